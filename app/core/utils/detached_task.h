@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+// Starts a task nobody awaits. Its failure is logged under `source` instead of
+// escaping into the event loop; never drop a task any other way.
+void runDetached(QCoro::Task<> task, QString source);
