@@ -1,4 +1,13 @@
-extern "C" __attribute__((visibility("default"))) int kestro_app_main()
+#include "app_main.h"
+
+#include "engine/app_entry_point.h"
+
+#include <type_traits>
+
+// The library's one exported symbol; everything else of App is hidden.
+extern "C" __attribute__((visibility("default"))) void kestro_app_main(Messenger* messenger, QWidget* rootView)
 {
-    return 0;
+    AppMain::start(*messenger, *rootView);
 }
+
+static_assert(std::is_same_v<decltype(&kestro_app_main), AppEntryPoint>);

@@ -7,7 +7,7 @@ InMemoryPreferencesBackend::InMemoryPreferencesBackend(Json initial)
 
 QCoro::Task<Json> InMemoryPreferencesBackend::loadAll()
 {
-    co_return _values;
+    co_return Json(_values); // a copy: QCoro moves a returned lvalue
 }
 
 QCoro::Task<> InMemoryPreferencesBackend::set(QString key, Json value)

@@ -1,0 +1,136 @@
+#include "core/api/api_exception.h"
+
+namespace {
+
+const QString networkMessage =
+    QStringLiteral("Unable to connect to the POS server. Please check your network connection.");
+
+// A server value as text: strings as they are, anything else as its JSON text
+// (the number 42 becomes "42"). Null counts as absent.
+std::optional<QString> textOf(const Json& value)
+{
+    if (value.is_null()) {
+        return std::nullopt;
+    }
+    if (value.is_string()) {
+        return QString::fromStdString(value.get<std::string>());
+    }
+    return QString::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+struct Field {
+    const Json& object;
+    const char* key;
+};
+
+// The first of the fields that is present, as text.
+std::optional<QString> firstText(std::initializer_list<Field> fields)
+{
+    for (const Field& field : fields) {
+        const auto found = field.object.find(field.key);
+        if (found != field.object.end()) {
+            if (auto text = textOf(*found)) {
+                return text;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Json> objectAt(const Json& object, const char* key)
+{
+    const auto found = object.find(key);
+    if (found != object.end() && found->is_object()) {
+        return *found;
+    }
+    return std::nullopt;
+}
+
+ApiException fromErrorObject(const Json& body, std::optional<int> status)
+{
+    const Json nested = objectAt(body, "error").value_or(Json::object());
+    const QString code = firstText({{body, "code"}, {body, "error_code"}, {nested, "code"}})
+                             .value_or(QStringLiteral("SERVER_ERROR"));
+    const QString message = firstText({{body, "message"}, {nested, "message"}})
+                                .value_or(QStringLiteral("An unexpected server error occurred."));
+    auto details = objectAt(body, "details");
+    if (!details.has_value()) {
+        details = objectAt(body, "data");
+    }
+    return ApiException(code, message, status, std::move(details));
+}
+
+ApiException fromErrorReply(const HttpFailure& failure)
+{
+    if (failure.body.is_object()) {
+        return fromErrorObject(failure.body, failure.status);
+    }
+    if (failure.body.is_string()) {
+        const QString text = QString::fromStdString(failure.body.get<std::string>());
+        return ApiException(QStringLiteral("NETWORK_ERROR"), text.isEmpty() ? networkMessage : text, failure.status);
+    }
+    return ApiException(QStringLiteral("NETWORK_ERROR"), networkMessage, failure.status);
+}
+
+} // namespace
+
+ApiException::ApiException(QString code, QString message, std::optional<int> status, std::optional<Json> details)
+    : _status(status)
+    , _code(std::move(code))
+    , _message(std::move(message))
+    , _details(std::move(details))
+    , _what(toString().toUtf8())
+{
+}
+
+ApiException ApiException::fromHttpError(const HttpFailure& failure)
+{
+    switch (failure.kind) {
+    case HttpFailureKind::ConnectTimeout:
+    case HttpFailureKind::ReceiveTimeout:
+        return ApiException(QStringLiteral("TIMEOUT"),
+                            QStringLiteral("The server request timed out. Please check server responsiveness."));
+    case HttpFailureKind::ConnectionFailed:
+        return ApiException(QStringLiteral("CONNECTION_REFUSED"),
+                            QStringLiteral("Could not reach server at the specified address."));
+    case HttpFailureKind::OtherTransport:
+        return ApiException(QStringLiteral("NETWORK_ERROR"), networkMessage);
+    case HttpFailureKind::ErrorReply:
+        return fromErrorReply(failure);
+    case HttpFailureKind::UnreadableReply:
+        // The status was read before the body failed; nothing else was.
+        return ApiException(QStringLiteral("NETWORK_ERROR"), networkMessage, failure.status);
+    }
+    return ApiException(QStringLiteral("NETWORK_ERROR"), networkMessage);
+}
+
+std::optional<int> ApiException::status() const
+{
+    return _status;
+}
+
+QString ApiException::code() const
+{
+    return _code;
+}
+
+QString ApiException::message() const
+{
+    return _message;
+}
+
+const std::optional<Json>& ApiException::details() const
+{
+    return _details;
+}
+
+QString ApiException::toString() const
+{
+    const QString status = _status.has_value() ? QString::number(*_status) : QStringLiteral("null");
+    return QStringLiteral("ApiException [%1] (Status: %2): %3").arg(_code, status, _message);
+}
+
+const char* ApiException::what() const noexcept
+{
+    return _what.constData();
+}

@@ -1,0 +1,138 @@
+#include "core/api/network_api_client.h"
+
+#include "core/api/api_exception.h"
+#include "core/api/api_interceptor.h"
+#include "core/api/request_deadline.h"
+
+#include <QDebug>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <qcoro/qcoronetworkreply.h>
+
+#include <memory>
+
+namespace {
+
+// A reply is resumed from inside its own finished signal; deleting it there is
+// unsafe, so it goes with the next turn of the loop.
+struct DeleteLater {
+    void operator()(QObject* object) const { object->deleteLater(); }
+};
+
+bool isJsonMediaType(const QByteArray& contentType)
+{
+    const QByteArray mediaType = contentType.split(';').value(0).trimmed().toLower();
+    return mediaType == "application/json" || mediaType == "text/json" || mediaType.endsWith("+json");
+}
+
+// A JSON reply decodes to its value (null when empty); any other reply is text.
+// Throws the JSON library's parse error for a JSON reply that is not JSON.
+Json decodeBody(const QByteArray& bytes, const QByteArray& contentType)
+{
+    if (!isJsonMediaType(contentType)) {
+        return QString::fromUtf8(bytes).toStdString();
+    }
+    if (bytes.trimmed().isEmpty()) {
+        return nullptr;
+    }
+    return Json::parse(bytes.constBegin(), bytes.constEnd());
+}
+
+// Qt numbers its failures before a reply below 200; from 200 on they stand for
+// HTTP statuses.
+bool isTransportError(QNetworkReply::NetworkError error)
+{
+    return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+}
+
+HttpFailureKind transportFailureKind(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::TimeoutError:
+        return HttpFailureKind::ConnectTimeout;
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError: // unreachable network or host
+        return HttpFailureKind::ConnectionFailed;
+    default:
+        return HttpFailureKind::OtherTransport;
+    }
+}
+
+// The body of a finished reply, or the failure it stands for.
+Json readReply(QNetworkReply& reply)
+{
+    const QVariant statusAttribute = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!statusAttribute.isValid()) {
+        throw ApiException::fromHttpError({.kind = transportFailureKind(reply.error()), .status = {}, .body = {}});
+    }
+    const int status = statusAttribute.toInt();
+    if (isTransportError(reply.error())) {
+        // The status line arrived, the rest of the reply did not.
+        throw ApiException::fromHttpError({.kind = HttpFailureKind::UnreadableReply, .status = status, .body = {}});
+    }
+    Json body;
+    try {
+        body = decodeBody(reply.readAll(), reply.header(QNetworkRequest::ContentTypeHeader).toByteArray());
+    } catch (const Json::exception&) {
+        throw ApiException::fromHttpError({.kind = HttpFailureKind::UnreadableReply, .status = status, .body = {}});
+    }
+    if (status < 200 || status > 299) {
+        throw ApiException::fromHttpError({.kind = HttpFailureKind::ErrorReply, .status = status, .body = body});
+    }
+    return body;
+}
+
+} // namespace
+
+NetworkApiClient::NetworkApiClient(const TerminalConfigService& config, ApiClientTimeouts timeouts)
+    : _config(config)
+    , _timeouts(timeouts)
+{
+    // Every request carries the terminal's tokens: never follow a redirect to
+    // another origin with them.
+    _network.setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+}
+
+QCoro::Task<Json> NetworkApiClient::send(ApiRequest request)
+{
+    const QString method = request.method;
+    const QString path = request.path;
+    std::optional<ApiException> failure;
+    try {
+        co_return co_await _exchange(std::move(request));
+    } catch (const ApiException& error) {
+        failure = error;
+    } catch (const std::exception& error) {
+        failure = ApiException(QStringLiteral("CLIENT_ERROR"), QString::fromUtf8(error.what()));
+    }
+    // The path only: a query may carry a manager PIN.
+    qDebug().noquote() << QStringLiteral("🌐 [ApiClient]: %1 %2 failed: %3").arg(method, path, failure->toString());
+    throw *failure;
+}
+
+QCoro::Task<Json> NetworkApiClient::_exchange(ApiRequest request)
+{
+    const ApiInterceptor::PreparedRequest prepared = ApiInterceptor::prepare(_config, request);
+    QNetworkRequest networkRequest(prepared.url);
+    // HTTP/2 would name the server by the URL's authority; the back end finds the
+    // tenant by the Host header, so requests stay on HTTP/1.1.
+    networkRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    for (const auto& [name, value] : prepared.headers.fields()) {
+        networkRequest.setRawHeader(name.toUtf8(), value.toUtf8());
+    }
+    const QByteArray verb = request.method.toLatin1();
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(
+        request.body.has_value()
+            ? _network.sendCustomRequest(networkRequest, verb, QByteArray::fromStdString(request.body->dump()))
+            : _network.sendCustomRequest(networkRequest, verb));
+    const RequestDeadline deadline(*reply, _timeouts.connect, _timeouts.receive);
+    co_await reply.get();
+    if (const auto expired = deadline.expired()) {
+        throw ApiException::fromHttpError({.kind = *expired, .status = {}, .body = {}});
+    }
+    co_return readReply(*reply);
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/api/api_client.h"
+
+#include <QNetworkAccessManager>
+
+#include <chrono>
+
+class QNetworkReply;
+class TerminalConfigService;
+
+struct ApiClientTimeouts {
+    std::chrono::milliseconds connect{5000};
+    // The longest wait for the reply once the request is sent.
+    std::chrono::milliseconds receive{10000};
+};
+
+// The ApiClient over QNetworkAccessManager: JSON over HTTP(S) to the terminal's
+// current server, with the headers the terminal's configuration asks for.
+class NetworkApiClient : public ApiClient {
+public:
+    // `config` must outlive the client.
+    explicit NetworkApiClient(const TerminalConfigService& config, ApiClientTimeouts timeouts = {});
+
+    QCoro::Task<Json> send(ApiRequest request) override;
+
+private:
+    QCoro::Task<Json> _exchange(ApiRequest request);
+
+    const TerminalConfigService& _config;
+    ApiClientTimeouts _timeouts;
+    QNetworkAccessManager _network;
+};

@@ -1,0 +1,293 @@
+#include "core/controls/kestro_async_button.h"
+
+#include "core/controls/control_painting.h"
+#include "core/theme/app_typography.h"
+#include "core/theme/kestro_colors_build_context.h"
+#include "core/theme/ui_scale_build_context.h"
+#include "core/utils/detached_task.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QtMath>
+#include <QPainterPath>
+#include <QPointer>
+#include <QVariantAnimation>
+
+namespace {
+
+constexpr int horizontalPadding = 24;
+constexpr int iconSize = 18;
+constexpr int iconGap = 8;
+constexpr double busyOpacity = 0.65;
+constexpr int surfaceAnimationMs = 200;
+constexpr int spinnerTurnMs = 900;
+
+} // namespace
+
+KestroAsyncButton::KestroAsyncButton(QString label, QWidget* parent)
+    : QWidget(parent)
+    , _label(std::move(label))
+    , _opacityAnimation(new QVariantAnimation(this))
+    , _spinnerAnimation(new QVariantAnimation(this))
+{
+    setFixedHeight(fixedHeight);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+
+    _opacityAnimation->setDuration(surfaceAnimationMs);
+    connect(_opacityAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        _backgroundOpacity = value.toDouble();
+        update();
+    });
+
+    _spinnerAnimation->setStartValue(0.0);
+    _spinnerAnimation->setEndValue(360.0);
+    _spinnerAnimation->setDuration(spinnerTurnMs);
+    _spinnerAnimation->setLoopCount(-1);
+    connect(_spinnerAnimation, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+}
+
+QString KestroAsyncButton::label() const
+{
+    return _label;
+}
+
+void KestroAsyncButton::setLabel(QString label)
+{
+    if (label == _label) {
+        return;
+    }
+    _label = std::move(label);
+    updateGeometry();
+    update();
+}
+
+void KestroAsyncButton::setIcon(QIcon icon)
+{
+    _icon = std::move(icon);
+    updateGeometry();
+    update();
+}
+
+void KestroAsyncButton::setOnPressed(Action action)
+{
+    _onPressed = std::move(action);
+}
+
+bool KestroAsyncButton::isLoading() const
+{
+    return _isLoading;
+}
+
+void KestroAsyncButton::setLoading(bool loading)
+{
+    if (loading == _isLoading) {
+        return;
+    }
+    const bool wasBusy = isBusy();
+    _isLoading = loading;
+    _busyChanged(wasBusy);
+}
+
+void KestroAsyncButton::setExpanded(bool expanded)
+{
+    if (expanded == _expanded) {
+        return;
+    }
+    _expanded = expanded;
+    setSizePolicy(expanded ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
+    updateGeometry();
+}
+
+KestroButtonVariant KestroAsyncButton::variant() const
+{
+    return _variant;
+}
+
+void KestroAsyncButton::setVariant(KestroButtonVariant variant)
+{
+    if (variant == _variant) {
+        return;
+    }
+    _variant = variant;
+    update();
+}
+
+bool KestroAsyncButton::isBusy() const
+{
+    return _isLoading || _isRunning;
+}
+
+QSize KestroAsyncButton::sizeHint() const
+{
+    const int labelWidth = qCeil(QFontMetricsF(_labelFont()).horizontalAdvance(_label));
+    return {2 * horizontalPadding + _leadingWidth() + labelWidth, fixedHeight};
+}
+
+QSize KestroAsyncButton::minimumSizeHint() const
+{
+    // An expanded button may be squeezed: its label then scales down.
+    return _expanded ? QSize(2 * horizontalPadding + _leadingWidth(), fixedHeight) : sizeHint();
+}
+
+void KestroAsyncButton::paintEvent(QPaintEvent* event)
+{
+    Q_UNUSED(event);
+    const Colors colors = _colors();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    // A pill: the corner radius is half the height, however wide the button.
+    const QRectF face = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
+    const qreal radius = face.height() / 2;
+    QPainterPath pill;
+    pill.addRoundedRect(face, radius, radius);
+    painter.fillPath(pill, ControlPainting::withOpacity(colors.background, _backgroundOpacity));
+    if (colors.border.isValid()) {
+        painter.setPen(QPen(colors.border, 1.5));
+        painter.drawPath(pill);
+    }
+    painter.setClipPath(pill);
+
+    const QFont font = _labelFont();
+    const int leading = _leadingWidth();
+    const double labelWidth = QFontMetricsF(font).horizontalAdvance(_label);
+    const int available = std::max(1, width() - 2 * horizontalPadding - leading);
+    // The label shrinks as a whole when it does not fit.
+    const double shrink = labelWidth > available ? double(available) / labelWidth : 1.0;
+    const double contentWidth = leading + labelWidth * shrink;
+    double x = (width() - contentWidth) / 2;
+    const double centerY = height() / 2.0;
+
+    const QRectF leadingBox(x, centerY - iconSize / 2.0, iconSize, iconSize);
+    if (isBusy()) {
+        _paintSpinner(painter, leadingBox, colors.foreground);
+    } else if (!_icon.isNull()) {
+        painter.drawPixmap(leadingBox.topLeft(), ControlPainting::tintedIcon(_icon, iconSize, colors.foreground, devicePixelRatioF()));
+    }
+    x += leading;
+
+    painter.setPen(colors.foreground);
+    painter.setFont(font);
+    painter.translate(x, centerY);
+    painter.scale(shrink, shrink);
+    const QFontMetrics metrics(font);
+    painter.drawText(QPointF(0, (metrics.ascent() - metrics.descent()) / 2.0), _label);
+}
+
+void KestroAsyncButton::mousePressEvent(QMouseEvent* event)
+{
+    event->setAccepted(event->button() == Qt::LeftButton);
+}
+
+void KestroAsyncButton::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) {
+        return;
+    }
+    event->accept();
+    runDetached(_handleTap(), QStringLiteral("KestroAsyncButton"));
+}
+
+void KestroAsyncButton::changeEvent(QEvent* event)
+{
+    // A new theme or text scale reaches the button as a style change.
+    if (event->type() == QEvent::StyleChange) {
+        updateGeometry();
+        update();
+    }
+    QWidget::changeEvent(event);
+}
+
+QCoro::Task<> KestroAsyncButton::_handleTap()
+{
+    if (_isLoading || _isRunning || !_onPressed) {
+        co_return;
+    }
+    // The screen may close while the action runs: after it, touch the button only
+    // through this guard.
+    const QPointer<KestroAsyncButton> self(this);
+    const Action action = _onPressed;
+    _setRunning(true);
+    try {
+        co_await action();
+    } catch (...) {
+        if (self) {
+            self->_setRunning(false);
+        }
+        throw;
+    }
+    if (self) {
+        self->_setRunning(false);
+    }
+}
+
+void KestroAsyncButton::_setRunning(bool running)
+{
+    const bool wasBusy = isBusy();
+    _isRunning = running;
+    _busyChanged(wasBusy);
+}
+
+void KestroAsyncButton::_busyChanged(bool wasBusy)
+{
+    const bool busy = isBusy();
+    if (busy == wasBusy) {
+        return;
+    }
+    setCursor(busy ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    _opacityAnimation->stop();
+    _opacityAnimation->setStartValue(_backgroundOpacity);
+    _opacityAnimation->setEndValue(busy ? busyOpacity : 1.0);
+    _opacityAnimation->start();
+    if (busy) {
+        _spinnerAnimation->start();
+    } else {
+        _spinnerAnimation->stop();
+    }
+    updateGeometry();
+    update();
+}
+
+KestroAsyncButton::Colors KestroAsyncButton::_colors() const
+{
+    const KestroColorsExtension colors = KestroColorsBuildContext::colors(this);
+    const QColor white(Qt::white);
+    switch (_variant) {
+    case KestroButtonVariant::primary:
+        return {colors.accent, QColor(Qt::black), QColor()};
+    case KestroButtonVariant::success:
+        return {colors.success, white, QColor()};
+    case KestroButtonVariant::warning:
+        return {colors.warning, white, QColor()};
+    case KestroButtonVariant::danger:
+        return {colors.danger, white, QColor()};
+    case KestroButtonVariant::outline:
+        return {QColor(Qt::transparent), colors.textPrimary, colors.border};
+    }
+    return {colors.accent, QColor(Qt::black), QColor()};
+}
+
+QFont KestroAsyncButton::_labelFont() const
+{
+    return AppTypography::titleMedium().withWeight(700).font(UiScaleBuildContext::textScale(this));
+}
+
+int KestroAsyncButton::_leadingWidth() const
+{
+    return isBusy() || !_icon.isNull() ? iconSize + iconGap : 0;
+}
+
+void KestroAsyncButton::_paintSpinner(QPainter& painter, const QRectF& box, const QColor& color) const
+{
+    constexpr double strokeWidth = 2.2;
+    const QRectF ring = box.adjusted(strokeWidth / 2, strokeWidth / 2, -strokeWidth / 2, -strokeWidth / 2);
+    const double angle = _spinnerAnimation->currentValue().toDouble();
+    painter.save();
+    painter.setPen(QPen(color, strokeWidth, Qt::SolidLine, Qt::RoundCap));
+    // Qt measures arcs in sixteenths of a degree, counter-clockwise.
+    painter.drawArc(ring, int(-angle * 16), 270 * 16);
+    painter.restore();
+}

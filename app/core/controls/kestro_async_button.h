@@ -1,0 +1,83 @@
+#pragma once
+
+#include "core/theme/kestro_button_variant.h"
+
+#include <QIcon>
+#include <QString>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+class QVariantAnimation;
+
+// The pill-shaped action button: while its action runs (or the caller says it is
+// loading) it shows a spinner, dims its background and ignores taps. A failing
+// action leaves the button usable again; the failure is logged and reported,
+// never thrown into the event loop.
+class KestroAsyncButton : public QWidget {
+    Q_OBJECT
+
+public:
+    // What a tap runs. Return a task of a named coroutine (`[this] { return _save(); }`);
+    // a coroutine lambda that captures would lose its captures after the first wait.
+    using Action = std::function<QCoro::Task<>()>;
+
+    static constexpr int fixedHeight = 52;
+
+    explicit KestroAsyncButton(QString label, QWidget* parent = nullptr);
+
+    QString label() const;
+    void setLabel(QString label);
+    // A null icon shows none.
+    void setIcon(QIcon icon);
+    // An empty action makes the button ignore taps.
+    void setOnPressed(Action action);
+    // The caller's own busy flag.
+    bool isLoading() const;
+    void setLoading(bool loading);
+    // true: as wide as the space allows; false: as wide as its content.
+    void setExpanded(bool expanded);
+    KestroButtonVariant variant() const;
+    void setVariant(KestroButtonVariant variant);
+
+    // Loading, or its own action is under way.
+    bool isBusy() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    struct Colors {
+        QColor background;
+        QColor foreground;
+        QColor border; // invalid: no border
+    };
+
+    QCoro::Task<> _handleTap();
+    void _setRunning(bool running);
+    void _busyChanged(bool wasBusy);
+    Colors _colors() const;
+    QFont _labelFont() const;
+    int _leadingWidth() const;
+    void _paintSpinner(QPainter& painter, const QRectF& box, const QColor& color) const;
+
+    QString _label;
+    QIcon _icon;
+    Action _onPressed;
+    bool _isLoading = false;
+    bool _isRunning = false;
+    bool _expanded = false;
+    KestroButtonVariant _variant = KestroButtonVariant::primary;
+    // 1 when idle, 0.65 while busy; animates between them.
+    double _backgroundOpacity = 1.0;
+    QVariantAnimation* _opacityAnimation;
+    QVariantAnimation* _spinnerAnimation;
+};

@@ -1,0 +1,16 @@
+#include "core/models/cash_drop_payload.h"
+
+#include "core/utils/json_read.h"
+
+Json CashDropPayload::toJson() const
+{
+    Json json;
+    json["type"] = type;
+    json["amount"] = amount;
+    json["reason_code"] = reasonCode;
+    json["reason_notes"] = reasonNotes;
+    if (managerPin.has_value()) {
+        json["manager_pin"] = *managerPin;
+    }
+    return json;
+}

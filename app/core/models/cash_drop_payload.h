@@ -1,0 +1,21 @@
+#pragma once
+
+#include "core/utils/json.h"
+
+#include <QString>
+
+#include <optional>
+
+// The body of a pay-in or pay-out.
+struct CashDropPayload {
+    QString type; // "paid_in"; any other value counts as a pay-out ("paid_out")
+    double amount = 0;
+    std::optional<QString> reasonCode;
+    QString reasonNotes;
+    std::optional<QString> managerPin; // PIN or remote approval token
+
+    // reason_code is always written (null when none); manager_pin only when given.
+    Json toJson() const;
+
+    bool operator==(const CashDropPayload&) const = default;
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/utils/json.h"
+
+#include <QString>
+
+#include <optional>
+
+// What creating or settling an order yields: read from the back end's reply,
+// or made on the terminal while the back end is out of reach.
+struct CheckoutResult {
+    qint64 orderId = 0;  // 0 for an offline result
+    QString orderNumber; // the invoice number, or "OFFLINE-<terminal>-<daily sequence>"
+    double subtotal = 0;
+    double discountAmount = 0;
+    double taxAmount = 0;
+    double posFee = 0;
+    double total = 0;
+    QString paymentMethod;
+    double amountTendered = 0;
+    double changeDue = 0;
+    std::optional<QString> fiscalInvoiceNo;
+    std::optional<Json> receiptData; // the back end's receipt block
+    bool isOffline = false;
+    std::optional<QString> clientUuid; // offline results only
+    // The order's lines in CartItem::toJson form, carried by offline results so
+    // a kitchen docket can still be printed without the back end's receipt data.
+    Json cartLines = Json::array();
+
+    // `reply` may wrap the order in "data". The request's tender, amount
+    // tendered and change due fill what the reply leaves out.
+    static CheckoutResult fromJson(const Json& reply, const QString& paymentMethod, double amountTendered,
+                                   double changeDue);
+    static CheckoutResult offline(const QString& clientUuid, qint64 dailySequence, const QString& paymentMethod,
+                                  qint64 terminalNumber, double amountTendered, double changeDue, double subtotal,
+                                  double discountAmount, double taxAmount, double total, Json cartLines);
+
+    QString displayOrderNumber() const;
+
+    bool operator==(const CheckoutResult&) const = default;
+};

@@ -1,0 +1,6 @@
+#include "core/state/notifier_base.h"
+
+NotifierBase::NotifierBase(QObject* parent)
+    : QObject(parent)
+{
+}

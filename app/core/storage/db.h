@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <type_traits>
+
+class QSqlQuery;
+
+// One result row: column name to value (NULL reads as a null QVariant).
+using SqlRow = QVariantMap;
+
+// The local database as a job on the database worker sees it: prepared
+// statements with bound `?` parameters, and transactions. It is only ever used
+// on the worker thread, inside a job given to LocalDatabaseService::run.
+// Every failure throws DatabaseError.
+class Db {
+public:
+    enum class TransactionKind { Deferred, Exclusive };
+
+    explicit Db(QSqlDatabase connection);
+
+    // Runs a statement that returns no rows; yields the number of rows changed.
+    int exec(const QString& sql, const QVariantList& values = {});
+    // Runs an INSERT; yields the rowid of the new row.
+    qint64 insert(const QString& sql, const QVariantList& values = {});
+    // Runs a statement and reads every row it returns.
+    QList<SqlRow> query(const QString& sql, const QVariantList& values = {});
+
+    // Runs `job` inside one transaction: committed when it returns, rolled back
+    // when it (or the commit) throws, the failure passed on. Not reentrant.
+    template <typename Job>
+    std::invoke_result_t<Job&> transaction(Job job, TransactionKind kind = TransactionKind::Deferred);
+
+private:
+    QSqlQuery _run(const QString& sql, const QVariantList& values);
+    void _begin(TransactionKind kind);
+    void _commit();
+    void _rollbackAfterFailure();
+
+    QSqlDatabase _connection;
+};
+
+template <typename Job>
+std::invoke_result_t<Job&> Db::transaction(Job job, TransactionKind kind)
+{
+    _begin(kind);
+    try {
+        if constexpr (std::is_void_v<std::invoke_result_t<Job&>>) {
+            job();
+            _commit();
+        } else {
+            auto result = job();
+            _commit();
+            return result;
+        }
+    } catch (...) {
+        _rollbackAfterFailure();
+        throw;
+    }
+}

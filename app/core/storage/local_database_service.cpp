@@ -1,0 +1,321 @@
+#include "core/storage/local_database_service.h"
+
+#include "core/storage/database_error.h"
+#include "core/storage/local_database_schema.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QMetaObject>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QStandardPaths>
+
+#include <atomic>
+
+namespace {
+
+const QString folderName = QStringLiteral("databases");
+const QString fileName = QStringLiteral("kestro_pos_local.db");
+constexpr qint64 prunedAfterSeconds = 7 * 24 * 60 * 60;
+
+constexpr QFileDevice::Permissions ownerOnlyFolder =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+constexpr QFileDevice::Permissions ownerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+void restrictTo(const QString& path, QFileDevice::Permissions permissions)
+{
+    if (!QFile::setPermissions(path, permissions)) {
+        qWarning().noquote() << QStringLiteral("⚠️ [LocalDatabaseService]: Could not restrict the permissions of %1").arg(path);
+    }
+}
+
+// The folder is created with missing parents; the file is created empty and
+// owner-only before SQLite sees it, so its -wal and -shm inherit that mode.
+QString prepareDatabaseFile()
+{
+    const QString applicationSupport = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (applicationSupport.isEmpty()) {
+        throw DatabaseError(QStringLiteral("Could not find the application-support folder for the local database."));
+    }
+    const QString folder = QDir(applicationSupport).filePath(folderName);
+    if (!QDir().mkpath(folder)) {
+        throw DatabaseError(QStringLiteral("Could not create the local database folder %1.").arg(folder));
+    }
+    restrictTo(folder, ownerOnlyFolder);
+    const QString path = QDir(folder).filePath(fileName);
+    if (!QFile::exists(path)) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnlyFile)) {
+            throw DatabaseError(QStringLiteral("Could not create the local database file %1: %2").arg(path, file.errorString()));
+        }
+    }
+    restrictTo(path, ownerOnlyFile);
+    return path;
+}
+
+void restrictDatabaseFiles(const QString& path)
+{
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        if (QFile::exists(path + suffix)) {
+            restrictTo(path + suffix, ownerOnlyFile);
+        }
+    }
+}
+
+void configure(Db& database)
+{
+    try {
+        database.query(QStringLiteral("PRAGMA journal_mode = WAL;"));
+    } catch (const DatabaseError& error) {
+        qDebug().noquote() << QStringLiteral("⚠️ [LocalDatabaseService]: Warning: Could not set PRAGMA journal_mode: %1")
+                                  .arg(QString::fromUtf8(error.what()));
+    }
+}
+
+int userVersion(Db& database)
+{
+    const QList<SqlRow> rows = database.query(QStringLiteral("PRAGMA user_version"));
+    return rows.isEmpty() ? 0 : rows.first().value(QStringLiteral("user_version")).toInt();
+}
+
+void createSchema(Db& database)
+{
+    for (const QString& statement : LocalDatabaseSchema::createStatements()) {
+        database.exec(statement);
+    }
+}
+
+void upgradeSchema(Db& database, int version)
+{
+    for (const LocalDatabaseSchema::UpgradeStatement& statement : LocalDatabaseSchema::upgradeStatements(version)) {
+        if (!statement.isGuarded) {
+            database.exec(statement.sql);
+            continue;
+        }
+        try {
+            database.exec(statement.sql);
+        } catch (const DatabaseError&) {
+            // Expected when a file already has the column or index: the
+            // upgrade only has to reach the current shape.
+        }
+    }
+}
+
+void applySchema(Db& database)
+{
+    const int version = userVersion(database);
+    if (version == LocalDatabaseSchema::currentVersion) {
+        return;
+    }
+    if (version < 0 || version > LocalDatabaseSchema::currentVersion) {
+        // A file written by a newer register (or marked by something else):
+        // its shape is not ours to change, and lowering the mark would make the
+        // newer register skip its own upgrades.
+        qDebug().noquote() << QStringLiteral("ℹ️ [LocalDatabaseService]: Opening schema version %1 without changes").arg(version);
+        return;
+    }
+    database.transaction(
+        [&database, version] {
+            if (version == 0) {
+                createSchema(database);
+            } else {
+                upgradeSchema(database, version);
+            }
+            database.exec(QStringLiteral("PRAGMA user_version = %1").arg(LocalDatabaseSchema::currentVersion));
+        },
+        Db::TransactionKind::Exclusive);
+}
+
+// Work left "syncing" by a stopped register is offered again, finished work
+// older than a week is pruned, and a server copy ("srv_<id>") of an order this
+// terminal made itself is dropped.
+void heal(Db& database)
+{
+    const QString prunedBefore =
+        QDateTime::currentDateTime().addSecs(-prunedAfterSeconds).toString(Qt::ISODateWithMs);
+    try {
+        database.exec(QStringLiteral("UPDATE pos_outbox SET status = 'pending' WHERE status = 'syncing'"));
+        database.exec(QStringLiteral("DELETE FROM pos_outbox WHERE status IN ('synced', 'canceled') AND created_at < ?"),
+                      {prunedBefore});
+        database.exec(QStringLiteral("DELETE FROM local_orders WHERE client_uuid LIKE 'srv_%' AND server_order_id IS NOT NULL "
+                                     "AND server_order_id IN (SELECT server_order_id FROM local_orders "
+                                     "WHERE client_uuid NOT LIKE 'srv_%' AND server_order_id IS NOT NULL)"));
+    } catch (const DatabaseError& error) {
+        qDebug().noquote() << QStringLiteral("⚠️ [LocalDatabaseService]: Warning during outbox self-healing/pruning: %1")
+                                  .arg(QString::fromUtf8(error.what()));
+    }
+}
+
+QString nextConnectionName()
+{
+    static std::atomic<quint64> counter = 0;
+    return QStringLiteral("kestro_local_database_%1").arg(++counter);
+}
+
+} // namespace
+
+// Lives on the service's thread; the connection is created, used and closed
+// only there.
+class LocalDatabaseService::Worker : public QObject {
+public:
+    Worker()
+        : _connectionName(nextConnectionName())
+    {
+    }
+
+    Db* database()
+    {
+        return _database ? &*_database : nullptr;
+    }
+
+    void open()
+    {
+        close();
+        const QString path = prepareDatabaseFile();
+        _connection = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), _connectionName);
+        _connection.setDatabaseName(path);
+        if (!_connection.open()) {
+            const QSqlError error = _connection.lastError();
+            close();
+            throw DatabaseError(QStringLiteral("Could not open the local database %1").arg(path), error);
+        }
+        _database.emplace(_connection);
+        try {
+            configure(*_database);
+            applySchema(*_database);
+        } catch (const DatabaseError& error) {
+            close();
+            throw DatabaseError(QStringLiteral("Could not open the local database %1: %2").arg(path, QString::fromUtf8(error.what())));
+        } catch (...) {
+            close();
+            throw;
+        }
+        restrictDatabaseFiles(path);
+        heal(*_database);
+    }
+
+    void close()
+    {
+        _database.reset();
+        if (_connection.isValid()) {
+            _connection.close();
+            _connection = QSqlDatabase();
+            QSqlDatabase::removeDatabase(_connectionName);
+        }
+    }
+
+private:
+    QString _connectionName;
+    QSqlDatabase _connection;
+    std::optional<Db> _database;
+};
+
+LocalDatabaseService::LocalDatabaseService()
+    : _worker(new Worker)
+{
+    _thread.setObjectName(QStringLiteral("LocalDatabase"));
+    _worker->moveToThread(&_thread);
+    _thread.start();
+}
+
+LocalDatabaseService::~LocalDatabaseService()
+{
+    // Queued behind any job still waiting, so those finish first.
+    QMetaObject::invokeMethod(
+        _worker, [worker = _worker] { worker->close(); }, Qt::BlockingQueuedConnection);
+    _thread.quit();
+    _thread.wait();
+    delete _worker;
+}
+
+QCoro::Task<> LocalDatabaseService::database()
+{
+    if (_isOpen) {
+        co_return;
+    }
+    if (!_pendingOpen) {
+        ++_openAttempt;
+        _pendingOpen = _startOpen();
+    }
+    const QFuture<void> pending = *_pendingOpen;
+    const quint64 attempt = _openAttempt;
+    try {
+        co_await pending;
+    } catch (...) {
+        _settleOpen(attempt, false);
+        throw;
+    }
+    _settleOpen(attempt, true);
+}
+
+QCoro::Task<> LocalDatabaseService::close()
+{
+    if (_pendingOpen) {
+        const QFuture<void> pending = *_pendingOpen;
+        try {
+            co_await pending;
+        } catch (...) {
+            // The failure is delivered to the callers that asked for the open;
+            // closing only has to wait until the worker is done with it.
+        }
+    }
+    // An open that began before this close settles nothing from now on.
+    ++_openAttempt;
+    _pendingOpen.reset();
+    _isOpen = false;
+    auto promise = std::make_shared<QPromise<void>>();
+    const QFuture<void> closed = promise->future();
+    promise->start();
+    QMetaObject::invokeMethod(
+        _worker,
+        [promise, worker = _worker] {
+            worker->close();
+            promise->finish();
+        },
+        Qt::QueuedConnection);
+    co_await closed;
+}
+
+void LocalDatabaseService::_post(std::function<void(Db*)> task)
+{
+    QMetaObject::invokeMethod(
+        _worker, [task = std::move(task), worker = _worker] { task(worker->database()); }, Qt::QueuedConnection);
+}
+
+Db& LocalDatabaseService::_requireOpen(Db* database)
+{
+    if (database == nullptr) {
+        throw DatabaseError(QStringLiteral("The local database was closed before the operation ran."));
+    }
+    return *database;
+}
+
+QFuture<void> LocalDatabaseService::_startOpen()
+{
+    auto promise = std::make_shared<QPromise<void>>();
+    const QFuture<void> opened = promise->future();
+    promise->start();
+    QMetaObject::invokeMethod(
+        _worker,
+        [promise, worker = _worker] {
+            try {
+                worker->open();
+            } catch (...) {
+                promise->setException(std::current_exception());
+            }
+            promise->finish();
+        },
+        Qt::QueuedConnection);
+    return opened;
+}
+
+void LocalDatabaseService::_settleOpen(quint64 attempt, bool isOpen)
+{
+    if (attempt == _openAttempt && _pendingOpen) {
+        _pendingOpen.reset();
+        _isOpen = isOpen;
+    }
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "core/storage/db.h"
+
+#include <QFuture>
+#include <QPromise>
+#include <QString>
+#include <QThread>
+
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+class QObject;
+
+// Owner of the register's one local SQLite database ("databases/kestro_pos_local.db"
+// in the application-support folder). The file is opened at first use, never
+// at start-up: created at the current schema version, or upgraded step by step,
+// then healed. SQLite runs on one worker thread of this service; callers send it
+// jobs, and a transaction is one job, so nothing interleaves inside it.
+class LocalDatabaseService {
+public:
+    LocalDatabaseService();
+    ~LocalDatabaseService();
+    LocalDatabaseService(const LocalDatabaseService&) = delete;
+    LocalDatabaseService& operator=(const LocalDatabaseService&) = delete;
+
+    // Completes once the database is open, opening it when needed. Callers
+    // that arrive while an open runs share it, its result and its failure; a
+    // failed open is not remembered, the next call tries again.
+    QCoro::Task<> database();
+
+    // Runs `job(Db&)` on the worker after `database()` and yields its result.
+    // A job receives values and returns values; it never touches objects of the
+    // user-interface thread. Whatever it throws reaches the awaiting caller.
+    // Inside a coroutine, name a capturing job before awaiting it
+    // (`auto job = [...](Db& d) {...}; co_await db.run(std::move(job));`):
+    // GCC 12 destroys a capturing lambda temporary twice when it sits in a
+    // co_await expression.
+    template <typename Job>
+    QCoro::Task<std::invoke_result_t<Job&, Db&>> run(Job job);
+
+    // Closes the database when it is open; the next use opens it again.
+    QCoro::Task<> close();
+
+private:
+    class Worker;
+
+    // Queues `task` on the worker; it receives the open database, or nullptr
+    // when the database was closed before the task ran.
+    void _post(std::function<void(Db*)> task);
+    static Db& _requireOpen(Db* database);
+    QFuture<void> _startOpen();
+    void _settleOpen(quint64 attempt, bool isOpen);
+
+    QThread _thread;
+    Worker* _worker = nullptr;
+    bool _isOpen = false;
+    std::optional<QFuture<void>> _pendingOpen;
+    quint64 _openAttempt = 0;
+};
+
+template <typename Job>
+QCoro::Task<std::invoke_result_t<Job&, Db&>> LocalDatabaseService::run(Job job)
+{
+    using Result = std::invoke_result_t<Job&, Db&>;
+    co_await database();
+    auto promise = std::make_shared<QPromise<Result>>();
+    const QFuture<Result> future = promise->future();
+    promise->start();
+    _post([promise, job = std::move(job)](Db* database) mutable {
+        try {
+            if constexpr (std::is_void_v<Result>) {
+                job(_requireOpen(database));
+            } else {
+                promise->addResult(job(_requireOpen(database)));
+            }
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    if constexpr (std::is_void_v<Result>) {
+        co_await future;
+    } else {
+        co_return co_await future;
+    }
+}

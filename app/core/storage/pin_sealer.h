@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/utils/json.h"
+
+#include <QByteArray>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <stdexcept>
+
+class CredentialStore;
+
+// A sealed value that cannot be opened: damaged, or sealed under another key.
+class SealedPinError : public std::runtime_error {
+public:
+    SealedPinError();
+};
+
+// Keeps PINs out of stored JSON in the clear. Every text value under a key
+// "pin" or ending in "_pin", at any depth, is sealed with a secret key into
+// "sealed:v1:" + base64(nonce + ciphertext); unsealing reverses it. Texts
+// without the prefix (rows written before sealing) unseal to themselves, and
+// sealing leaves sealed texts as they are, so a payload may pass through both
+// any number of times.
+class PinSealer {
+public:
+    // The key lives in the credential store item "pos_outbox_key", made at
+    // first use.
+    static QCoro::Task<std::unique_ptr<PinSealer>> fromCredentialStore(CredentialStore& store);
+    // For a platform with no credential store at all: the key lives in the
+    // owner-only file "pos_outbox.key" in the application-support folder.
+    static std::unique_ptr<PinSealer> fromKeyFile();
+
+    Json sealPins(Json payload) const;
+    // Throws SealedPinError when a sealed value cannot be opened.
+    Json unsealPins(Json payload) const;
+
+private:
+    explicit PinSealer(QByteArray key);
+
+    QByteArray _key;
+};

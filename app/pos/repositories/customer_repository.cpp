@@ -1,0 +1,356 @@
+#include "pos/repositories/customer_repository.h"
+
+#include "core/api/api_client.h"
+#include "core/api/api_endpoints.h"
+#include "core/api/api_exception.h"
+#include "core/utils/clock.h"
+#include "core/utils/json_read.h"
+#include "core/utils/money.h"
+#include "core/utils/uuid_generator.h"
+#include "pos/repositories/local_customer_repository.h"
+#include "pos/repositories/local_shift_repository.h"
+#include "pos/repositories/outbox_repository.h"
+
+#include <QDebug>
+
+#include <exception>
+#include <optional>
+
+using namespace JsonRead;
+
+namespace {
+
+const QString customersPath = QStringLiteral("/customers");
+const QString createAction = QStringLiteral("customer_create");
+const QString updateAction = QStringLiteral("customer_update");
+const QString settleAction = QStringLiteral("khata_settle");
+
+constexpr int browseLimit = 50;
+constexpr qint64 defaultPaymentTermsDays = 30;
+
+// A 4xx is the back end saying no. 409 is not: it may answer a request the
+// back end has already taken, so it is treated like no answer.
+bool isRefusal(const ApiException& error)
+{
+    const std::optional<int> status = error.status();
+    return status && *status >= 400 && *status <= 499 && *status != 409;
+}
+
+void logFailure(const char* step, const std::exception& error)
+{
+    qWarning().noquote() << "⚠️ [CustomerRepository]:" << step << "-" << error.what();
+}
+
+// The reply's `data` object when it has one, else the reply; it must be an object.
+const Json& unwrapped(const Json& reply)
+{
+    const Json& body = unwrapData(reply);
+    if (!body.is_object()) {
+        throwTypeError(body, "object");
+    }
+    return body;
+}
+
+CustomerModel readCustomer(const Json& reply)
+{
+    const Json& body = unwrapped(reply);
+    const auto customer = body.find("customer");
+    return CustomerModel::fromJson(customer != body.end() && customer->is_object() ? *customer : body);
+}
+
+KhataSettleResult readSettleResult(const Json& reply)
+{
+    return KhataSettleResult::fromJson(unwrapped(reply));
+}
+
+// The back end's answer, read; none when the back end could not be used (no
+// answer, a 5xx, a 409, a reply that cannot be read). A refusal is thrown.
+template <typename Result>
+QCoro::Task<std::optional<Result>> answerOrNone(QCoro::Task<Json> request, Result (*read)(const Json&),
+                                                const char* step)
+{
+    try {
+        const Json reply = co_await std::move(request);
+        co_return read(reply);
+    } catch (const ApiException& error) {
+        if (isRefusal(error)) {
+            throw;
+        }
+        logFailure(step, error);
+    } catch (const std::exception& error) {
+        logFailure(step, error);
+    }
+    co_return std::nullopt;
+}
+
+// Once the back end has taken a change, a failing local step is logged and the
+// back end's result still returned: reporting a failure would invite the
+// cashier to repeat what the back end already holds, and running the offline
+// path would repeat it through the outbox.
+template <typename T>
+QCoro::Task<> afterAccepted(QCoro::Task<T> step, const char* what)
+{
+    try {
+        co_await std::move(step);
+    } catch (const std::exception& error) {
+        logFailure(what, error);
+    }
+}
+
+// What the drawer takes for a cash settlement: the amount, with the tax on top
+// when tax is added to it.
+double cashCollected(const KhataSettlePayload& payload)
+{
+    const bool addsTax = payload.taxMode == QLatin1String("exclusive") && payload.taxRate > 0;
+    return money::round2(addsTax ? payload.amount + payload.amount * payload.taxRate / 100 : payload.amount);
+}
+
+// A customer made from the counter's fields while the back end cannot say
+// otherwise: no balance, not synced.
+CustomerModel unsyncedCustomer(const Json& fields, qint64 id)
+{
+    CustomerModel customer;
+    customer.id = id;
+    customer.firstName = readString(fields, "first_name");
+    customer.lastName = readString(fields, "last_name");
+    customer.name = readString(fields, "name");
+    customer.telephone = readString(fields, "telephone");
+    customer.email = readOptionalString(fields, "email");
+    customer.tabEnabled = readTrueOrOne(fields, "tab_enabled", false);
+    customer.creditLimit = readDouble(fields, "credit_limit");
+    customer.currentTabBalance = 0;
+    customer.paymentTermsDays = readWholeNumber(fields, "payment_terms_days", defaultPaymentTermsDays);
+    customer.isSynced = false;
+    return customer;
+}
+
+QString nameForNewCustomer(const Json& fields, const CustomerModel& customer)
+{
+    if (const std::optional<QString> name = readOptionalString(fields, "name")) {
+        return *name;
+    }
+    if (!customer.firstName.isEmpty() || !customer.lastName.isEmpty()) {
+        return (customer.firstName + u' ' + customer.lastName).trimmed();
+    }
+    return QStringLiteral("Offline Patron");
+}
+
+// The queued form of a change to a customer: the caller's keys as given, then
+// whom it concerns.
+Json queuedChange(Json body, qint64 id, const std::optional<QString>& customerClientUuid, const QString& clientUuid)
+{
+    body["customer_id"] = id;
+    body["customer_client_uuid"] = customerClientUuid;
+    body["client_uuid"] = clientUuid;
+    body["is_offline"] = true;
+    return body;
+}
+
+} // namespace
+
+CustomerRepository::CustomerRepository(ApiClient& api, LocalCustomerRepository& localCustomers,
+                                       OutboxRepository& outbox, LocalShiftRepository& localShifts,
+                                       const Clock& clock)
+    : _api(api)
+    , _localCustomers(localCustomers)
+    , _outbox(outbox)
+    , _localShifts(localShifts)
+    , _clock(clock)
+{
+}
+
+qint64 CustomerRepository::_nowMs() const
+{
+    return _clock.now().toMSecsSinceEpoch();
+}
+
+// GCC 12 may destroy a temporary of a co_await expression twice, so every
+// awaited task below is made in a statement of its own and awaited by name.
+QCoro::Task<QList<CustomerModel>> CustomerRepository::searchCustomers(QString query)
+{
+    const QString trimmed = query.trimmed();
+    QList<CustomerModel> localMatches;
+    try {
+        auto cachedSearch = _localCustomers.searchCachedCustomers(trimmed);
+        localMatches = co_await std::move(cachedSearch);
+    } catch (const std::exception& error) {
+        logFailure("cached search failed", error);
+    }
+    try {
+        const Json parameters = trimmed.isEmpty() ? Json{{"limit", browseLimit}} : Json{{"q", trimmed}};
+        auto request = _api.get(customersPath, parameters);
+        const Json reply = co_await std::move(request);
+        const QList<CustomerModel> customers =
+            readObjectList<CustomerModel>(unwrapped(reply), "customers", &CustomerModel::fromJson);
+        if (!customers.isEmpty()) {
+            auto caching = _localCustomers.cacheCustomers(customers);
+            co_await std::move(caching);
+        }
+        co_return customers;
+    } catch (const std::exception& error) {
+        logFailure("search answered from the cache", error);
+    }
+    co_return localMatches;
+}
+
+QCoro::Task<CustomerModel> CustomerRepository::getCustomer(qint64 id)
+{
+    std::exception_ptr failure;
+    try {
+        auto request = _api.get(ApiEndpoints::customerDetails(id));
+        const Json reply = co_await std::move(request);
+        co_return readCustomer(reply);
+    } catch (const std::exception& error) {
+        logFailure("customer read from the cache", error);
+        failure = std::current_exception();
+    }
+    auto lookup = _localCustomers.getCustomerById(id);
+    const std::optional<CustomerModel> cached = co_await std::move(lookup);
+    if (!cached) {
+        std::rethrow_exception(failure);
+    }
+    co_return *cached;
+}
+
+QCoro::Task<QList<CustomerKhataLedgerEntry>> CustomerRepository::getKhataLedger(qint64 id)
+{
+    try {
+        auto request = _api.get(ApiEndpoints::customerKhataLedger(id));
+        const Json reply = co_await std::move(request);
+        co_return readObjectList<CustomerKhataLedgerEntry>(unwrapped(reply), "entries",
+                                                           &CustomerKhataLedgerEntry::fromJson);
+    } catch (const std::exception& error) {
+        logFailure("ledger built locally", error);
+    }
+    try {
+        auto keyLookup = _cachedClientUuid(id);
+        const std::optional<QString> clientUuid = co_await std::move(keyLookup);
+        auto localLedger = _localCustomers.getLocalKhataLedgerEntries(id, clientUuid);
+        co_return co_await std::move(localLedger);
+    } catch (const std::exception& error) {
+        logFailure("local ledger failed", error);
+    }
+    co_return QList<CustomerKhataLedgerEntry>();
+}
+
+QCoro::Task<KhataSettleResult> CustomerRepository::settleDebt(qint64 id, KhataSettlePayload payload)
+{
+    // The back end cannot know a customer created here until it is synced.
+    if (id > 0) {
+        auto request = _api.post(ApiEndpoints::customerKhataSettle(id), payload.toJson());
+        auto answer = answerOrNone(std::move(request), &readSettleResult, "settlement queued offline");
+        const std::optional<KhataSettleResult> accepted = co_await std::move(answer);
+        if (accepted) {
+            auto localSteps = afterAccepted(_applySettlement(id, payload), "settlement accepted, figures not updated");
+            co_await std::move(localSteps);
+            co_return *accepted;
+        }
+    }
+    auto offline = _settleOffline(id, std::move(payload));
+    co_return co_await std::move(offline);
+}
+
+QCoro::Task<> CustomerRepository::_applySettlement(qint64 id, KhataSettlePayload payload)
+{
+    auto balance = _localCustomers.revertCreditBalanceLocally(id, payload.amount);
+    co_await std::move(balance);
+    if (payload.paymentMethod == QLatin1String("cash")) {
+        auto drawer = _localShifts.updateShiftCashDrawer(cashCollected(payload));
+        co_await std::move(drawer);
+    }
+}
+
+QCoro::Task<KhataSettleResult> CustomerRepository::_settleOffline(qint64 id, KhataSettlePayload payload)
+{
+    auto localSteps = _applySettlement(id, payload);
+    co_await std::move(localSteps);
+    auto lookup = _localCustomers.getCustomerById(id);
+    const std::optional<CustomerModel> cached = co_await std::move(lookup);
+    const QString clientUuid = UuidGenerator::v4();
+    Json queued = queuedChange(payload.toJson(), id, cached ? cached->clientUuid : std::nullopt, clientUuid);
+    auto enqueue = _outbox.enqueue(settleAction, clientUuid, std::move(queued));
+    co_await std::move(enqueue);
+    KhataSettleResult result;
+    result.transactionId = _nowMs();
+    result.amountCollected = payload.amount;
+    result.baseSettled = payload.amount;
+    result.taxAmount = 0;
+    result.newBalance = cached ? cached->currentTabBalance : 0;
+    result.isOffline = true;
+    co_return result;
+}
+
+QCoro::Task<CustomerModel> CustomerRepository::updateCustomer(qint64 id, Json changes)
+{
+    if (id > 0) {
+        auto request = _api.put(ApiEndpoints::customerDetails(id), changes);
+        auto answer = answerOrNone(std::move(request), &readCustomer, "edit queued offline");
+        const std::optional<CustomerModel> accepted = co_await std::move(answer);
+        if (accepted) {
+            auto caching = afterAccepted(_localCustomers.updateLocalCustomerProfile(id, changes),
+                                         "edit accepted, cache not updated");
+            co_await std::move(caching);
+            co_return *accepted;
+        }
+    }
+    auto offline = _updateOffline(id, std::move(changes));
+    co_return co_await std::move(offline);
+}
+
+QCoro::Task<CustomerModel> CustomerRepository::_updateOffline(qint64 id, Json changes)
+{
+    auto edit = _localCustomers.updateLocalCustomerProfile(id, changes);
+    const std::optional<CustomerModel> cached = co_await std::move(edit);
+    const QString clientUuid = UuidGenerator::v4();
+    Json queued = queuedChange(changes, id, cached ? cached->clientUuid : std::nullopt, clientUuid);
+    auto enqueue = _outbox.enqueue(updateAction, clientUuid, std::move(queued));
+    co_await std::move(enqueue);
+    co_return cached ? *cached : unsyncedCustomer(changes, id);
+}
+
+QCoro::Task<CustomerModel> CustomerRepository::createCustomer(Json fields)
+{
+    const QString clientUuid = UuidGenerator::v4();
+    auto request = _api.post(customersPath, fields);
+    auto answer = answerOrNone(std::move(request), &readCustomer, "new customer created offline");
+    const std::optional<CustomerModel> accepted = co_await std::move(answer);
+    if (accepted) {
+        auto caching = afterAccepted(_localCustomers.saveLocalCustomer(*accepted, true), "customer created, not cached");
+        co_await std::move(caching);
+        co_return *accepted;
+    }
+    auto offline = _createOffline(std::move(fields), clientUuid);
+    co_return co_await std::move(offline);
+}
+
+QCoro::Task<CustomerModel> CustomerRepository::_createOffline(Json fields, QString clientUuid)
+{
+    CustomerModel customer = unsyncedCustomer(fields, -_nowMs());
+    customer.name = nameForNewCustomer(fields, customer);
+    customer.address = readOptionalString(fields, "address");
+    customer.clientUuid = clientUuid;
+    auto caching = _localCustomers.saveLocalCustomer(customer, false, clientUuid);
+    co_await std::move(caching);
+    fields["client_uuid"] = clientUuid;
+    fields["is_offline"] = true;
+    auto enqueue = _outbox.enqueue(createAction, clientUuid, std::move(fields));
+    co_await std::move(enqueue);
+    co_return customer;
+}
+
+QCoro::Task<Json> CustomerRepository::requestKhataChargeApproval(qint64 id, double amount)
+{
+    Json body;
+    body["amount"] = amount;
+    auto request = _api.post(ApiEndpoints::customerKhataAuthRequest(id), std::move(body));
+    const Json reply = co_await std::move(request);
+    Json approval = unwrapped(reply);
+    co_return approval;
+}
+
+QCoro::Task<std::optional<QString>> CustomerRepository::_cachedClientUuid(qint64 id)
+{
+    auto lookup = _localCustomers.getCustomerById(id);
+    const std::optional<CustomerModel> cached = co_await std::move(lookup);
+    co_return cached ? cached->clientUuid : std::nullopt;
+}

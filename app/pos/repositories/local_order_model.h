@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/models/order_detail.h"
+#include "core/models/order_item_detail.h"
+#include "core/models/order_summary.h"
+#include "core/storage/db.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The fields LocalOrderModel::copyWith may replace; an empty one keeps the row's value.
+struct LocalOrderChanges {
+    std::optional<QString> itemsJson = std::nullopt;
+    std::optional<QString> updatedAt = std::nullopt;
+    std::optional<double> subtotal = std::nullopt;
+    std::optional<double> taxAmount = std::nullopt;
+    std::optional<double> discountAmount = std::nullopt;
+    std::optional<double> totalAmount = std::nullopt;
+    std::optional<QString> kitchenStatus = std::nullopt;
+    std::optional<QString> syncStatus = std::nullopt;
+};
+
+// One row of `local_orders`: an order rung up here, or first seen in the back
+// end's lists. It converts itself into the order records, so the orders hub,
+// receipts and refunds can work from local data alone.
+struct LocalOrderModel {
+    QString clientUuid;
+    std::optional<qint64> serverOrderId;
+    qint64 dailySeq = 101;
+    QString displayOrderId = QStringLiteral("#OFFLINE-101");
+    QString orderType = QStringLiteral("dinein");
+    QString orderStatus = QStringLiteral("open");     // "completed", "in_kitchen", "open", "canceled"
+    QString paymentStatus = QStringLiteral("unpaid"); // "paid", "unpaid", "voided", "refunded", "partially_refunded"
+    QString paymentMethod = QStringLiteral("cash");
+    std::optional<qint64> customerId; // negative while the customer exists only here
+    std::optional<QString> customerClientUuid;
+    std::optional<QString> customerName;
+    std::optional<QString> customerPhone;
+    double subtotal = 0;
+    double taxAmount = 0;
+    double discountAmount = 0;
+    double totalAmount = 0;
+    std::optional<double> amountTendered;
+    std::optional<double> changeDue;
+    QString itemsJson = QStringLiteral("[]");
+    std::optional<QString> paymentsJson;
+    QString kitchenStatus = QStringLiteral("not_sent"); // "sent" once the kitchen has it
+    std::optional<QString> notes;                       // the table number
+    QString createdAt;                                  // local ISO-8601 text
+    QString updatedAt;
+    QString syncStatus = QStringLiteral("pending"); // "synced" once the back end confirmed the latest state
+    std::optional<qint64> shiftId;
+
+    // Missing values take the defaults above; money is rounded to 2 decimals.
+    // Fails when `client_uuid`, `created_at` or `updated_at` is not text.
+    static LocalOrderModel fromMap(const SqlRow& row);
+    // All 26 columns as held, absent values as NULL, nothing rounded.
+    SqlRow toMap() const;
+    LocalOrderModel copyWith(const LocalOrderChanges& changes) const;
+
+    // The lines of toOrderDetail. Fails when `items_json` is not a JSON list.
+    QList<OrderItemDetail> items() const;
+    // Refunded value of the lines with their share of tax, at most the total;
+    // 0 when the lines cannot be read.
+    double refundedAmount() const;
+    OrderSummary toOrderSummary() const;
+    OrderDetail toOrderDetail() const;
+
+    bool operator==(const LocalOrderModel&) const = default;
+};

@@ -1,0 +1,581 @@
+#include "pos/repositories/local_shift_repository.h"
+
+#include "core/storage/local_database_service.h"
+#include "core/storage/pin_sealer.h"
+#include "core/utils/clock.h"
+#include "core/utils/json_read.h"
+#include "pos/repositories/shift_report_figures.h"
+
+#include <QDateTime>
+#include <QDebug>
+
+#include <cmath>
+#include <exception>
+
+namespace {
+
+const QString idColumn = QStringLiteral("id");
+const QString shiftUuidColumn = QStringLiteral("shift_uuid");
+const QString serverShiftIdColumn = QStringLiteral("server_shift_id");
+const QString userIdColumn = QStringLiteral("user_id");
+const QString userNameColumn = QStringLiteral("user_name");
+const QString openingFloatColumn = QStringLiteral("opening_float");
+const QString currentCashColumn = QStringLiteral("current_cash");
+const QString paidInColumn = QStringLiteral("paid_in");
+const QString paidOutColumn = QStringLiteral("paid_out");
+const QString openedAtColumn = QStringLiteral("opened_at");
+const QString statusColumn = QStringLiteral("status");
+const QString unsettledCountColumn = QStringLiteral("unsettled_count");
+const QString unsettledTotalColumn = QStringLiteral("unsettled_total");
+const QString clientUuidColumn = QStringLiteral("client_uuid");
+const QString serverOrderIdColumn = QStringLiteral("server_order_id");
+const QString paymentMethodColumn = QStringLiteral("payment_method");
+const QString paymentStatusColumn = QStringLiteral("payment_status");
+const QString orderStatusColumn = QStringLiteral("order_status");
+const QString totalAmountColumn = QStringLiteral("total_amount");
+const QString discountAmountColumn = QStringLiteral("discount_amount");
+const QString paymentsJsonColumn = QStringLiteral("payments_json");
+const QString itemsJsonColumn = QStringLiteral("items_json");
+
+const QString paidInType = QStringLiteral("paid_in");
+const QString handoverAction = QStringLiteral("shift_handover");
+const QString wasteAction = QStringLiteral("shift_close_waste");
+
+const QString activeShiftSql =
+    QStringLiteral("SELECT * FROM local_shifts WHERE status = 'open' ORDER BY id DESC LIMIT 1");
+const QString lastShiftSql = QStringLiteral("SELECT * FROM local_shifts ORDER BY id DESC LIMIT 1");
+const QString shiftByIdSql = QStringLiteral("SELECT * FROM local_shifts WHERE id = ? LIMIT 1");
+const QString shiftByUuidSql = QStringLiteral("SELECT * FROM local_shifts WHERE shift_uuid = ? LIMIT 1");
+// A back-end shift's row: the one that carries its id, or one cached under its
+// key before rows carried the id.
+const QString serverShiftRowSql = QStringLiteral(
+    "SELECT id FROM local_shifts WHERE server_shift_id = ? OR shift_uuid = ? ORDER BY id DESC LIMIT 1");
+const QString rowKeyByUuidSql = QStringLiteral("SELECT id FROM local_shifts WHERE shift_uuid = ? LIMIT 1");
+const QString unsettledSql = QStringLiteral(
+    "SELECT COUNT(*) AS unsettled_count, COALESCE(SUM(total_amount), 0.0) AS unsettled_total FROM local_orders "
+    "WHERE payment_status = 'unpaid' AND order_status NOT IN ('voided', 'canceled')");
+
+const QString insertCachedShiftSql = QStringLiteral(
+    "INSERT INTO local_shifts (shift_uuid, server_shift_id, user_id, user_name, opening_float, current_cash, "
+    "paid_in, paid_out, opened_at, status, is_synced) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)");
+const QString updateCachedShiftSql = QStringLiteral(
+    "UPDATE local_shifts SET server_shift_id = ?, current_cash = ?, paid_in = ?, paid_out = ?, status = ?, "
+    "is_synced = 1 WHERE id = ?");
+const QString insertOpenShiftSql = QStringLiteral(
+    "INSERT INTO local_shifts (shift_uuid, user_id, user_name, opening_float, current_cash, paid_in, paid_out, "
+    "opened_at, status, is_synced) VALUES (?, ?, ?, ?, ?, 0.0, 0.0, ?, 'open', ?)");
+const QString reconcileSql =
+    QStringLiteral("UPDATE local_shifts SET server_shift_id = ?, is_synced = 1 WHERE shift_uuid = ?");
+const QString cashDropSql = QStringLiteral(
+    "UPDATE local_shifts SET current_cash = current_cash + ?, paid_in = paid_in + ?, paid_out = paid_out + ? "
+    "WHERE id = ?");
+const QString drawerSql = QStringLiteral(
+    "UPDATE local_shifts SET current_cash = current_cash + ? "
+    "WHERE id = (SELECT id FROM local_shifts WHERE status = 'open' ORDER BY id DESC LIMIT 1)");
+const QString handedOverSql = QStringLiteral(
+    "UPDATE local_shifts SET status = 'closed_handover', closed_at = ?, current_cash = ?, is_synced = ? WHERE id = ?");
+const QString closeByRowKeySql =
+    QStringLiteral("UPDATE local_shifts SET status = 'closed', closed_at = ?, is_synced = ? WHERE id = ?");
+// Without an active row the caller's shift id names the shift: the row that
+// carries it as its back-end id, else the row with that key and no back-end id.
+const QString closeByCallerIdSql = QStringLiteral(
+    "UPDATE local_shifts SET status = 'closed', closed_at = ?, is_synced = ? WHERE id = COALESCE("
+    "(SELECT id FROM local_shifts WHERE server_shift_id = ? ORDER BY id DESC LIMIT 1), "
+    "(SELECT id FROM local_shifts WHERE id = ? AND (server_shift_id IS NULL OR server_shift_id < 1)))");
+const QString zCloseSql = QStringLiteral(
+    "UPDATE local_shifts SET status = 'closed', closed_at = ?, denominations_json = ?, is_synced = 0 WHERE id = ?");
+
+// The terminal's open orders, whatever their shift. Money already voided or
+// refunded is settled and stays where it is.
+const QString openOrdersCondition = QStringLiteral(
+    "(payment_status = 'unpaid' OR order_status NOT IN ('completed', 'canceled', 'voided')) "
+    "AND payment_status NOT IN ('voided', 'refunded', 'partially_refunded')");
+const QString openOrdersSql =
+    QStringLiteral("SELECT client_uuid, server_order_id FROM local_orders WHERE ") + openOrdersCondition;
+const QString moveOpenOrdersSql = QStringLiteral("UPDATE local_orders SET shift_id = ? WHERE ") + openOrdersCondition;
+const QString wasteOpenOrdersSql =
+    QStringLiteral("UPDATE local_orders SET order_status = 'canceled', payment_status = 'voided', updated_at = ?, "
+                   "notes = CASE WHEN notes IS NULL OR notes = '' THEN ? ELSE notes || ' ' || ? END WHERE ")
+    + openOrdersCondition;
+const QString cancelQueuedCreationSql = QStringLiteral(
+    "UPDATE pos_outbox SET status = 'canceled' "
+    "WHERE client_uuid = ? AND action_type IN ('order_create', 'order_checkout')");
+const QString insertOutboxSql = QStringLiteral(
+    "INSERT INTO pos_outbox (client_uuid, action_type, payload_json, status, retry_count, created_at) "
+    "VALUES (?, ?, ?, 'pending', 0, ?)");
+
+// A shift's orders: tagged with its row key or its back-end id, or untagged and
+// stored since it opened.
+const QString shiftOrdersSql = QStringLiteral(
+    "SELECT payment_method, payment_status, order_status, total_amount, discount_amount, payments_json, items_json "
+    "FROM local_orders "
+    "WHERE (shift_id = ? OR shift_id = ? OR ((shift_id IS NULL OR shift_id = '') AND created_at >= ?))");
+const QString leaveOutVoidedSql = QStringLiteral(
+    " AND order_status NOT IN ('voided', 'canceled') AND IFNULL(lower(payment_status), '') <> 'voided'");
+
+void warn(const char* what, const std::exception& error)
+{
+    qWarning().noquote() << "⚠️ [LocalShiftRepository]:" << what << error.what();
+}
+
+// The terminal writes its local time without a zone.
+QString localTimeText(const QDateTime& time)
+{
+    return time.toLocalTime().toString(Qt::ISODateWithMs);
+}
+
+QString businessDateOf(const QString& openedAt)
+{
+    return openedAt.size() >= 10 ? openedAt.left(10) : openedAt;
+}
+
+QString textOf(const SqlRow& row, const QString& column, const QString& fallback)
+{
+    const QVariant value = row.value(column);
+    return value.isNull() ? fallback : value.toString();
+}
+
+double realOf(const SqlRow& row, const QString& column, double fallback)
+{
+    const QVariant value = row.value(column);
+    return value.isNull() ? fallback : value.toDouble();
+}
+
+qint64 rowKeyOf(const SqlRow& row)
+{
+    return row.value(idColumn).toLongLong();
+}
+
+// As stored, truncated to a whole number; none when empty.
+std::optional<qint64> serverShiftIdOf(const SqlRow& row)
+{
+    const QVariant value = row.value(serverShiftIdColumn);
+    bool isNumber = false;
+    const double number = value.toDouble(&isNumber);
+    if (value.isNull() || !isNumber) {
+        return std::nullopt;
+    }
+    return qint64(std::trunc(number));
+}
+
+// The back end's id of a shift, when it has one.
+std::optional<qint64> backendIdOf(const ShiftSummary& shift)
+{
+    return shift.serverShiftId.value_or(0) >= 1 ? shift.serverShiftId : std::nullopt;
+}
+
+QVariant nullable(const std::optional<qint64>& value)
+{
+    return value ? QVariant(*value) : QVariant();
+}
+
+std::optional<SqlRow> firstRow(Db& database, const QString& sql, const QVariantList& values = {})
+{
+    const QList<SqlRow> rows = database.query(sql, values);
+    return rows.isEmpty() ? std::nullopt : std::optional<SqlRow>(rows.first());
+}
+
+// Where a step reads the active shift and carries on without one, a read that
+// fails counts as no active shift.
+std::optional<SqlRow> activeRowOrNone(Db& database)
+{
+    try {
+        return firstRow(database, activeShiftSql);
+    } catch (const std::exception& error) {
+        warn("could not read the active shift:", error);
+        return std::nullopt;
+    }
+}
+
+struct Unsettled {
+    qint64 count = 0;
+    double total = 0;
+};
+
+Unsettled readUnsettled(Db& database)
+{
+    Unsettled unsettled;
+    try {
+        if (const auto row = firstRow(database, unsettledSql)) {
+            unsettled.count = qint64(std::trunc(row->value(unsettledCountColumn).toDouble()));
+            unsettled.total = row->value(unsettledTotalColumn).toDouble();
+        }
+    } catch (const std::exception& error) {
+        warn("could not count the unsettled orders:", error);
+    }
+    return unsettled;
+}
+
+void storeServerShift(Db& database, const ShiftSummary& shift)
+{
+    const QString shiftUuid = QStringLiteral("server_shift_") + QString::number(shift.id);
+    const auto row = firstRow(database, serverShiftRowSql, {shift.id, shiftUuid});
+    if (!row) {
+        database.insert(insertCachedShiftSql,
+                        {shiftUuid, shift.id, shift.userId, shift.userName, shift.openingFloat, shift.expectedCash,
+                         shift.paidIn, shift.paidOut, shift.openedAt, shift.status});
+        return;
+    }
+    database.exec(updateCachedShiftSql,
+                  {shift.id, shift.expectedCash, shift.paidIn, shift.paidOut, shift.status, rowKeyOf(*row)});
+}
+
+void queueOutboxRow(Db& database, const QString& clientUuid, const QString& actionType, const Json& payload,
+                    const QString& createdAt)
+{
+    database.insert(insertOutboxSql, {clientUuid, actionType, QString::fromStdString(payload.dump()), createdAt});
+}
+
+ShiftSummary openedShift(qint64 rowKey, const QString& shiftUuid, qint64 userId, const QString& userName,
+                         double openingFloat, const QString& openedAt, qint64 locationId)
+{
+    ShiftSummary shift;
+    shift.id = rowKey;
+    shift.localRowId = rowKey;
+    shift.shiftUuid = shiftUuid;
+    shift.userId = userId;
+    shift.userName = userName;
+    shift.cashierName = userName;
+    shift.locationId = locationId;
+    shift.status = QStringLiteral("open");
+    shift.openingFloat = openingFloat;
+    shift.expectedCash = openingFloat;
+    shift.businessDate = businessDateOf(openedAt);
+    shift.openedAt = openedAt;
+    return shift;
+}
+
+// The row key of the shift a record stands for: found by its client key, else
+// by its back-end id; a record of neither kind carries the row key as its id.
+std::optional<qint64> rowKeyOfRecord(Db& database, const ShiftSummary& shift)
+{
+    if (shift.shiftUuid && !shift.shiftUuid->isEmpty()) {
+        if (const auto row = firstRow(database, rowKeyByUuidSql, {*shift.shiftUuid})) {
+            return rowKeyOf(*row);
+        }
+    }
+    if (const auto backendId = backendIdOf(shift)) {
+        const auto row = firstRow(database, serverShiftRowSql,
+                                  {*backendId, QStringLiteral("server_shift_") + QString::number(*backendId)});
+        return row ? std::optional<qint64>(rowKeyOf(*row)) : std::nullopt;
+    }
+    return shift.id;
+}
+
+// A failure while reading ends the scan with what was read: none.
+QList<shift_report_figures::ReportOrder> readShiftOrders(Db& database, const std::optional<qint64>& rowKey,
+                                                         const ShiftSummary& shift, bool leavesOutVoided)
+{
+    QList<shift_report_figures::ReportOrder> orders;
+    try {
+        const std::optional<qint64> backendId = backendIdOf(shift);
+        const QString sql = leavesOutVoided ? shiftOrdersSql + leaveOutVoidedSql : shiftOrdersSql;
+        for (const SqlRow& row :
+             database.query(sql, {nullable(rowKey), nullable(backendId ? backendId : rowKey), shift.openedAt})) {
+            orders.append({.paymentMethod = textOf(row, paymentMethodColumn, {}),
+                           .paymentStatus = textOf(row, paymentStatusColumn, {}),
+                           .orderStatus = textOf(row, orderStatusColumn, {}),
+                           .totalAmount = realOf(row, totalAmountColumn, 0),
+                           .discountAmount = realOf(row, discountAmountColumn, 0),
+                           .paymentsJson = textOf(row, paymentsJsonColumn, {}),
+                           .itemsJson = textOf(row, itemsJsonColumn, {})});
+        }
+    } catch (const std::exception& error) {
+        warn("could not read the shift's orders:", error);
+    }
+    return orders;
+}
+
+CloseShiftResult noShiftToClose()
+{
+    CloseShiftResult result;
+    result.message = QStringLiteral("No active register shift to close.");
+    return result;
+}
+
+} // namespace
+
+LocalShiftRepository::LocalShiftRepository(LocalDatabaseService& database, const PinSealer& pinSealer,
+                                           const Clock& clock)
+    : _database(database)
+    , _pinSealer(pinSealer)
+    , _clock(clock)
+{
+}
+
+ShiftSummary LocalShiftRepository::_mapRowToShiftSummary(const SqlRow& row, qint64 unsettledCount,
+                                                         double unsettledTotal)
+{
+    ShiftSummary shift;
+    shift.serverShiftId = serverShiftIdOf(row);
+    shift.localRowId = rowKeyOf(row);
+    shift.id = backendIdOf(shift).value_or(*shift.localRowId);
+    const QVariant shiftUuid = row.value(shiftUuidColumn);
+    shift.shiftUuid = shiftUuid.isNull() ? std::nullopt : std::optional<QString>(shiftUuid.toString());
+    const QVariant userId = row.value(userIdColumn);
+    shift.userId = userId.isNull() ? 1 : userId.toLongLong();
+    shift.userName = textOf(row, userNameColumn, QStringLiteral("Cashier"));
+    shift.cashierName = shift.userName;
+    shift.locationId = 1;
+    shift.status = textOf(row, statusColumn, QStringLiteral("open"));
+    shift.openingFloat = realOf(row, openingFloatColumn, 0);
+    shift.paidIn = realOf(row, paidInColumn, 0);
+    shift.paidOut = realOf(row, paidOutColumn, 0);
+    shift.expectedCash = realOf(row, currentCashColumn, shift.openingFloat);
+    const double cashSales = shift.expectedCash - shift.openingFloat - shift.paidIn + shift.paidOut;
+    shift.cashSales = cashSales > 0 ? cashSales : 0;
+    shift.unsettledCount = unsettledCount;
+    shift.unsettledTotal = unsettledTotal;
+    shift.openedAt = textOf(row, openedAtColumn, {});
+    shift.businessDate = businessDateOf(shift.openedAt);
+    return shift;
+}
+
+QCoro::Task<std::optional<ShiftSummary>> LocalShiftRepository::getActiveShift()
+{
+    auto read = [](Db& database) -> std::optional<ShiftSummary> {
+        const auto row = firstRow(database, activeShiftSql);
+        if (!row) {
+            return std::nullopt;
+        }
+        const Unsettled unsettled = readUnsettled(database);
+        return _mapRowToShiftSummary(*row, unsettled.count, unsettled.total);
+    };
+    std::optional<ShiftSummary> active;
+    try {
+        active = co_await _database.run(std::move(read));
+    } catch (const std::exception& error) {
+        warn("could not read the active shift:", error);
+    }
+    co_return active;
+}
+
+QCoro::Task<> LocalShiftRepository::cacheServerShift(ShiftSummary shift)
+{
+    if (shift.id < 1) {
+        qWarning().noquote() << "⚠️ [LocalShiftRepository]: a back-end shift without an id is not cached";
+        co_return;
+    }
+    auto store = [shift](Db& database) { storeServerShift(database, shift); };
+    try {
+        co_await _database.run(std::move(store));
+    } catch (const std::exception& error) {
+        warn("could not cache the back end's shift:", error);
+    }
+}
+
+QCoro::Task<ShiftSummary> LocalShiftRepository::openShiftLocally(QString openedAt, QString shiftUuid, qint64 userId,
+                                                                 QString userName, double openingFloat)
+{
+    auto insert = [=](Db& database) {
+        return database.insert(insertOpenShiftSql,
+                               {shiftUuid, userId, userName, openingFloat, openingFloat, openedAt, 0});
+    };
+    const qint64 rowKey = co_await _database.run(std::move(insert));
+    co_return openedShift(rowKey, shiftUuid, userId, userName, openingFloat, openedAt, 1);
+}
+
+QCoro::Task<std::optional<ShiftSummary>> LocalShiftRepository::getLastShift()
+{
+    return _readShift(lastShiftSql, {});
+}
+
+QCoro::Task<std::optional<ShiftSummary>> LocalShiftRepository::getShiftById(qint64 rowKey)
+{
+    return _readShift(shiftByIdSql, {rowKey});
+}
+
+QCoro::Task<std::optional<ShiftSummary>> LocalShiftRepository::getShiftByUuid(QString shiftUuid)
+{
+    return _readShift(shiftByUuidSql, {shiftUuid});
+}
+
+QCoro::Task<std::optional<ShiftSummary>> LocalShiftRepository::_readShift(QString sql, QVariantList values)
+{
+    auto read = [sql, values](Db& database) -> std::optional<ShiftSummary> {
+        const auto row = firstRow(database, sql, values);
+        return row ? std::optional<ShiftSummary>(_mapRowToShiftSummary(*row)) : std::nullopt;
+    };
+    std::optional<ShiftSummary> shift;
+    try {
+        shift = co_await _database.run(std::move(read));
+    } catch (const std::exception& error) {
+        warn("could not read a shift:", error);
+    }
+    co_return shift;
+}
+
+QCoro::Task<> LocalShiftRepository::reconcileServerShiftId(QString shiftUuid, qint64 serverShiftId)
+{
+    auto reconcile = [shiftUuid, serverShiftId](Db& database) {
+        database.exec(reconcileSql, {serverShiftId, shiftUuid});
+    };
+    co_await _database.run(std::move(reconcile));
+}
+
+QCoro::Task<CashDropResult> LocalShiftRepository::recordCashDropLocally(QString type, double amount)
+{
+    const qint64 cashDropId = _clock.now().toMSecsSinceEpoch();
+    auto record = [type, amount, cashDropId](Db& database) {
+        const auto row = activeRowOrNone(database);
+        if (!row) {
+            return CashDropResult{.success = false,
+                                  .message = QStringLiteral("No active shift found to record cash drop."),
+                                  .cashDropId = 0,
+                                  .newExpectedCash = 0};
+        }
+        const bool isPaidIn = type == paidInType;
+        const double change = isPaidIn ? amount : -amount;
+        database.exec(cashDropSql, {change, isPaidIn ? amount : 0.0, isPaidIn ? 0.0 : amount, rowKeyOf(*row)});
+        return CashDropResult{.success = true,
+                              .message = QStringLiteral("Cash drop (") + type + QStringLiteral(") recorded locally."),
+                              .cashDropId = cashDropId,
+                              .newExpectedCash = _mapRowToShiftSummary(*row).expectedCash + change};
+    };
+    co_return co_await _database.run(std::move(record));
+}
+
+QCoro::Task<> LocalShiftRepository::updateShiftCashDrawer(double amount)
+{
+    auto adjust = [amount](Db& database) { database.exec(drawerSql, {amount}); };
+    co_await _database.run(std::move(adjust));
+}
+
+QCoro::Task<ShiftSummary> LocalShiftRepository::handoverShiftLocally(bool shouldQueue, qint64 incomingStaffId,
+                                                                     QString incomingStaffName, QString pin,
+                                                                     qint64 fallbackShiftId,
+                                                                     std::optional<ShiftSummary> acceptedShift)
+{
+    const QDateTime now = _clock.now();
+    const QString nowText = localTimeText(now);
+    if (acceptedShift) {
+        auto mirror = [nowText, incoming = *acceptedShift](Db& database) {
+            if (const auto row = activeRowOrNone(database)) {
+                const double cash = _mapRowToShiftSummary(*row).expectedCash;
+                database.exec(handedOverSql, {nowText, cash, 1, rowKeyOf(*row)});
+            }
+            storeServerShift(database, incoming);
+            database.exec(moveOpenOrdersSql, {incoming.id});
+        };
+        co_await _database.run(std::move(mirror));
+        co_return *acceptedShift;
+    }
+    const QString epochMs = QString::number(now.toMSecsSinceEpoch());
+    const Json sealedPin = shouldQueue ? _sealedPin(pin) : Json();
+    auto handOver = [=](Db& database) {
+        const auto row = activeRowOrNone(database);
+        const std::optional<ShiftSummary> departing =
+            row ? std::optional<ShiftSummary>(_mapRowToShiftSummary(*row)) : std::nullopt;
+        const double cash = departing ? departing->expectedCash : 0;
+        const int isSynced = shouldQueue ? 0 : 1;
+        if (row) {
+            database.exec(handedOverSql, {nowText, cash, isSynced, rowKeyOf(*row)});
+        }
+        const QString newShiftUuid = QStringLiteral("shift_") + epochMs;
+        const qint64 newRowKey = database.insert(
+            insertOpenShiftSql, {newShiftUuid, incomingStaffId, incomingStaffName, cash, cash, nowText, isSynced});
+        database.exec(moveOpenOrdersSql, {newRowKey});
+        if (shouldQueue) {
+            const qint64 departingBackendId = departing ? backendIdOf(*departing).value_or(0) : 0;
+            Json payload;
+            payload["shift_id"] = departingBackendId;
+            payload["departing_shift_id"] = departingBackendId;
+            payload["local_shift_id"] = row ? rowKeyOf(*row) : fallbackShiftId;
+            payload["shift_uuid"] = departing ? departing->shiftUuid : std::nullopt;
+            payload["new_shift_id"] = newRowKey;
+            payload["new_shift_uuid"] = newShiftUuid;
+            payload["incoming_staff_id"] = incomingStaffId;
+            payload["incoming_staff_pin"] = sealedPin;
+            payload["incoming_staff_name"] = incomingStaffName;
+            payload["manager_pin"] = sealedPin;
+            payload["timestamp"] = nowText;
+            queueOutboxRow(database, QStringLiteral("handover_") + epochMs, handoverAction, payload, nowText);
+        }
+        return openedShift(newRowKey, newShiftUuid, incomingStaffId, incomingStaffName, cash, nowText,
+                           departing ? departing->locationId : 1);
+    };
+    co_return co_await _database.run(std::move(handOver));
+}
+
+QCoro::Task<int> LocalShiftRepository::closeWasteLocally(bool shouldQueue, QString managerPin, QString reasonNote,
+                                                         qint64 fallbackShiftId)
+{
+    const QDateTime now = _clock.now();
+    const QString nowText = localTimeText(now);
+    const QString epochMs = QString::number(now.toMSecsSinceEpoch());
+    const Json sealedPin = shouldQueue ? _sealedPin(managerPin) : Json();
+    auto writeOff = [=](Db& database) {
+        const auto row = activeRowOrNone(database);
+        const QList<SqlRow> orders = database.query(openOrdersSql);
+        const QString wasteMark = QStringLiteral("[WASTE: ") + reasonNote + QLatin1Char(']');
+        database.exec(wasteOpenOrdersSql, {nowText, wasteMark, wasteMark});
+        for (const SqlRow& order : orders) {
+            // Never created on the back end: its queued creation must not reach it now.
+            if (order.value(serverOrderIdColumn).toLongLong() == 0) {
+                database.exec(cancelQueuedCreationSql, {order.value(clientUuidColumn)});
+            }
+        }
+        const int voidedCount = int(orders.size());
+        if (shouldQueue) {
+            const std::optional<ShiftSummary> active =
+                row ? std::optional<ShiftSummary>(_mapRowToShiftSummary(*row)) : std::nullopt;
+            Json payload;
+            payload["shift_id"] = active ? backendIdOf(*active).value_or(0) : 0;
+            payload["local_shift_id"] = row ? rowKeyOf(*row) : fallbackShiftId;
+            payload["shift_uuid"] = active ? active->shiftUuid : std::nullopt;
+            payload["reason_note"] = reasonNote;
+            payload["manager_pin"] = sealedPin;
+            payload["timestamp"] = nowText;
+            payload["voided_count"] = voidedCount;
+            queueOutboxRow(database, QStringLiteral("waste_") + epochMs, wasteAction, payload, nowText);
+        }
+        const int isSynced = shouldQueue ? 0 : 1;
+        if (row) {
+            database.exec(closeByRowKeySql, {nowText, isSynced, rowKeyOf(*row)});
+        } else {
+            database.exec(closeByCallerIdSql, {nowText, isSynced, fallbackShiftId, fallbackShiftId});
+        }
+        return voidedCount;
+    };
+    co_return co_await _database.run(std::move(writeOff));
+}
+
+QCoro::Task<CloseShiftResult> LocalShiftRepository::closeShiftLocally(QString closedAt, Json denominations,
+                                                                      double countedCash)
+{
+    const QString denominationsText = QString::fromStdString(denominations.dump());
+    auto close = [closedAt, denominationsText, countedCash](Db& database) {
+        const auto row = activeRowOrNone(database);
+        if (!row) {
+            return noShiftToClose();
+        }
+        const ShiftSummary shift = _mapRowToShiftSummary(*row);
+        const auto orders = readShiftOrders(database, rowKeyOf(*row), shift, true);
+        database.exec(zCloseSql, {closedAt, denominationsText, rowKeyOf(*row)});
+        CloseShiftResult result;
+        result.success = true;
+        result.zReport = shift_report_figures::zReport(shift, orders, closedAt, countedCash);
+        result.message = QStringLiteral("Shift closed offline. Reconciliation queued for sync.");
+        return result;
+    };
+    co_return co_await _database.run(std::move(close));
+}
+
+QCoro::Task<XReportData> LocalShiftRepository::getXReportLocally(ShiftSummary shift)
+{
+    auto report = [shift](Db& database) {
+        std::optional<qint64> rowKey;
+        try {
+            rowKey = rowKeyOfRecord(database, shift);
+        } catch (const std::exception& error) {
+            warn("could not find the shift's row:", error);
+        }
+        return shift_report_figures::xReport(shift, readShiftOrders(database, rowKey, shift, false));
+    };
+    co_return co_await _database.run(std::move(report));
+}
+
+Json LocalShiftRepository::_sealedPin(const QString& pin) const
+{
+    return _pinSealer.sealPins(Json{{"pin", pin}}).at("pin");
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "core/models/cash_drop_result.h"
+#include "core/models/close_shift_result.h"
+#include "core/models/shift_summary.h"
+#include "core/models/x_report_data.h"
+#include "core/storage/db.h"
+#include "core/utils/json.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class Clock;
+class LocalDatabaseService;
+class PinSealer;
+
+// The till's shifts on this terminal (`local_shifts`): the drawer's running
+// cash while the back end cannot be reached, the offline handover and waste
+// close with their outbox rows, and the offline X and Z reports.
+//
+// The active shift is the "open" row with the highest row key. A record's `id`
+// is the back end's id once the row has one, else the row key; statements
+// address rows by the row key read with them, and a back-end id is matched only
+// against `server_shift_id`, so the two never stand in for each other.
+//
+// An operation's statements run one after another without a transaction: what
+// ran before a failure stays. PINs that go into outbox payloads are sealed.
+class LocalShiftRepository {
+public:
+    LocalShiftRepository(LocalDatabaseService& database, const PinSealer& pinSealer, const Clock& clock);
+
+    // With the unsettled count and total of every shift's unpaid orders. Never
+    // fails: any failure gives none.
+    QCoro::Task<std::optional<ShiftSummary>> getActiveShift();
+    // Stores a shift from the back end (keyed "server_shift_<id>") or updates
+    // the drawer figures and status of the row that already carries its id.
+    // Never fails.
+    QCoro::Task<> cacheServerShift(ShiftSummary shift);
+    QCoro::Task<ShiftSummary> openShiftLocally(QString openedAt, QString shiftUuid, qint64 userId, QString userName,
+                                               double openingFloat);
+
+    // Lookups never fail: no row or any failure gives none.
+    QCoro::Task<std::optional<ShiftSummary>> getLastShift();
+    QCoro::Task<std::optional<ShiftSummary>> getShiftById(qint64 rowKey);
+    QCoro::Task<std::optional<ShiftSummary>> getShiftByUuid(QString shiftUuid);
+
+    QCoro::Task<> reconcileServerShiftId(QString shiftUuid, qint64 serverShiftId);
+
+    // Exactly "paid_in" adds to the drawer; any other type takes out.
+    QCoro::Task<CashDropResult> recordCashDropLocally(QString type, double amount);
+    // Adds a signed amount to the active shift's drawer; nothing without one.
+    QCoro::Task<> updateShiftCashDrawer(double amount);
+
+    // Closes the active shift as handed over and moves the open orders of the
+    // whole terminal (not refunded or voided ones) to the incoming cashier's
+    // shift, which yields.
+    // - Without `acceptedShift`: the incoming shift is opened here with the
+    //   drawer carried over; with `shouldQueue` a "shift_handover" outbox row
+    //   carries the handover to the back end.
+    // - With `acceptedShift` (the back end's answer to the same handover): that
+    //   shift is cached and takes the orders; nothing is opened or queued.
+    QCoro::Task<ShiftSummary> handoverShiftLocally(bool shouldQueue, qint64 incomingStaffId, QString incomingStaffName,
+                                                   QString pin, qint64 fallbackShiftId,
+                                                   std::optional<ShiftSummary> acceptedShift = std::nullopt);
+    // Writes off every open order of the terminal (not refunded or voided ones)
+    // as waste, cancels the queued creation of those the back end never saw,
+    // and closes the shift. Yields the number of orders written off.
+    QCoro::Task<int> closeWasteLocally(bool shouldQueue, QString managerPin, QString reasonNote,
+                                       qint64 fallbackShiftId);
+
+    // Closes the active shift after the blind count, with its Z report.
+    QCoro::Task<CloseShiftResult> closeShiftLocally(QString closedAt, Json denominations, double countedCash);
+    QCoro::Task<XReportData> getXReportLocally(ShiftSummary shift);
+
+private:
+    static ShiftSummary _mapRowToShiftSummary(const SqlRow& row, qint64 unsettledCount = 0,
+                                              double unsettledTotal = 0);
+    QCoro::Task<std::optional<ShiftSummary>> _readShift(QString sql, QVariantList values);
+    Json _sealedPin(const QString& pin) const;
+
+    LocalDatabaseService& _database;
+    const PinSealer& _pinSealer;
+    const Clock& _clock;
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/models/create_order_payload.h"
+#include "core/utils/json.h"
+#include "pos/repositories/local_order_model.h"
+#include "pos/repositories/order_pricing.h"
+
+#include <QString>
+
+#include <optional>
+
+// Money an operation moved in the drawer and on a customer's house credit, so
+// that a call the back end refuses can move exactly that back.
+struct TillEffects {
+    double drawer = 0; // signed amount added to the open shift's drawer
+    double credit = 0; // signed amount added to the customer's balance
+    std::optional<qint64> customerId;
+    std::optional<QString> customerClientUuid;
+
+    TillEffects reversed() const;
+};
+
+// The shift an order belongs to. A shift opened on this terminal is known by
+// its local row key until the back end numbers it; that key is recorded on
+// the order but never sent as a shift id.
+struct OrderShift {
+    std::optional<qint64> rowShiftId;  // the order row's `shift_id`
+    std::optional<qint64> sentShiftId; // a back-end shift id, the only kind sent
+    bool isLocalOnly = false;          // the order's shift has no back-end id yet
+    std::optional<qint64> openShiftId; // `local_shift_id` of queued payloads
+    std::optional<QString> openShiftUuid;
+};
+
+// A checkout prepared before anything is written: the row, its outbox row and
+// what the back end will be sent.
+struct CheckoutDraft {
+    CreateOrderPayload request; // without a local shift key
+    OrderPrice price;
+    LocalOrderModel row;
+    QString actionType;       // "order_create" or "order_checkout"
+    QString outboxClientUuid; // also the idempotency key
+    Json outboxPayload = Json::object();
+    QString path;                    // the back-end call
+    Json body = Json::object();      // its body
+    qint64 knownOrderId = 0;         // the server id when the reply names none
+    bool isShiftLocalOnly = false;   // no call: the outbox delivers it once the shift has its id
+    TillEffects till;
+};

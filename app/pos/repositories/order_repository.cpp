@@ -1,0 +1,427 @@
+#include "pos/repositories/order_repository.h"
+
+#include "core/api/api_client.h"
+#include "core/api/api_endpoints.h"
+#include "core/config/terminal_config_service.h"
+#include "core/models/payment_method.h"
+#include "core/storage/pin_sealer.h"
+#include "core/utils/clock.h"
+#include "core/utils/json_read.h"
+#include "core/utils/money.h"
+#include "pos/repositories/local_customer_repository.h"
+#include "pos/repositories/local_order_repository.h"
+#include "pos/repositories/local_settings_repository.h"
+#include "pos/repositories/local_shift_repository.h"
+#include "pos/repositories/order_call.h"
+#include "pos/repositories/order_checkout_draft.h"
+#include "pos/repositories/outbox_repository.h"
+
+#include <QDebug>
+
+using namespace JsonRead;
+
+namespace {
+
+const QString cashTender = QStringLiteral("cash");
+const QString creditTender = QStringLiteral("khata");
+const QString orderCreateAction = QStringLiteral("order_create");
+const QString orderCheckoutAction = QStringLiteral("order_checkout");
+
+struct CustomerIdentity {
+    std::optional<qint64> id;
+    std::optional<QString> clientUuid;
+    std::optional<QString> name; // none: a walk-in
+    std::optional<QString> phone;
+};
+
+CustomerIdentity customerOf(const std::optional<Json>& customer)
+{
+    CustomerIdentity identity;
+    if (!customer || customer->is_null()) {
+        return identity;
+    }
+    identity.id = readOptionalInt(*customer, {"id", "customer_id"});
+    identity.clientUuid = readOptionalString(*customer, "client_uuid");
+    if (const auto firstName = readOptionalString(*customer, "first_name")) {
+        identity.name = (*firstName + u' ' + readString(*customer, "last_name")).trimmed();
+    } else {
+        identity.name = readOptionalString(*customer, "name");
+    }
+    identity.phone = readOptionalString(*customer, "telephone");
+    return identity;
+}
+
+// A settlement keeps what the stored row knows of the customer where the
+// request says nothing.
+CustomerIdentity withStoredCustomer(CustomerIdentity identity, const LocalOrderModel& stored)
+{
+    identity.id = identity.id ? identity.id : stored.customerId;
+    identity.clientUuid = identity.clientUuid ? identity.clientUuid : stored.customerClientUuid;
+    identity.name = identity.name ? identity.name : stored.customerName;
+    identity.phone = identity.phone ? identity.phone : stored.customerPhone;
+    return identity;
+}
+
+QString compact(const Json& json)
+{
+    return QString::fromStdString(json.dump());
+}
+
+void setStatuses(LocalOrderModel& row, const CreateOrderPayload& request, const std::optional<LocalOrderModel>& stored,
+                 bool isSettlement)
+{
+    const bool isUnpaid = !isSettlement && isUnpaidPaymentMethod(request.paymentMethod);
+    row.orderStatus = isUnpaid ? QStringLiteral("in_kitchen") : QStringLiteral("completed");
+    row.paymentStatus = isUnpaid ? QStringLiteral("unpaid") : QStringLiteral("paid");
+    if (isSettlement) {
+        row.kitchenStatus = stored && !stored->kitchenStatus.isEmpty() ? stored->kitchenStatus : QStringLiteral("sent");
+    } else {
+        row.kitchenStatus = isUnpaid ? QStringLiteral("sent") : QStringLiteral("not_sent");
+    }
+    const bool tendersNothing = isUnpaid && request.amountTendered <= 0;
+    const double tendered = request.amountTendered > 0 ? request.amountTendered : row.totalAmount;
+    row.amountTendered = money::round2(tendersNothing ? 0 : tendered);
+    row.changeDue = money::round2(request.changeDue);
+}
+
+void setCustomer(LocalOrderModel& row, const CustomerIdentity& customer)
+{
+    row.customerId = customer.id;
+    row.customerClientUuid = customer.clientUuid;
+    row.customerName = customer.name.value_or(QStringLiteral("Walk-In"));
+    row.customerPhone = customer.phone.value_or(QString());
+}
+
+// The fields of an order's creation time that the back end files it under.
+void addCreationTime(Json& payload, const QString& createdAt, const QDateTime& now)
+{
+    QDateTime created = QDateTime::fromString(createdAt, Qt::ISODateWithMs);
+    if (!created.isValid()) {
+        created = now;
+    }
+    payload["created_at"] = created.toString(Qt::ISODateWithMs);
+    payload["order_date"] = created.toString(QStringLiteral("yyyy-MM-dd"));
+    payload["order_time"] = created.toString(QStringLiteral("HH:mm"));
+}
+
+void addOpenShift(Json& payload, const OrderShift& shift)
+{
+    if (shift.openShiftId) {
+        payload["local_shift_id"] = *shift.openShiftId;
+    }
+    if (shift.openShiftUuid) {
+        payload["shift_uuid"] = *shift.openShiftUuid;
+    }
+}
+
+Json creationPayload(const CheckoutDraft& draft, const OrderShift& shift, const QDateTime& now)
+{
+    Json payload = draft.request.toJson();
+    payload["total_amount"] = draft.price.total;
+    payload["order_total"] = draft.price.total;
+    addCreationTime(payload, draft.row.createdAt, now);
+    const auto shiftId = payload.find("shift_id");
+    if ((shiftId == payload.end() || shiftId->is_null()) && shift.sentShiftId) {
+        payload["shift_id"] = *shift.sentShiftId;
+    }
+    addOpenShift(payload, shift);
+    return payload;
+}
+
+Json checkoutPayload(const CheckoutDraft& draft, qint64 orderId, const OrderShift& shift)
+{
+    CreateOrderPayload request = draft.request;
+    request.orderId = orderId;
+    Json payload = request.toJson();
+    payload["order_client_uuid"] = draft.row.clientUuid;
+    payload["total_amount"] = draft.price.total;
+    payload["order_total"] = draft.price.total;
+    if (shift.sentShiftId) {
+        payload["shift_id"] = *shift.sentShiftId;
+    }
+    addOpenShift(payload, shift);
+    return payload;
+}
+
+// A sale's money: cash into the drawer, a credit sale onto the customer's
+// balance. A settlement charges credit by customer id alone.
+TillEffects checkoutTill(const CheckoutDraft& draft, const CustomerIdentity& customer, bool isSettlement)
+{
+    TillEffects till;
+    const QString& tender = draft.request.paymentMethod;
+    const double total = draft.price.total;
+    const bool paysNow = isSettlement || !isUnpaidPaymentMethod(tender);
+    if (tender == cashTender && paysNow && total > 0) {
+        till.drawer = total;
+    }
+    const bool namesCustomer = customer.id.has_value() || (!isSettlement && customer.clientUuid.has_value());
+    if (tender == creditTender && namesCustomer) {
+        till.credit = total;
+        till.customerId = customer.id;
+        till.customerClientUuid = isSettlement ? std::nullopt : customer.clientUuid;
+    }
+    return till;
+}
+
+} // namespace
+
+TillEffects TillEffects::reversed() const
+{
+    TillEffects back = *this;
+    back.drawer = -drawer;
+    back.credit = -credit;
+    return back;
+}
+
+OrderRepository::OrderRepository(ApiClient& api, const TerminalConfigService& config, LocalOrderRepository& localOrders,
+                                 LocalShiftRepository& localShifts, LocalCustomerRepository& localCustomers,
+                                 LocalSettingsRepository& localSettings, OutboxRepository& outbox,
+                                 const PinSealer& pinSealer, const Clock& clock)
+    : _api(api)
+    , _config(config)
+    , _localOrders(localOrders)
+    , _localShifts(localShifts)
+    , _localCustomers(localCustomers)
+    , _localSettings(localSettings)
+    , _outbox(outbox)
+    , _pinSealer(pinSealer)
+    , _clock(clock)
+{
+}
+
+QCoro::Task<CheckoutResult> OrderRepository::submitOrder(CreateOrderPayload payload)
+{
+    co_return co_await _checkout(co_await _draft(std::move(payload), std::nullopt));
+}
+
+QCoro::Task<CheckoutResult> OrderRepository::settleOrder(qint64 orderId, CreateOrderPayload payload)
+{
+    co_return co_await _checkout(co_await _draft(std::move(payload), orderId));
+}
+
+// Prices the request, finds the order it continues and builds what is written
+// and sent, in that order; nothing is written here.
+QCoro::Task<CheckoutDraft> OrderRepository::_draft(CreateOrderPayload request, std::optional<qint64> settledOrderId)
+{
+    CheckoutDraft draft;
+    const double taxRate = co_await _localSettings.getCachedTaxRate(request.paymentMethod);
+    draft.price = OrderPricing::priceRequest(request.cart, request.coupon, request.manualDiscount, taxRate);
+    const std::optional<LocalOrderModel> stored = co_await _storedOrder(request.clientUuid, settledOrderId);
+    const qint64 dailySeq = stored ? stored->dailySeq : co_await _localOrders.getNextDailySeq();
+    const OrderShift shift =
+        co_await _orderShift(request.shiftId, settledOrderId && stored ? stored->shiftId : std::nullopt);
+    if (shift.isLocalOnly) {
+        request.shiftId.reset();
+    }
+    const bool isSettlement = settledOrderId.has_value();
+    CustomerIdentity customer = customerOf(request.customer);
+    if (isSettlement && stored) {
+        customer = withStoredCustomer(std::move(customer), *stored);
+    }
+    draft.request = std::move(request);
+    draft.row = _checkoutRow(draft, stored, settledOrderId, dailySeq, shift);
+    setCustomer(draft.row, customer);
+    draft.till = checkoutTill(draft, customer, isSettlement);
+    draft.isShiftLocalOnly = shift.isLocalOnly;
+    if (isSettlement) {
+        draft.actionType = orderCheckoutAction;
+        draft.outboxClientUuid = QStringLiteral("settle_%1_%2").arg(*settledOrderId).arg(_clock.now().toMSecsSinceEpoch());
+        draft.outboxPayload = checkoutPayload(draft, *settledOrderId, shift);
+        draft.path = ApiEndpoints::orderSettle(*settledOrderId);
+        draft.body = draft.outboxPayload;
+        draft.knownOrderId = *settledOrderId;
+    } else {
+        draft.actionType = orderCreateAction;
+        draft.outboxClientUuid = draft.row.clientUuid;
+        draft.outboxPayload = creationPayload(draft, shift, _clock.now());
+        draft.path = QStringLiteral("/orders");
+        draft.body = draft.request.toJson();
+    }
+    co_return draft;
+}
+
+QCoro::Task<std::optional<LocalOrderModel>> OrderRepository::_storedOrder(QString clientUuid,
+                                                                          std::optional<qint64> settledOrderId)
+{
+    if (!settledOrderId) {
+        co_return co_await _localOrders.getOrderByKey(clientUuid);
+    }
+    if (auto byServerId = co_await _localOrders.getOrderByServerId(*settledOrderId)) {
+        co_return byServerId;
+    }
+    co_return co_await _localOrders.getOrderByClientUuid(clientUuid);
+}
+
+LocalOrderModel OrderRepository::_checkoutRow(const CheckoutDraft& draft, const std::optional<LocalOrderModel>& stored,
+                                              std::optional<qint64> settledOrderId, qint64 dailySeq,
+                                              const OrderShift& shift) const
+{
+    const CreateOrderPayload& request = draft.request;
+    const QString now = _now();
+    LocalOrderModel row;
+    row.clientUuid = stored ? stored->clientUuid : request.clientUuid;
+    row.serverOrderId = settledOrderId ? settledOrderId : (request.orderId ? request.orderId
+                                                                            : (stored ? stored->serverOrderId : std::nullopt));
+    row.dailySeq = dailySeq;
+    if (stored && !stored->displayOrderId.isEmpty()) {
+        row.displayOrderId = stored->displayOrderId;
+    } else {
+        row.displayOrderId = settledOrderId ? QStringLiteral("#%1").arg(*settledOrderId)
+                                            : QStringLiteral("#OFFLINE-%1-%2").arg(_terminalNumber()).arg(dailySeq);
+    }
+    row.orderType = request.orderType;
+    row.paymentMethod = request.paymentMethod;
+    row.subtotal = draft.price.subtotal;
+    row.discountAmount = draft.price.discount;
+    row.taxAmount = draft.price.tax;
+    row.totalAmount = draft.price.total;
+    setStatuses(row, request, stored, settledOrderId.has_value());
+    row.itemsJson = compact(request.cart);
+    row.paymentsJson = QStringLiteral("[]");
+    const bool keepsStoredNotes = settledOrderId && !request.tableNumber && stored;
+    row.notes = keepsStoredNotes ? stored->notes : request.tableNumber;
+    row.createdAt = stored && !stored->createdAt.isEmpty() ? stored->createdAt : now;
+    row.updatedAt = now;
+    row.syncStatus = QStringLiteral("pending");
+    row.shiftId = shift.rowShiftId;
+    return row;
+}
+
+// The order's shift: the request's, else the open shift's (its back-end id
+// when it has one), else, for a settlement, the stored row's.
+QCoro::Task<OrderShift> OrderRepository::_orderShift(std::optional<qint64> requestShiftId,
+                                                     std::optional<qint64> storedShiftId)
+{
+    const std::optional<ShiftSummary> openShift = co_await _localShifts.getActiveShift();
+    const std::optional<qint64> localKey = _localOnlyShiftKey(openShift);
+    OrderShift shift;
+    if (openShift) {
+        shift.openShiftId = openShift->id;
+        shift.openShiftUuid = openShift->shiftUuid;
+    }
+    if (requestShiftId) {
+        shift.rowShiftId = requestShiftId;
+        shift.isLocalOnly = requestShiftId == localKey;
+    } else if (openShift) {
+        shift.rowShiftId = localKey ? localKey : openShift->serverShiftId;
+        shift.isLocalOnly = localKey.has_value();
+    } else {
+        shift.rowShiftId = storedShiftId;
+    }
+    shift.sentShiftId = shift.isLocalOnly ? std::nullopt : shift.rowShiftId;
+    co_return shift;
+}
+
+// Writes first, then asks the back end.
+QCoro::Task<CheckoutResult> OrderRepository::_checkout(CheckoutDraft draft)
+{
+    const SavedOrder saved =
+        co_await _localOrders.saveOrder(draft.row, draft.outboxPayload, draft.actionType, draft.outboxClientUuid);
+    co_await _applyTill(draft.till);
+    if (draft.isShiftLocalOnly) {
+        // The shift has no back-end id yet: the outbox sends the order once it has.
+        co_return _offlineResult(draft);
+    }
+    auto outcome = co_await OrderCall::attempt(_sendCheckout(draft), "checkout");
+    if (outcome.value) {
+        co_return *outcome.value;
+    }
+    if (outcome.clientError) {
+        // 409 answers a repeated key: the back end may hold the sale, so it stays.
+        if (outcome.isRefused()) {
+            co_await _takeBack(_undoCheckout(saved, draft.till));
+        }
+        throw *outcome.clientError;
+    }
+    co_return _offlineResult(draft);
+}
+
+QCoro::Task<CheckoutResult> OrderRepository::_sendCheckout(const CheckoutDraft& draft)
+{
+    const Json reply = co_await _api.post(draft.path, draft.body, _headers(draft.outboxClientUuid));
+    const qint64 orderId = readInt(unwrapData(reply), "order_id", draft.knownOrderId);
+    if (orderId > 0) {
+        co_await _localOrders.markOrderSynced(draft.row.clientUuid, orderId);
+        co_await _outbox.markStatus(draft.outboxClientUuid, QStringLiteral("synced"));
+    }
+    co_return CheckoutResult::fromJson(reply, draft.request.paymentMethod, draft.request.amountTendered,
+                                       draft.request.changeDue);
+}
+
+QCoro::Task<> OrderRepository::_undoCheckout(SavedOrder saved, TillEffects till)
+{
+    co_await _localOrders.undoSaveOrder(std::move(saved));
+    co_await _applyTill(till.reversed());
+}
+
+CheckoutResult OrderRepository::_offlineResult(const CheckoutDraft& draft) const
+{
+    const CreateOrderPayload& request = draft.request;
+    return CheckoutResult::offline(draft.row.clientUuid, draft.row.dailySeq, request.paymentMethod, _terminalNumber(),
+                                   request.amountTendered, request.changeDue, draft.price.subtotal,
+                                   draft.price.discount, draft.price.tax, draft.price.total, request.cart);
+}
+
+QCoro::Task<> OrderRepository::_applyTill(TillEffects effects)
+{
+    if (effects.drawer != 0) {
+        co_await _localShifts.updateShiftCashDrawer(effects.drawer);
+    }
+    if (effects.credit > 0) {
+        co_await _localCustomers.deductCreditBalanceLocally(effects.customerId, effects.credit,
+                                                            effects.customerClientUuid);
+    } else if (effects.credit < 0) {
+        co_await _localCustomers.revertCreditBalanceLocally(effects.customerId, -effects.credit,
+                                                            effects.customerClientUuid);
+    }
+}
+
+// The refusal reaches the caller even when taking the writes back fails.
+QCoro::Task<> OrderRepository::_takeBack(QCoro::Task<> undo)
+{
+    try {
+        co_await std::move(undo);
+    } catch (const std::exception& error) {
+        qWarning().noquote() << QStringLiteral("⚠️ [OrderRepository]: Could not take back a refused change: %1")
+                                    .arg(QString::fromUtf8(error.what()));
+    }
+}
+
+QCoro::Task<> OrderRepository::_enqueueSealed(QString actionType, QString clientUuid, Json payload)
+{
+    co_await _outbox.enqueue(std::move(actionType), std::move(clientUuid), _pinSealer.sealPins(std::move(payload)));
+}
+
+QString OrderRepository::_lookupKey(qint64 orderId, const std::optional<QString>& clientUuid)
+{
+    return clientUuid && !clientUuid->isEmpty() ? *clientUuid : QString::number(orderId);
+}
+
+ApiHeaders OrderRepository::_headers(const std::optional<QString>& idempotencyKey) const
+{
+    ApiHeaders headers;
+    if (idempotencyKey) {
+        headers.set(QStringLiteral("X-Idempotency-Key"), *idempotencyKey);
+    }
+    headers.set(QStringLiteral("X-Location-Id"), QString::number(_config.locationId()));
+    headers.set(QStringLiteral("X-Terminal-Id"), _config.terminalId());
+    return headers;
+}
+
+qint64 OrderRepository::_terminalNumber() const
+{
+    return parseDecimalInteger(_config.terminalId()).value_or(1);
+}
+
+QString OrderRepository::_now() const
+{
+    return _clock.now().toLocalTime().toString(Qt::ISODateWithMs);
+}
+
+std::optional<qint64> OrderRepository::_localOnlyShiftKey(const std::optional<ShiftSummary>& openShift)
+{
+    if (!openShift || openShift->serverShiftId.value_or(0) >= 1) {
+        return std::nullopt;
+    }
+    return openShift->id;
+}

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "core/api/api_headers.h"
+#include "core/models/cart_item.h"
+#include "core/models/checkout_result.h"
+#include "core/models/create_order_payload.h"
+#include "core/models/fire_batch_result.h"
+#include "core/models/order_detail.h"
+#include "core/models/order_refund_payload.h"
+#include "core/models/order_void_payload.h"
+#include "core/models/shift_summary.h"
+#include "core/utils/json.h"
+#include "pos/repositories/local_order_model.h"
+#include "pos/repositories/order_lists.h"
+
+#include <QList>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class ApiClient;
+class Clock;
+class LocalCustomerRepository;
+class LocalOrderRepository;
+class LocalSettingsRepository;
+class LocalShiftRepository;
+class OutboxRepository;
+class PinSealer;
+class TerminalConfigService;
+struct CheckoutDraft;
+struct OrderShift;
+struct RefundOutcome;
+struct SavedOrder;
+struct TillEffects;
+
+// The register's one gateway for orders. Every change is written to the local
+// store first, with its effect on the drawer and on house credit, and queued
+// in the outbox where the back end has to learn of it; only then is the back
+// end called. With no answer, a 5xx or an unreadable reply the caller still
+// gets a usable result and the outbox keeps the work. A refusal (4xx) takes
+// back exactly what the operation wrote and reaches the caller. A 409, the
+// answer to a repeated idempotency key, takes nothing back: a checkout passes
+// it on, a later change to the order is queued like an offline one.
+class OrderRepository {
+public:
+    // Every collaborator must outlive the repository. The sealer keeps PINs of
+    // queued payloads out of the database in the clear.
+    OrderRepository(ApiClient& api, const TerminalConfigService& config, LocalOrderRepository& localOrders,
+                    LocalShiftRepository& localShifts, LocalCustomerRepository& localCustomers,
+                    LocalSettingsRepository& localSettings, OutboxRepository& outbox, const PinSealer& pinSealer,
+                    const Clock& clock);
+
+    // Creates an order: a sale paid at once, the first kitchen round of a table
+    // (an unpaid tender), or a recalled order the back end has not numbered.
+    QCoro::Task<CheckoutResult> submitOrder(CreateOrderPayload payload);
+    // Pays an order the back end knows by `orderId` (above 0).
+    QCoro::Task<CheckoutResult> settleOrder(qint64 orderId, CreateOrderPayload payload);
+
+    // Sends the unsent lines of `items` (all of the ticket's lines) as the
+    // order's next kitchen round. `orderId` is the back end's id, 0 when none.
+    QCoro::Task<FireBatchResult> fireOrderBatch(qint64 orderId, QList<CartItem> items,
+                                                std::optional<QString> clientUuid = std::nullopt);
+    QCoro::Task<> voidOrder(OrderVoidPayload payload, std::optional<QString> clientUuid = std::nullopt);
+    // Yields the back end's reply data, or {"status": "queued_offline",
+    // "refund_amount": ...} when the refund waits in the outbox.
+    QCoro::Task<Json> refundOrder(OrderRefundPayload payload, std::optional<QString> clientUuid = std::nullopt);
+
+    // Merges the back end's orders into the local store, then answers from
+    // the local store; the back end failing only skips the merge. `shiftId` is
+    // the shift's back-end id, else its local row key.
+    QCoro::Task<OrderLists> getOrders(std::optional<QString> shiftOpenedAt = std::nullopt,
+                                      std::optional<qint64> shiftId = std::nullopt);
+    // The local row when it has lines, else the back end's (whose lines are
+    // then stored), else the local row without lines.
+    QCoro::Task<OrderDetail> getOrderDetails(qint64 orderId, std::optional<QString> clientUuid = std::nullopt);
+    // The back end's guest check of an open order ({} when it sends none).
+    QCoro::Task<Json> provisionalBill(qint64 orderId);
+    // The back end's verdict on a coupon code (a map).
+    QCoro::Task<Json> validateCoupon(QString code, std::optional<qint64> customerId, QString orderType,
+                                     double subtotal);
+
+private:
+    // Checkout (order creation and settlement).
+    QCoro::Task<CheckoutDraft> _draft(CreateOrderPayload request, std::optional<qint64> settledOrderId);
+    QCoro::Task<std::optional<LocalOrderModel>> _storedOrder(QString clientUuid, std::optional<qint64> settledOrderId);
+    LocalOrderModel _checkoutRow(const CheckoutDraft& draft, const std::optional<LocalOrderModel>& stored,
+                                 std::optional<qint64> settledOrderId, qint64 dailySeq, const OrderShift& shift) const;
+    QCoro::Task<OrderShift> _orderShift(std::optional<qint64> requestShiftId, std::optional<qint64> storedShiftId);
+    QCoro::Task<CheckoutResult> _checkout(CheckoutDraft draft);
+    QCoro::Task<CheckoutResult> _sendCheckout(const CheckoutDraft& draft);
+    QCoro::Task<> _undoCheckout(SavedOrder saved, TillEffects till);
+    CheckoutResult _offlineResult(const CheckoutDraft& draft) const;
+
+    // Kitchen rounds, voids and refunds.
+    QCoro::Task<FireBatchResult> _fireStoredOrder(LocalOrderModel order, QList<CartItem> items);
+    QCoro::Task<> _saveLocalRound(LocalOrderModel order, qint64 round, Json cart);
+    QCoro::Task<FireBatchResult> _sendRound(LocalOrderModel order, SavedOrder saved, qint64 round,
+                                            QList<CartItem> marked);
+    QCoro::Task<> _queueLocalVoid(LocalOrderModel order, OrderVoidPayload payload);
+    QCoro::Task<> _sendVoid(LocalOrderModel order, OrderVoidPayload payload, TillEffects effects);
+    QCoro::Task<Json> _sendRefund(LocalOrderModel order, OrderRefundPayload payload, RefundOutcome refund,
+                                  TillEffects effects);
+    QCoro::Task<Json> _postRefund(qint64 serverOrderId, QString clientUuid, Json body, QString lines,
+                                  QString localStatus);
+    QString _refundKey(const QString& orderClientUuid) const;
+    // Puts the order's row back as it was read and moves the money back.
+    QCoro::Task<> _restoreOrder(LocalOrderModel order, TillEffects effects);
+
+    // Lists and details.
+    QCoro::Task<QList<OrderSummary>> _mergeServerOrders(std::optional<QString> shiftOpenedAt,
+                                                        std::optional<qint64> shiftId);
+
+    QCoro::Task<> _applyTill(TillEffects effects);
+    QCoro::Task<> _takeBack(QCoro::Task<> undo);
+    QCoro::Task<> _enqueueSealed(QString actionType, QString clientUuid, Json payload);
+    ApiHeaders _headers(const std::optional<QString>& idempotencyKey = std::nullopt) const;
+    qint64 _terminalNumber() const;
+    QString _now() const;
+
+    // The client key when given and not empty, else the order id as text.
+    static QString _lookupKey(qint64 orderId, const std::optional<QString>& clientUuid);
+    // The open shift's row key while the back end has not numbered the shift:
+    // such a key is never sent as a shift id.
+    static std::optional<qint64> _localOnlyShiftKey(const std::optional<ShiftSummary>& openShift);
+
+    ApiClient& _api;
+    const TerminalConfigService& _config;
+    LocalOrderRepository& _localOrders;
+    LocalShiftRepository& _localShifts;
+    LocalCustomerRepository& _localCustomers;
+    LocalSettingsRepository& _localSettings;
+    OutboxRepository& _outbox;
+    const PinSealer& _pinSealer;
+    const Clock& _clock;
+};

@@ -1,0 +1,129 @@
+// OrderRepository: order lists, details, guest checks and coupons.
+#include "pos/repositories/order_repository.h"
+
+#include "core/api/api_client.h"
+#include "core/api/api_exception.h"
+#include "core/utils/json_read.h"
+#include "pos/repositories/local_order_repository.h"
+#include "pos/repositories/local_shift_repository.h"
+
+#include <QDebug>
+
+namespace {
+
+QList<OrderSummary> summariesOf(const QList<LocalOrderModel>& orders)
+{
+    QList<OrderSummary> summaries;
+    summaries.reserve(orders.size());
+    for (const LocalOrderModel& order : orders) {
+        summaries.append(order.toOrderSummary());
+    }
+    return summaries;
+}
+
+// A member that is a map, else an empty map.
+Json objectAt(const Json& json, const char* key)
+{
+    if (!json.is_object()) {
+        return Json::object();
+    }
+    const auto found = json.find(key);
+    return found != json.end() && found->is_object() ? *found : Json::object();
+}
+
+// `data.orders` of the list reply; a reply without them lists nothing.
+QList<OrderSummary> serverOrdersOf(const Json& reply)
+{
+    const Json data = objectAt(reply, "data");
+    const auto orders = data.find("orders");
+    QList<OrderSummary> summaries;
+    if (orders == data.end() || !orders->is_array()) {
+        return summaries;
+    }
+    for (const Json& order : *orders) {
+        summaries.append(OrderSummary::fromJson(order));
+    }
+    return summaries;
+}
+
+} // namespace
+
+QCoro::Task<OrderLists> OrderRepository::getOrders(std::optional<QString> shiftOpenedAt, std::optional<qint64> shiftId)
+{
+    const QList<OrderSummary> local = summariesOf(co_await _localOrders.getOrders(shiftOpenedAt, shiftId));
+    try {
+        co_return OrderLists::fromOrders(co_await _mergeServerOrders(shiftOpenedAt, shiftId));
+    } catch (const std::exception& error) {
+        qDebug().noquote() << QStringLiteral("⚠️ [OrderRepository]: Listing the local orders only: %1")
+                                  .arg(QString::fromUtf8(error.what()));
+    }
+    co_return OrderLists::fromOrders(local);
+}
+
+QCoro::Task<QList<OrderSummary>> OrderRepository::_mergeServerOrders(std::optional<QString> shiftOpenedAt,
+                                                                     std::optional<qint64> shiftId)
+{
+    // A shift the back end has not numbered yet is not named to it.
+    const std::optional<qint64> localShiftKey = _localOnlyShiftKey(co_await _localShifts.getActiveShift());
+    Json query{{"status", "all"}};
+    if (shiftId && shiftId != localShiftKey) {
+        query["shift_id"] = *shiftId;
+    }
+    query["include_items"] = 1;
+    const Json reply = co_await _api.get(QStringLiteral("/orders"), query, _headers());
+    co_await _localOrders.upsertRemoteOrders(serverOrdersOf(reply));
+    co_return summariesOf(co_await _localOrders.getOrders(shiftOpenedAt, shiftId));
+}
+
+QCoro::Task<OrderDetail> OrderRepository::getOrderDetails(qint64 orderId, std::optional<QString> clientUuid)
+{
+    const std::optional<LocalOrderModel> order = co_await _localOrders.getOrderByKey(_lookupKey(orderId, clientUuid));
+    if (order && !order->items().isEmpty()) {
+        co_return order->toOrderDetail();
+    }
+    if (orderId < 1) {
+        if (order) {
+            co_return order->toOrderDetail();
+        }
+        throw ApiException(QStringLiteral("ORDER_NOT_FOUND"),
+                           QStringLiteral("Order details not found locally or on server."), 404);
+    }
+    try {
+        const OrderDetail detail =
+            OrderDetail::fromJson(co_await _api.get(QStringLiteral("/orders/%1").arg(orderId), Json::object(), _headers()));
+        const QString key = order ? order->clientUuid
+                                  : (clientUuid && !clientUuid->isEmpty() ? *clientUuid
+                                                                          : QStringLiteral("srv_%1").arg(orderId));
+        co_await _localOrders.updateOrderItems(detail.cart, key, orderId);
+        co_return detail;
+    } catch (const std::exception& error) {
+        if (!order) {
+            throw;
+        }
+        qDebug().noquote() << QStringLiteral("⚠️ [OrderRepository]: Showing the local details of an order: %1")
+                                  .arg(QString::fromUtf8(error.what()));
+    }
+    co_return order->toOrderDetail();
+}
+
+QCoro::Task<Json> OrderRepository::provisionalBill(qint64 orderId)
+{
+    const Json reply =
+        co_await _api.post(QStringLiteral("/orders/%1/provisional-bill").arg(orderId), std::nullopt, _headers());
+    co_return objectAt(reply, "data");
+}
+
+QCoro::Task<Json> OrderRepository::validateCoupon(QString code, std::optional<qint64> customerId, QString orderType,
+                                                  double subtotal)
+{
+    Json body{{"code", code.trimmed()}, {"subtotal", subtotal}, {"order_type", orderType}};
+    if (customerId) {
+        body["customer_id"] = *customerId;
+    }
+    const Json reply = co_await _api.post(QStringLiteral("/coupons/validate"), body);
+    const Json& verdict = JsonRead::unwrapData(reply);
+    if (!verdict.is_object()) {
+        JsonRead::throwTypeError(verdict, "object");
+    }
+    co_return verdict;
+}

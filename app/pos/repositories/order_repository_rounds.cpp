@@ -1,0 +1,404 @@
+// OrderRepository: kitchen rounds, voids and refunds of stored orders.
+#include "pos/repositories/order_repository.h"
+
+#include "core/api/api_client.h"
+#include "core/api/api_endpoints.h"
+#include "core/storage/pin_sealer.h"
+#include "core/utils/clock.h"
+#include "core/utils/json_read.h"
+#include "core/utils/money.h"
+#include "pos/repositories/local_order_repository.h"
+#include "pos/repositories/local_settings_repository.h"
+#include "pos/repositories/local_shift_repository.h"
+#include "pos/repositories/order_call.h"
+#include "pos/repositories/order_checkout_draft.h"
+#include "pos/repositories/order_pricing.h"
+#include "pos/repositories/order_refund_rule.h"
+#include "pos/repositories/outbox_repository.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString cashTender = QStringLiteral("cash");
+const QString creditTender = QStringLiteral("khata");
+const QString paidStatus = QStringLiteral("paid");
+const QString partlyRefundedStatus = QStringLiteral("partially_refunded");
+const QString voidedStatus = QStringLiteral("voided");
+const QString orderCreateAction = QStringLiteral("order_create");
+const QString orderFireAction = QStringLiteral("order_fire");
+const QString orderVoidAction = QStringLiteral("order_void");
+const QString orderRefundAction = QStringLiteral("order_refund");
+
+QString compact(const Json& json)
+{
+    return QString::fromStdString(json.dump());
+}
+
+// Appends the members of `source` in their order; a key already present keeps
+// its place and takes the new value.
+void appendMembers(Json& target, const Json& source)
+{
+    for (const auto& [key, value] : source.items()) {
+        target[key] = value;
+    }
+}
+
+QString fireKey(const QString& orderClientUuid, qint64 round)
+{
+    return QStringLiteral("fire_%1_%2").arg(orderClientUuid).arg(round);
+}
+
+// A queued creation the drain has picked up or delivered is not rewritten.
+bool isInFlightCreation(const std::optional<OutboxItem>& queued)
+{
+    return queued && queued->actionType == orderCreateAction
+        && (queued->status == QLatin1String("syncing") || queued->status == QLatin1String("synced"));
+}
+
+bool hasServerId(const LocalOrderModel& order)
+{
+    return order.serverOrderId.value_or(0) >= 1;
+}
+
+bool hasCustomer(const LocalOrderModel& order)
+{
+    return order.customerId.has_value() || order.customerClientUuid.has_value();
+}
+
+// One past the highest round stored, and round 2 when none is recorded.
+qint64 nextRound(const LocalOrderModel& order)
+{
+    qint64 highest = 1;
+    for (const OrderItemDetail& line : order.toOrderDetail().cart) {
+        highest = std::max(highest, line.batchNumber.value_or(highest));
+    }
+    return highest + 1;
+}
+
+QList<CartItem> markedForRound(QList<CartItem> items, qint64 round)
+{
+    for (CartItem& item : items) {
+        if (!item.isFired && !item.orderBatchId) {
+            item = item.copyWith({.isFired = true, .orderBatchId = round, .batchNumber = round});
+        }
+    }
+    return items;
+}
+
+FireBatchResult localRound(qint64 round, qint64 serverOrderId, QList<CartItem> items)
+{
+    FireBatchResult result;
+    result.batchId = round;
+    result.batchNumber = round;
+    result.orderId = serverOrderId;
+    result.items = std::move(items);
+    return result;
+}
+
+Json customerBlock(const LocalOrderModel& order)
+{
+    if (!order.customerId) {
+        return nullptr;
+    }
+    Json customer;
+    customer["id"] = *order.customerId;
+    customer["name"] = order.customerName;
+    customer["phone"] = order.customerPhone;
+    if (order.customerClientUuid) {
+        customer["client_uuid"] = *order.customerClientUuid;
+    }
+    return customer;
+}
+
+// The queued creation of an order the back end has not seen, after a round.
+// Keys left null here are carried over from the queued payload.
+Json rewrittenCreation(const LocalOrderModel& order, const Json& cart, std::optional<qint64> sentShiftId)
+{
+    Json payload;
+    payload["cart"] = cart;
+    payload["order_type"] = order.orderType;
+    payload["table_number"] = order.notes;
+    payload["payment_method"] = order.paymentMethod;
+    payload["amount_tendered"] = money::round2(order.amountTendered.value_or(0));
+    payload["change_due"] = money::round2(order.changeDue.value_or(0));
+    payload["client_uuid"] = order.clientUuid;
+    payload["shift_id"] = sentShiftId;
+    payload["customer"] = customerBlock(order);
+    return payload;
+}
+
+// Money given back: out of the drawer for a cash order that was paid, back to
+// the customer's balance for a credit sale.
+TillEffects moneyBack(const LocalOrderModel& order, double amount)
+{
+    TillEffects till;
+    const bool wasPaid = order.paymentStatus == paidStatus || order.paymentStatus == partlyRefundedStatus;
+    if (order.paymentMethod == cashTender && wasPaid) {
+        till.drawer = -amount;
+    }
+    if (order.paymentMethod == creditTender && hasCustomer(order)) {
+        till.credit = -amount;
+        till.customerId = order.customerId;
+        till.customerClientUuid = order.customerClientUuid;
+    }
+    return till;
+}
+
+// Voiding gives back what the order still holds: its total less what was
+// already refunded.
+TillEffects voidTill(const LocalOrderModel& order)
+{
+    return moneyBack(order, money::round2(std::max(0.0, order.totalAmount - order.refundedAmount())));
+}
+
+Json voidedCreation(Json queued, const OrderVoidPayload& payload, const QString& now)
+{
+    queued["order_status"] = "canceled";
+    queued["payment_status"] = "voided";
+    queued["is_voided"] = true;
+    queued["reason_note"] = payload.reasonNote;
+    queued["reason_code"] = payload.reasonCode;
+    queued["voided_at"] = now;
+    queued["pin"] = payload.pin;
+    return queued;
+}
+
+// Names the order by its server id, else by its client key.
+Json orderReference(const LocalOrderModel& order)
+{
+    if (hasServerId(order)) {
+        return Json{{"order_id", *order.serverOrderId}};
+    }
+    return Json{{"order_client_uuid", order.clientUuid}, {"client_uuid", order.clientUuid}};
+}
+
+Json queuedRefund(const LocalOrderModel& order, const OrderRefundPayload& payload, double amount)
+{
+    Json queued = orderReference(order);
+    queued["client_uuid"] = order.clientUuid;
+    queued["refund_amount"] = amount;
+    queued["reason"] = payload.reasonNote;
+    queued["reason_note"] = payload.reasonNote;
+    appendMembers(queued, payload.toJson());
+    return queued;
+}
+
+Json queuedOffline(double refundAmount)
+{
+    return Json{{"status", "queued_offline"}, {"refund_amount", refundAmount}};
+}
+
+// The back end's word on the refund, else the status worked out here.
+QString refundStatusOf(const Json& reply, const QString& localStatus)
+{
+    const auto paymentStatus = reply.find("payment_status");
+    if (paymentStatus != reply.end() && paymentStatus->is_string() && !paymentStatus->get<std::string>().empty()) {
+        return QString::fromStdString(paymentStatus->get<std::string>());
+    }
+    const QString newStatus = JsonRead::readString(reply, "new_status").toLower();
+    if (newStatus.contains(QLatin1String("partially"))) {
+        return partlyRefundedStatus;
+    }
+    if (newStatus.contains(QLatin1String("refund"))) {
+        return QStringLiteral("refunded");
+    }
+    return localStatus;
+}
+
+Json dataOf(const Json& reply)
+{
+    const auto data = reply.is_object() ? reply.find("data") : reply.end();
+    return reply.is_object() && data != reply.end() && data->is_object() ? *data : Json::object();
+}
+
+} // namespace
+
+QCoro::Task<FireBatchResult> OrderRepository::fireOrderBatch(qint64 orderId, QList<CartItem> items,
+                                                             std::optional<QString> clientUuid)
+{
+    std::optional<LocalOrderModel> order = co_await _localOrders.getOrderByKey(_lookupKey(orderId, clientUuid));
+    if (order) {
+        co_return co_await _fireStoredOrder(std::move(*order), std::move(items));
+    }
+    const Json body{{"cart", toJsonArray(items)}};
+    const Json reply = co_await _api.post(ApiEndpoints::orderFire(orderId), body, _headers());
+    co_return FireBatchResult::fromJson(reply);
+}
+
+QCoro::Task<FireBatchResult> OrderRepository::_fireStoredOrder(LocalOrderModel order, QList<CartItem> items)
+{
+    const qint64 round = nextRound(order);
+    const QList<CartItem> marked = markedForRound(std::move(items), round);
+    const Json cart = toJsonArray(marked);
+    const double taxRate = co_await _localSettings.getCachedTaxRate(order.paymentMethod);
+    const OrderPrice price = OrderPricing::priceRound(marked, order.discountAmount, taxRate);
+    const LocalOrderModel repriced = order.copyWith({.itemsJson = compact(cart),
+                                                     .updatedAt = _now(),
+                                                     .subtotal = price.subtotal,
+                                                     .taxAmount = price.tax,
+                                                     .discountAmount = price.discount,
+                                                     .totalAmount = price.total,
+                                                     .kitchenStatus = QStringLiteral("sent"),
+                                                     .syncStatus = QStringLiteral("pending")});
+    if (!hasServerId(order)) {
+        co_await _saveLocalRound(repriced, round, cart);
+        co_return localRound(round, 0, marked);
+    }
+    SavedOrder saved = co_await _localOrders.saveOrder(repriced);
+    co_return co_await _sendRound(repriced, std::move(saved), round, marked);
+}
+
+// An order the back end has not seen: the round rides on its queued creation,
+// unless the drain already has that creation in hand.
+QCoro::Task<> OrderRepository::_saveLocalRound(LocalOrderModel order, qint64 round, Json cart)
+{
+    const std::optional<OutboxItem> queued = co_await _outbox.getItem(order.clientUuid);
+    if (isInFlightCreation(queued)) {
+        co_await _localOrders.saveOrder(order);
+        const Json queuedRound{{"order_id", 0}, {"order_client_uuid", order.clientUuid}, {"cart", cart}};
+        co_await _enqueueSealed(orderFireAction, fireKey(order.clientUuid, round), queuedRound);
+        co_return;
+    }
+    const std::optional<qint64> localShiftKey = _localOnlyShiftKey(co_await _localShifts.getActiveShift());
+    const bool isLocalShift = order.shiftId && order.shiftId == localShiftKey;
+    const Json payload = rewrittenCreation(order, cart, isLocalShift ? std::nullopt : order.shiftId);
+    co_await _localOrders.saveOrder(order, payload, orderCreateAction, order.clientUuid);
+}
+
+QCoro::Task<FireBatchResult> OrderRepository::_sendRound(LocalOrderModel order, SavedOrder saved, qint64 round,
+                                                         QList<CartItem> marked)
+{
+    const qint64 serverOrderId = *order.serverOrderId;
+    const Json cart = toJsonArray(marked);
+    const Json body{{"cart", cart}};
+    auto outcome =
+        co_await OrderCall::attempt(_api.post(ApiEndpoints::orderFire(serverOrderId), body, _headers()), "kitchen round");
+    if (outcome.value) {
+        co_return FireBatchResult::fromJson(*outcome.value);
+    }
+    if (outcome.isRefused()) {
+        co_await _takeBack(_localOrders.undoSaveOrder(std::move(saved)));
+        throw *outcome.clientError;
+    }
+    const Json queuedRound{{"order_id", serverOrderId}, {"cart", cart}};
+    co_await _enqueueSealed(orderFireAction, fireKey(order.clientUuid, round), queuedRound);
+    co_return localRound(round, serverOrderId, std::move(marked));
+}
+
+QCoro::Task<> OrderRepository::voidOrder(OrderVoidPayload payload, std::optional<QString> clientUuid)
+{
+    const std::optional<LocalOrderModel> order =
+        co_await _localOrders.getOrderByKey(_lookupKey(payload.orderId, clientUuid));
+    if (!order) {
+        if (payload.orderId > 0) {
+            co_await _api.post(ApiEndpoints::orderVoid(payload.orderId), payload.toJson(), _headers());
+        }
+        co_return;
+    }
+    // A second void must not give the money back twice.
+    if (order->paymentStatus == voidedStatus) {
+        co_return;
+    }
+    co_await _localOrders.updateOrderStatus(order->clientUuid, voidedStatus, QStringLiteral("canceled"));
+    const TillEffects till = voidTill(*order);
+    co_await _applyTill(till);
+    if (hasServerId(*order)) {
+        co_await _sendVoid(*order, std::move(payload), till);
+    } else {
+        co_await _queueLocalVoid(*order, std::move(payload));
+    }
+}
+
+// An order the back end has not seen: its queued creation carries the void,
+// unless the drain already has that creation in hand.
+QCoro::Task<> OrderRepository::_queueLocalVoid(LocalOrderModel order, OrderVoidPayload payload)
+{
+    const std::optional<OutboxItem> queued = co_await _outbox.getItem(order.clientUuid);
+    if (queued && !isInFlightCreation(queued)) {
+        co_await _outbox.updatePayload(order.clientUuid,
+                                       _pinSealer.sealPins(voidedCreation(queued->payload, payload, _now())));
+        co_return;
+    }
+    Json voided = orderReference(order);
+    appendMembers(voided, payload.toJson());
+    co_await _enqueueSealed(orderVoidAction, QStringLiteral("void_") + order.clientUuid, std::move(voided));
+}
+
+QCoro::Task<> OrderRepository::_sendVoid(LocalOrderModel order, OrderVoidPayload payload, TillEffects effects)
+{
+    const qint64 serverOrderId = *order.serverOrderId;
+    const Json body = payload.toJson();
+    auto outcome = co_await OrderCall::attempt(_api.post(ApiEndpoints::orderVoid(serverOrderId), body, _headers()),
+                                               "void");
+    if (outcome.value) {
+        co_return;
+    }
+    if (outcome.isRefused()) {
+        co_await _takeBack(_restoreOrder(std::move(order), effects));
+        throw *outcome.clientError;
+    }
+    Json voided = orderReference(order);
+    appendMembers(voided, body);
+    co_await _enqueueSealed(orderVoidAction, QStringLiteral("void_") + order.clientUuid, std::move(voided));
+}
+
+QCoro::Task<Json> OrderRepository::refundOrder(OrderRefundPayload payload, std::optional<QString> clientUuid)
+{
+    const std::optional<LocalOrderModel> order =
+        co_await _localOrders.getOrderByKey(_lookupKey(payload.orderId, clientUuid));
+    if (!order) {
+        const Json reply =
+            co_await _api.post(ApiEndpoints::orderRefund(payload.orderId), payload.toJson(), _headers());
+        co_return dataOf(reply);
+    }
+    const RefundOutcome outcome = OrderRefundRule::apply(*order, payload.items);
+    const TillEffects till = moneyBack(*order, outcome.amount);
+    co_await _applyTill(till);
+    const QString lines = compact(outcome.lines);
+    co_await _localOrders.updateOrderStatus(order->clientUuid, outcome.paymentStatus, std::nullopt, lines);
+    if (hasServerId(*order)) {
+        co_return co_await _sendRefund(*order, std::move(payload), outcome, till);
+    }
+    co_await _enqueueSealed(orderRefundAction, _refundKey(order->clientUuid),
+                            queuedRefund(*order, payload, outcome.amount));
+    co_return queuedOffline(outcome.amount);
+}
+
+QCoro::Task<Json> OrderRepository::_sendRefund(LocalOrderModel order, OrderRefundPayload payload,
+                                               RefundOutcome refund, TillEffects effects)
+{
+    auto sent = co_await OrderCall::attempt(_postRefund(*order.serverOrderId, order.clientUuid, payload.toJson(),
+                                                        compact(refund.lines), refund.paymentStatus),
+                                            "refund");
+    if (sent.value) {
+        co_return *sent.value;
+    }
+    if (sent.isRefused()) {
+        co_await _takeBack(_restoreOrder(std::move(order), effects));
+        throw *sent.clientError;
+    }
+    co_await _enqueueSealed(orderRefundAction, _refundKey(order.clientUuid),
+                            queuedRefund(order, payload, refund.amount));
+    co_return queuedOffline(refund.amount);
+}
+
+QCoro::Task<Json> OrderRepository::_postRefund(qint64 serverOrderId, QString clientUuid, Json body, QString lines,
+                                                QString localStatus)
+{
+    const Json reply = co_await _api.post(ApiEndpoints::orderRefund(serverOrderId), body, _headers());
+    const Json data = JsonRead::unwrapData(reply);
+    co_await _localOrders.updateOrderStatus(clientUuid, refundStatusOf(data, localStatus), std::nullopt, lines);
+    co_return data;
+}
+
+QCoro::Task<> OrderRepository::_restoreOrder(LocalOrderModel order, TillEffects effects)
+{
+    co_await _localOrders.saveOrder(std::move(order));
+    co_await _applyTill(effects.reversed());
+}
+
+QString OrderRepository::_refundKey(const QString& orderClientUuid) const
+{
+    return QStringLiteral("refund_%1_%2").arg(orderClientUuid).arg(_clock.now().toMSecsSinceEpoch() * 1000);
+}

@@ -1,0 +1,64 @@
+#include "pos/repositories/outbox_item.h"
+
+#include <stdexcept>
+
+namespace {
+
+const QString idColumn = QStringLiteral("id");
+const QString clientUuidColumn = QStringLiteral("client_uuid");
+const QString actionTypeColumn = QStringLiteral("action_type");
+const QString payloadColumn = QStringLiteral("payload_json");
+const QString statusColumn = QStringLiteral("status");
+const QString retryCountColumn = QStringLiteral("retry_count");
+const QString errorMessageColumn = QStringLiteral("error_message");
+const QString createdAtColumn = QStringLiteral("created_at");
+const QString lastAttemptAtColumn = QStringLiteral("last_attempt_at");
+
+std::optional<QDateTime> readTime(const QVariant& value)
+{
+    if (value.isNull()) {
+        return std::nullopt;
+    }
+    const QDateTime time = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+    return time.isValid() ? std::optional<QDateTime>(time) : std::nullopt;
+}
+
+} // namespace
+
+OutboxItem OutboxItem::fromRow(const SqlRow& row)
+{
+    OutboxItem item;
+    item.id = row.value(idColumn).toLongLong();
+    item.clientUuid = row.value(clientUuidColumn).toString();
+    item.actionType = row.value(actionTypeColumn).toString();
+    item.payload = decodePayload(row.value(payloadColumn).toString(), QStringLiteral("\"%1\"").arg(item.clientUuid));
+    item.status = row.value(statusColumn).toString();
+    item.retryCount = row.value(retryCountColumn).toInt();
+    const QVariant errorMessage = row.value(errorMessageColumn);
+    if (!errorMessage.isNull()) {
+        item.errorMessage = errorMessage.toString();
+    }
+    item.createdAt = readTime(row.value(createdAtColumn)).value_or(QDateTime::currentDateTime());
+    item.lastAttemptAt = readTime(row.value(lastAttemptAtColumn));
+    return item;
+}
+
+// The parser's own message may quote the payload, and a payload may hold a
+// PIN, so the error gives the position only.
+Json OutboxItem::decodePayload(const QString& text, const QString& rowName)
+{
+    const auto fail = [&rowName](const QString& reason) {
+        return std::runtime_error(
+            QStringLiteral("Outbox row %1 has a payload that is not a JSON object (%2).").arg(rowName, reason).toStdString());
+    };
+    Json payload;
+    try {
+        payload = Json::parse(text.toStdString());
+    } catch (const Json::parse_error& error) {
+        throw fail(QStringLiteral("unreadable at byte %1").arg(error.byte));
+    }
+    if (!payload.is_object()) {
+        throw fail(QString::fromUtf8(payload.type_name()));
+    }
+    return payload;
+}

@@ -1,0 +1,331 @@
+#include "pos/repositories/outbox_repository.h"
+
+#include "core/storage/local_database_service.h"
+
+#include <QDateTime>
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+const QString statusSynced = QStringLiteral("synced");
+const QString statusFailed = QStringLiteral("failed");
+const QString countColumn = QStringLiteral("count");
+const QString idColumn = QStringLiteral("id");
+const QString actionTypeColumn = QStringLiteral("action_type");
+const QString payloadColumn = QStringLiteral("payload_json");
+
+constexpr int pendingItemsLimit = 200;
+constexpr int recentItemsLimit = 100;
+
+const QString insertSql = QStringLiteral(
+    "INSERT INTO pos_outbox (client_uuid, action_type, payload_json, status, retry_count, created_at) "
+    "VALUES (?, ?, ?, 'pending', 0, ?)");
+const QString markSyncedSql = QStringLiteral(
+    "UPDATE pos_outbox SET status = ?, synced_at = ?, last_attempt_at = ?, error_message = NULL WHERE client_uuid = ?");
+const QString markFailedSql = QStringLiteral(
+    "UPDATE pos_outbox SET status = ?, retry_count = retry_count + 1, error_message = ?, last_attempt_at = ? "
+    "WHERE client_uuid = ?");
+const QString markOtherSql = QStringLiteral(
+    "UPDATE pos_outbox SET status = ?, error_message = ?, last_attempt_at = ? WHERE client_uuid = ?");
+const QString pendingItemsSql = QStringLiteral(
+    "SELECT * FROM pos_outbox WHERE status IN ('pending', 'failed') ORDER BY id ASC LIMIT ?");
+const QString recentItemsSql = QStringLiteral("SELECT * FROM pos_outbox ORDER BY id DESC LIMIT ?");
+const QString pendingCountSql = QStringLiteral(
+    "SELECT COUNT(*) as count FROM pos_outbox WHERE status IN ('pending', 'failed')");
+const QString deadLetterCountSql = QStringLiteral(
+    "SELECT COUNT(*) as count FROM pos_outbox WHERE status = 'dead_letter'");
+const QString itemSql = QStringLiteral("SELECT * FROM pos_outbox WHERE client_uuid = ? LIMIT 1");
+const QString updatePayloadSql = QStringLiteral("UPDATE pos_outbox SET payload_json = ? WHERE client_uuid = ?");
+const QString updatePayloadByIdSql = QStringLiteral("UPDATE pos_outbox SET payload_json = ? WHERE id = ?");
+const QString refundCandidatesSql = QStringLiteral(
+    "SELECT id, payload_json FROM pos_outbox WHERE action_type = 'order_refund' AND status IN ('pending', 'failed')");
+const QString customerCandidatesSql = QStringLiteral(
+    "SELECT id, action_type, payload_json FROM pos_outbox "
+    "WHERE action_type IN ('order_create', 'order_checkout', 'khata_settle', 'customer_update') "
+    "AND status IN ('pending', 'failed')");
+const QString shiftCandidatesSql = QStringLiteral(
+    "SELECT id, payload_json FROM pos_outbox "
+    "WHERE action_type IN ('order_create', 'order_checkout', 'cash_drop', 'shift_close', 'shift_close_waste', "
+    "'shift_handover') AND status IN ('pending', 'failed')");
+
+QString now()
+{
+    return QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
+}
+
+QVariant nullable(const std::optional<QString>& text)
+{
+    return text ? QVariant(*text) : QVariant();
+}
+
+// Compact, keys in insertion order: the server order merge searches this text.
+QString encodePayload(const Json& payload)
+{
+    if (!payload.is_object()) {
+        throw std::invalid_argument("An outbox payload must be a JSON object.");
+    }
+    return QString::fromStdString(payload.dump());
+}
+
+// A member that is there and not null.
+const Json* member(const Json& object, const char* key)
+{
+    const auto found = object.find(key);
+    return found == object.end() || found->is_null() ? nullptr : &*found;
+}
+
+bool isText(const Json* value, const QString& text)
+{
+    return value != nullptr && value->is_string() && QString::fromStdString(value->get<std::string>()) == text;
+}
+
+// Payload numbers may have been written as integers, reals or digit texts.
+std::optional<qint64> integerOf(const Json* value)
+{
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    if (value->is_number_unsigned()) {
+        const auto number = value->get<quint64>();
+        return number <= static_cast<quint64>(std::numeric_limits<qint64>::max()) ? std::optional<qint64>(qint64(number))
+                                                                                   : std::nullopt;
+    }
+    if (value->is_number_integer()) {
+        return value->get<qint64>();
+    }
+    if (value->is_number_float()) {
+        const double number = std::trunc(value->get<double>());
+        constexpr double limit = 9.2e18;
+        return std::isfinite(number) && std::fabs(number) < limit ? std::optional<qint64>(qint64(number)) : std::nullopt;
+    }
+    if (value->is_string()) {
+        bool isNumber = false;
+        const qint64 number = QString::fromStdString(value->get<std::string>()).trimmed().toLongLong(&isNumber);
+        return isNumber ? std::optional<qint64>(number) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<qint64> integerMember(const Json& object, const char* key)
+{
+    return integerOf(member(object, key));
+}
+
+// Each server line entry is used once: first by position (the line's own
+// `line_index`, else its place in the list), then each line still unmatched
+// takes the first unused entry with its menu id.
+void assignServerLineIds(Json& lines, const Json& serverLines)
+{
+    std::vector<bool> isUsed(serverLines.size(), false);
+    std::vector<bool> isMatched(lines.size(), false);
+    const auto assign = [&](std::size_t line, std::size_t entry) {
+        const Json* serverLineId = member(serverLines[entry], "order_menu_id");
+        const std::optional<qint64> id = integerOf(serverLineId);
+        lines[line]["order_menu_id"] = id ? Json(*id) : Json(nullptr);
+        isUsed[entry] = true;
+        isMatched[line] = true;
+    };
+    const auto firstUnused = [&](const auto& matches) -> std::optional<std::size_t> {
+        for (std::size_t entry = 0; entry < serverLines.size(); ++entry) {
+            if (!isUsed[entry] && serverLines[entry].is_object() && matches(serverLines[entry])) {
+                return entry;
+            }
+        }
+        return std::nullopt;
+    };
+    for (std::size_t line = 0; line < lines.size(); ++line) {
+        if (!lines[line].is_object()) {
+            continue;
+        }
+        const qint64 position = integerMember(lines[line], "line_index").value_or(qint64(line));
+        if (const auto entry = firstUnused([position](const Json& server) { return integerMember(server, "line_index") == position; })) {
+            assign(line, *entry);
+        }
+    }
+    for (std::size_t line = 0; line < lines.size(); ++line) {
+        if (isMatched[line] || !lines[line].is_object()) {
+            continue;
+        }
+        const qint64 key = integerMember(lines[line], "menu_id").value_or(integerMember(lines[line], "order_menu_id").value_or(0));
+        if (const auto entry = firstUnused([key](const Json& server) { return integerMember(server, "menu_id") == key; })) {
+            assign(line, *entry);
+        }
+    }
+}
+
+// The shared shape of the id patches: read the candidates, let `patch` decide
+// and change each payload, write back every payload it matched. No enclosing
+// transaction: a payload that cannot be read stops the loop, and rows already
+// written stay written.
+template <typename Patch>
+void patchPayloads(Db& database, const QString& candidatesSql, const Patch& patch)
+{
+    for (const SqlRow& row : database.query(candidatesSql)) {
+        const QVariant id = row.value(idColumn);
+        Json payload = OutboxItem::decodePayload(row.value(payloadColumn).toString(), id.toString());
+        if (patch(row, payload)) {
+            database.exec(updatePayloadByIdSql, {encodePayload(payload), id});
+        }
+    }
+}
+
+} // namespace
+
+OutboxRepository::OutboxRepository(LocalDatabaseService& database)
+    : _database(database)
+{
+}
+
+QCoro::Task<> OutboxRepository::enqueue(QString actionType, QString clientUuid, Json payload)
+{
+    const QVariantList values{clientUuid, actionType, encodePayload(payload), now()};
+    auto job = [values](Db& database) { database.exec(insertSql, values); };
+    co_await _database.run(std::move(job));
+}
+
+QCoro::Task<> OutboxRepository::markStatus(QString clientUuid, QString status, std::optional<QString> errorMessage)
+{
+    const QString time = now();
+    QString sql = markOtherSql;
+    QVariantList values{status, nullable(errorMessage), time, clientUuid};
+    if (status == statusSynced) {
+        sql = markSyncedSql;
+        values = {status, time, time, clientUuid};
+    } else if (status == statusFailed) {
+        sql = markFailedSql;
+    }
+    auto job = [sql, values](Db& database) { database.exec(sql, values); };
+    co_await _database.run(std::move(job));
+}
+
+QCoro::Task<QList<OutboxItem>> OutboxRepository::getPendingItems()
+{
+    return _readItems(pendingItemsSql, {pendingItemsLimit});
+}
+
+QCoro::Task<QList<OutboxItem>> OutboxRepository::getAllRecentItems()
+{
+    return _readItems(recentItemsSql, {recentItemsLimit});
+}
+
+QCoro::Task<int> OutboxRepository::getPendingCount()
+{
+    return _count(pendingCountSql);
+}
+
+QCoro::Task<int> OutboxRepository::getDeadLetterCount()
+{
+    return _count(deadLetterCountSql);
+}
+
+QCoro::Task<std::optional<OutboxItem>> OutboxRepository::getItem(QString clientUuid)
+{
+    const QVariantList values{clientUuid};
+    const QList<OutboxItem> items = co_await _readItems(itemSql, values);
+    if (items.isEmpty()) {
+        co_return std::nullopt;
+    }
+    co_return items.first();
+}
+
+QCoro::Task<> OutboxRepository::updatePayload(QString clientUuid, Json payload)
+{
+    const QVariantList values{encodePayload(payload), clientUuid};
+    auto job = [values](Db& database) { database.exec(updatePayloadSql, values); };
+    co_await _database.run(std::move(job));
+}
+
+QCoro::Task<> OutboxRepository::updatePendingRefundServerOrderId(QString orderClientUuid, qint64 serverOrderId,
+                                                                 Json lineItems)
+{
+    if (!lineItems.is_null() && !lineItems.is_array()) {
+        throw std::invalid_argument("Server line items must be a list.");
+    }
+    auto job = [orderClientUuid, serverOrderId, lineItems](Db& database) {
+        patchPayloads(database, refundCandidatesSql, [&](const SqlRow&, Json& payload) {
+            if (!isText(member(payload, "order_client_uuid"), orderClientUuid)
+                && !isText(member(payload, "client_uuid"), orderClientUuid)) {
+                return false;
+            }
+            payload["order_id"] = serverOrderId;
+            const auto lines = payload.find("items");
+            if (!lineItems.empty() && lines != payload.end() && lines->is_array()) {
+                assignServerLineIds(*lines, lineItems);
+            }
+            return true;
+        });
+    };
+    co_await _database.run(std::move(job));
+}
+
+QCoro::Task<> OutboxRepository::updatePendingOrdersCustomerId(QString customerClientUuid, qint64 serverCustomerId)
+{
+    auto job = [customerClientUuid, serverCustomerId](Db& database) {
+        patchPayloads(database, customerCandidatesSql, [&](const SqlRow& row, Json& payload) {
+            const QString actionType = row.value(actionTypeColumn).toString();
+            if (actionType == QLatin1String("khata_settle") || actionType == QLatin1String("customer_update")) {
+                const Json* key = member(payload, "customer_client_uuid");
+                if (!isText(key != nullptr ? key : member(payload, "client_uuid"), customerClientUuid)) {
+                    return false;
+                }
+            } else {
+                const auto customer = payload.find("customer");
+                if (customer == payload.end() || !customer->is_object()
+                    || !isText(member(*customer, "client_uuid"), customerClientUuid)) {
+                    return false;
+                }
+                (*customer)["customer_id"] = serverCustomerId;
+            }
+            payload["customer_id"] = serverCustomerId;
+            return true;
+        });
+    };
+    co_await _database.run(std::move(job));
+}
+
+QCoro::Task<> OutboxRepository::updatePendingShiftId(qint64 serverShiftId, QString localShiftUuid)
+{
+    auto job = [serverShiftId, localShiftUuid](Db& database) {
+        patchPayloads(database, shiftCandidatesSql, [&](const SqlRow&, Json& payload) {
+            const Json* shiftUuid = member(payload, "shift_uuid");
+            const bool isThisShift = shiftUuid != nullptr
+                ? isText(shiftUuid, localShiftUuid)
+                : member(payload, "local_shift_id") == nullptr
+                    && (member(payload, "shift_id") == nullptr || integerMember(payload, "shift_id") == 0);
+            if (!isThisShift) {
+                return false;
+            }
+            payload["shift_id"] = serverShiftId;
+            if (payload.contains("departing_shift_id")) {
+                payload["departing_shift_id"] = serverShiftId;
+            }
+            return true;
+        });
+    };
+    co_await _database.run(std::move(job));
+}
+
+QCoro::Task<QList<OutboxItem>> OutboxRepository::_readItems(QString sql, QVariantList values)
+{
+    auto job = [sql, values](Db& database) {
+        QList<OutboxItem> items;
+        for (const SqlRow& row : database.query(sql, values)) {
+            items.append(OutboxItem::fromRow(row));
+        }
+        return items;
+    };
+    co_return co_await _database.run(std::move(job));
+}
+
+QCoro::Task<int> OutboxRepository::_count(QString sql)
+{
+    auto job = [sql](Db& database) {
+        const QList<SqlRow> rows = database.query(sql);
+        return rows.isEmpty() ? 0 : rows.first().value(countColumn).toInt();
+    };
+    co_return co_await _database.run(std::move(job));
+}

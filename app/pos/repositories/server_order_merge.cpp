@@ -1,0 +1,234 @@
+#include "pos/repositories/server_order_merge.h"
+
+#include "core/storage/db.h"
+#include "core/utils/json_read.h"
+#include "pos/repositories/stored_order_lines.h"
+
+#include <QDateTime>
+#include <QDebug>
+
+#include <exception>
+#include <optional>
+
+namespace {
+
+const QString byServerIdSql = QStringLiteral("SELECT * FROM local_orders WHERE server_order_id = ? LIMIT 1");
+const QString byClientUuidSql = QStringLiteral("SELECT * FROM local_orders WHERE client_uuid = ? LIMIT 1");
+
+// Work still on its way to the back end names the order by its row key, by its
+// "srv_" key, by "order_id" in the payload or by "order_client_uuid". Payloads
+// are compact JSON, so a key and its value sit side by side. The id is found
+// with GLOB (any occurrence followed by a non-digit), the client key with
+// instr(): both are bound, and neither lets the key's own characters act as
+// wildcards.
+const QString protectedByKeyOrIdSql = QStringLiteral(
+    "SELECT 1 FROM pos_outbox WHERE status IN ('pending', 'syncing', 'failed') "
+    "AND (client_uuid = ? OR client_uuid = ? OR payload_json GLOB ? OR instr(payload_json, ?) > 0) LIMIT 1");
+const QString protectedByKeySql = QStringLiteral(
+    "SELECT 1 FROM pos_outbox WHERE status IN ('pending', 'syncing', 'failed') "
+    "AND (client_uuid = ? OR instr(payload_json, ?) > 0) LIMIT 1");
+
+const QString updateSql = QStringLiteral(
+    "UPDATE local_orders SET server_order_id = ?, daily_seq = ?, display_order_id = ?, order_type = ?, "
+    "payment_method = ?, customer_name = ?, customer_phone = ?, order_status = ?, payment_status = ?, subtotal = ?, "
+    "tax_amount = ?, total_amount = ?, amount_tendered = ?, change_due = ?, items_json = ?, notes = ?, updated_at = ?, "
+    "sync_status = ? WHERE client_uuid = ?");
+const QString deleteTwinSql = QStringLiteral("DELETE FROM local_orders WHERE client_uuid = ?");
+const QString insertSql = QStringLiteral(
+    "INSERT OR REPLACE INTO local_orders (client_uuid, server_order_id, daily_seq, display_order_id, order_type, "
+    "order_status, payment_status, payment_method, customer_name, customer_phone, subtotal, tax_amount, "
+    "discount_amount, total_amount, amount_tendered, change_due, items_json, notes, created_at, updated_at, "
+    "sync_status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, 'synced')");
+
+const QString clientUuidColumn = QStringLiteral("client_uuid");
+const QString serverOrderIdColumn = QStringLiteral("server_order_id");
+const QString dailySeqColumn = QStringLiteral("daily_seq");
+const QString orderStatusColumn = QStringLiteral("order_status");
+const QString paymentStatusColumn = QStringLiteral("payment_status");
+const QString itemsJsonColumn = QStringLiteral("items_json");
+const QString notesColumn = QStringLiteral("notes");
+
+const QString emptyLines = QStringLiteral("[]");
+
+QString srvKey(qint64 serverId)
+{
+    return QStringLiteral("srv_") + QString::number(serverId);
+}
+
+template <typename T>
+QVariant nullable(const std::optional<T>& value)
+{
+    return value ? QVariant::fromValue(*value) : QVariant();
+}
+
+QVariant valueOr(const std::optional<qint64>& value, const QVariant& fallback)
+{
+    return value ? QVariant(*value) : fallback;
+}
+
+QVariant valueOr(const std::optional<QString>& value, const QVariant& fallback)
+{
+    return value ? QVariant(*value) : fallback;
+}
+
+// SQLite GLOB has no escape character: a metacharacter matches itself only
+// inside brackets.
+QString globLiteral(const QString& text)
+{
+    QString literal;
+    for (const QChar character : text) {
+        if (character == u'*' || character == u'?' || character == u'[') {
+            literal += u'[' + QString(character) + u']';
+        } else {
+            literal += character;
+        }
+    }
+    return literal;
+}
+
+struct Merged {
+    const OrderSummary& summary;
+    qint64 serverId = 0;
+
+    bool hasServerId() const { return serverId >= 1; }
+
+    QString localStatus() const
+    {
+        if (summary.isPaid()) {
+            return QStringLiteral("completed");
+        }
+        return summary.isUnpaid() ? QStringLiteral("in_kitchen") : QStringLiteral("open");
+    }
+
+    double subtotal() const { return summary.subtotal > 0 ? summary.subtotal : summary.total; }
+
+    // The back end's lines: its text when it holds a list with lines, else its
+    // parsed lines. Text that is no list is not stored: the local readers
+    // would fail on it for good.
+    std::optional<QString> lines() const
+    {
+        if (summary.itemsJson && !summary.itemsJson->isEmpty() && *summary.itemsJson != emptyLines) {
+            try {
+                StoredOrderLines::decode(*summary.itemsJson);
+                return summary.itemsJson;
+            } catch (const std::exception&) {
+                qDebug().noquote() << QStringLiteral("⚠️ [LocalOrderRepository]: Ignoring unreadable lines of order %1")
+                                          .arg(summary.uniqueKey());
+            }
+        }
+        if (!summary.items.isEmpty()) {
+            return QString::fromStdString(toJsonArray(summary.items).dump());
+        }
+        return std::nullopt;
+    }
+
+    QString createdAt(const QString& now) const
+    {
+        return summary.createdAt.isValid() ? summary.createdAt.toLocalTime().toString(Qt::ISODateWithMs) : now;
+    }
+};
+
+std::optional<SqlRow> firstRow(Db& database, const QString& sql, const QVariant& value)
+{
+    const QList<SqlRow> rows = database.query(sql, {value});
+    return rows.isEmpty() ? std::nullopt : std::optional<SqlRow>(rows.first());
+}
+
+std::optional<SqlRow> findLocalRow(Db& database, const Merged& order)
+{
+    if (order.hasServerId()) {
+        if (auto row = firstRow(database, byServerIdSql, order.serverId)) {
+            return row;
+        }
+    }
+    const std::optional<QString>& clientUuid = order.summary.clientUuid;
+    if (clientUuid && !clientUuid->isEmpty()) {
+        return firstRow(database, byClientUuidSql, *clientUuid);
+    }
+    return std::nullopt;
+}
+
+bool hasQueuedWork(Db& database, const QString& key, const Merged& order)
+{
+    const QString namedByClientUuid =
+        QStringLiteral("\"order_client_uuid\":") + QString::fromStdString(Json(key.toStdString()).dump());
+    if (!order.hasServerId()) {
+        return !database.query(protectedByKeySql, {key, namedByClientUuid}).isEmpty();
+    }
+    const QString namedByServerId =
+        u'*' + globLiteral(QStringLiteral("\"order_id\":") + QString::number(order.serverId)) + QStringLiteral("[^0-9]*");
+    return !database.query(protectedByKeyOrIdSql, {key, srvKey(order.serverId), namedByServerId, namedByClientUuid})
+                .isEmpty();
+}
+
+void updateRow(Db& database, const SqlRow& row, const Merged& order, const QString& now)
+{
+    const OrderSummary& summary = order.summary;
+    const QString key = row.value(clientUuidColumn).toString();
+    const QString storedLines = row.value(itemsJsonColumn).toString();
+    const QString lines = order.lines().value_or(storedLines.isEmpty() ? emptyLines : storedLines);
+    const bool isProtected = hasQueuedWork(database, key, order);
+
+    QVariant orderStatus = order.localStatus();
+    QVariant paymentStatus = summary.paymentStatus;
+    if (isProtected) {
+        orderStatus = row.value(orderStatusColumn).isNull() ? orderStatus : row.value(orderStatusColumn);
+        paymentStatus = row.value(paymentStatusColumn).isNull() ? paymentStatus : row.value(paymentStatusColumn);
+    }
+    // A summary without a server id must not erase the one the row has.
+    const QVariant serverId = order.hasServerId() ? QVariant(order.serverId) : row.value(serverOrderIdColumn);
+
+    database.exec(updateSql,
+                  {serverId, valueOr(summary.dailySeq, row.value(dailySeqColumn)), summary.displayOrderNumber(),
+                   summary.orderType, summary.paymentMethod, summary.customerName, summary.telephone, orderStatus,
+                   paymentStatus, order.subtotal(), summary.taxAmount, summary.total, summary.amountPaid,
+                   summary.balanceDue, lines, valueOr(summary.tableNumber, row.value(notesColumn)), now,
+                   isProtected ? QStringLiteral("pending") : QStringLiteral("synced"), key});
+
+    if (order.hasServerId() && key != srvKey(order.serverId)) {
+        database.exec(deleteTwinSql, {srvKey(order.serverId)});
+    }
+}
+
+void insertRow(Db& database, const Merged& order, const QString& now)
+{
+    const OrderSummary& summary = order.summary;
+    const bool hasClientUuid = summary.clientUuid && !summary.clientUuid->isEmpty();
+    const QString key = hasClientUuid ? *summary.clientUuid : srvKey(order.serverId);
+    database.exec(insertSql,
+                  {key, order.hasServerId() ? QVariant(order.serverId) : QVariant(),
+                   summary.dailySeq.value_or(order.serverId), summary.displayOrderNumber(), summary.orderType,
+                   order.localStatus(), summary.paymentStatus, summary.paymentMethod, summary.customerName,
+                   summary.telephone, order.subtotal(), summary.taxAmount, summary.total, summary.amountPaid,
+                   summary.balanceDue, order.lines().value_or(emptyLines), nullable(summary.tableNumber),
+                   order.createdAt(now), now});
+}
+
+void mergeOne(Db& database, const OrderSummary& summary, const QString& now)
+{
+    const Merged order{summary, summary.orderId};
+    const bool hasClientUuid = summary.clientUuid && !summary.clientUuid->isEmpty();
+    if (!order.hasServerId() && !hasClientUuid) {
+        // Nothing could ever address such a row again.
+        qDebug().noquote() << QStringLiteral("⚠️ [LocalOrderRepository]: Skipping a server order without id or client key");
+        return;
+    }
+    if (const std::optional<SqlRow> row = findLocalRow(database, order)) {
+        updateRow(database, *row, order, now);
+    } else {
+        insertRow(database, order, now);
+    }
+}
+
+} // namespace
+
+namespace ServerOrderMerge {
+
+void merge(Db& database, const QList<OrderSummary>& summaries, const QString& now)
+{
+    for (const OrderSummary& summary : summaries) {
+        mergeOne(database, summary, now);
+    }
+}
+
+} // namespace ServerOrderMerge

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/models/cash_drop_payload.h"
+#include "core/models/cash_drop_result.h"
+#include "core/models/close_shift_payload.h"
+#include "core/models/close_shift_result.h"
+#include "core/models/close_waste_payload.h"
+#include "core/models/current_shift_response.h"
+#include "core/models/shift_summary.h"
+#include "core/models/x_report_data.h"
+#include "core/utils/json.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class ApiClient;
+
+// The back end's shift endpoints. Every ApiException reaches the caller
+// unchanged: the caller chooses between showing it and the local shift store.
+// A reply (or its `data` object, when it has one) that is not a JSON object
+// fails with the JSON library's type error.
+class ShiftRepository {
+public:
+    explicit ShiftRepository(ApiClient& api);
+
+    QCoro::Task<CurrentShiftResponse> getCurrentShift();
+    // `notes` is sent only when not empty.
+    QCoro::Task<ShiftSummary> openShift(double openingFloat, std::optional<qint64> userId = std::nullopt,
+                                        std::optional<QString> notes = std::nullopt);
+    QCoro::Task<CloseShiftResult> closeShift(qint64 shiftId, CloseShiftPayload payload);
+    QCoro::Task<CashDropResult> recordCashDrop(qint64 shiftId, CashDropPayload payload);
+    // An empty PIN sends no query at all.
+    QCoro::Task<XReportData> getXReport(qint64 shiftId, QString managerPin);
+    // Yields the incoming cashier's new shift.
+    QCoro::Task<ShiftSummary> handoverShift(qint64 shiftId, qint64 incomingStaffId, QString incomingStaffPin);
+    // Yields the reply as an object; callers do not read it.
+    QCoro::Task<Json> closeWaste(qint64 shiftId, CloseWastePayload payload);
+
+private:
+    ApiClient& _api;
+};

@@ -1,0 +1,70 @@
+#include "ui/dialog_route.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+DialogRoute::DialogRoute(QWidget* content, DialogOptions options)
+    : _content(content)
+    , _options(std::move(options))
+{
+    setObjectName(QStringLiteral("dialogRoute"));
+    _content->setParent(this);
+    _content->installEventFilter(this);
+}
+
+bool DialogRoute::isOpaque() const
+{
+    return false;
+}
+
+bool DialogRoute::event(QEvent* event)
+{
+    // The content asks here when its size hint changes (updateGeometry) and on
+    // itself when its own layout changes; either way the card is laid out again.
+    if (event->type() == QEvent::LayoutRequest) {
+        _layoutContent();
+    }
+    return Route::event(event);
+}
+
+bool DialogRoute::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == _content && event->type() == QEvent::LayoutRequest) {
+        _layoutContent();
+    }
+    return Route::eventFilter(watched, event);
+}
+
+void DialogRoute::mousePressEvent(QMouseEvent* event)
+{
+    // Presses the card's own children ignore arrive here too; only one beside
+    // the card is a tap on the barrier.
+    event->accept();
+    if (_options.barrierDismissible && !_content->geometry().contains(event->position().toPoint())) {
+        complete();
+    }
+}
+
+void DialogRoute::paintEvent(QPaintEvent* event)
+{
+    Q_UNUSED(event);
+    QPainter(this).fillRect(rect(), _options.barrierColor.value_or(overlayColors().barrier));
+}
+
+void DialogRoute::resizeEvent(QResizeEvent* event)
+{
+    Route::resizeEvent(event);
+    _layoutContent();
+}
+
+void DialogRoute::_layoutContent()
+{
+    const QSize hint = _content->sizeHint();
+    const int width = std::min(std::clamp(hint.width(), _content->minimumWidth(), _content->maximumWidth()), this->width());
+    const int wished = _content->hasHeightForWidth() ? _content->heightForWidth(width) : hint.height();
+    const int height = std::min(std::clamp(wished, _content->minimumHeight(), _content->maximumHeight()), this->height());
+    _content->setGeometry((this->width() - width) / 2, (this->height() - height) / 2, width, height);
+}

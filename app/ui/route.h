@@ -1,0 +1,75 @@
+#pragma once
+
+#include "ui/overlay_colors.h"
+#include "ui/route_completion.h"
+
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <any>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+// One entry of a Navigator's stack: a full page, a dialog or a sheet. A route
+// completes exactly once, when it leaves the stack (popped, replaced, removed) or
+// is destroyed, and callers awaiting result() then receive the value it closed
+// with, or none. The widget itself is deleted later, from the event loop.
+class Route : public QWidget {
+    Q_OBJECT
+
+public:
+    ~Route() override;
+
+    // The route holding `widget`, or null when it lies in none.
+    static Route* of(const QWidget* widget);
+    // Whether `widget` still exists and every route around it is still on its
+    // stack: what a screen checks after each awaited step before it acts.
+    static bool isMounted(const QWidget* widget);
+
+    // A page hides what lies beneath it; a dialog or sheet lets it show through.
+    virtual bool isOpaque() const = 0;
+    bool isActive() const;
+
+    // Closes this route wherever it sits on its navigator's stack. An empty
+    // `result` means none; callers read it back with the same type.
+    void complete(std::any result = {});
+
+    template <typename T>
+    QCoro::Task<std::optional<T>> result() const
+    {
+        return awaitResult<T>(_completion);
+    }
+
+    // Completes when the route closes, whatever it closed with.
+    QCoro::Task<> closed() const;
+
+protected:
+    explicit Route(QWidget* parent = nullptr);
+
+    // The colours of the navigator holding this route, else the defaults.
+    OverlayColors overlayColors() const;
+
+private:
+    friend class Navigator;
+
+    template <typename T>
+    static QCoro::Task<std::optional<T>> awaitResult(std::shared_ptr<RouteCompletion> completion)
+    {
+        std::any value = co_await RouteCompletion::Awaiter(std::move(completion));
+        if (!value.has_value()) {
+            co_return std::nullopt;
+        }
+        if (T* typed = std::any_cast<T>(&value)) {
+            co_return std::move(*typed);
+        }
+        throw std::logic_error("Route closed with a value of another type than its caller awaits");
+    }
+
+    // Called by the navigator when the route leaves its stack.
+    void _retire(std::any result);
+
+    std::shared_ptr<RouteCompletion> _completion = std::make_shared<RouteCompletion>();
+    bool _isActive = false;
+};

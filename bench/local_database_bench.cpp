@@ -1,0 +1,128 @@
+#include "core/storage/local_database_service.h"
+#include "pos/repositories/outbox_repository.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// Points the application-support folder at a fresh temporary folder.
+class ScratchFolder {
+public:
+    ScratchFolder()
+    {
+        qputenv("XDG_DATA_HOME", _dir.path().toUtf8());
+    }
+
+private:
+    QTemporaryDir _dir;
+};
+
+// A settled five-line order, about the size the register queues.
+Json orderPayload()
+{
+    Json items = Json::array();
+    for (int line = 0; line < 5; ++line) {
+        items.push_back({{"menu_id", 100 + line},
+                         {"name", "Chicken Karahi"},
+                         {"quantity", 2},
+                         {"unit_price", 1250.0},
+                         {"options", Json::array({{{"option_value_id", 7}, {"name", "Large"}, {"price", 150.0}}})},
+                         {"line_index", line}});
+    }
+    return {{"client_uuid", "0f8fad5b-d9cb-469f-a165-70867728950e"},
+            {"order_type", "dinein"},
+            {"payment_method", "cash"},
+            {"shift_id", 0},
+            {"shift_uuid", "shift_uuid_1717171717171"},
+            {"items", items},
+            {"subtotal", 14000.0},
+            {"tax_amount", 2240.0},
+            {"total_amount", 16240.0},
+            {"created_at", "2024-03-05T14:07:31.512"}};
+}
+
+struct QueueFixture {
+    ScratchFolder folder;
+    LocalDatabaseService database;
+    OutboxRepository outbox{database};
+};
+
+void BM_EnqueueOneRow(benchmark::State& state)
+{
+    QueueFixture fixture;
+    QCoro::waitFor(fixture.database.database());
+    const Json payload = orderPayload();
+    std::vector<double> microseconds;
+    int key = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        QCoro::waitFor(fixture.outbox.enqueue(QStringLiteral("order_create"), QStringLiteral("ord_%1").arg(++key), payload));
+        const qint64 elapsed = timer.nsecsElapsed();
+        state.SetIterationTime(static_cast<double>(elapsed) / 1e9);
+        microseconds.push_back(static_cast<double>(elapsed) / 1e3);
+    }
+    std::sort(microseconds.begin(), microseconds.end());
+    state.counters["median_us"] = microseconds[microseconds.size() / 2];
+    state.counters["p95_us"] = microseconds[microseconds.size() * 95 / 100];
+}
+BENCHMARK(BM_EnqueueOneRow)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// 100,000 rows: with range(0) = 1 all of them "pending"; with 0 all "synced"
+// but the newest 200, the shape of a busy week before pruning.
+void BM_GetPendingItems100k(benchmark::State& state)
+{
+    constexpr int rows = 100'000;
+    const bool isAllPending = state.range(0) == 1;
+    QueueFixture fixture;
+    const QString payload = QString::fromStdString(orderPayload().dump());
+    auto fill = [payload, isAllPending](Db& database) {
+        database.transaction([&] {
+            for (int row = 0; row < rows; ++row) {
+                const bool isPending = isAllPending || row >= rows - 200;
+                database.exec(QStringLiteral("INSERT INTO pos_outbox (client_uuid, action_type, payload_json, status, created_at) "
+                                             "VALUES (?, 'order_create', ?, ?, '2024-03-05T14:07:31.512')"),
+                              {QStringLiteral("ord_%1").arg(row), payload,
+                               isPending ? QStringLiteral("pending") : QStringLiteral("synced")});
+            }
+        });
+    };
+    QCoro::waitFor(fixture.database.run(std::move(fill)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(QCoro::waitFor(fixture.outbox.getPendingItems()));
+    }
+}
+BENCHMARK(BM_GetPendingItems100k)->Arg(1)->Arg(0)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_OpenFreshDatabase(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const ScratchFolder folder;
+        QElapsedTimer timer;
+        timer.start();
+        LocalDatabaseService database;
+        QCoro::waitFor(database.database());
+        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+    }
+}
+BENCHMARK(BM_OpenFreshDatabase)->Iterations(20)->Repetitions(5)->ReportAggregatesOnly(true)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("KestroBench"));
+    QCoreApplication::setApplicationName(QStringLiteral("local_database_bench"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

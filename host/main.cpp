@@ -1,0 +1,21 @@
+#include "host/app_delegate.h"
+#include "host/build_info.h"
+#include "host/main_window.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    const BuildInfo build = BuildInfo::current();
+    // Settings and data folders: ~/.config/Kestro/kestro_pos, ~/.local/share/Kestro/kestro_pos.
+    QApplication::setOrganizationName(QStringLiteral("Kestro"));
+    QApplication::setApplicationName(QStringLiteral("kestro_pos"));
+    QApplication::setApplicationDisplayName(build.appName);
+    QApplication::setApplicationVersion(build.version);
+
+    AppDelegate delegate;
+    MainWindow window;
+    window.show();
+    return QApplication::exec();
+}

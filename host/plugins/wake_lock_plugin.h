@@ -1,0 +1,42 @@
+#pragma once
+
+#include "engine/json.h"
+
+#include <QDBusConnection>
+#include <QObject>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class Messenger;
+class PluginRegistrar;
+
+// Keeps the display awake through the desktop's screen saver service
+// (org.freedesktop.ScreenSaver on the session bus). Methods: "enable",
+// "disable", "isEnabled". It holds at most one inhibit: enabling while one is
+// held does nothing, disabling releases it and succeeds when none is held.
+// Requests run one after another, so two enables in flight still take one
+// inhibit. Where no such service runs, both requests are a quiet no-op.
+class WakeLockPlugin : public QObject {
+    Q_OBJECT
+
+public:
+    WakeLockPlugin(Messenger& messenger, QDBusConnection bus, QObject* parent = nullptr);
+    ~WakeLockPlugin() override;
+
+    static void registerWithRegistrar(PluginRegistrar& registrar);
+
+    QCoro::Task<Json> handleMethodCall(QString method, Json arguments);
+
+signals:
+    void requestFinished();
+
+private:
+    QCoro::Task<> _enable();
+    QCoro::Task<> _disable();
+
+    QDBusConnection _bus;
+    std::optional<uint> _cookie;
+    bool _isBusy = false;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/theme/app_theme.h"
+
+#include <QColor>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace test {
+
+// A shown window in the light theme that controls are placed in.
+class ControlsFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+
+    void applyTheme(const AppTheme& theme, UiScale scale = UiScale::normal);
+    // Lets queued events, animations and coroutines run for ms milliseconds.
+    static void pump(int ms);
+    // A left-button press and release in the middle of widget.
+    static void tap(QWidget* widget);
+    // The colour of one pixel of widget as drawn on screen.
+    static QColor pixel(QWidget* widget, QPoint point);
+    // True when every channel of actual is within tolerance of expected.
+    static bool isClose(const QColor& actual, const QColor& expected, int tolerance = 3);
+
+    QWidget _window;
+};
+
+} // namespace test

@@ -1,0 +1,510 @@
+#include "core/storage/local_database_service.h"
+
+#include "core/storage/database_error.h"
+#include "core/storage/raw_database_file.h"
+#include "core/storage/schema_fixture.h"
+#include "support/await.h"
+#include "support/qstring_printer.h"
+#include "support/temp_app_folder.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSet>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <stdexcept>
+
+namespace {
+
+constexpr int currentVersion = 8;
+
+// Collects debug lines while it lives.
+class LogCapture {
+public:
+    LogCapture()
+        : _previous(qInstallMessageHandler(&LogCapture::handle))
+    {
+        lines().clear();
+    }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(_previous);
+    }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    static qsizetype count(const QString& text)
+    {
+        qsizetype found = 0;
+        for (const QString& line : lines()) {
+            found += line.contains(text) ? 1 : 0;
+        }
+        return found;
+    }
+
+private:
+    static QStringList& lines()
+    {
+        static QStringList captured;
+        return captured;
+    }
+    static void handle(QtMsgType, const QMessageLogContext&, const QString& message)
+    {
+        lines().append(message);
+    }
+
+    QtMessageHandler _previous;
+};
+
+QString localTime(qint64 secondsAgo)
+{
+    return QDateTime::currentDateTime().addSecs(-secondsAgo).toString(Qt::ISODateWithMs);
+}
+
+int permissionBits(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        return -1;
+    }
+    return static_cast<int>(info.st_mode & 0777);
+}
+
+QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// A value of the column's declared kind, distinct per column, so a kept row
+// can be compared column by column after an upgrade.
+QVariant sampleValue(const test::ColumnSpec& column)
+{
+    const QString kind = QString::fromUtf8(column.definition).section(QLatin1Char(' '), 1, 1);
+    const QString name = test::columnName(column);
+    if (kind == QLatin1String("INTEGER")) {
+        return static_cast<qint64>(name.size() + 10);
+    }
+    if (kind == QLatin1String("REAL")) {
+        return name.size() + 0.5;
+    }
+    return QStringLiteral("value of %1").arg(name);
+}
+
+void buildFile(const QString& path, int version, const QStringList& extraStatements = {})
+{
+    test::RawDatabaseFile file(path);
+    for (const QString& statement : test::statementsOfVersion(version) + extraStatements) {
+        file.db().exec(statement);
+    }
+    file.setUserVersion(version);
+}
+
+// One row in every table that a file of `version` has.
+void insertSampleRows(const QString& path, int version)
+{
+    test::RawDatabaseFile file(path);
+    for (const test::TableSpec& table : test::schemaHistory()) {
+        if (table.since > version) {
+            continue;
+        }
+        QStringList names;
+        QStringList marks;
+        QVariantList values;
+        for (const test::ColumnSpec& column : table.columns) {
+            if (column.since <= version) {
+                names.append(test::columnName(column));
+                marks.append(QStringLiteral("?"));
+                values.append(sampleValue(column));
+            }
+        }
+        file.db().exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                           .arg(QString::fromUtf8(table.name), names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                       values);
+    }
+}
+
+class LocalDatabaseServiceTest : public ::testing::Test {
+protected:
+    QList<SqlRow> query(const QString& sql)
+    {
+        return test::await(_service.run([sql](Db& database) { return database.query(sql); }));
+    }
+
+    QVariant scalar(const QString& sql)
+    {
+        const QList<SqlRow> rows = query(sql);
+        return rows.isEmpty() ? QVariant() : rows.first().first();
+    }
+
+    QStringList column(const QString& sql)
+    {
+        QStringList values;
+        for (const SqlRow& row : query(sql)) {
+            values.append(row.first().toString());
+        }
+        return values;
+    }
+
+    QSet<QString> indexNames()
+    {
+        const QStringList names =
+            column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%'"));
+        return {names.begin(), names.end()};
+    }
+
+    test::TempAppFolder _folder;
+    QString _path = _folder.appDataPath() + QStringLiteral("/databases/kestro_pos_local.db");
+    LocalDatabaseService _service;
+};
+
+TEST_F(LocalDatabaseServiceTest, FreshFileHoldsExactlyTheCurrentSchemaInWalMode)
+{
+    ASSERT_FALSE(QDir(_folder.appDataPath()).exists());
+
+    test::await(_service.database());
+
+    QStringList expected;
+    for (QString statement : test::statementsOfVersion(currentVersion)) {
+        // SQLite keeps the text as written, less "IF NOT EXISTS" and the semicolon.
+        statement.remove(QStringLiteral("IF NOT EXISTS "));
+        if (statement.endsWith(QLatin1Char(';'))) {
+            statement.chop(1);
+        }
+        expected.append(statement);
+    }
+    EXPECT_EQ(column(QStringLiteral("SELECT sql FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY rowid")),
+              expected);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'")), 9);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%'")), 14);
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")), currentVersion);
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+}
+
+TEST_F(LocalDatabaseServiceTest, FolderAndFilesAreOwnerOnlyAtCreationAndAtEveryOpen)
+{
+    const QString folder = QFileInfo(_path).absolutePath();
+    const auto expectOwnerOnly = [&] {
+        EXPECT_EQ(permissionBits(folder), 0700);
+        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+            EXPECT_EQ(permissionBits(_path + suffix), 0600) << suffix.toStdString();
+        }
+    };
+    test::await(_service.database());
+    expectOwnerOnly();
+
+    test::await(_service.close());
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        ::chmod(QFile::encodeName(_path + suffix).constData(), 0644);
+    }
+    test::await(_service.database());
+    expectOwnerOnly();
+}
+
+class UpgradeFromEveryVersion : public LocalDatabaseServiceTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(UpgradeFromEveryVersion, ReachesTheCurrentShapeAndKeepsEveryRow)
+{
+    const int version = GetParam();
+    buildFile(_path, version);
+    insertSampleRows(_path, version);
+
+    test::await(_service.database());
+
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")), currentVersion);
+    QSet<QString> expectedIndexes;
+    for (const test::TableSpec& table : test::schemaHistory()) {
+        const QString name = QString::fromUtf8(table.name);
+        QSet<QString> expectedColumns;
+        for (const test::ColumnSpec& spec : table.columns) {
+            expectedColumns.insert(test::columnName(spec));
+        }
+        for (const test::ColumnSpec& index : table.indexes) {
+            expectedIndexes.insert(QString::fromUtf8(index.definition).section(QLatin1Char(' '), 5, 5));
+        }
+        const QStringList columns = column(QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(name));
+        EXPECT_EQ(QSet<QString>(columns.begin(), columns.end()), expectedColumns) << table.name;
+
+        const QList<SqlRow> rows = query(QStringLiteral("SELECT * FROM %1").arg(name));
+        if (table.since > version) {
+            EXPECT_TRUE(rows.isEmpty()) << table.name;
+            continue;
+        }
+        ASSERT_EQ(rows.size(), 1) << table.name;
+        for (const test::ColumnSpec& spec : table.columns) {
+            if (spec.since <= version) {
+                EXPECT_EQ(rows.first().value(test::columnName(spec)).toString(), sampleValue(spec).toString())
+                    << table.name << "." << spec.definition;
+            }
+        }
+    }
+    EXPECT_EQ(indexNames(), expectedIndexes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, UpgradeFromEveryVersion, ::testing::Range(1, currentVersion));
+
+struct UpgradeCase {
+    const char* name;
+    int builtAs;
+    int markedAs;
+    QStringList tweaks;
+    QStringList presentIndexes;
+    QStringList absentIndexes;
+};
+
+void PrintTo(const UpgradeCase& upgrade, std::ostream* out)
+{
+    *out << upgrade.name;
+}
+
+class UpgradeBlocks : public LocalDatabaseServiceTest, public ::testing::WithParamInterface<UpgradeCase> {};
+
+TEST_P(UpgradeBlocks, RunOnlyAboveTheFileVersionAndSkipWhatExists)
+{
+    const UpgradeCase& upgrade = GetParam();
+    buildFile(_path, upgrade.builtAs, upgrade.tweaks);
+    {
+        test::RawDatabaseFile file(_path);
+        file.setUserVersion(upgrade.markedAs);
+    }
+
+    test::await(_service.database());
+
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")), currentVersion);
+    const QSet<QString> indexes = indexNames();
+    for (const QString& index : upgrade.presentIndexes) {
+        EXPECT_TRUE(indexes.contains(index)) << index.toStdString();
+    }
+    for (const QString& index : upgrade.absentIndexes) {
+        EXPECT_FALSE(indexes.contains(index)) << index.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UpgradeBlocks,
+    ::testing::Values(
+        UpgradeCase{"version5SkipsEarlierBlocks", 5, 5, {QStringLiteral("DROP INDEX idx_local_orders_server_id")},
+                    {QStringLiteral("idx_customer_client_uuid"), QStringLiteral("idx_catalog_sort_order")},
+                    {QStringLiteral("idx_local_orders_server_id")}},
+        UpgradeCase{"existingColumnIsSkipped", 8, 7, {}, {QStringLiteral("idx_catalog_sort_order")}, {}},
+        UpgradeCase{"version1IndexesAreNotRecreated", 1, 1, {QStringLiteral("DROP INDEX idx_customer_phone")},
+                    {QStringLiteral("idx_local_orders_created"), QStringLiteral("idx_local_orders_shift_id")},
+                    {QStringLiteral("idx_customer_phone")}}),
+    [](const ::testing::TestParamInfo<UpgradeCase>& testCase) { return std::string(testCase.param.name); });
+
+TEST_F(LocalDatabaseServiceTest, FailedUpgradeLeavesTheFileAsItWasAndTheNextCallTriesAgain)
+{
+    // A stray local_orders without the indexed columns makes an unguarded step fail.
+    buildFile(_path, 1, {QStringLiteral("CREATE TABLE local_orders (x TEXT)")});
+    insertSampleRows(_path, 1);
+
+    EXPECT_THROW(test::await(_service.database()), DatabaseError);
+    {
+        test::RawDatabaseFile file(_path);
+        EXPECT_EQ(file.userVersion(), 1);
+        EXPECT_TRUE(file.db().query(QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'daily_sequences'")).isEmpty());
+        EXPECT_EQ(file.db().query(QStringLiteral("SELECT COUNT(*) AS n FROM pos_outbox")).first().value("n"), 1);
+        file.db().exec(QStringLiteral("DROP TABLE local_orders"));
+    }
+
+    test::await(_service.database());
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")), currentVersion);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM pos_outbox")), 1);
+}
+
+TEST_F(LocalDatabaseServiceTest, NewerFileOpensAndHealsWithoutSchemaChanges)
+{
+    {
+        test::RawDatabaseFile file(_path);
+        file.db().exec(test::statementsOfVersion(currentVersion).first());
+        file.db().exec(QStringLiteral("INSERT INTO pos_outbox (client_uuid, action_type, payload_json, status, created_at) "
+                                      "VALUES ('a', 'order_create', '{}', 'syncing', ?)"),
+                       {localTime(0)});
+        file.setUserVersion(9);
+    }
+
+    test::await(_service.database());
+
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")), 9);
+    EXPECT_EQ(column(QStringLiteral("SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'")),
+              QStringList{QStringLiteral("pos_outbox")});
+    EXPECT_EQ(scalar(QStringLiteral("SELECT status FROM pos_outbox")).toString(), QStringLiteral("pending"));
+}
+
+struct BadFileCase {
+    const char* name;
+    QByteArray (*bytes)(const QByteArray& healthyFile);
+};
+
+void PrintTo(const BadFileCase& badFile, std::ostream* out)
+{
+    *out << badFile.name;
+}
+
+class BadFiles : public LocalDatabaseServiceTest, public ::testing::WithParamInterface<BadFileCase> {};
+
+TEST_P(BadFiles, FailTheOpenClearlyAndAreLeftUntouched)
+{
+    {
+        test::RawDatabaseFile file(_path);
+        for (const QString& statement : test::statementsOfVersion(currentVersion)) {
+            file.db().exec(statement);
+        }
+        file.setUserVersion(currentVersion);
+        file.db().transaction([&file] {
+            for (int row = 0; row < 500; ++row) {
+                file.db().exec(QStringLiteral("INSERT INTO pos_outbox (client_uuid, action_type, payload_json, created_at) "
+                                              "VALUES (?, 'order_create', '{}', '2024-01-01T00:00:00.000')"),
+                               {QStringLiteral("key-%1").arg(row)});
+            }
+        });
+    }
+    const QByteArray damaged = GetParam().bytes(readBytes(_path));
+    writeBytes(_path, damaged);
+
+    try {
+        test::await(_service.database());
+        FAIL() << "the open succeeded";
+    } catch (const DatabaseError& error) {
+        const QString message = QString::fromUtf8(error.what());
+        EXPECT_TRUE(message.contains(QStringLiteral("Could not open the local database"))) << error.what();
+        EXPECT_TRUE(message.contains(QStringLiteral("not a database")) || message.contains(QStringLiteral("malformed")))
+            << error.what();
+    }
+    EXPECT_EQ(readBytes(_path), damaged);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadFiles,
+    ::testing::Values(BadFileCase{"garbage", [](const QByteArray&) { return QByteArray(8192, 'x'); }},
+                      BadFileCase{"cutInsideTheHeader", [](const QByteArray& file) { return file.left(60); }},
+                      BadFileCase{"cutAfterThreePages", [](const QByteArray& file) { return file.left(3 * 4096); }},
+                      BadFileCase{"cutInHalf", [](const QByteArray& file) { return file.left(file.size() / 2); }}),
+    [](const ::testing::TestParamInfo<BadFileCase>& testCase) { return std::string(testCase.param.name); });
+
+TEST_F(LocalDatabaseServiceTest, ConcurrentFirstCallersShareOneOpenAndCloseMakesTheNextCallOpenAgain)
+{
+    // A file marked current but without tables: every open logs one healing warning.
+    {
+        test::RawDatabaseFile file(_path);
+        file.setUserVersion(currentVersion);
+    }
+    const LogCapture log;
+    const QString healingWarning = QStringLiteral("Warning during outbox self-healing/pruning: ");
+
+    QCoro::Task<> first = _service.database();
+    QCoro::Task<> second = _service.database();
+    test::await(std::move(first));
+    test::await(std::move(second));
+    EXPECT_EQ(LogCapture::count(healingWarning), 1);
+
+    test::await(_service.database());
+    EXPECT_EQ(LogCapture::count(healingWarning), 1);
+
+    test::await(_service.close());
+    test::await(_service.close());
+    test::await(_service.database());
+    EXPECT_EQ(LogCapture::count(healingWarning), 2);
+}
+
+TEST_F(LocalDatabaseServiceTest, ConcurrentCallersAllReceiveTheFailureOfTheSharedOpen)
+{
+    writeBytes(_path, QByteArray(8192, 'x'));
+
+    QCoro::Task<> first = _service.database();
+    QCoro::Task<> second = _service.database();
+    EXPECT_THROW(test::await(std::move(first)), DatabaseError);
+    EXPECT_THROW(test::await(std::move(second)), DatabaseError);
+}
+
+struct HealingRow {
+    const char* key;
+    const char* status;
+    qint64 ageSeconds;
+    const char* statusAfterOpen; // nullptr: pruned
+};
+
+TEST_F(LocalDatabaseServiceTest, HealingRequeuesInterruptedWorkPrunesOldFinishedWorkAndDropsServerTwins)
+{
+    constexpr qint64 day = 24 * 60 * 60;
+    const std::vector<HealingRow> outbox = {
+        {"syncing", "syncing", 30 * day, "pending"},
+        {"synced-old", "synced", 8 * day, nullptr},
+        {"synced-recent", "synced", 6 * day, "synced"},
+        {"canceled-old", "canceled", 8 * day, nullptr},
+        {"failed-old", "failed", 90 * day, "failed"},
+        {"dead-old", "dead_letter", 90 * day, "dead_letter"},
+        {"pending-old", "pending", 90 * day, "pending"},
+    };
+    test::await(_service.database());
+    test::await(_service.run([outbox](Db& database) {
+        for (const HealingRow& row : outbox) {
+            database.exec(QStringLiteral("INSERT INTO pos_outbox (client_uuid, action_type, payload_json, status, created_at) "
+                                         "VALUES (?, 'order_create', '{}', ?, ?)"),
+                          {QString::fromUtf8(row.key), QString::fromUtf8(row.status), localTime(row.ageSeconds)});
+        }
+        const QString order = QStringLiteral(
+            "INSERT INTO local_orders (client_uuid, server_order_id, daily_seq, display_order_id, order_type, order_status, "
+            "payment_status, payment_method, subtotal, tax_amount, discount_amount, total_amount, items_json, created_at, "
+            "updated_at) VALUES (?, ?, 101, '#1', 'dine_in', 'completed', 'paid', 'cash', 0, 0, 0, 0, '[]', 'x', 'x')");
+        database.exec(order, {QStringLiteral("srv_55"), 55});
+        database.exec(order, {QStringLiteral("made-here"), 55});
+        database.exec(order, {QStringLiteral("srv_56"), 56});
+        database.exec(order, {QStringLiteral("srv_57"), 57});
+        database.exec(order, {QStringLiteral("made-here-unsent"), QVariant()});
+    }));
+    test::await(_service.close());
+
+    test::await(_service.database());
+
+    for (const HealingRow& row : outbox) {
+        const QVariant status =
+            test::await(_service.run([key = QString::fromUtf8(row.key)](Db& database) {
+                const QList<SqlRow> rows =
+                    database.query(QStringLiteral("SELECT status FROM pos_outbox WHERE client_uuid = ?"), {key});
+                return rows.isEmpty() ? QVariant() : rows.first().value(QStringLiteral("status"));
+            }));
+        if (row.statusAfterOpen == nullptr) {
+            EXPECT_FALSE(status.isValid()) << row.key;
+        } else {
+            EXPECT_EQ(status.toString(), QString::fromUtf8(row.statusAfterOpen)) << row.key;
+        }
+    }
+    EXPECT_EQ(column(QStringLiteral("SELECT client_uuid FROM local_orders ORDER BY client_uuid")),
+              (QStringList{QStringLiteral("made-here"), QStringLiteral("made-here-unsent"), QStringLiteral("srv_56"),
+                           QStringLiteral("srv_57")}));
+}
+
+TEST_F(LocalDatabaseServiceTest, JobFailuresReachTheCallerAndRollTheirTransactionBack)
+{
+    const QString insert = QStringLiteral("INSERT INTO cached_settings (key, value_json, updated_at) VALUES (?, '1', 'x')");
+    EXPECT_THROW(test::await(_service.run([insert](Db& database) {
+                     database.transaction([&] {
+                         database.exec(insert, {QStringLiteral("kept-out")});
+                         throw std::logic_error("job gave up");
+                     });
+                 })),
+                 std::logic_error);
+    EXPECT_THROW(test::await(_service.run([](Db& database) { database.exec(QStringLiteral("SELECT * FROM no_such_table")); })),
+                 DatabaseError);
+
+    const int written = test::await(_service.run([insert](Db& database) {
+        return database.transaction([&] { return database.exec(insert, {QStringLiteral("committed")}); });
+    }));
+    EXPECT_EQ(written, 1);
+    EXPECT_EQ(column(QStringLiteral("SELECT key FROM cached_settings")), QStringList{QStringLiteral("committed")});
+}
+
+} // namespace

@@ -1,0 +1,43 @@
+#include "core/theme/app_theme.h"
+#include "core/theme/kestro_colors_build_context.h"
+#include "core/theme/ui_scale_build_context.h"
+
+#include "support/qstring_printer.h"
+
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+TEST(AppTheme, LightAndDarkCarryTheirSchemesAndRoles)
+{
+    const AppTheme light = AppTheme::light();
+    const AppTheme dark = AppTheme::dark();
+    EXPECT_EQ(light.brightness, AppTheme::Brightness::light);
+    EXPECT_EQ(dark.brightness, AppTheme::Brightness::dark);
+    EXPECT_EQ(light.fontFamily, QStringLiteral("Outfit"));
+    EXPECT_EQ(light.scaffoldBackground.rgba(), 0xFFF8FAFCu);
+    EXPECT_EQ(dark.scaffoldBackground.rgba(), 0xFF0F172Au);
+    EXPECT_EQ(light.colorScheme.onPrimary.rgba(), 0xFFFFFFFFu);
+    EXPECT_EQ(dark.colorScheme.onPrimary.rgba(), 0xFF000000u);
+    EXPECT_EQ(dark.colorScheme.background.rgba(), 0xFF121212u);
+    EXPECT_EQ(light.colors, KestroColorsExtension::light());
+    EXPECT_EQ(dark.colors, KestroColorsExtension::dark());
+    EXPECT_EQ(light.divider.color.rgba(), 0xFFE2E8F0u);
+    EXPECT_EQ(dark.card.borderColor.rgba(), 0xFF334155u);
+    EXPECT_EQ(dark.card.radius, 12);
+    EXPECT_EQ(dark.card.elevation, 0);
+}
+
+TEST(AppTheme, ApplyPutsPaletteSheetColoursAndScaleOnTheTree)
+{
+    QWidget window;
+    auto* child = new QWidget(&window);
+    AppTheme::dark().apply(window, UiScale::spacious);
+
+    EXPECT_EQ(child->palette().color(QPalette::Window).rgba(), 0xFF0F172Au);
+    EXPECT_EQ(child->palette().color(QPalette::Highlight).rgba(), 0xFFF59E0Bu);
+    EXPECT_EQ(window.styleSheet(), AppTheme::dark().styleSheet());
+    EXPECT_EQ(KestroColorsBuildContext::colors(child), KestroColorsExtension::dark());
+    EXPECT_DOUBLE_EQ(UiScaleBuildContext::textScale(child), 1.15);
+    EXPECT_EQ(child->font().family(), QStringLiteral("Outfit"));
+}

@@ -1,0 +1,89 @@
+#include "host/main_window.h"
+#include "host/plugins/preferences_plugin.h"
+
+#include "core/platform/channel_preferences_backend.h"
+#include "core/storage/preferences_store.h"
+
+#include "engine/view_controller.h"
+
+#include "host/file_permissions.h"
+
+#include "support/await.h"
+#include "support/qstring_printer.h"
+#include "support/temp_app_folder.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPixmapCache>
+#include <QSettings>
+
+#include <qcoro/qcorosignal.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QCoro::Task<> appStarted(ViewController& controller)
+{
+    co_await qCoro(&controller, &ViewController::appStarted);
+}
+
+// The window as the program builds it, running the real App library.
+class MainWindowWithApp : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        _window = std::make_unique<MainWindow>();
+        _controller = _window->findChild<ViewController*>();
+        ASSERT_NE(_controller, nullptr);
+        test::await(appStarted(*_controller));
+    }
+
+    test::TempAppFolder _folder;
+    std::unique_ptr<MainWindow> _window;
+    ViewController* _controller = nullptr;
+};
+
+} // namespace
+
+TEST_F(MainWindowWithApp, RunsAppInTheEngineViewAndKeepsItsDesignedSize)
+{
+    EXPECT_EQ(_window->centralWidget(), _controller);
+    EXPECT_EQ(_window->size(), MainWindow::designedSize);
+
+    const auto* firstScreen = _window->findChild<QLabel*>(QStringLiteral("startupScreen"));
+    ASSERT_NE(firstScreen, nullptr);
+    EXPECT_EQ(firstScreen->text(), QStringLiteral("Kestro POS"));
+    EXPECT_EQ(QPixmapCache::cacheLimit(), 150 * 1024);
+}
+
+TEST_F(MainWindowWithApp, PreferencesGoThroughTheChannelToTheHostsFileAndBack)
+{
+    ChannelPreferencesBackend backend(_controller->messenger());
+    auto store = test::await(PreferencesStore::open(backend));
+    test::await(store->setString(QStringLiteral("pos_terminal_name"), QStringLiteral("Till 2")));
+    test::await(store->setInt(QStringLiteral("pos_location_id"), 7));
+    test::await(store->setStringList(QStringLiteral("kestro_local_printers"), {QStringLiteral("a"), QStringLiteral("b")}));
+    test::await(store->remove(QStringLiteral("pos_location_id")));
+
+    const QString path = PreferencesPlugin::defaultFilePath();
+    EXPECT_EQ(QSettings(path, QSettings::IniFormat).value(QStringLiteral("pos_terminal_name")).toString(),
+              QStringLiteral("\"Till 2\""));
+    EXPECT_EQ(test::permissionsOf(path), test::ownerOnly);
+
+    const auto reopened = test::await(PreferencesStore::open(backend));
+    EXPECT_EQ(reopened->keys(), (QStringList{"kestro_local_printers", "pos_terminal_name"}));
+    EXPECT_EQ(reopened->getString(QStringLiteral("pos_terminal_name")), QStringLiteral("Till 2"));
+    EXPECT_EQ(reopened->getStringList(QStringLiteral("kestro_local_printers")), (QStringList{"a", "b"}));
+}
+
+TEST_F(MainWindowWithApp, ClosingTheWindowTakesAppsScreenWithIt)
+{
+    QPointer<QLabel> firstScreen = _window->findChild<QLabel*>(QStringLiteral("startupScreen"));
+    ASSERT_FALSE(firstScreen.isNull());
+
+    EXPECT_TRUE(_window->close());
+    _window.reset();
+
+    EXPECT_TRUE(firstScreen.isNull());
+}

@@ -1,0 +1,327 @@
+// The order repository over the real HTTP client and the fake back end on
+// loopback: faults of every kind for every operation, retries under one
+// idempotency key, and PINs at rest.
+#include "pos/repositories/order_repository.h"
+
+#include "core/api/api_exception.h"
+#include "core/api/network_api_client.h"
+#include "dev_backend/replies.h"
+#include "pos/repositories/order_repository_fixture.h"
+#include "pos/repositories/reply_dropping_proxy.h"
+#include "support/await.h"
+#include "support/fake_backend.h"
+#include "support/qstring_printer.h"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString orderKey = QStringLiteral("ord_1741497600000_5");
+const QString managerPin = QStringLiteral("482913");
+
+// Paired terminal 1 at location 1; its server is the fake back end.
+class OrderBackendTest : public test::OrderStoreFixture {
+protected:
+    OrderBackendTest()
+    {
+        pointAt(_backend.port());
+        _orders = repositoryOver(_api);
+        openShift(41);
+        cacheCustomer(501, 1250);
+    }
+
+    void pointAt(quint16 port)
+    {
+        test::await(_preferences->setString(QStringLiteral("pos_server_url"),
+                                            QStringLiteral("http://127.0.0.1:%1/api/pos/v1").arg(port)));
+    }
+
+    // A loopback port nothing listens on: connections are refused at once.
+    static quint16 closedPort()
+    {
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost);
+        return server.serverPort();
+    }
+
+    static OrderVoidPayload voidOf(qint64 orderId, const QString& pin)
+    {
+        return {.orderId = orderId, .reasonNote = QStringLiteral("Customer Walkout"),
+                .reasonCode = QStringLiteral("walkout"), .globalRestock = true, .pin = pin};
+    }
+
+    static OrderRefundPayload refundOf(qint64 orderId, qint64 lineIndex, const QString& pin)
+    {
+        return {.orderId = orderId,
+                .items = Json::array({Json{{"line_index", lineIndex}, {"quantity", 1}, {"restock", false}}}),
+                .reasonNote = QStringLiteral("Food Quality"), .reasonCode = QStringLiteral("customer_complaint"),
+                .pin = pin};
+    }
+
+    // Outbox rows still to be sent.
+    QList<OutboxItem> pendingItems() { return test::await(_outbox.getPendingItems()); }
+
+    test::FakeBackend _backend;
+    NetworkApiClient _api{*_config, ApiClientTimeouts{.connect = 2000ms, .receive = 400ms}};
+    std::unique_ptr<OrderRepository> _orders;
+};
+
+// Faults × operations ---------------------------------------------------------
+
+enum class Fault { Unreachable, Timeout, ServerError, UnreadableReply, BadRequest, Forbidden };
+
+struct FaultCase {
+    const char* name;
+    Fault fault;
+    bool isRefusal;
+};
+
+struct OperationCase {
+    const char* name;
+    const char* method;
+    const char* path; // the back-end route, below /api/pos/v1
+    std::optional<LocalOrderModel> stored;
+    std::function<QCoro::Task<>(OrderRepository&)> run;
+    const char* queuedAction;      // the outbox row an unconfirmed operation leaves
+    const char* paymentStatus;     // of the order's row after an unconfirmed operation
+    double drawerChange;           // after an unconfirmed operation
+    double creditChange;           // after an unconfirmed operation
+};
+
+QCoro::Task<> submitSale(OrderRepository& orders, QString tender)
+{
+    CreateOrderPayload request = test::OrderStoreFixture::sale(tender, {test::OrderStoreFixture::line(101, 100, 2)},
+                                                               orderKey);
+    request.customer = Json{{"id", 501}, {"name", "Imran Qureshi"}};
+    co_await orders.submitOrder(std::move(request));
+}
+
+QCoro::Task<> settleSale(OrderRepository& orders)
+{
+    using Fixture = test::OrderStoreFixture;
+    co_await orders.settleOrder(1002, Fixture::sale(QStringLiteral("cash"),
+                                                    {Fixture::line(101, 100, 2, 1), Fixture::line(301, 50, 1, 1)},
+                                                    orderKey));
+}
+
+QCoro::Task<> fireRound(OrderRepository& orders)
+{
+    using Fixture = test::OrderStoreFixture;
+    co_await orders.fireOrderBatch(
+        1002, {Fixture::line(101, 100, 2, 1), Fixture::line(301, 50, 1, 1), Fixture::line(402, 120, 2)}, orderKey);
+}
+
+QCoro::Task<> voidSale(OrderRepository& orders)
+{
+    co_await orders.voidOrder({.orderId = 1002, .reasonNote = QStringLiteral("Walkout"),
+                               .reasonCode = QStringLiteral("walkout"), .globalRestock = true, .pin = managerPin},
+                              orderKey);
+}
+
+QCoro::Task<> refundCreditSale(OrderRepository& orders)
+{
+    co_await orders.refundOrder({.orderId = 1002,
+                                 .items = Json::array({Json{{"line_index", 1}, {"quantity", 1}}}),
+                                 .reasonNote = QStringLiteral("Cold"), .reasonCode = QStringLiteral("other"),
+                                 .pin = managerPin},
+                                orderKey);
+}
+
+LocalOrderModel storedWith(const QString& tender, const QString& paymentStatus)
+{
+    LocalOrderModel order = test::OrderStoreFixture::storedOrder(orderKey, 1002, tender, paymentStatus);
+    order.customerId = 501;
+    return order;
+}
+
+const std::vector<OperationCase> operations{
+    {"submit cash sale", "POST", "/orders", std::nullopt,
+     [](OrderRepository& orders) { return submitSale(orders, QStringLiteral("cash")); }, "order_create", "paid", 232,
+     0},
+    {"submit credit sale", "POST", "/orders", std::nullopt,
+     [](OrderRepository& orders) { return submitSale(orders, QStringLiteral("khata")); }, "order_create", "paid", 0,
+     232},
+    {"settle cash", "POST", "/orders/*/settle", storedWith(QStringLiteral("paylater"), QStringLiteral("unpaid")),
+     settleSale, "order_checkout", "paid", 290, 0},
+    {"kitchen round", "POST", "/orders/*/fire", storedWith(QStringLiteral("paylater"), QStringLiteral("unpaid")),
+     fireRound, "order_fire", "unpaid", 0, 0},
+    {"void cash sale", "POST", "/orders/*/void", storedWith(QStringLiteral("cash"), QStringLiteral("paid")), voidSale,
+     "order_void", "voided", -290, 0},
+    {"refund credit sale", "POST", "/orders/*/refund", storedWith(QStringLiteral("khata"), QStringLiteral("paid")),
+     refundCreditSale, "order_refund", "partially_refunded", 0, -58},
+};
+
+const std::vector<FaultCase> faults{
+    {"back end unreachable", Fault::Unreachable, false}, {"time-out", Fault::Timeout, false},
+    {"500", Fault::ServerError, false},                  {"unreadable reply", Fault::UnreadableReply, false},
+    {"400", Fault::BadRequest, true},                    {"403", Fault::Forbidden, true},
+};
+
+class Faults : public OrderBackendTest,
+               public ::testing::WithParamInterface<std::tuple<FaultCase, OperationCase>> {
+protected:
+    void arrange(const FaultCase& fault, const OperationCase& operation)
+    {
+        test::ScriptedReply reply;
+        switch (fault.fault) {
+        case Fault::Unreachable:
+            pointAt(closedPort());
+            return;
+        case Fault::Timeout:
+            reply = replies::success(Json{{"order_id", 1002}});
+            reply.delayMs = 1500;
+            break;
+        case Fault::ServerError:
+            reply = replies::failure(500, "SERVER_ERROR", "Database unavailable.");
+            break;
+        case Fault::UnreadableReply:
+            reply.rawBody = QByteArray(R"({"success":true,"data":{"order_id":10)");
+            break;
+        case Fault::BadRequest:
+            reply = replies::failure(400, "ORDER_REJECTED", "Item 403 is not available.");
+            break;
+        case Fault::Forbidden:
+            reply = replies::failure(403, "INVALID_PIN", "A manager PIN is required.");
+            break;
+        }
+        _backend.setReply(QString::fromLatin1(operation.method), QString::fromLatin1(operation.path), reply);
+    }
+};
+
+TEST_P(Faults, LeaveExactlyWhatTheDecisionsSay)
+{
+    const auto& [fault, operation] = GetParam();
+    if (operation.stored) {
+        store(*operation.stored);
+    }
+    arrange(fault, operation);
+    const std::optional<LocalOrderModel> before = order(orderKey);
+
+    if (fault.isRefusal) {
+        EXPECT_THROW(test::await(operation.run(*_orders)), ApiException);
+        EXPECT_EQ(order(orderKey), before);
+        EXPECT_TRUE(pendingItems().isEmpty());
+        EXPECT_DOUBLE_EQ(drawer(), 5000);
+        EXPECT_DOUBLE_EQ(balance(501), 1250);
+        return;
+    }
+    test::await(operation.run(*_orders));
+    ASSERT_EQ(pendingItems().size(), 1);
+    EXPECT_EQ(pendingItems().first().actionType, operation.queuedAction);
+    EXPECT_EQ(order(orderKey)->paymentStatus, operation.paymentStatus);
+    EXPECT_DOUBLE_EQ(drawer(), 5000 + operation.drawerChange);
+    EXPECT_DOUBLE_EQ(balance(501), 1250 + operation.creditChange);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, Faults, ::testing::Combine(::testing::ValuesIn(faults), ::testing::ValuesIn(operations)),
+                         [](const ::testing::TestParamInfo<std::tuple<FaultCase, OperationCase>>& info) {
+                             std::string name = std::string(std::get<1>(info.param).name) + " after "
+                                 + std::get<0>(info.param).name;
+                             std::replace_if(name.begin(), name.end(),
+                                             [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+                             return name;
+                         });
+
+// Idempotency ---------------------------------------------------------------
+
+TEST_F(OrderBackendTest, RetryAfterALostReplyCreatesOneOrder)
+{
+    test::ReplyDroppingProxy proxy(_backend.port());
+    pointAt(proxy.port());
+    const CreateOrderPayload firstRound =
+        sale(QStringLiteral("paylater"), {line(201, 950, 1, 1), line(302, 40, 4, 1)}, orderKey);
+
+    const CheckoutResult lost = test::await(_orders->submitOrder(firstRound));
+    pointAt(_backend.port());
+    const CheckoutResult retried = test::await(_orders->submitOrder(firstRound));
+
+    EXPECT_TRUE(lost.isOffline);
+    EXPECT_EQ(retried.orderId, 1001);
+    const auto posts = _backend.requestsTo(QStringLiteral("POST"), QStringLiteral("/orders"));
+    ASSERT_EQ(posts.size(), 2);
+    EXPECT_EQ(posts[0].headers.value(QStringLiteral("x-idempotency-key")), orderKey);
+    EXPECT_EQ(posts[1].headers.value(QStringLiteral("x-idempotency-key")), orderKey);
+    const Json listed = test::await(_api.get(QStringLiteral("/orders"), Json{{"status", "all"}}));
+    EXPECT_EQ(listed.at("data").at("orders").size(), 1);
+    EXPECT_EQ(order(orderKey)->serverOrderId, 1001);
+    EXPECT_EQ(outbox(orderKey)->status, "synced");
+}
+
+// PINs at rest ----------------------------------------------------------------
+
+TEST_F(OrderBackendTest, NoPinReachesTheDatabaseFileInClear)
+{
+    pointAt(closedPort());
+    store(storedOrder(QStringLiteral("ord_voided"), 1002));
+    store(storedOrder(QStringLiteral("ord_refunded"), 1003));
+    store(storedOrder(QStringLiteral("ord_local_refund"), std::nullopt));
+    CreateOrderPayload creditSale = sale(QStringLiteral("khata"), {line(101, 100, 2)}, QStringLiteral("ord_local"));
+    creditSale.customer = Json{{"id", 501}, {"manager_pin", managerPin.toStdString()}};
+
+    test::await(_orders->submitOrder(creditSale));
+    test::await(_orders->voidOrder(voidOf(1002, managerPin), QStringLiteral("ord_voided")));
+    test::await(_orders->refundOrder(refundOf(1003, 0, managerPin), QStringLiteral("ord_refunded")));
+    test::await(_orders->refundOrder(refundOf(0, 0, managerPin), QStringLiteral("ord_local_refund")));
+    test::await(_orders->voidOrder(voidOf(0, managerPin), QStringLiteral("ord_local")));
+
+    const QList<OutboxItem> queued = outboxItems();
+    ASSERT_EQ(queued.size(), 4);
+    for (const OutboxItem& item : queued) {
+        EXPECT_EQ(_sealer->unsealPins(item.payload).dump().find("482913") != std::string::npos, true)
+            << item.clientUuid.toStdString();
+    }
+    const QString file = _folder.appDataPath() + QStringLiteral("/databases/kestro_pos_local.db");
+    for (const QString& path : {file, file + QStringLiteral("-wal")}) {
+        QFile bytes(path);
+        ASSERT_TRUE(bytes.open(QIODevice::ReadOnly)) << path.toStdString();
+        EXPECT_FALSE(bytes.readAll().contains(managerPin.toUtf8())) << path.toStdString();
+    }
+}
+
+// The road of one sale, online ------------------------------------------------
+
+TEST_F(OrderBackendTest, TableOrderRunsEndToEndAgainstTheBackEnd)
+{
+    const QList<CartItem> firstRound{line(201, 950, 1, 1), line(302, 40, 4, 1)};
+    const CheckoutResult created = test::await(_orders->submitOrder(sale(QStringLiteral("paylater"), firstRound, orderKey)));
+    ASSERT_EQ(created.orderId, 1001);
+
+    const FireBatchResult round =
+        test::await(_orders->fireOrderBatch(1001, {firstRound[0], firstRound[1], line(402, 120, 2)}, orderKey));
+    EXPECT_EQ(round.batchNumber, 2);
+    EXPECT_EQ(round.items.size(), 3);
+
+    const CheckoutResult settled = test::await(_orders->settleOrder(1001, sale(QStringLiteral("card"), round.items, orderKey)));
+    EXPECT_EQ(settled.orderId, 1001);
+    EXPECT_DOUBLE_EQ(settled.total, 1417.5); // 1350 + 5 % card tax
+    EXPECT_EQ(order(orderKey)->paymentStatus, "paid");
+    EXPECT_EQ(order(orderKey)->syncStatus, "synced");
+
+    const Json refunded = test::await(_orders->refundOrder(refundOf(1001, 2, managerPin), orderKey));
+    EXPECT_EQ(refunded.at("payment_status"), "partially_refunded");
+    EXPECT_EQ(order(orderKey)->paymentStatus, "partially_refunded");
+
+    EXPECT_THROW(test::await(_orders->voidOrder(voidOf(1001, QStringLiteral("1234")), orderKey)), ApiException);
+    EXPECT_EQ(order(orderKey)->paymentStatus, "partially_refunded");
+    EXPECT_TRUE(pendingItems().isEmpty());
+
+    const OrderLists lists = test::await(_orders->getOrders());
+    ASSERT_EQ(lists.orders.size(), 1);
+    EXPECT_EQ(lists.orders.first().orderId, 1001);
+    EXPECT_EQ(test::await(_orders->provisionalBill(1001)).at("status"), "provisional");
+    EXPECT_EQ(test::await(_orders->validateCoupon(QStringLiteral("SAVE10"), std::nullopt, QStringLiteral("dinein"), 1350))
+                  .at("discount_value"),
+              10);
+    EXPECT_THROW(test::await(_orders->validateCoupon(QStringLiteral("FLAT200"), std::nullopt, QStringLiteral("dinein"), 500)),
+                 ApiException);
+}
+
+} // namespace

@@ -1,0 +1,858 @@
+#include "pos/repositories/order_repository.h"
+
+#include "core/api/api_exception.h"
+#include "pos/repositories/order_repository_fixture.h"
+#include "pos/repositories/param_case_name.h"
+#include "pos/repositories/scripted_api_client.h"
+#include "support/await.h"
+#include "support/qstring_printer.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString saleKey = QStringLiteral("pos_1741496700000_2");
+const QString voidPin = QStringLiteral("482913");
+
+class OrderRepositoryTest : public test::OrderStoreFixture {
+protected:
+    OrderRepositoryTest()
+        : _orders(repositoryOver(_api))
+    {
+    }
+
+    static Json keysOf(const Json& object)
+    {
+        Json keys = Json::array();
+        for (const auto& [key, value] : object.items()) {
+            keys.push_back(key);
+        }
+        return keys;
+    }
+
+    static OrderVoidPayload voidOf(qint64 orderId)
+    {
+        return {.orderId = orderId, .reasonNote = QStringLiteral("Customer Walkout"),
+                .reasonCode = QStringLiteral("walkout"), .globalRestock = true, .pin = voidPin};
+    }
+
+    static OrderRefundPayload refundOf(qint64 orderId, Json items)
+    {
+        return {.orderId = orderId, .items = std::move(items), .reasonNote = QStringLiteral("Food Quality"),
+                .reasonCode = QStringLiteral("customer_complaint"), .pin = voidPin};
+    }
+
+    // A stored cash order of one line, 100 × 2: subtotal 200, tax 32, total 232.
+    LocalOrderModel storeTwoTeas(const QString& clientUuid, std::optional<qint64> serverOrderId)
+    {
+        LocalOrderModel stored = storedOrder(clientUuid, serverOrderId);
+        stored.itemsJson = QString::fromStdString(cartOf({line(101, 100, 2, 1)}).dump());
+        stored.subtotal = 200;
+        stored.taxAmount = 32;
+        stored.totalAmount = 232;
+        store(stored);
+        return stored;
+    }
+
+    QString unsealedPin(const Json& payload) const
+    {
+        return QString::fromStdString(_sealer->unsealPins(payload).at("pin").get<std::string>());
+    }
+
+    test::ScriptedApiClient _api;
+    std::unique_ptr<OrderRepository> _orders;
+};
+
+// Pricing of a stored order ------------------------------------------------
+
+struct PriceCase {
+    const char* name;
+    Json cart;
+    const char* tender;
+    std::optional<Json> coupon;
+    std::optional<Json> manualDiscount;
+    Json tax; // null: 16 % cash, 5 % card
+    double subtotal;
+    double discount;
+    double tax_;
+    double total;
+};
+
+class Pricing : public OrderRepositoryTest, public ::testing::WithParamInterface<PriceCase> {};
+
+TEST_P(Pricing, StoresAndReturnsTheRepositorysOwnFigures)
+{
+    const PriceCase& price = GetParam();
+    if (!price.tax.is_null()) {
+        cacheTax(price.tax);
+    }
+    CreateOrderPayload request = sale(QString::fromLatin1(price.tender), {});
+    request.cart = price.cart;
+    request.coupon = price.coupon;
+    request.manualDiscount = price.manualDiscount;
+
+    const CheckoutResult result = test::await(_orders->submitOrder(request));
+
+    const LocalOrderModel row = *order(saleKey);
+    EXPECT_DOUBLE_EQ(row.subtotal, price.subtotal);
+    EXPECT_DOUBLE_EQ(row.discountAmount, price.discount);
+    EXPECT_DOUBLE_EQ(row.taxAmount, price.tax_);
+    EXPECT_DOUBLE_EQ(row.totalAmount, price.total);
+    EXPECT_TRUE(result.isOffline);
+    EXPECT_DOUBLE_EQ(result.subtotal, price.subtotal);
+    EXPECT_DOUBLE_EQ(result.discountAmount, price.discount);
+    EXPECT_DOUBLE_EQ(result.taxAmount, price.tax_);
+    EXPECT_DOUBLE_EQ(result.total, price.total);
+}
+
+const Json twoHundred = Json::array({Json{{"price", 100}, {"quantity", 2}}});
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, Pricing,
+    ::testing::Values(
+        PriceCase{"coupon without type is a percentage", twoHundred, "cash", Json{{"discount", 10}}, {}, {}, 200, 20,
+                  28.8, 208.8},
+        PriceCase{"flat coupon is capped at the subtotal", Json::array({Json{{"price", 150}, {"quantity", 2}}}), "cash",
+                  Json{{"type", "F"}, {"discount", 500}}, {}, {}, 300, 300, 0, 0},
+        PriceCase{"percentage coupon and flat manual discount share the room",
+                  Json::array({Json{{"price", 100}, {"quantity", 3}}}), "cash", Json{{"type", "P"}, {"value", 50}},
+                  Json{{"discount_type", "fixed"}, {"value_entered", 200}}, {}, 300, 300, 0, 0},
+        PriceCase{"manual discount typed P is a percentage", twoHundred, "cash", {}, Json{{"type", "P"}, {"value", 10}},
+                  {}, 200, 20, 28.8, 208.8},
+        PriceCase{"card in any case takes the card rate", twoHundred, "Card", {}, {}, {}, 200, 0, 10, 210},
+        PriceCase{"house credit takes the cash rate", twoHundred, "khata", {}, {}, {}, 200, 0, 32, 232},
+        PriceCase{"tax switched off taxes nothing", twoHundred, "card", {}, {},
+                  Json{{"is_tax_enabled", false}, {"cash_tax_rate", 16}, {"card_tax_rate", 5}}, 200, 0, 0, 200},
+        PriceCase{"lines are added before one rounding and quantities truncated",
+                  Json::array({Json{{"price", 0.125}}, Json{{"price", 0.125}, {"quantity", 1.9}}}), "card", {}, {},
+                  Json{{"is_tax_enabled", false}}, 0.25, 0, 0, 0.25}),
+    test::paramCaseName<PriceCase>);
+
+// What a submission writes --------------------------------------------------
+
+struct TenderCase {
+    const char* name;
+    const char* tender;
+    bool hasCustomer;
+    const char* orderStatus;
+    const char* paymentStatus;
+    const char* kitchenStatus;
+    double amountTendered;
+    double drawerChange;
+    double creditChange;
+};
+
+class Tenders : public OrderRepositoryTest, public ::testing::WithParamInterface<TenderCase> {};
+
+TEST_P(Tenders, SetStatusesDrawerAndCredit)
+{
+    const TenderCase& tender = GetParam();
+    openShift(41);
+    cacheCustomer(501, 1250);
+    CreateOrderPayload request = sale(QString::fromLatin1(tender.tender), {line(101, 100, 2)});
+    if (tender.hasCustomer) {
+        request.customer = Json{{"id", 501}, {"first_name", "Imran"}, {"last_name", "Qureshi"},
+                                {"telephone", "03001234567"}};
+    }
+
+    test::await(_orders->submitOrder(request));
+
+    const LocalOrderModel row = *order(saleKey);
+    EXPECT_EQ(row.orderStatus, tender.orderStatus);
+    EXPECT_EQ(row.paymentStatus, tender.paymentStatus);
+    EXPECT_EQ(row.kitchenStatus, tender.kitchenStatus);
+    EXPECT_EQ(row.amountTendered, tender.amountTendered);
+    EXPECT_DOUBLE_EQ(drawer(), 5000 + tender.drawerChange);
+    EXPECT_DOUBLE_EQ(balance(501), 1250 + tender.creditChange);
+    EXPECT_EQ(row.customerName, tender.hasCustomer ? "Imran Qureshi" : "Walk-In");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, Tenders,
+    ::testing::Values(
+        TenderCase{"unpaid kitchen round", "paylater", false, "in_kitchen", "unpaid", "sent", 0, 0, 0},
+        TenderCase{"cash", "cash", false, "completed", "paid", "not_sent", 232, 232, 0},
+        TenderCase{"cash written otherwise is not cash", "Cash", false, "completed", "paid", "not_sent", 232, 0, 0},
+        TenderCase{"house credit", "khata", true, "completed", "paid", "not_sent", 232, 0, 232},
+        TenderCase{"house credit without customer charges nobody", "khata", false, "completed", "paid", "not_sent",
+                   232, 0, 0},
+        TenderCase{"card", "card", true, "completed", "paid", "not_sent", 210, 0, 0}),
+    test::paramCaseName<TenderCase>);
+
+TEST_F(OrderRepositoryTest, OfflineSubmissionQueuesTheOrderWithItsTimeAndShift)
+{
+    const ShiftSummary shift = openShift(41);
+
+    const CheckoutResult result = test::await(_orders->submitOrder(sale(QStringLiteral("cash"), {line(101, 100, 2)})));
+
+    EXPECT_TRUE(result.isOffline);
+    EXPECT_EQ(result.orderNumber, "OFFLINE-1-101");
+    EXPECT_EQ(result.clientUuid, saleKey);
+    EXPECT_EQ(result.cartLines, cartOf({line(101, 100, 2)}));
+    const LocalOrderModel row = *order(saleKey);
+    EXPECT_EQ(row.displayOrderId, "#OFFLINE-1-101");
+    EXPECT_EQ(row.shiftId, 41);
+    EXPECT_EQ(row.syncStatus, "pending");
+    const OutboxItem queued = *outbox(saleKey);
+    EXPECT_EQ(queued.actionType, "order_create");
+    EXPECT_EQ(queued.status, "pending");
+    Json expected = sale(QStringLiteral("cash"), {line(101, 100, 2)}).toJson();
+    expected["total_amount"] = 232.0;
+    expected["order_total"] = 232.0;
+    expected["created_at"] = "2025-03-09T10:05:00.000";
+    expected["order_date"] = "2025-03-09";
+    expected["order_time"] = "10:05";
+    expected["shift_id"] = 41;
+    expected["local_shift_id"] = shift.id;
+    expected["shift_uuid"] = "shift_uuid_1741510800000";
+    EXPECT_EQ(queued.payload, expected);
+}
+
+TEST_F(OrderRepositoryTest, AcceptedSubmissionIsMarkedSyncedAndSentWithItsKeys)
+{
+    _api.reply(Json{{"success", true}, {"data", {{"order_id", 1001}, {"invoice_no", "1001"}, {"total", 232.0}}}});
+    const CreateOrderPayload request = sale(QStringLiteral("cash"), {line(101, 100, 2)});
+
+    const CheckoutResult result = test::await(_orders->submitOrder(request));
+
+    EXPECT_EQ(result.orderId, 1001);
+    EXPECT_FALSE(result.isOffline);
+    EXPECT_EQ(order(saleKey)->serverOrderId, 1001);
+    EXPECT_EQ(order(saleKey)->syncStatus, "synced");
+    EXPECT_EQ(outbox(saleKey)->status, "synced");
+    ASSERT_EQ(_api.requests().size(), 1);
+    const ApiRequest& sent = _api.requests().first();
+    EXPECT_EQ(sent.path, "/orders");
+    EXPECT_EQ(sent.body, request.toJson()); // none of the queued payload's extra keys
+    EXPECT_EQ(sent.headers.value("X-Idempotency-Key"), saleKey);
+    EXPECT_EQ(sent.headers.value("X-Location-Id"), "1");
+    EXPECT_EQ(sent.headers.value("X-Terminal-Id"), "TERM-01");
+}
+
+TEST_F(OrderRepositoryTest, ReplyWithoutOrderIdLeavesTheOrderQueued)
+{
+    _api.reply(Json{{"success", true}, {"data", {{"total", 232.0}}}});
+
+    const CheckoutResult result = test::await(_orders->submitOrder(sale(QStringLiteral("cash"), {line(101, 100, 2)})));
+
+    EXPECT_EQ(result.orderId, 0);
+    EXPECT_FALSE(result.isOffline);
+    EXPECT_EQ(order(saleKey)->syncStatus, "pending");
+    EXPECT_EQ(outbox(saleKey)->status, "pending");
+}
+
+TEST_F(OrderRepositoryTest, ResubmittingAKeyKeepsItsNumberAndCreationTime)
+{
+    test::await(_orders->submitOrder(sale(QStringLiteral("paylater"), {line(101, 100, 2)})));
+    _clock.advanceMs(30 * 60 * 1000);
+
+    test::await(_orders->submitOrder(sale(QStringLiteral("cash"), {line(101, 100, 2)})));
+    test::await(_orders->submitOrder(sale(QStringLiteral("cash"), {line(301, 50, 1)}, QStringLiteral("pos_other"))));
+
+    const LocalOrderModel row = *order(saleKey);
+    EXPECT_EQ(row.dailySeq, 101);
+    EXPECT_EQ(row.displayOrderId, "#OFFLINE-1-101");
+    EXPECT_EQ(row.createdAt, "2025-03-09T10:05:00.000");
+    EXPECT_EQ(row.updatedAt, "2025-03-09T10:35:00.000");
+    EXPECT_EQ(row.paymentStatus, "paid");
+    EXPECT_EQ(outbox(saleKey)->payload.at("payment_method"), "cash");
+    EXPECT_EQ(outbox(saleKey)->payload.at("created_at"), "2025-03-09T10:05:00.000");
+    EXPECT_EQ(order(QStringLiteral("pos_other"))->dailySeq, 102);
+}
+
+// A shift known only by its local row key ---------------------------------
+
+TEST_F(OrderRepositoryTest, ShiftWithoutBackEndIdKeepsTheOrderOffline)
+{
+    const ShiftSummary shift = openShift(std::nullopt);
+    CreateOrderPayload request = sale(QStringLiteral("cash"), {line(101, 100, 2)});
+    request.shiftId = shift.id;
+
+    const CheckoutResult result = test::await(_orders->submitOrder(request));
+
+    EXPECT_TRUE(result.isOffline);
+    EXPECT_TRUE(_api.requests().isEmpty());
+    EXPECT_EQ(order(saleKey)->shiftId, shift.id);
+    const Json payload = outbox(saleKey)->payload;
+    EXPECT_FALSE(payload.contains("shift_id"));
+    EXPECT_FALSE(payload.at("customer").contains("shift_id"));
+    EXPECT_EQ(payload.at("local_shift_id"), shift.id);
+    EXPECT_EQ(payload.at("shift_uuid"), "shift_uuid_1741510800000");
+    EXPECT_DOUBLE_EQ(drawer(), 5232);
+}
+
+TEST_F(OrderRepositoryTest, SettlementInAShiftWithoutBackEndIdWaitsInTheOutbox)
+{
+    const ShiftSummary shift = openShift(std::nullopt);
+
+    const CheckoutResult result = test::await(_orders->settleOrder(55, sale(QStringLiteral("card"), {line(101, 100, 2)})));
+
+    EXPECT_TRUE(result.isOffline);
+    EXPECT_TRUE(_api.requests().isEmpty());
+    const OutboxItem queued = outboxItems().last();
+    EXPECT_EQ(queued.actionType, "order_checkout");
+    EXPECT_FALSE(queued.payload.contains("shift_id"));
+    EXPECT_EQ(queued.payload.at("local_shift_id"), shift.id);
+}
+
+// Settlement ----------------------------------------------------------------
+
+TEST_F(OrderRepositoryTest, SettlingAnOrderNoRowKnowsNumbersItAndQueuesTheCheckout)
+{
+    openShift(41);
+    const QString settleKey = QStringLiteral("settle_55_%1").arg(_clock.now().toMSecsSinceEpoch());
+
+    test::await(_orders->settleOrder(55, sale(QStringLiteral("cash"), {line(101, 100, 2)}, QStringLiteral("pos_x"))));
+
+    const LocalOrderModel row = *order(QStringLiteral("pos_x"));
+    EXPECT_EQ(row.displayOrderId, "#55");
+    EXPECT_EQ(row.serverOrderId, 55);
+    EXPECT_EQ(row.dailySeq, 101);
+    EXPECT_EQ(row.orderStatus, "completed");
+    EXPECT_EQ(row.paymentStatus, "paid");
+    EXPECT_EQ(row.kitchenStatus, "sent");
+    EXPECT_DOUBLE_EQ(drawer(), 5232);
+    const OutboxItem queued = *outbox(settleKey);
+    EXPECT_EQ(queued.actionType, "order_checkout");
+    EXPECT_EQ(keysOf(queued.payload),
+              Json({"order_id", "cart", "order_type", "payment_method", "payments", "customer", "client_uuid",
+                    "staff_id", "order_client_uuid", "total_amount", "order_total", "shift_id", "local_shift_id",
+                    "shift_uuid"}));
+    EXPECT_EQ(queued.payload.at("order_id"), 55);
+    EXPECT_EQ(queued.payload.at("shift_id"), 41);
+    ASSERT_EQ(_api.requests().size(), 1);
+    EXPECT_EQ(_api.requests().first().path, "/orders/55/settle");
+    EXPECT_EQ(_api.requests().first().headers.value("X-Idempotency-Key"), settleKey);
+    EXPECT_EQ(_api.requests().first().body, queued.payload);
+}
+
+TEST_F(OrderRepositoryTest, SettlementFallsBackOnTheStoredRowAndIsSyncedUnderTheGivenId)
+{
+    cacheCustomer(501, 1250);
+    LocalOrderModel stored = storedOrder(QStringLiteral("ord_1"), 1002, QStringLiteral("paylater"), QStringLiteral("unpaid"));
+    stored.customerId = 501;
+    stored.customerName = QStringLiteral("Imran Qureshi");
+    store(stored);
+    _api.reply(Json{{"success", true}, {"data", {{"total", 290.0}}}});
+
+    test::await(_orders->settleOrder(1002, sale(QStringLiteral("khata"), {line(101, 100, 2), line(301, 50, 1)},
+                                                QStringLiteral("pos_new"))));
+
+    const LocalOrderModel row = *order(QStringLiteral("ord_1"));
+    EXPECT_EQ(row.customerId, 501);
+    EXPECT_EQ(row.customerName, "Imran Qureshi");
+    EXPECT_EQ(row.notes, "5");
+    EXPECT_EQ(row.kitchenStatus, "sent");
+    EXPECT_EQ(row.paymentStatus, "paid");
+    EXPECT_EQ(row.syncStatus, "synced");
+    EXPECT_DOUBLE_EQ(balance(501), 1250 + 290);
+    EXPECT_EQ(outboxItems().last().status, "synced");
+    EXPECT_FALSE(order(QStringLiteral("pos_new")).has_value());
+}
+
+// Refusals --------------------------------------------------------------------
+
+TEST_F(OrderRepositoryTest, RefusedResubmissionPutsBackTheRowAndTheQueuedCreation)
+{
+    openShift(41);
+    test::await(_orders->submitOrder(sale(QStringLiteral("paylater"), {line(101, 100, 2)})));
+    const LocalOrderModel before = *order(saleKey);
+    const OutboxItem queuedBefore = *outbox(saleKey);
+    _api.fail(test::httpError(422, "ORDER_REJECTED"));
+    _clock.advanceMs(60 * 1000);
+
+    EXPECT_THROW(test::await(_orders->submitOrder(sale(QStringLiteral("cash"), {line(101, 100, 2)}))), ApiException);
+
+    EXPECT_EQ(*order(saleKey), before);
+    const OutboxItem queued = *outbox(saleKey);
+    EXPECT_EQ(queued.payload, queuedBefore.payload);
+    EXPECT_EQ(queued.status, "pending");
+    EXPECT_DOUBLE_EQ(drawer(), 5000);
+}
+
+TEST_F(OrderRepositoryTest, ConflictOnARepeatedKeyKeepsTheSale)
+{
+    openShift(41);
+    _api.fail(test::httpError(409, "DUPLICATE"));
+
+    try {
+        test::await(_orders->submitOrder(sale(QStringLiteral("cash"), {line(101, 100, 2)})));
+        ADD_FAILURE() << "the conflict did not reach the caller";
+    } catch (const ApiException& error) {
+        EXPECT_EQ(error.status(), 409);
+    }
+
+    EXPECT_EQ(order(saleKey)->syncStatus, "pending");
+    EXPECT_EQ(outbox(saleKey)->status, "pending");
+    EXPECT_DOUBLE_EQ(drawer(), 5232);
+}
+
+// Kitchen rounds ----------------------------------------------------------------
+
+struct RoundCase {
+    const char* name;
+    QList<std::optional<qint64>> storedRounds;
+    qint64 expectedRound;
+};
+
+class RoundNumbers : public OrderRepositoryTest, public ::testing::WithParamInterface<RoundCase> {};
+
+TEST_P(RoundNumbers, FollowTheHighestStoredRound)
+{
+    QList<CartItem> lines;
+    for (const auto& round : GetParam().storedRounds) {
+        lines.append(line(100 + lines.size(), 100, 1, round));
+    }
+    LocalOrderModel stored = storedOrder(QStringLiteral("ord_1"), std::nullopt);
+    stored.itemsJson = QString::fromStdString(cartOf(lines).dump());
+    store(stored);
+    lines.append(line(402, 120, 2));
+
+    const FireBatchResult result = test::await(_orders->fireOrderBatch(0, lines, QStringLiteral("ord_1")));
+
+    EXPECT_EQ(result.batchNumber, GetParam().expectedRound);
+    EXPECT_EQ(result.items.last().batchNumber, GetParam().expectedRound);
+    EXPECT_TRUE(result.items.last().isFired);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, RoundNumbers,
+                         ::testing::Values(RoundCase{"after rounds one and two", {1, 2}, 3},
+                                           RoundCase{"without recorded rounds", {std::nullopt, std::nullopt}, 2}),
+                         test::paramCaseName<RoundCase>);
+
+TEST_F(OrderRepositoryTest, RoundOfAnOrderTheBackEndHasNotSeenRewritesItsQueuedCreation)
+{
+    LocalOrderModel stored = storedOrder(QStringLiteral("ord_1"), std::nullopt, QStringLiteral("paylater"),
+                                         QStringLiteral("unpaid"));
+    stored.discountAmount = 50;
+    store(stored);
+    queue(QStringLiteral("order_create"), QStringLiteral("ord_1"),
+          Json{{"cart", Json::array()}, {"coupon", {{"code", "SAVE10"}}}, {"manual_discount", {{"value_entered", 50}}},
+               {"staff_id", 7}, {"total_amount", 999}, {"shift_uuid", "shift_uuid_1"}},
+          QStringLiteral("pending"));
+    const QList<CartItem> ticket{line(101, 100, 2, 1), line(301, 50, 1, 1), line(402, 120, 2)};
+
+    const FireBatchResult result = test::await(_orders->fireOrderBatch(0, ticket, QStringLiteral("ord_1")));
+
+    EXPECT_TRUE(_api.requests().isEmpty());
+    EXPECT_EQ(result.orderId, 0);
+    EXPECT_EQ(result.batchId, 2);
+    const LocalOrderModel row = *order(QStringLiteral("ord_1"));
+    EXPECT_DOUBLE_EQ(row.subtotal, 490);
+    EXPECT_DOUBLE_EQ(row.discountAmount, 50);
+    EXPECT_DOUBLE_EQ(row.taxAmount, 70.4); // 16 % of 440
+    EXPECT_DOUBLE_EQ(row.totalAmount, 510.4);
+    EXPECT_EQ(row.kitchenStatus, "sent");
+    const Json payload = outbox(QStringLiteral("ord_1"))->payload;
+    EXPECT_EQ(payload.at("cart"), cartOf(result.items));
+    EXPECT_EQ(payload.at("table_number"), "5");
+    EXPECT_EQ(payload.at("coupon"), Json({{"code", "SAVE10"}}));
+    EXPECT_EQ(payload.at("manual_discount"), Json({{"value_entered", 50}}));
+    EXPECT_EQ(payload.at("staff_id"), 7);
+    EXPECT_EQ(payload.at("shift_uuid"), "shift_uuid_1");
+    EXPECT_FALSE(payload.contains("total_amount"));
+}
+
+TEST_F(OrderRepositoryTest, RoundWhileTheCreationIsBeingSentQueuesItOnItsOwn)
+{
+    store(storedOrder(QStringLiteral("ord_1"), std::nullopt, QStringLiteral("paylater"), QStringLiteral("unpaid")));
+    const Json creation{{"client_uuid", "ord_1"}, {"cart", Json::array()}};
+    queue(QStringLiteral("order_create"), QStringLiteral("ord_1"), creation, QStringLiteral("syncing"));
+    const QList<CartItem> ticket{line(101, 100, 2, 1), line(301, 50, 1, 1), line(402, 120, 2)};
+
+    const FireBatchResult result = test::await(_orders->fireOrderBatch(0, ticket, QStringLiteral("ord_1")));
+
+    EXPECT_EQ(outbox(QStringLiteral("ord_1"))->payload, creation);
+    EXPECT_EQ(outbox(QStringLiteral("ord_1"))->status, "syncing");
+    const OutboxItem round = *outbox(QStringLiteral("fire_ord_1_2"));
+    EXPECT_EQ(round.actionType, "order_fire");
+    EXPECT_EQ(round.payload, Json({{"order_id", 0}, {"order_client_uuid", "ord_1"}, {"cart", cartOf(result.items)}}));
+    EXPECT_EQ(order(QStringLiteral("ord_1"))->itemsJson, QString::fromStdString(cartOf(result.items).dump()));
+}
+
+TEST_F(OrderRepositoryTest, RoundOfAnOrderNotStoredHereGoesStraightToTheBackEnd)
+{
+    _api.reply(Json{{"success", true}, {"data", {{"batch_id", 57}, {"batch_number", 2}, {"order_id", 1002}}}});
+    const QList<CartItem> ticket{line(201, 950, 1, 1), line(402, 120, 2)};
+
+    const FireBatchResult result = test::await(_orders->fireOrderBatch(1002, ticket));
+
+    EXPECT_EQ(result.batchId, 57);
+    ASSERT_EQ(_api.requests().size(), 1);
+    EXPECT_EQ(_api.requests().first().path, "/orders/1002/fire");
+    EXPECT_EQ(_api.requests().first().body, Json({{"cart", cartOf(ticket)}}));
+    EXPECT_THROW(test::await(_orders->fireOrderBatch(1002, ticket)), ApiException);
+    EXPECT_TRUE(outboxItems().isEmpty());
+}
+
+// Voids ---------------------------------------------------------------------
+
+struct VoidCase {
+    const char* name;
+    const char* tender;
+    const char* paymentStatus;
+    double drawerChange;
+    double creditChange;
+};
+
+class VoidMoney : public OrderRepositoryTest, public ::testing::WithParamInterface<VoidCase> {};
+
+TEST_P(VoidMoney, GivesBackOnlyWhatThePaymentTook)
+{
+    openShift(41);
+    cacheCustomer(501, 1250);
+    LocalOrderModel stored = storedOrder(QStringLiteral("ord_1"), 1004, QString::fromLatin1(GetParam().tender),
+                                         QString::fromLatin1(GetParam().paymentStatus));
+    stored.customerId = 501;
+    store(stored);
+    _api.reply(Json{{"success", true}});
+
+    test::await(_orders->voidOrder(voidOf(1004), QStringLiteral("ord_1")));
+
+    EXPECT_EQ(order(QStringLiteral("ord_1"))->paymentStatus, "voided");
+    EXPECT_EQ(order(QStringLiteral("ord_1"))->orderStatus, "canceled");
+    EXPECT_DOUBLE_EQ(drawer(), 5000 + GetParam().drawerChange);
+    EXPECT_DOUBLE_EQ(balance(501), 1250 + GetParam().creditChange);
+    EXPECT_EQ(_api.requests().first().body, voidOf(1004).toJson());
+    EXPECT_TRUE(outboxItems().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, VoidMoney,
+                         ::testing::Values(VoidCase{"paid cash", "cash", "paid", -290, 0},
+                                           VoidCase{"card", "card", "paid", 0, 0},
+                                           VoidCase{"unpaid cash", "cash", "unpaid", 0, 0},
+                                           VoidCase{"house credit", "khata", "paid", 0, -290}),
+                         test::paramCaseName<VoidCase>);
+
+TEST_F(OrderRepositoryTest, SecondVoidChangesNothing)
+{
+    openShift(41);
+    store(storedOrder(QStringLiteral("ord_1"), std::nullopt));
+
+    test::await(_orders->voidOrder(voidOf(0), QStringLiteral("ord_1")));
+    test::await(_orders->voidOrder(voidOf(0), QStringLiteral("ord_1")));
+
+    EXPECT_DOUBLE_EQ(drawer(), 5000 - 290);
+    EXPECT_EQ(outboxItems().size(), 1);
+    EXPECT_TRUE(_api.requests().isEmpty());
+}
+
+TEST_F(OrderRepositoryTest, VoidAfterARefundGivesBackOnlyTheRest)
+{
+    openShift(41);
+    storeTwoTeas(QStringLiteral("ord_1"), std::nullopt);
+
+    test::await(_orders->refundOrder(refundOf(0, Json::array({Json{{"line_index", 0}, {"quantity", 1}}})),
+                                     QStringLiteral("ord_1")));
+    test::await(_orders->voidOrder(voidOf(0), QStringLiteral("ord_1")));
+
+    EXPECT_DOUBLE_EQ(drawer(), 5000 - 232);
+}
+
+TEST_F(OrderRepositoryTest, VoidOfAQueuedCreationTravelsInsideIt)
+{
+    store(storedOrder(QStringLiteral("ord_1"), std::nullopt));
+    queue(QStringLiteral("order_create"), QStringLiteral("ord_1"), Json{{"client_uuid", "ord_1"}}, QStringLiteral("failed"));
+
+    test::await(_orders->voidOrder(voidOf(0), QStringLiteral("ord_1")));
+
+    EXPECT_FALSE(outbox(QStringLiteral("void_ord_1")).has_value());
+    const OutboxItem creation = *outbox(QStringLiteral("ord_1"));
+    EXPECT_EQ(creation.status, "failed");
+    EXPECT_EQ(keysOf(creation.payload), Json({"client_uuid", "order_status", "payment_status", "is_voided",
+                                              "reason_note", "reason_code", "voided_at", "pin"}));
+    EXPECT_EQ(creation.payload.at("is_voided"), true);
+    EXPECT_EQ(creation.payload.at("voided_at"), "2025-03-09T10:05:00.000");
+    EXPECT_TRUE(creation.payload.at("pin").get<std::string>().starts_with("sealed:v1:"));
+    EXPECT_EQ(unsealedPin(creation.payload), voidPin);
+}
+
+TEST_F(OrderRepositoryTest, VoidWhileTheCreationIsBeingSentQueuesItOnItsOwn)
+{
+    store(storedOrder(QStringLiteral("ord_1"), std::nullopt));
+    const Json creation{{"client_uuid", "ord_1"}};
+    queue(QStringLiteral("order_create"), QStringLiteral("ord_1"), creation, QStringLiteral("synced"));
+
+    test::await(_orders->voidOrder(voidOf(0), QStringLiteral("ord_1")));
+
+    EXPECT_EQ(outbox(QStringLiteral("ord_1"))->payload, creation);
+    const OutboxItem voided = *outbox(QStringLiteral("void_ord_1"));
+    EXPECT_EQ(voided.actionType, "order_void");
+    EXPECT_EQ(keysOf(voided.payload), Json({"order_client_uuid", "client_uuid", "reason_note", "reason_code",
+                                            "global_restock", "pin"}));
+    EXPECT_EQ(unsealedPin(voided.payload), voidPin);
+}
+
+TEST_F(OrderRepositoryTest, VoidWithAnEmptyClientKeyFindsTheOrderByItsId)
+{
+    store(storedOrder(QStringLiteral("ord_1"), 1002));
+    _api.reply(Json{{"success", true}});
+
+    test::await(_orders->voidOrder(voidOf(1002), QString()));
+
+    EXPECT_EQ(order(QStringLiteral("ord_1"))->paymentStatus, "voided");
+    EXPECT_EQ(_api.requests().first().path, "/orders/1002/void");
+}
+
+TEST_F(OrderRepositoryTest, VoidOfAnOrderNotStoredHerePostsOnlyWithAnId)
+{
+    _api.reply(Json{{"success", true}});
+
+    test::await(_orders->voidOrder(voidOf(0), QStringLiteral("ord_unknown")));
+    test::await(_orders->voidOrder(voidOf(1004)));
+
+    ASSERT_EQ(_api.requests().size(), 1);
+    EXPECT_EQ(_api.requests().first().path, "/orders/1004/void");
+}
+
+// Refunds -------------------------------------------------------------------
+
+TEST_F(OrderRepositoryTest, TwoSingleUnitRefundsGiveBackTheWholeOrder)
+{
+    openShift(41);
+    storeTwoTeas(QStringLiteral("ord_1"), std::nullopt);
+    const Json oneUnit = Json::array({Json{{"line_index", 0}, {"menu_id", 101}, {"quantity", 1}, {"unit_price", 100}}});
+    const QString firstKey = QStringLiteral("refund_ord_1_%1").arg(_clock.now().toMSecsSinceEpoch() * 1000);
+
+    const Json first = test::await(_orders->refundOrder(refundOf(0, oneUnit), QStringLiteral("ord_1")));
+
+    EXPECT_EQ(first, Json({{"status", "queued_offline"}, {"refund_amount", 116.0}}));
+    EXPECT_EQ(order(QStringLiteral("ord_1"))->paymentStatus, "partially_refunded");
+    EXPECT_DOUBLE_EQ(drawer(), 5000 - 116);
+    const OutboxItem queued = *outbox(firstKey);
+    EXPECT_EQ(queued.actionType, "order_refund");
+    EXPECT_EQ(keysOf(queued.payload), Json({"order_client_uuid", "client_uuid", "refund_amount", "reason",
+                                            "reason_note", "items", "reason_code", "pin"}));
+    EXPECT_EQ(unsealedPin(queued.payload), voidPin);
+
+    _clock.advanceMs(1);
+    const Json second = test::await(_orders->refundOrder(refundOf(0, oneUnit), QStringLiteral("ord_1")));
+
+    EXPECT_EQ(second.at("refund_amount"), 116.0);
+    EXPECT_EQ(order(QStringLiteral("ord_1"))->paymentStatus, "refunded");
+    EXPECT_DOUBLE_EQ(drawer(), 5000 - 232);
+}
+
+struct RefundCase {
+    const char* name;
+    Json earlierItems; // refunded before, or null
+    Json items;
+    double amount;
+    const char* paymentStatus;
+    qint64 refundedQuantity;
+};
+
+class RefundLimits : public OrderRepositoryTest, public ::testing::WithParamInterface<RefundCase> {};
+
+TEST_P(RefundLimits, NeverGiveBackAUnitTwice)
+{
+    const RefundCase& refund = GetParam();
+    openShift(41);
+    storeTwoTeas(QStringLiteral("ord_1"), std::nullopt);
+    double earlierAmount = 0;
+    if (!refund.earlierItems.is_null()) {
+        earlierAmount = test::await(_orders->refundOrder(refundOf(0, refund.earlierItems), QStringLiteral("ord_1")))
+                            .at("refund_amount")
+                            .get<double>();
+        _clock.advanceMs(1);
+    }
+
+    const Json result = test::await(_orders->refundOrder(refundOf(0, refund.items), QStringLiteral("ord_1")));
+
+    EXPECT_DOUBLE_EQ(result.at("refund_amount").get<double>(), refund.amount);
+    const LocalOrderModel row = *order(QStringLiteral("ord_1"));
+    EXPECT_EQ(row.paymentStatus, refund.paymentStatus);
+    EXPECT_EQ(row.items().first().refundedQty, refund.refundedQuantity);
+    EXPECT_DOUBLE_EQ(drawer(), 5000 - earlierAmount - refund.amount);
+}
+
+const Json twoUnitsOfLine0 = Json::array({Json{{"line_index", 0}, {"quantity", 2}}});
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, RefundLimits,
+    ::testing::Values(
+        RefundCase{"more units than the line has", nullptr, Json::array({Json{{"line_index", 0}, {"quantity", 5}}}),
+                   232, "refunded", 2},
+        RefundCase{"a line already refunded in full", twoUnitsOfLine0,
+                   Json::array({Json{{"menu_id", 101}, {"quantity", 1}, {"unit_price", 100}}}), 0, "refunded", 2},
+        RefundCase{"an item matching no line", nullptr,
+                   Json::array({Json{{"menu_id", 999}, {"quantity", 2}, {"unit_price", 30}}}), 69.6,
+                   "partially_refunded", 0},
+        RefundCase{"by the back end's line id", nullptr,
+                   Json::array({Json{{"order_menu_id", 101}, {"line_index", 7}, {"quantity", 1}}}), 116,
+                   "partially_refunded", 1}),
+    test::paramCaseName<RefundCase>);
+
+TEST_F(OrderRepositoryTest, RefundOfAnOrderWithoutTotalGivesBackNothing)
+{
+    LocalOrderModel stored = storedOrder(QStringLiteral("ord_1"), std::nullopt);
+    stored.subtotal = 0;
+    stored.taxAmount = 0;
+    stored.totalAmount = 0;
+    store(stored);
+
+    const Json result = test::await(_orders->refundOrder(
+        refundOf(0, Json::array({Json{{"line_index", 0}, {"quantity", 1}}})), QStringLiteral("ord_1")));
+
+    EXPECT_EQ(result.at("refund_amount"), 0.0);
+    EXPECT_EQ(order(QStringLiteral("ord_1"))->paymentStatus, "refunded");
+}
+
+TEST_F(OrderRepositoryTest, CreditRefundLowersTheBalance)
+{
+    cacheCustomer(0, 800, QStringLiteral("cust-uuid"));
+    LocalOrderModel stored = storedOrder(QStringLiteral("ord_1"), std::nullopt, QStringLiteral("khata"));
+    stored.customerClientUuid = QStringLiteral("cust-uuid");
+    store(stored);
+
+    test::await(_orders->refundOrder(refundOf(0, Json::array({Json{{"line_index", 1}, {"quantity", 1}}})),
+                                     QStringLiteral("ord_1")));
+
+    const auto customer = test::await(_customers.getCustomerByUuid(QStringLiteral("cust-uuid")));
+    EXPECT_DOUBLE_EQ(customer->currentTabBalance, 800 - 58); // 50 × 1.16
+}
+
+struct RefundReplyCase {
+    const char* name;
+    Json data;
+    const char* paymentStatus;
+};
+
+class RefundReplies : public OrderRepositoryTest, public ::testing::WithParamInterface<RefundReplyCase> {};
+
+TEST_P(RefundReplies, SetTheStoredStatus)
+{
+    storeTwoTeas(QStringLiteral("ord_1"), 1001);
+    _api.reply(Json{{"success", true}, {"data", GetParam().data}});
+
+    const Json result = test::await(_orders->refundOrder(
+        refundOf(1001, Json::array({Json{{"line_index", 0}, {"quantity", 1}}})), QStringLiteral("ord_1")));
+
+    EXPECT_EQ(result, GetParam().data);
+    EXPECT_EQ(order(QStringLiteral("ord_1"))->paymentStatus, GetParam().paymentStatus);
+    EXPECT_EQ(_api.requests().first().path, "/orders/1001/refund");
+    EXPECT_TRUE(outboxItems().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, RefundReplies,
+    ::testing::Values(RefundReplyCase{"payment status", Json{{"payment_status", "refunded"}}, "refunded"},
+                      RefundReplyCase{"new status partially", Json{{"new_status", "Partially Refunded"}},
+                                      "partially_refunded"},
+                      RefundReplyCase{"new status refund", Json{{"new_status", "REFUND_DONE"}}, "refunded"},
+                      RefundReplyCase{"no status", Json::object(), "partially_refunded"}),
+    test::paramCaseName<RefundReplyCase>);
+
+// Lists, details, guest checks and coupons ----------------------------------
+
+TEST_F(OrderRepositoryTest, ListsComeFromTheLocalStoreWhenTheBackEndIsDown)
+{
+    store(storedOrder(QStringLiteral("ord_unpaid"), std::nullopt, QStringLiteral("paylater"), QStringLiteral("unpaid")));
+    store(storedOrder(QStringLiteral("ord_paid"), 1001));
+    store(storedOrder(QStringLiteral("ord_voided"), 1002, QStringLiteral("cash"), QStringLiteral("voided")));
+
+    const OrderLists lists = test::await(_orders->getOrders());
+
+    EXPECT_EQ(lists.orders.size(), 3);
+    ASSERT_EQ(lists.unpaidOrders.size(), 1);
+    EXPECT_EQ(lists.unpaidOrders.first().clientUuid, "ord_unpaid");
+    ASSERT_EQ(lists.recentPaidOrders.size(), 1);
+    EXPECT_EQ(lists.recentPaidOrders.first().clientUuid, "ord_paid");
+}
+
+TEST_F(OrderRepositoryTest, ListsMergeTheBackEndsOrders)
+{
+    _api.reply(Json{{"success", true},
+                    {"data",
+                     {{"orders",
+                       Json::array({Json{{"order_id", 1002}, {"payment_status", "unpaid"}, {"total", 1566.0},
+                                         {"created_at", "2025-03-09T10:20:00"}}})}}}});
+
+    const OrderLists lists = test::await(_orders->getOrders());
+
+    ASSERT_EQ(lists.unpaidOrders.size(), 1);
+    EXPECT_EQ(lists.unpaidOrders.first().orderId, 1002);
+    EXPECT_EQ(_api.requests().first().queryParameters, Json({{"status", "all"}, {"include_items", 1}}));
+    EXPECT_EQ(_api.requests().first().headers.value("X-Terminal-Id"), "TERM-01");
+}
+
+TEST_F(OrderRepositoryTest, ListQueryNamesOnlyAShiftTheBackEndKnows)
+{
+    const ShiftSummary localShift = openShift(std::nullopt);
+    _api.reply(Json{{"success", true}});
+    _api.reply(Json{{"success", true}});
+
+    test::await(_orders->getOrders(localShift.openedAt, localShift.id));
+    test::await(_orders->getOrders(localShift.openedAt, 41));
+
+    EXPECT_EQ(_api.requests()[0].queryParameters, Json({{"status", "all"}, {"include_items", 1}}));
+    EXPECT_EQ(_api.requests()[1].queryParameters, Json({{"status", "all"}, {"shift_id", 41}, {"include_items", 1}}));
+}
+
+TEST_F(OrderRepositoryTest, DetailsOfAStoredOrderWithLinesNeedNoCall)
+{
+    store(storedOrder(QStringLiteral("ord_1"), 1002));
+
+    const OrderDetail detail = test::await(_orders->getOrderDetails(1002, QStringLiteral("ord_1")));
+
+    EXPECT_EQ(detail.cart.size(), 2);
+    EXPECT_TRUE(_api.requests().isEmpty());
+}
+
+TEST_F(OrderRepositoryTest, DetailsOfAnOrderKnownNowhereFail)
+{
+    try {
+        test::await(_orders->getOrderDetails(0, QStringLiteral("ord_unknown")));
+        ADD_FAILURE() << "no failure";
+    } catch (const ApiException& error) {
+        EXPECT_EQ(error.status(), 404);
+        EXPECT_EQ(error.code(), "ORDER_NOT_FOUND");
+        EXPECT_EQ(error.message(), "Order details not found locally or on server.");
+    }
+}
+
+TEST_F(OrderRepositoryTest, DetailsFetchedFromTheBackEndAreStoredAndTheLocalRowServesWhenItFails)
+{
+    LocalOrderModel stored = storedOrder(QStringLiteral("ord_1"), 1002);
+    stored.itemsJson = QStringLiteral("[]");
+    store(stored);
+    const Json fetched{{"order_id", 1002},
+                       {"cart", Json::array({Json{{"id", 201}, {"order_menu_id", 5003}, {"name", "Seekh Kebab"},
+                                                  {"price", 950.0}, {"quantity", 1}}})}};
+
+    test::await(_orders->getOrderDetails(1002, QString())); // refused: the local row without lines
+    _api.reply(Json{{"success", true}, {"data", fetched}});
+    const OrderDetail detail = test::await(_orders->getOrderDetails(1002, QStringLiteral("ord_1")));
+
+    EXPECT_EQ(_api.requests().last().path, "/orders/1002");
+    ASSERT_EQ(detail.cart.size(), 1);
+    EXPECT_EQ(order(QStringLiteral("ord_1"))->items().first().orderMenuId, 5003);
+}
+
+TEST_F(OrderRepositoryTest, GuestCheckWithoutDataIsEmpty)
+{
+    _api.reply(Json{{"success", true}});
+
+    EXPECT_EQ(test::await(_orders->provisionalBill(1002)), Json::object());
+    EXPECT_EQ(_api.requests().first().path, "/orders/1002/provisional-bill");
+    EXPECT_FALSE(_api.requests().first().body.has_value());
+}
+
+TEST_F(OrderRepositoryTest, CouponCheckSendsTheTrimmedCodeAndReturnsTheVerdict)
+{
+    const Json verdict{{"code", "SAVE10"}, {"discount_type", "percentage"}, {"discount_value", 10}};
+    _api.reply(Json{{"success", true}, {"data", verdict}});
+    _api.reply(Json("not a verdict"));
+
+    EXPECT_EQ(test::await(_orders->validateCoupon(QStringLiteral("  save10 "), std::nullopt, QStringLiteral("counter"),
+                                                  1750)),
+              verdict);
+    EXPECT_THROW(test::await(_orders->validateCoupon(QStringLiteral("SAVE10"), 501, QStringLiteral("counter"), 1750)),
+                 Json::type_error);
+
+    EXPECT_EQ(_api.requests()[0].body, Json({{"code", "save10"}, {"subtotal", 1750.0}, {"order_type", "counter"}}));
+    EXPECT_TRUE(_api.requests()[0].headers.fields().isEmpty());
+    EXPECT_EQ(_api.requests()[1].body->at("customer_id"), 501);
+}
+
+} // namespace

@@ -1,0 +1,52 @@
+#include "support/fake_backend.h"
+
+#include "dev_backend/backend_server.h"
+
+#include <QHostAddress>
+
+namespace test {
+
+FakeBackend::FakeBackend()
+    : _server(std::make_unique<dev_backend::BackendServer>())
+{
+    _server->listenOnLoopback(QHostAddress(QHostAddress::LocalHost));
+}
+
+FakeBackend::~FakeBackend() = default;
+
+quint16 FakeBackend::port() const
+{
+    return _server->port();
+}
+
+QString FakeBackend::apiBaseUrl() const
+{
+    return _server->apiBaseUrl();
+}
+
+void FakeBackend::setReply(const QString& method, const QString& path, ScriptedReply reply)
+{
+    _server->setReply(method, path, std::move(reply));
+}
+
+void FakeBackend::queueReply(const QString& method, const QString& path, ScriptedReply reply)
+{
+    _server->queueReply(method, path, std::move(reply));
+}
+
+QList<RecordedRequest> FakeBackend::requests() const
+{
+    return _server->requests();
+}
+
+QList<RecordedRequest> FakeBackend::requestsTo(const QString& method, const QString& path) const
+{
+    return _server->requestsTo(method, path);
+}
+
+void FakeBackend::clearRequests()
+{
+    _server->clearRequests();
+}
+
+} // namespace test

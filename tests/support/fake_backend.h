@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/utils/json.h"
+#include "dev_backend/recorded_request.h"
+#include "dev_backend/scripted_reply.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+namespace dev_backend {
+class BackendServer;
+}
+
+namespace test {
+
+using RecordedRequest = dev_backend::RecordedRequest;
+using ScriptedReply = dev_backend::ScriptedReply;
+
+// The back end in process on 127.0.0.1 (any free port), serving the seed routes of
+// the development back end, with scripted replies and faults for tests.
+class FakeBackend {
+public:
+    FakeBackend();
+    ~FakeBackend();
+    FakeBackend(const FakeBackend&) = delete;
+    FakeBackend& operator=(const FakeBackend&) = delete;
+
+    quint16 port() const;
+    QString apiBaseUrl() const; // "http://127.0.0.1:<port>/api/pos/v1"
+
+    // Replies for a route; `path` is relative to /api/pos/v1 and may contain {id}-style
+    // wildcards ("/orders/*/void"). A scripted reply wins over the seed routes.
+    void setReply(const QString& method, const QString& path, ScriptedReply reply);   // every time
+    void queueReply(const QString& method, const QString& path, ScriptedReply reply); // next call only (FIFO), then falls back
+
+    QList<RecordedRequest> requests() const; // in arrival order
+    QList<RecordedRequest> requestsTo(const QString& method, const QString& path) const; // path relative to /api/pos/v1
+    void clearRequests();
+
+private:
+    std::unique_ptr<dev_backend::BackendServer> _server;
+};
+
+} // namespace test

@@ -1,0 +1,75 @@
+#include "support/capture_printer.h"
+
+#include "support/await.h"
+#include "support/qstring_printer.h"
+
+#include <QHostAddress>
+#include <QTcpSocket>
+
+#include <qcoro/qcoroabstractsocket.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// Prints one job the way a network printer client does: connect, write, close.
+QCoro::Task<> printJob(quint16 port, QList<QByteArray> chunks)
+{
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+    if (!co_await qCoro(socket.get()).waitForConnected(std::chrono::seconds(5))) {
+        throw std::runtime_error("could not connect to the capture printer");
+    }
+    for (const QByteArray& chunk : chunks) {
+        socket->write(chunk);
+        co_await qCoro(socket.get()).waitForBytesWritten(std::chrono::seconds(5));
+    }
+    socket->disconnectFromHost();
+    if (socket->state() != QAbstractSocket::UnconnectedState) {
+        co_await qCoro(socket.get()).waitForDisconnected(std::chrono::seconds(5));
+    }
+}
+
+// QCoro::waitFor loses a failure raised after the task first suspends, so the
+// time-out is caught inside a task.
+QCoro::Task<bool> timesOut(QCoro::Task<QByteArray> job)
+{
+    try {
+        co_await std::move(job);
+    } catch (const std::runtime_error&) {
+        co_return true;
+    }
+    co_return false;
+}
+
+TEST(CapturePrinter, RecordsTheExactBytesOfEachConnectionAsOneJob)
+{
+    test::CapturePrinter printer;
+    const QByteArray binary("\x1b@\x00\xff\x1dV\x41\x03", 8);
+
+    test::await(printJob(printer.port(), {binary, QByteArray("Total 2,030.00\n")}));
+    test::await(printJob(printer.port(), {QByteArray("second")}));
+
+    EXPECT_EQ(test::await(printer.nextJob()), binary + "Total 2,030.00\n");
+    EXPECT_EQ(test::await(printer.nextJob()), QByteArray("second"));
+    EXPECT_EQ(printer.jobs().size(), 2);
+}
+
+TEST(CapturePrinter, NextJobWaitsForTheConnectionToClose)
+{
+    test::CapturePrinter printer;
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress(QHostAddress::LocalHost), printer.port());
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    socket.write("partial");
+    ASSERT_TRUE(socket.waitForBytesWritten(5000));
+
+    EXPECT_TRUE(test::await(timesOut(printer.nextJob(std::chrono::milliseconds(200)))));
+
+    socket.disconnectFromHost();
+    EXPECT_EQ(test::await(printer.nextJob()), QByteArray("partial"));
+}
+
+} // namespace

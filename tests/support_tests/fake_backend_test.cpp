@@ -1,0 +1,261 @@
+#include "support/fake_backend.h"
+
+#include "support/await.h"
+#include "support/qstring_printer.h"
+
+#include <QDateTime>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+
+#include <qcoro/qcoronetworkreply.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct HttpResult {
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    int status = 0;
+    QByteArray body;
+
+    Json json() const { return Json::parse(body.cbegin(), body.cend()); }
+};
+
+struct HttpCall {
+    QByteArray method;
+    QString path; // below the API base, query included
+    QByteArray body = {};
+    QList<std::pair<QByteArray, QByteArray>> headers = {};
+    int transferTimeoutMs = 5000;
+};
+
+QCoro::Task<HttpResult> send(QNetworkAccessManager& manager, QString apiBaseUrl, HttpCall call)
+{
+    QNetworkRequest request(QUrl(apiBaseUrl + call.path));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    for (const auto& [name, value] : call.headers) {
+        request.setRawHeader(name, value);
+    }
+    request.setTransferTimeout(call.transferTimeoutMs);
+    std::unique_ptr<QNetworkReply> reply(manager.sendCustomRequest(request, call.method, call.body));
+    co_await reply.get();
+    co_return HttpResult{reply->error(), reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                         reply->isOpen() ? reply->readAll() : QByteArray()};
+}
+
+class FakeBackendTest : public ::testing::Test {
+protected:
+    HttpResult call(HttpCall httpCall) { return test::await(send(_manager, _backend.apiBaseUrl(), std::move(httpCall))); }
+    HttpResult get(const QString& path) { return call({.method = "GET", .path = path}); }
+
+    test::FakeBackend _backend;
+    QNetworkAccessManager _manager;
+};
+
+TEST_F(FakeBackendTest, ListensOnLoopbackUnderTheApiPrefix)
+{
+    EXPECT_NE(_backend.port(), 0);
+    EXPECT_EQ(_backend.apiBaseUrl(), QStringLiteral("http://127.0.0.1:%1/api/pos/v1").arg(_backend.port()));
+}
+
+TEST_F(FakeBackendTest, UnknownRouteAnswersNotFoundInTheErrorShape)
+{
+    const HttpResult result = get(QStringLiteral("/no/such/route"));
+
+    EXPECT_EQ(result.status, 404);
+    EXPECT_EQ(result.json(), Json::parse(R"({"success":false,"code":"NOT_FOUND","message":"No route"})"));
+}
+
+TEST_F(FakeBackendTest, ScriptedReplyWinsOverTheSeedRouteEveryTime)
+{
+    _backend.setReply("GET", "/catalog", {.status = 503, .body = {{"code", "DOWN"}}});
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const HttpResult result = get(QStringLiteral("/catalog"));
+        EXPECT_EQ(result.status, 503);
+        EXPECT_EQ(result.json(), (Json{{"code", "DOWN"}}));
+    }
+}
+
+TEST_F(FakeBackendTest, QueuedRepliesAnswerOnceInOrderThenFallBack)
+{
+    _backend.setReply("GET", "/catalog", {.status = 500});
+    _backend.queueReply("GET", "/catalog", {.status = 201});
+    _backend.queueReply("GET", "/catalog", {.status = 202});
+
+    EXPECT_EQ(get(QStringLiteral("/catalog")).status, 201);
+    EXPECT_EQ(get(QStringLiteral("/catalog")).status, 202);
+    EXPECT_EQ(get(QStringLiteral("/catalog")).status, 500);
+}
+
+TEST_F(FakeBackendTest, WildcardRoutesMatchOneSegment)
+{
+    _backend.setReply("POST", "/orders/*/void", {.status = 200, .body = {{"voided", true}}});
+    _backend.setReply("POST", "/orders/{id}/fire", {.status = 200, .body = {{"fired", true}}});
+
+    EXPECT_EQ(call({.method = "POST", .path = "/orders/12/void"}).json(), (Json{{"voided", true}}));
+    EXPECT_EQ(call({.method = "POST", .path = "/orders/13/fire"}).json(), (Json{{"fired", true}}));
+    EXPECT_EQ(call({.method = "POST", .path = "/orders/12/34/void"}).status, 404);
+    EXPECT_EQ(call({.method = "GET", .path = "/orders/12/void"}).status, 404);
+}
+
+TEST_F(FakeBackendTest, LogsEachRequestWithQueryHeadersAndBody)
+{
+    call({.method = "POST",
+          .path = "/orders/12/void",
+          .body = R"({"pin":"482913"})",
+          .headers = {{"Host", "karahicorner.kestro.test"},
+                      {"X-Terminal-Id", "1"},
+                      {"X-Idempotency-Key", "void_ord_1_5"}}});
+    get(QStringLiteral("/shifts/41/x-report?manager_pin=482913&a=b%20c"));
+
+    const QList<test::RecordedRequest> requests = _backend.requests();
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_EQ(requests[0].method, QStringLiteral("POST"));
+    EXPECT_EQ(requests[0].path, QStringLiteral("/api/pos/v1/orders/12/void"));
+    EXPECT_EQ(requests[0].headers.value(QStringLiteral("host")), QStringLiteral("karahicorner.kestro.test"));
+    EXPECT_EQ(requests[0].headers.value(QStringLiteral("x-terminal-id")), QStringLiteral("1"));
+    EXPECT_EQ(requests[0].headers.value(QStringLiteral("x-idempotency-key")), QStringLiteral("void_ord_1_5"));
+    EXPECT_EQ(requests[0].json(), (Json{{"pin", "482913"}}));
+    EXPECT_EQ(requests[1].method, QStringLiteral("GET"));
+    EXPECT_EQ(requests[1].path, QStringLiteral("/api/pos/v1/shifts/41/x-report"));
+    EXPECT_EQ(requests[1].query, QStringLiteral("manager_pin=482913&a=b%20c"));
+
+    EXPECT_EQ(_backend.requestsTo("POST", "/orders/*/void").size(), 1);
+    EXPECT_EQ(_backend.requestsTo("GET", "/shifts/{id}/x-report").size(), 1);
+    EXPECT_TRUE(_backend.requestsTo("GET", "/orders/*/void").isEmpty());
+
+    _backend.clearRequests();
+    EXPECT_TRUE(_backend.requests().isEmpty());
+}
+
+TEST_F(FakeBackendTest, RawBodyIsSentAsIs)
+{
+    _backend.setReply("GET", "/catalog", {.rawBody = QByteArray("{\"data\": [1, 2"), .contentType = "text/plain"});
+
+    const HttpResult result = get(QStringLiteral("/catalog"));
+
+    EXPECT_EQ(result.status, 200);
+    EXPECT_EQ(result.body, QByteArray("{\"data\": [1, 2"));
+}
+
+TEST_F(FakeBackendTest, DelayedReplyStillArrivesWithinTheTimeout)
+{
+    _backend.setReply("GET", "/catalog", {.body = {{"late", true}}, .delayMs = 200});
+
+    const HttpResult result = get(QStringLiteral("/catalog"));
+
+    EXPECT_EQ(result.error, QNetworkReply::NoError);
+    EXPECT_EQ(result.json(), (Json{{"late", true}}));
+}
+
+struct FaultCase {
+    const char* name;
+    test::ScriptedReply reply;
+    QNetworkReply::NetworkError expectedError;
+};
+
+void PrintTo(const FaultCase& faultCase, std::ostream* out)
+{
+    *out << faultCase.name;
+}
+
+class FakeBackendFault : public FakeBackendTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(FakeBackendFault, ReachesTheClientAsANetworkFailure)
+{
+    _backend.setReply("GET", "/catalog", GetParam().reply);
+
+    const HttpResult result = call({.method = "GET", .path = "/catalog", .transferTimeoutMs = 300});
+
+    EXPECT_EQ(result.error, GetParam().expectedError);
+    // The server keeps serving other connections after the fault.
+    EXPECT_EQ(get(QStringLiteral("/bootstrap")).status, 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FakeBackendFault,
+    ::testing::Values(FaultCase{"DelayPastTheTimeout", {.delayMs = 2000}, QNetworkReply::OperationCanceledError},
+                      FaultCase{"DroppedConnection", {.dropConnection = true}, QNetworkReply::RemoteHostClosedError},
+                      FaultCase{"CutOffBody", {.cutOffBody = true}, QNetworkReply::RemoteHostClosedError}),
+    [](const ::testing::TestParamInfo<FaultCase>& faultCase) { return std::string(faultCase.param.name); });
+
+struct SeedCase {
+    const char* name;
+    QByteArray method;
+    const char* path;
+    QByteArray body;
+    int expectedStatus;
+    const char* pointer; // into the reply body
+    Json expectedValue;
+};
+
+void PrintTo(const SeedCase& seedCase, std::ostream* out)
+{
+    *out << seedCase.name;
+}
+
+class FakeBackendSeed : public FakeBackendTest, public ::testing::WithParamInterface<SeedCase> {};
+
+TEST_P(FakeBackendSeed, AnswersLikeTheBackEnd)
+{
+    const SeedCase& seed = GetParam();
+
+    const HttpResult result = call({.method = seed.method, .path = seed.path, .body = seed.body});
+
+    EXPECT_EQ(result.status, seed.expectedStatus);
+    EXPECT_EQ(result.json().at(Json::json_pointer(seed.pointer)), seed.expectedValue) << result.body.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Routes, FakeBackendSeed,
+    ::testing::Values(
+        SeedCase{"LoginByEmail", "POST", "/auth/login",
+                 R"({"login":"owner@karahicorner.test","password":"devpass123","subdomain":"karahicorner"})", 200,
+                 "/data/token", "dvt_karahicorner_7f3a91c2"},
+        SeedCase{"LoginByPhoneAndTypedHost", "POST", "/auth/login",
+                 R"({"login":"03001112222","password":"devpass123","subdomain":"karahicorner.kestro.test"})", 200,
+                 "/data/default_location_id", 1},
+        SeedCase{"LoginWrongPassword", "POST", "/auth/login",
+                 R"({"login":"owner@karahicorner.test","password":"wrong","subdomain":"karahicorner"})", 401, "/code",
+                 "INVALID_CREDENTIALS"},
+        SeedCase{"LoginUnknownSubdomain", "POST", "/auth/login",
+                 R"({"login":"owner@karahicorner.test","password":"devpass123","subdomain":"nowhere"})", 404, "/code",
+                 "TENANT_NOT_FOUND"},
+        SeedCase{"CashierPin", "POST", "/auth/pin", R"({"pin":"1234","staff_id":7})", 200, "/data/staff/name",
+                 "Bilal Ahmed"},
+        SeedCase{"SecondCashierPin", "POST", "/auth/pin", R"({"pin":"5678","staff_id":8})", 200, "/data/staff/id", 8},
+        SeedCase{"ManagerSignsInWithPin", "POST", "/auth/pin", R"({"pin":"482913","staff_id":3})", 200,
+                 "/data/staff/role", "Manager"},
+        SeedCase{"PinOfAnotherStaffMember", "POST", "/auth/pin", R"({"pin":"5678","staff_id":7})", 401, "/message",
+                 "Incorrect PIN."},
+        SeedCase{"StaffIdAsText", "POST", "/auth/pin", R"({"pin":"1234","staff_id":"7"})", 401, "/code",
+                 "INVALID_PIN"},
+        SeedCase{"UnreadablePinBody", "POST", "/auth/pin", "{", 401, "/code", "INVALID_PIN"},
+        SeedCase{"ManagerPin", "POST", "/auth/manager-pin", R"({"pin":"482913","action_type":"void_order"})", 200,
+                 "/data", Json{{"manager_id", 3}, {"manager_name", "Sana Raza"}, {"reason_code", "void_order"}}},
+        SeedCase{"CashierPinAsManagerPin", "POST", "/auth/manager-pin", R"({"pin":"1234","action_type":"refund"})",
+                 401, "/message", "Invalid Manager PIN."},
+        SeedCase{"Bootstrap", "GET", "/bootstrap", {}, 200, "/data/staff/2/pin_length", 6},
+        SeedCase{"Catalog", "GET", "/catalog", {}, 200, "/data/menus/0/options/0/values/1/price", 1300.0},
+        SeedCase{"Affinities", "GET", "/catalog/affinities", {}, 200, "/data/affinities/101/0/menu_id", 301},
+        SeedCase{"NoShiftOpenAtStart", "GET", "/shifts/current", {}, 200, "/data",
+                 Json{{"has_active_shift", false}, {"shift", nullptr}}}),
+    [](const ::testing::TestParamInfo<SeedCase>& seedCase) { return std::string(seedCase.param.name); });
+
+TEST_F(FakeBackendTest, PinSignInIssuesAStaffTokenThatLastsTheDay)
+{
+    const Json data = call({.method = "POST", .path = "/auth/pin", .body = R"({"pin":"1234","staff_id":7})"})
+                          .json()
+                          .at("data");
+
+    EXPECT_TRUE(QString::fromStdString(data.at("token")).contains(QRegularExpression("^stf_7_[0-9a-f]{8}$")));
+    const QString expiry = QString::fromStdString(data.at("expires_at"));
+    EXPECT_TRUE(expiry.contains(QRegularExpression("(Z|[+-]\\d\\d:\\d\\d)$"))) << expiry.toStdString();
+    EXPECT_EQ(QDateTime::fromString(expiry, Qt::ISODate).toLocalTime(),
+              QDateTime(QDate::currentDate(), QTime(23, 59, 59)));
+}
+
+} // namespace

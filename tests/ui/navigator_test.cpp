@@ -1,0 +1,242 @@
+#include "ui/navigator.h"
+
+#include "support/await.h"
+#include "support/qstring_printer.h"
+#include "ui/dialog_route.h"
+#include "ui/page_route.h"
+#include "ui/sheet_route.h"
+
+#include <QLabel>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+class NavigatorTest : public ::testing::Test {
+protected:
+    NavigatorTest()
+    {
+        navigator->resize(800, 600);
+        navigator->show();
+    }
+
+    Route* pushPage(const QString& name)
+    {
+        auto* page = new QLabel(name);
+        page->setObjectName(name);
+        return navigator->push(new PageRoute(page));
+    }
+
+    std::unique_ptr<Navigator> navigator = std::make_unique<Navigator>();
+};
+
+// Awaits a dialog opened from `screen`, then acts only if the screen is still shown.
+QCoro::Task<> askThenAct(QPointer<QWidget> screen, bool* acted)
+{
+    const auto answer = co_await showDialog<bool>(screen, new QLabel(QStringLiteral("Sure?")));
+    if (!Route::isMounted(screen)) {
+        co_return;
+    }
+    *acted = answer.value_or(false);
+}
+
+} // namespace
+
+TEST_F(NavigatorTest, AwaitedPushReceivesTheValueItIsPoppedWith)
+{
+    pushPage(QStringLiteral("home"));
+    auto result = pushPage(QStringLiteral("picker"))->result<QString>();
+
+    EXPECT_TRUE(navigator->pop(QStringLiteral("cash")));
+
+    EXPECT_EQ(test::await(std::move(result)), QStringLiteral("cash"));
+    EXPECT_EQ(navigator->depth(), 1);
+    EXPECT_FALSE(navigator->canPop());
+}
+
+TEST_F(NavigatorTest, PopWithoutValueAndPopOfAnEmptyStack)
+{
+    auto result = pushPage(QStringLiteral("home"))->result<QString>();
+
+    EXPECT_TRUE(navigator->pop());
+    EXPECT_FALSE(navigator->pop());
+    EXPECT_EQ(test::await(std::move(result)), std::nullopt);
+}
+
+TEST_F(NavigatorTest, ValueOfAnotherTypeFailsTheAwaitingCaller)
+{
+    auto result = pushPage(QStringLiteral("home"))->result<QString>();
+
+    navigator->pop(42);
+
+    EXPECT_THROW(test::await(std::move(result)), std::logic_error);
+}
+
+TEST_F(NavigatorTest, OnlyTheTopPageAndTheOverlaysAboveItAreShown)
+{
+    Route* home = pushPage(QStringLiteral("home"));
+    Route* orders = pushPage(QStringLiteral("orders"));
+    EXPECT_FALSE(home->isVisible());
+    EXPECT_TRUE(orders->isVisible());
+
+    Route* sheet = navigator->push(new SheetRoute(new QLabel(QStringLiteral("sheet"))));
+    Route* dialog = navigator->push(new DialogRoute(new QLabel(QStringLiteral("dialog"))));
+    EXPECT_FALSE(home->isVisible());
+    EXPECT_TRUE(orders->isVisible());
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(Route::of(navigator->childAt(400, 300)), dialog);
+
+    navigator->pop();
+    navigator->pop();
+    navigator->pop();
+    EXPECT_TRUE(home->isVisible());
+    EXPECT_EQ(navigator->topRoute(), home);
+}
+
+TEST_F(NavigatorTest, ReplaceAnswersTheReplacedRouteAndKeepsTheDepth)
+{
+    pushPage(QStringLiteral("home"));
+    auto replaced = pushPage(QStringLiteral("gate"))->result<QString>();
+
+    Route* registerPage = navigator->replace(new PageRoute(new QLabel(QStringLiteral("register"))), QStringLiteral("opened"));
+
+    EXPECT_EQ(navigator->depth(), 2);
+    EXPECT_EQ(navigator->topRoute(), registerPage);
+    EXPECT_EQ(test::await(std::move(replaced)), QStringLiteral("opened"));
+}
+
+TEST_F(NavigatorTest, RemoveAllAnswersEveryRouteDialogsAndSheetsIncludedWithNone)
+{
+    Route* home = pushPage(QStringLiteral("home"));
+    Route* orders = pushPage(QStringLiteral("orders"));
+    auto* sheetContent = new QLabel(QStringLiteral("sheet"));
+    Route* sheet = navigator->push(new SheetRoute(sheetContent));
+    Route* dialog = navigator->push(new DialogRoute(new QLabel(QStringLiteral("dialog"))));
+    QCoro::Task<std::optional<bool>> results[] = {home->result<bool>(), orders->result<bool>(), sheet->result<bool>(),
+                                                  dialog->result<bool>()};
+
+    navigator->removeAll();
+
+    // Unmounted at once, before any caller resumes.
+    EXPECT_FALSE(Route::isMounted(sheetContent));
+    EXPECT_EQ(navigator->depth(), 0);
+    for (auto& result : results) {
+        EXPECT_EQ(test::await(std::move(result)), std::nullopt);
+    }
+}
+
+TEST_F(NavigatorTest, PushAndRemoveAllLeavesOnlyTheNewRoute)
+{
+    auto home = pushPage(QStringLiteral("home"))->result<bool>();
+    auto dialog = navigator->push(new DialogRoute(new QLabel(QStringLiteral("dialog"))))->result<bool>();
+
+    Route* pinPad = navigator->pushAndRemoveAll(new PageRoute(new QLabel(QStringLiteral("pin pad"))));
+
+    EXPECT_EQ(navigator->depth(), 1);
+    EXPECT_EQ(navigator->topRoute(), pinPad);
+    EXPECT_TRUE(pinPad->isVisible());
+    EXPECT_EQ(test::await(std::move(home)), std::nullopt);
+    EXPECT_EQ(test::await(std::move(dialog)), std::nullopt);
+}
+
+TEST_F(NavigatorTest, RouteClosingItselfBelowTheTopLeavesTheRest)
+{
+    pushPage(QStringLiteral("home"));
+    auto* dialogContent = new QLabel(QStringLiteral("dialog"));
+    auto dialog = navigator->push(new DialogRoute(dialogContent))->result<int>();
+    Route* sheet = navigator->push(new SheetRoute(new QLabel(QStringLiteral("sheet"))));
+
+    Route::of(dialogContent)->complete(7);
+
+    EXPECT_EQ(test::await(std::move(dialog)), 7);
+    EXPECT_EQ(navigator->depth(), 2);
+    EXPECT_EQ(navigator->topRoute(), sheet);
+}
+
+TEST_F(NavigatorTest, DeletedRouteOrNavigatorAnswersWithNone)
+{
+    auto homeResult = pushPage(QStringLiteral("home"))->result<bool>();
+    Route* deleted = pushPage(QStringLiteral("deleted"));
+    auto deletedResult = deleted->result<bool>();
+    auto remaining = navigator->push(new DialogRoute(new QLabel(QStringLiteral("dialog"))))->result<bool>();
+
+    delete deleted;
+    EXPECT_EQ(navigator->depth(), 2);
+    EXPECT_EQ(test::await(std::move(deletedResult)), std::nullopt);
+
+    navigator.reset();
+    EXPECT_EQ(test::await(std::move(remaining)), std::nullopt);
+    EXPECT_EQ(test::await(std::move(homeResult)), std::nullopt);
+}
+
+TEST_F(NavigatorTest, CallerWhoseScreenWasRemovedDoesNotActOnTheAnswer)
+{
+    auto* screen = new QLabel(QStringLiteral("screen"));
+    navigator->push(new PageRoute(screen));
+    bool acted = false;
+    auto task = askThenAct(screen, &acted);
+    ASSERT_EQ(navigator->depth(), 2);
+
+    // The lock clears the stack; the dialog answers none after its screen left.
+    navigator->removeAll();
+    test::await(std::move(task));
+
+    EXPECT_FALSE(acted);
+}
+
+TEST_F(NavigatorTest, CallerWhoseScreenIsShownActsOnTheAnswer)
+{
+    auto* screen = new QLabel(QStringLiteral("screen"));
+    navigator->push(new PageRoute(screen));
+    bool acted = false;
+    auto task = askThenAct(screen, &acted);
+
+    navigator->pop(true);
+    test::await(std::move(task));
+
+    EXPECT_TRUE(acted);
+}
+
+TEST_F(NavigatorTest, OverlayFromAnUnmountedScreenShowsNothing)
+{
+    auto* screen = new QLabel(QStringLiteral("screen"));
+    navigator->push(new PageRoute(screen));
+    navigator->pop();
+    QPointer<QLabel> content = new QLabel(QStringLiteral("late dialog"));
+
+    auto answer = showDialog<bool>(screen, content);
+
+    EXPECT_TRUE(content.isNull());
+    EXPECT_EQ(navigator->depth(), 0);
+    EXPECT_EQ(test::await(std::move(answer)), std::nullopt);
+}
+
+TEST_F(NavigatorTest, OverlayOutsideAnyNavigatorIsAFault)
+{
+    QLabel loose(QStringLiteral("loose"));
+
+    EXPECT_THROW(test::await(showSheet<bool>(&loose, new QLabel(QStringLiteral("sheet")))), std::logic_error);
+}
+
+TEST_F(NavigatorTest, OverlaysGoToTheRootNavigatorFromANestedOne)
+{
+    auto* inner = new Navigator;
+    navigator->push(new PageRoute(inner));
+    auto* label = new QLabel(QStringLiteral("nested page"));
+    inner->push(new PageRoute(label));
+
+    EXPECT_EQ(Navigator::of(label), inner);
+    EXPECT_EQ(Navigator::rootOf(label), navigator.get());
+    EXPECT_EQ(Navigator::of(inner), inner);
+
+    auto answer = showDialog<bool>(label, new QLabel(QStringLiteral("dialog")));
+    EXPECT_EQ(navigator->depth(), 2);
+    EXPECT_EQ(inner->depth(), 1);
+    navigator->pop(false);
+    EXPECT_EQ(test::await(std::move(answer)), false);
+}

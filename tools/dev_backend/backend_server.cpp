@@ -1,0 +1,229 @@
+#include "dev_backend/backend_server.h"
+
+#include "dev_backend/replies.h"
+#include "dev_backend/route_pattern.h"
+
+#include <QDebug>
+#include <QHttpServerRequest>
+#include <QMetaEnum>
+#include <QTcpSocket>
+#include <QTextStream>
+#include <QTimer>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace dev_backend {
+
+static QByteArray reasonPhrase(int status)
+{
+    static const QMap<int, QByteArray> phrases{
+        {200, "OK"},
+        {201, "Created"},
+        {204, "No Content"},
+        {400, "Bad Request"},
+        {401, "Unauthorized"},
+        {403, "Forbidden"},
+        {404, "Not Found"},
+        {409, "Conflict"},
+        {422, "Unprocessable Entity"},
+        {429, "Too Many Requests"},
+        {500, "Internal Server Error"},
+        {502, "Bad Gateway"},
+        {503, "Service Unavailable"},
+        {504, "Gateway Timeout"},
+    };
+    return phrases.value(status, "Status");
+}
+
+static ScriptedReply noRoute()
+{
+    return replies::failure(404, "NOT_FOUND", "No route");
+}
+
+static bool matchesRoute(const QString& method, const QString& pattern, const QString& requestMethod,
+                         const QString& path)
+{
+    return method.compare(requestMethod, Qt::CaseInsensitive) == 0
+        && route_pattern::match(pattern, path).has_value();
+}
+
+// The path below the API prefix, or nothing for a path outside the API.
+static std::optional<QString> apiPath(const QString& path)
+{
+    if (path == BackendServer::apiPrefix) {
+        return QStringLiteral("/");
+    }
+    if (!path.startsWith(BackendServer::apiPrefix + QLatin1Char('/'))) {
+        return std::nullopt;
+    }
+    return path.mid(BackendServer::apiPrefix.size());
+}
+
+BackendServer::BackendServer(QObject* parent)
+    : QAbstractHttpServer(parent)
+{
+}
+
+BackendServer::~BackendServer() = default;
+
+quint16 BackendServer::listenOnLoopback(const QHostAddress& address, quint16 port)
+{
+    if (address.protocol() != QAbstractSocket::IPv4Protocol || !address.isLoopback()) {
+        throw std::runtime_error("the back end listens on 127.0.0.0/8 only");
+    }
+    _port = listen(address, port);
+    if (_port == 0) {
+        throw std::runtime_error("the back end could not listen on "
+                                 + address.toString().toStdString() + ":" + std::to_string(port));
+    }
+    _address = address;
+    return _port;
+}
+
+quint16 BackendServer::port() const
+{
+    return _port;
+}
+
+QString BackendServer::apiBaseUrl() const
+{
+    return QStringLiteral("http://%1:%2%3").arg(_address.toString()).arg(_port).arg(apiPrefix);
+}
+
+void BackendServer::setReply(const QString& method, const QString& path, ScriptedReply reply)
+{
+    // The latest reply for a route replaces an earlier one for the same route.
+    std::erase_if(_standingReplies, [&](const Script& script) {
+        return script.method.compare(method, Qt::CaseInsensitive) == 0 && script.path == path;
+    });
+    _standingReplies.push_back({method, path, std::move(reply)});
+}
+
+void BackendServer::queueReply(const QString& method, const QString& path, ScriptedReply reply)
+{
+    _queuedReplies.push_back({method, path, std::move(reply)});
+}
+
+QList<RecordedRequest> BackendServer::requests() const
+{
+    return _requests;
+}
+
+QList<RecordedRequest> BackendServer::requestsTo(const QString& method, const QString& path) const
+{
+    QList<RecordedRequest> matching;
+    for (const RecordedRequest& request : _requests) {
+        const auto relative = apiPath(request.path);
+        if (relative && matchesRoute(method, path, request.method, *relative)) {
+            matching.append(request);
+        }
+    }
+    return matching;
+}
+
+void BackendServer::clearRequests()
+{
+    _requests.clear();
+}
+
+void BackendServer::setPrintsRequests(bool printsRequests)
+{
+    _printsRequests = printsRequests;
+}
+
+bool BackendServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
+{
+    RecordedRequest recorded = _record(request);
+    if (_printsRequests) {
+        QTextStream(stdout) << recorded.method << ' ' << recorded.path << Qt::endl;
+    }
+    const ScriptedReply reply = _replyFor(recorded);
+    _requests.append(std::move(recorded));
+
+    // Answered from the event loop, never inside the server's read handler: the
+    // server owns the socket until this call returns. With the socket as context,
+    // a peer that gives up during a delay cancels the answer.
+    QTimer::singleShot(reply.delayMs, socket, [socket, reply]() { _send(socket, reply); });
+    return true;
+}
+
+void BackendServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket)
+{
+    _send(socket, noRoute());
+    qWarning().noquote() << "⚠️ [BackendServer]: no handler for" << request.url().path();
+}
+
+RecordedRequest BackendServer::_record(const QHttpServerRequest& request)
+{
+    RecordedRequest recorded;
+    const auto methodName = QMetaEnum::fromType<QHttpServerRequest::Method>().valueToKey(
+        static_cast<int>(request.method()));
+    recorded.method = QString::fromLatin1(methodName).toUpper();
+    recorded.path = request.url().path();
+    recorded.query = request.url().query(QUrl::FullyEncoded);
+    for (const auto& [name, value] : request.headers()) {
+        recorded.headers.insert(QString::fromLatin1(name).toLower(), QString::fromUtf8(value));
+    }
+    recorded.body = request.body();
+    return recorded;
+}
+
+ScriptedReply BackendServer::_replyFor(const RecordedRequest& request)
+{
+    const auto path = apiPath(request.path);
+    if (!path) {
+        return noRoute();
+    }
+    if (auto queued = _takeQueuedReply(request.method, *path)) {
+        return *queued;
+    }
+    if (auto standing = _standingReply(request.method, *path)) {
+        return *standing;
+    }
+    return _seedRoutes.answer(request, *path).value_or(noRoute());
+}
+
+std::optional<ScriptedReply> BackendServer::_takeQueuedReply(const QString& method, const QString& path)
+{
+    const auto found = std::find_if(_queuedReplies.begin(), _queuedReplies.end(), [&](const Script& script) {
+        return matchesRoute(script.method, script.path, method, path);
+    });
+    if (found == _queuedReplies.end()) {
+        return std::nullopt;
+    }
+    ScriptedReply reply = std::move(found->reply);
+    _queuedReplies.erase(found);
+    return reply;
+}
+
+std::optional<ScriptedReply> BackendServer::_standingReply(const QString& method, const QString& path) const
+{
+    // The most recently set route wins where patterns overlap.
+    for (auto script = _standingReplies.rbegin(); script != _standingReplies.rend(); ++script) {
+        if (matchesRoute(script->method, script->path, method, path)) {
+            return script->reply;
+        }
+    }
+    return std::nullopt;
+}
+
+void BackendServer::_send(QTcpSocket* socket, const ScriptedReply& reply)
+{
+    if (reply.dropConnection) {
+        socket->abort();
+        return;
+    }
+    const QByteArray body = reply.rawBody.value_or(QByteArray::fromStdString(reply.body.dump()));
+    const QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status)
+        + "\r\nContent-Type: " + reply.contentType + "\r\nContent-Length: " + QByteArray::number(body.size())
+        + "\r\n\r\n";
+    if (reply.cutOffBody) {
+        socket->write(head + body.left(body.size() / 2));
+        socket->disconnectFromHost();
+        return;
+    }
+    socket->write(head + body);
+}
+
+} // namespace dev_backend

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "dev_backend/recorded_request.h"
+#include "dev_backend/scripted_reply.h"
+#include "dev_backend/seed_routes.h"
+
+#include <QAbstractHttpServer>
+#include <QHostAddress>
+#include <QList>
+#include <QString>
+
+#include <deque>
+#include <vector>
+
+class QTcpSocket;
+
+namespace dev_backend {
+
+// An HTTP server speaking the register's API on loopback. It keeps a log of every
+// request, answers scripted replies (faults included) before its seed routes, and
+// answers 404 where neither has the route.
+class BackendServer : public QAbstractHttpServer {
+    Q_OBJECT
+
+public:
+    static constexpr QLatin1String apiPrefix{"/api/pos/v1"};
+
+    explicit BackendServer(QObject* parent = nullptr);
+    ~BackendServer() override;
+
+    // Listens on a loopback address (port 0: any free port) and returns the port.
+    // Throws std::runtime_error for any other address or when the port is taken.
+    quint16 listenOnLoopback(const QHostAddress& address, quint16 port = 0);
+    quint16 port() const;
+    QString apiBaseUrl() const;
+
+    // `path` is relative to the API prefix and may hold wildcards ("/orders/*/void").
+    void setReply(const QString& method, const QString& path, ScriptedReply reply);
+    void queueReply(const QString& method, const QString& path, ScriptedReply reply);
+
+    QList<RecordedRequest> requests() const;
+    QList<RecordedRequest> requestsTo(const QString& method, const QString& path) const;
+    void clearRequests();
+
+    // Prints one line per request (method and path only: queries and bodies carry PINs).
+    void setPrintsRequests(bool printsRequests);
+
+protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
+    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+
+private:
+    struct Script {
+        QString method;
+        QString path;
+        ScriptedReply reply;
+    };
+
+    static RecordedRequest _record(const QHttpServerRequest& request);
+    ScriptedReply _replyFor(const RecordedRequest& request);
+    std::optional<ScriptedReply> _takeQueuedReply(const QString& method, const QString& path);
+    std::optional<ScriptedReply> _standingReply(const QString& method, const QString& path) const;
+    static void _send(QTcpSocket* socket, const ScriptedReply& reply);
+
+    QHostAddress _address;
+    quint16 _port = 0;
+    bool _printsRequests = false;
+    QList<RecordedRequest> _requests;
+    std::vector<Script> _standingReplies;
+    std::deque<Script> _queuedReplies;
+    SeedRoutes _seedRoutes;
+};
+
+} // namespace dev_backend

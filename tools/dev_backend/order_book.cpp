@@ -1,0 +1,510 @@
+#include "dev_backend/order_book.h"
+
+#include "dev_backend/replies.h"
+
+#include <QDateTime>
+#include <QUrlQuery>
+
+#include <algorithm>
+#include <cmath>
+
+namespace dev_backend {
+
+namespace {
+
+double round2(double amount)
+{
+    return std::round(amount * 100) / 100;
+}
+
+Json bodyOf(const RecordedRequest& request)
+{
+    Json body = Json::parse(request.body.cbegin(), request.body.cend(), nullptr, false);
+    return body.is_object() ? body : Json::object();
+}
+
+// Lenient reads: a value of another kind counts as missing.
+double number(const Json& object, const char* key, double fallback = 0)
+{
+    const auto found = object.is_object() ? object.find(key) : object.end();
+    return object.is_object() && found != object.end() && found->is_number() ? found->get<double>() : fallback;
+}
+
+std::optional<qint64> integer(const Json& object, const char* key)
+{
+    const auto found = object.is_object() ? object.find(key) : object.end();
+    if (!object.is_object() || found == object.end() || !found->is_number()) {
+        return std::nullopt;
+    }
+    return static_cast<qint64>(found->get<double>());
+}
+
+QString text(const Json& object, const char* key)
+{
+    const auto found = object.is_object() ? object.find(key) : object.end();
+    return object.is_object() && found != object.end() && found->is_string()
+        ? QString::fromStdString(found->get<std::string>())
+        : QString();
+}
+
+Json member(const Json& object, const char* key)
+{
+    const auto found = object.is_object() ? object.find(key) : object.end();
+    return object.is_object() && found != object.end() ? *found : Json();
+}
+
+QString nowText()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate);
+}
+
+bool isUnpaidTender(const QString& tender)
+{
+    const QString lower = tender.toLower();
+    return lower == QLatin1String("unpaid") || lower == QLatin1String("paylater")
+        || lower == QLatin1String("paylater_provisional");
+}
+
+ScriptedReply notFound(const QString& id)
+{
+    return replies::failure(404, "ORDER_NOT_FOUND", QStringLiteral("Order %1 was not found.").arg(id).toUtf8().constData());
+}
+
+qint64 remainingOf(const Json& line)
+{
+    return integer(line, "quantity").value_or(1) - integer(line, "refunded_qty").value_or(0);
+}
+
+// A discount map: a percentage ("P", "percentage" or no type) of the subtotal,
+// else a flat amount; capped at `room`.
+double discountOf(const Json& discount, const char* typeKey, const char* valueKey, double subtotal, double room)
+{
+    if (!discount.is_object()) {
+        return 0;
+    }
+    QString type = text(discount, typeKey);
+    if (type.isEmpty()) {
+        type = text(discount, "type");
+    }
+    const double value = number(discount, valueKey, number(discount, "value"));
+    const bool isPercentage = type.isEmpty() || type == QLatin1String("P") || type == QLatin1String("percentage");
+    return round2(std::min(isPercentage ? round2(value * subtotal / 100) : value, room));
+}
+
+QString statusNameOf(const Json& order)
+{
+    const QString paymentStatus = text(order, "payment_status");
+    if (paymentStatus == QLatin1String("voided")) {
+        return QStringLiteral("Voided");
+    }
+    if (paymentStatus == QLatin1String("unpaid")) {
+        return QStringLiteral("In Kitchen");
+    }
+    if (paymentStatus == QLatin1String("refunded")) {
+        return QStringLiteral("Refunded");
+    }
+    if (paymentStatus == QLatin1String("partially_refunded")) {
+        return QStringLiteral("Partially Refunded");
+    }
+    return QStringLiteral("Completed");
+}
+
+// The order as a hub row and as a detail: the back end's own view of it.
+Json summaryOf(const Json& order)
+{
+    Json summary = order;
+    summary["status_name"] = statusNameOf(order).toStdString();
+    summary["is_unpaid"] = text(order, "payment_status") == QLatin1String("unpaid");
+    summary["elapsed_time"] = "";
+    summary["cart"] = order.at("items");
+    summary["totals"] = Json::array({Json{{"title", "Subtotal"}, {"code", "subtotal"}, {"value", order.at("subtotal")}},
+                                     Json{{"title", "Tax"}, {"code", "tax"}, {"value", order.at("tax_amount")}},
+                                     Json{{"title", "Total"}, {"code", "total"}, {"value", order.at("total")}}});
+    return summary;
+}
+
+// The reply to creating or settling an order.
+Json orderReply(const Json& order)
+{
+    Json items = Json::array();
+    for (const Json& line : order.at("items")) {
+        items.push_back(Json{{"name", line.at("name")},
+                             {"quantity", line.at("quantity")},
+                             {"price", line.at("price")},
+                             {"subtotal", round2(number(line, "price") * number(line, "quantity"))}});
+    }
+    return Json{{"order_id", order.at("order_id")},
+                {"invoice_no", std::to_string(order.at("order_id").get<qint64>())},
+                {"subtotal", order.at("subtotal")},
+                {"discount_amount", order.at("discount_amount")},
+                {"tax_amount", order.at("tax_amount")},
+                {"pos_fee", 0.0},
+                {"total", order.at("total")},
+                {"payment_method", order.at("payment_method")},
+                {"receipt_data", Json{{"items", items}, {"order_type", order.at("order_type")}}}};
+}
+
+// A stored line in the form a kitchen round's cart has it.
+Json cartLineOf(const Json& line)
+{
+    return Json{{"line_id", line.at("line_id")},
+                {"menu_id", line.at("menu_id")},
+                {"name", line.at("name")},
+                {"price", line.at("price")},
+                {"quantity", line.at("quantity")},
+                {"comment", line.at("comment")},
+                {"is_fired", true},
+                {"order_batch_id", line.at("order_batch_id")},
+                {"batch_number", line.at("batch_number")},
+                {"is_custom", line.at("is_custom")},
+                {"selected_options", line.at("selected_options")}};
+}
+
+} // namespace
+
+OrderBook::OrderBook(Json tax, Json coupons, ManagerPinCheck isManagerPin)
+    : _tax(std::move(tax))
+    , _coupons(std::move(coupons))
+    , _isManagerPin(std::move(isManagerPin))
+{
+}
+
+ScriptedReply OrderBook::create(const RecordedRequest& request)
+{
+    const Json body = bodyOf(request);
+    const QString clientUuid = text(body, "client_uuid");
+    const QString key = request.headers.value(QStringLiteral("x-idempotency-key"), clientUuid);
+    return _once(key, [&] {
+        if (const Json* known = _findByClientUuid(clientUuid)) {
+            return replies::success(orderReply(*known));
+        }
+        return _createNew(body);
+    });
+}
+
+ScriptedReply OrderBook::list(const RecordedRequest& request)
+{
+    const QUrlQuery query(request.query);
+    const QString shiftId = query.queryItemValue(QStringLiteral("shift_id"));
+    const bool onlyUnpaid = query.queryItemValue(QStringLiteral("status")) == QLatin1String("unpaid");
+    bool hasLimit = false;
+    const int limit = query.queryItemValue(QStringLiteral("limit")).toInt(&hasLimit);
+    Json orders = Json::array();
+    for (auto order = _orders.rbegin(); order != _orders.rend(); ++order) {
+        const bool inShift = shiftId.isEmpty() || integer(*order, "shift_id") == shiftId.toLongLong();
+        const bool isWanted = !onlyUnpaid || text(*order, "payment_status") == QLatin1String("unpaid");
+        if (inShift && isWanted && (!hasLimit || static_cast<int>(orders.size()) < limit)) {
+            orders.push_back(summaryOf(*order));
+        }
+    }
+    return replies::success(Json{{"orders", orders}});
+}
+
+ScriptedReply OrderBook::details(const QString& id)
+{
+    const Json* order = _find(id);
+    return order ? replies::success(summaryOf(*order)) : notFound(id);
+}
+
+ScriptedReply OrderBook::settle(const RecordedRequest& request, const QString& id)
+{
+    return _once(request.headers.value(QStringLiteral("x-idempotency-key")), [&] {
+        Json* order = _find(id);
+        return order ? _settleKnown(*order, bodyOf(request)) : notFound(id);
+    });
+}
+
+ScriptedReply OrderBook::fire(const RecordedRequest& request, const QString& id)
+{
+    return _once(request.headers.value(QStringLiteral("x-idempotency-key")), [&] {
+        Json* order = _find(id);
+        return order ? _fireKnown(*order, bodyOf(request)) : notFound(id);
+    });
+}
+
+ScriptedReply OrderBook::voidOrder(const RecordedRequest& request, const QString& id)
+{
+    Json* order = _find(id);
+    if (order == nullptr) {
+        return notFound(id);
+    }
+    if (!_isManagerPin(text(bodyOf(request), "pin"))) {
+        return replies::failure(403, "INVALID_PIN", "A manager PIN is required to void an order.");
+    }
+    // A second void succeeds without effect.
+    (*order)["payment_status"] = "voided";
+    return replies::success(Json{{"order_id", order->at("order_id")}, {"payment_status", "voided"}});
+}
+
+ScriptedReply OrderBook::refund(const RecordedRequest& request, const QString& id)
+{
+    return _once(request.headers.value(QStringLiteral("x-idempotency-key")), [&] {
+        Json* order = _find(id);
+        if (order == nullptr) {
+            return notFound(id);
+        }
+        const Json body = bodyOf(request);
+        if (!_isManagerPin(text(body, "pin"))) {
+            return replies::failure(403, "INVALID_PIN", "A manager PIN is required to refund an order.");
+        }
+        return _refundKnown(*order, body);
+    });
+}
+
+ScriptedReply OrderBook::provisionalBill(const QString& id)
+{
+    const Json* order = _find(id);
+    if (order == nullptr) {
+        return notFound(id);
+    }
+    Json cart = Json::array();
+    for (const Json& line : order->at("items")) {
+        cart.push_back(Json{{"name", line.at("name")}, {"quantity", line.at("quantity")}, {"price", line.at("price")}});
+    }
+    return replies::success(Json{{"status", "provisional"},
+                                 {"order_id", order->at("order_id")},
+                                 {"invoice_no", std::to_string(order->at("order_id").get<qint64>())},
+                                 {"cart", cart},
+                                 {"total", order->at("total")}});
+}
+
+ScriptedReply OrderBook::validateCoupon(const RecordedRequest& request)
+{
+    const Json body = bodyOf(request);
+    const QString code = text(body, "code").trimmed().toUpper();
+    const auto coupon = std::find_if(_coupons.begin(), _coupons.end(), [&](const Json& candidate) {
+        return text(candidate, "code") == code;
+    });
+    if (coupon == _coupons.end()) {
+        return replies::failure(422, "COUPON_INVALID", QStringLiteral("Coupon %1 is not valid.").arg(code).toUtf8().constData());
+    }
+    if (member(*coupon, "is_expired") == Json(true)) {
+        return replies::failure(422, "COUPON_INVALID", QStringLiteral("Coupon %1 has expired.").arg(code).toUtf8().constData());
+    }
+    const double minimum = number(*coupon, "min_subtotal");
+    if (number(body, "subtotal") < minimum) {
+        return replies::failure(422, "COUPON_MIN_SPEND",
+                                QStringLiteral("Coupon %1 needs a subtotal of at least %2.").arg(code).arg(minimum)
+                                    .toUtf8().constData());
+    }
+    return replies::success(Json{{"code", coupon->at("code")},
+                                 {"discount_type", coupon->at("discount_type")},
+                                 {"discount_value", coupon->at("discount_value")}});
+}
+
+ScriptedReply OrderBook::_once(const QString& key, const std::function<ScriptedReply()>& handle)
+{
+    if (!key.isEmpty()) {
+        if (const auto first = _firstReplies.constFind(key); first != _firstReplies.constEnd()) {
+            return *first;
+        }
+    }
+    ScriptedReply reply = handle();
+    if (!key.isEmpty() && reply.status >= 200 && reply.status < 300) {
+        _firstReplies.insert(key, reply);
+    }
+    return reply;
+}
+
+Json* OrderBook::_find(const QString& id)
+{
+    bool isNumber = false;
+    const qint64 orderId = id.toLongLong(&isNumber);
+    const auto found = std::find_if(_orders.begin(), _orders.end(), [&](const Json& order) {
+        return isNumber && order.at("order_id").get<qint64>() == orderId;
+    });
+    return found == _orders.end() ? nullptr : &*found;
+}
+
+Json* OrderBook::_findByClientUuid(const QString& clientUuid)
+{
+    const auto found = std::find_if(_orders.begin(), _orders.end(), [&](const Json& order) {
+        return !clientUuid.isEmpty() && text(order, "client_uuid") == clientUuid;
+    });
+    return found == _orders.end() ? nullptr : &*found;
+}
+
+ScriptedReply OrderBook::_createNew(const Json& body)
+{
+    const Json cart = member(body, "cart");
+    if (!cart.is_array() || cart.empty()) {
+        return replies::failure(422, "ORDER_REJECTED", "The order has no items.");
+    }
+    const bool hasFiredLines = std::any_of(cart.begin(), cart.end(), [](const Json& line) {
+        return member(line, "is_fired") == Json(true);
+    });
+    const std::optional<qint64> batchId = hasFiredLines ? std::optional<qint64>(_nextBatchId++) : std::nullopt;
+    Json items = Json::array();
+    for (const Json& line : cart) {
+        const bool isFired = member(line, "is_fired") == Json(true);
+        items.push_back(_storedLine(line, isFired ? batchId : std::nullopt,
+                                    isFired ? std::optional<qint64>(1) : std::nullopt));
+    }
+    const Json customer = member(body, "customer");
+    const QString tender = text(body, "payment_method");
+    Json order{{"order_id", _nextOrderId++},
+               {"client_uuid", member(body, "client_uuid")},
+               {"order_type", member(body, "order_type")},
+               {"table_number", member(customer, "table_number")},
+               {"customer_name", text(customer, "name").isEmpty() ? "Walk-In" : text(customer, "name").toStdString()},
+               {"telephone", text(customer, "telephone").toStdString()},
+               {"payment_status", isUnpaidTender(tender) ? "unpaid" : "paid"},
+               {"payment_method", tender.toStdString()},
+               {"shift_id", member(body, "shift_id")},
+               {"created_at", nowText().toStdString()},
+               {"refunded_amount", 0.0},
+               {"items", items}};
+    _reprice(order, member(body, "coupon"), member(body, "manual_discount"));
+    _orders.push_back(order);
+    return replies::success(orderReply(order));
+}
+
+ScriptedReply OrderBook::_settleKnown(Json& order, const Json& body)
+{
+    const Json cart = member(body, "cart");
+    if (cart.is_array() && !cart.empty()) {
+        Json items = Json::array();
+        for (const Json& line : cart) {
+            const Json* stored = nullptr;
+            for (const Json& known : order.at("items")) {
+                if (text(known, "line_id") == text(line, "line_id")) {
+                    stored = &known;
+                }
+            }
+            items.push_back(stored ? *stored : _storedLine(line, std::nullopt, std::nullopt));
+        }
+        order["items"] = items;
+    }
+    order["payment_method"] = text(body, "payment_method").toStdString();
+    order["payment_status"] = "paid";
+    _reprice(order, member(body, "coupon"), member(body, "manual_discount"));
+    return replies::success(orderReply(order));
+}
+
+ScriptedReply OrderBook::_fireKnown(Json& order, const Json& body)
+{
+    qint64 batchNumber = 0;
+    for (const Json& line : order.at("items")) {
+        batchNumber = std::max(batchNumber, integer(line, "batch_number").value_or(0));
+    }
+    ++batchNumber;
+    const qint64 batchId = _nextBatchId++;
+    // New lines are those whose line id the back end has not seen.
+    for (const Json& line : member(body, "cart")) {
+        const bool isKnown = std::any_of(order.at("items").begin(), order.at("items").end(), [&](const Json& known) {
+            return text(known, "line_id") == text(line, "line_id");
+        });
+        if (!isKnown) {
+            order["items"].push_back(_storedLine(line, batchId, batchNumber));
+        }
+    }
+    _reprice(order, Json(), Json());
+    Json cart = Json::array();
+    for (const Json& line : order.at("items")) {
+        cart.push_back(cartLineOf(line));
+    }
+    return replies::success(Json{{"batch_id", batchId},
+                                 {"batch_number", batchNumber},
+                                 {"order_id", order.at("order_id")},
+                                 {"invoice_no", std::to_string(order.at("order_id").get<qint64>())},
+                                 {"cart", cart}});
+}
+
+// Each unit is refunded once; the amount carries the order's share of tax.
+ScriptedReply OrderBook::_refundKnown(Json& order, const Json& body)
+{
+    const Json requested = member(body, "items");
+    if (!requested.is_array() || requested.empty()) {
+        return replies::failure(422, "REFUND_REJECTED", "The refund lists no items.");
+    }
+    Json& lines = order["items"];
+    double sum = 0;
+    for (const Json& item : requested) {
+        const qint64 lineId = integer(item, "order_menu_id").value_or(0);
+        const qint64 position = integer(item, "line_index").value_or(-1);
+        auto line = std::find_if(lines.begin(), lines.end(), [&](const Json& candidate) {
+            return lineId > 0 && integer(candidate, "order_menu_id") == lineId;
+        });
+        if (line == lines.end() && position >= 0 && position < static_cast<qint64>(lines.size())) {
+            line = lines.begin() + position;
+        }
+        if (line == lines.end()) {
+            continue;
+        }
+        const qint64 taken = std::min(integer(item, "quantity").value_or(0), remainingOf(*line));
+        (*line)["refunded_qty"] = integer(*line, "refunded_qty").value_or(0) + std::max<qint64>(0, taken);
+        sum += number(item, "unit_price", number(*line, "price")) * static_cast<double>(std::max<qint64>(0, taken));
+    }
+    const double subtotal = number(order, "subtotal");
+    const double factor = subtotal > 0 ? 1 + number(order, "tax_amount") / subtotal : 1;
+    const double total = number(order, "total");
+    const double amount = round2(std::clamp(sum * factor, 0.0, std::max(0.0, total - number(order, "refunded_amount"))));
+    order["refunded_amount"] = round2(number(order, "refunded_amount") + amount);
+    const bool isWhole = std::none_of(lines.begin(), lines.end(), [](const Json& line) { return remainingOf(line) > 0; })
+        || number(order, "refunded_amount") >= total;
+    order["payment_status"] = isWhole ? "refunded" : "partially_refunded";
+    return replies::success(Json{{"order_id", order.at("order_id")},
+                                 {"payment_status", order.at("payment_status")},
+                                 {"refund_amount", amount},
+                                 {"refunded_amount", order.at("refunded_amount")}});
+}
+
+Json OrderBook::_storedLine(const Json& cartLine, std::optional<qint64> batchId, std::optional<qint64> batchNumber)
+{
+    const Json menuId = member(cartLine, "menu_id").is_null() ? member(cartLine, "id") : member(cartLine, "menu_id");
+    return Json{{"id", menuId},
+                {"menu_id", menuId},
+                {"order_menu_id", _nextLineId++},
+                {"line_id", member(cartLine, "line_id")},
+                {"name", member(cartLine, "name")},
+                {"base_name", member(cartLine, "name")},
+                {"price", number(cartLine, "price")},
+                {"quantity", integer(cartLine, "quantity").value_or(1)},
+                {"refunded_qty", 0},
+                {"is_custom", member(cartLine, "is_custom") == Json(true)},
+                {"selected_options", member(cartLine, "selected_options").is_array()
+                                         ? member(cartLine, "selected_options")
+                                         : Json::array()},
+                {"comment", member(cartLine, "comment")},
+                {"is_fired", batchNumber.has_value()},
+                {"order_batch_id", batchId ? Json(*batchId) : Json()},
+                {"batch_number", batchNumber ? Json(*batchNumber) : Json()}};
+}
+
+// The register's own pricing rule, so its stored figures agree with ours.
+void OrderBook::_reprice(Json& order, const Json& coupon, const Json& manualDiscount)
+{
+    double sum = 0;
+    for (const Json& line : order.at("items")) {
+        sum += number(line, "price") * number(line, "quantity", 1);
+    }
+    const double subtotal = round2(sum);
+    const double fromCoupon = discountOf(coupon, "type", "discount", subtotal, subtotal);
+    const double manual =
+        discountOf(manualDiscount, "discount_type", "value_entered", subtotal, std::max(0.0, subtotal - fromCoupon));
+    const double discount = coupon.is_null() && manualDiscount.is_null()
+        ? number(order, "discount_amount")
+        : round2(std::min(fromCoupon + manual, subtotal));
+    const double taxable = round2(std::max(0.0, subtotal - discount));
+    const double rate = _taxRate(text(order, "payment_method"));
+    const double tax = rate > 0 ? round2(taxable * rate / 100) : 0;
+    const double total = round2(taxable + tax);
+    const bool isUnpaid = text(order, "payment_status") == QLatin1String("unpaid");
+    order["subtotal"] = subtotal;
+    order["discount_amount"] = discount;
+    order["tax_amount"] = tax;
+    order["total"] = total;
+    order["amount_paid"] = isUnpaid ? 0.0 : total;
+    order["balance_due"] = isUnpaid ? total : 0.0;
+}
+
+double OrderBook::_taxRate(const QString& tender) const
+{
+    if (member(_tax, "is_tax_enabled") != Json(true)) {
+        return 0;
+    }
+    return tender.toLower() == QLatin1String("card") ? number(_tax, "card_tax_rate") : number(_tax, "cash_tax_rate");
+}
+
+} // namespace dev_backend

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/utils/json.h"
+#include "dev_backend/recorded_request.h"
+#include "dev_backend/scripted_reply.h"
+
+#include <QHash>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace dev_backend {
+
+// The back end's orders: created, settled, fired in rounds, voided and refunded,
+// priced by the rule the register stores orders with, and its coupons. A request
+// repeated under an idempotency key (or an order repeated under its client key)
+// gets the first answer again and changes nothing.
+class OrderBook {
+public:
+    using ManagerPinCheck = std::function<bool(const QString& pin)>;
+
+    // `tax` is the bootstrap's tax map, `coupons` the seed's coupon list.
+    OrderBook(Json tax, Json coupons, ManagerPinCheck isManagerPin);
+
+    ScriptedReply create(const RecordedRequest& request);
+    ScriptedReply list(const RecordedRequest& request);
+    ScriptedReply details(const QString& id);
+    ScriptedReply settle(const RecordedRequest& request, const QString& id);
+    ScriptedReply fire(const RecordedRequest& request, const QString& id);
+    ScriptedReply voidOrder(const RecordedRequest& request, const QString& id);
+    ScriptedReply refund(const RecordedRequest& request, const QString& id);
+    ScriptedReply provisionalBill(const QString& id);
+    ScriptedReply validateCoupon(const RecordedRequest& request);
+
+private:
+    // Runs `handle` once per key; a success is replayed for the same key.
+    ScriptedReply _once(const QString& key, const std::function<ScriptedReply()>& handle);
+    Json* _find(const QString& id);
+    Json* _findByClientUuid(const QString& clientUuid);
+
+    ScriptedReply _createNew(const Json& body);
+    ScriptedReply _settleKnown(Json& order, const Json& body);
+    ScriptedReply _fireKnown(Json& order, const Json& body);
+    ScriptedReply _refundKnown(Json& order, const Json& body);
+
+    Json _storedLine(const Json& cartLine, std::optional<qint64> batchId, std::optional<qint64> batchNumber);
+    void _reprice(Json& order, const Json& coupon, const Json& manualDiscount);
+    double _taxRate(const QString& tender) const;
+
+    Json _tax;
+    Json _coupons;
+    ManagerPinCheck _isManagerPin;
+    std::vector<Json> _orders; // in creation order
+    QHash<QString, ScriptedReply> _firstReplies;
+    qint64 _nextOrderId = 1001;
+    qint64 _nextLineId = 5001;
+    qint64 _nextBatchId = 56;
+};
+
+} // namespace dev_backend

@@ -1,0 +1,262 @@
+// The customer and house-credit routes of SeedRoutes.
+#include "dev_backend/seed_routes.h"
+
+#include "dev_backend/replies.h"
+
+#include <QDateTime>
+#include <QUrlQuery>
+
+#include <cmath>
+
+namespace dev_backend {
+
+namespace {
+
+constexpr int defaultListLimit = 50;
+constexpr int customerApprovalTimeoutSeconds = 60;
+
+Json requestBody(const RecordedRequest& request)
+{
+    Json body = Json::parse(request.body.cbegin(), request.body.cend(), nullptr, false);
+    return body.is_object() ? body : Json::object();
+}
+
+QString text(const Json& object, const char* key)
+{
+    const auto found = object.find(key);
+    return found != object.end() && found->is_string() ? QString::fromStdString(found->get<std::string>()).trimmed()
+                                                       : QString();
+}
+
+std::optional<double> number(const Json& object, const char* key)
+{
+    const auto found = object.find(key);
+    if (found == object.end() || !found->is_number() || !std::isfinite(found->get<double>())) {
+        return std::nullopt;
+    }
+    return found->get<double>();
+}
+
+bool isTrueOrOne(const Json& value)
+{
+    return value == true || (value.is_number() && value.get<double>() == 1);
+}
+
+QString timeWithOffset()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate);
+}
+
+ScriptedReply customerNotFound()
+{
+    return replies::failure(404, "CUSTOMER_NOT_FOUND", "Customer not found.");
+}
+
+ScriptedReply invalid(const char* message)
+{
+    return replies::failure(422, "VALIDATION_ERROR", message);
+}
+
+// The name, telephone, e-mail, credit and terms fields the register sends, as
+// the back end stores them; a name also gives the first and last names.
+void applyProfile(Json& customer, const Json& body)
+{
+    if (body.contains("name")) {
+        const QString name = text(body, "name");
+        const qsizetype blank = name.indexOf(QLatin1Char(' '));
+        customer["name"] = name.toStdString();
+        customer["first_name"] = (blank < 0 ? name : name.left(blank)).toStdString();
+        customer["last_name"] = (blank < 0 ? QString() : name.mid(blank + 1).trimmed()).toStdString();
+    }
+    if (body.contains("telephone")) {
+        customer["telephone"] = text(body, "telephone").toStdString();
+    }
+    if (body.contains("email")) {
+        const QString email = text(body, "email");
+        customer["email"] = email.isEmpty() ? Json() : Json(email.toStdString());
+    }
+    if (body.contains("tab_enabled")) {
+        customer["tab_enabled"] = isTrueOrOne(body.at("tab_enabled"));
+    }
+    if (const auto limit = number(body, "credit_limit")) {
+        customer["credit_limit"] = *limit;
+    }
+    if (const auto terms = number(body, "payment_terms_days")) {
+        customer["payment_terms_days"] = qint64(*terms);
+    }
+}
+
+// "0300 •••• 567": enough of the number for the cashier to recognise it.
+std::string maskedTelephone(const QString& telephone)
+{
+    return (telephone.left(4) + QStringLiteral(" •••• ") + telephone.right(3)).toStdString();
+}
+
+} // namespace
+
+Json* SeedRoutes::_customerOf(const QStringList& captures)
+{
+    bool isNumber = false;
+    const qint64 id = captures.value(0).toLongLong(&isNumber);
+    for (Json& customer : _seed.at("customers")) {
+        if (isNumber && customer.at("id") == id) {
+            return &customer;
+        }
+    }
+    return nullptr;
+}
+
+// `q` matches anywhere in the name or telephone, in any letter case; without
+// it the first `limit` customers (50 by default).
+ScriptedReply SeedRoutes::_customers(const RecordedRequest& request, const QStringList&)
+{
+    const QUrlQuery query(request.query);
+    const QString typed = query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded).trimmed();
+    bool hasLimit = false;
+    const int limit = query.queryItemValue(QStringLiteral("limit")).toInt(&hasLimit);
+    Json matches = Json::array();
+    for (const Json& customer : _seed.at("customers")) {
+        if (matches.size() >= std::size_t(hasLimit && limit > 0 ? limit : defaultListLimit)) {
+            break;
+        }
+        if (typed.isEmpty() || text(customer, "name").contains(typed, Qt::CaseInsensitive)
+            || text(customer, "telephone").contains(typed, Qt::CaseInsensitive)) {
+            matches.push_back(customer);
+        }
+    }
+    return replies::success(Json{{"customers", matches}});
+}
+
+ScriptedReply SeedRoutes::_createCustomer(const RecordedRequest& request, const QStringList&)
+{
+    const Json body = requestBody(request);
+    if (text(body, "name").isEmpty()) {
+        return invalid("The name field is required.");
+    }
+    const QString telephone = text(body, "telephone");
+    if (telephone.isEmpty()) {
+        return invalid("The telephone field is required.");
+    }
+    for (const Json& existing : _seed.at("customers")) {
+        if (text(existing, "telephone") == telephone) {
+            return invalid("A customer with this telephone already exists.");
+        }
+    }
+    Json customer{{"id", _nextCustomerId++}, {"tab_enabled", false},        {"credit_limit", 0.0},
+                  {"current_tab_balance", 0.0}, {"payment_terms_days", 30}};
+    applyProfile(customer, body);
+    if (!text(body, "client_uuid").isEmpty()) {
+        customer["client_uuid"] = body.at("client_uuid");
+    }
+    _seed.at("customers").push_back(customer);
+    return replies::success(Json{{"customer", customer}}, 201);
+}
+
+ScriptedReply SeedRoutes::_customer(const RecordedRequest&, const QStringList& captures)
+{
+    const Json* customer = _customerOf(captures);
+    return customer == nullptr ? customerNotFound() : replies::success(Json{{"customer", *customer}});
+}
+
+ScriptedReply SeedRoutes::_updateCustomer(const RecordedRequest& request, const QStringList& captures)
+{
+    Json* customer = _customerOf(captures);
+    if (customer == nullptr) {
+        return customerNotFound();
+    }
+    const Json body = requestBody(request);
+    if (body.contains("name") && text(body, "name").isEmpty()) {
+        return invalid("The name field is required.");
+    }
+    applyProfile(*customer, body);
+    return replies::success(Json{{"customer", *customer}});
+}
+
+// Newest first, as the register shows them.
+ScriptedReply SeedRoutes::_khataLedger(const RecordedRequest&, const QStringList& captures)
+{
+    const Json* customer = _customerOf(captures);
+    if (customer == nullptr) {
+        return customerNotFound();
+    }
+    const std::string key = std::to_string(customer->at("id").get<qint64>());
+    const Json& ledgers = _seed.at("khata_ledgers");
+    return replies::success(Json{{"entries", ledgers.contains(key) ? ledgers.at(key) : Json::array()}});
+}
+
+// Exclusive tax is collected on top of the amount, inclusive tax is part of it;
+// the balance falls by the amount either way.
+ScriptedReply SeedRoutes::_settleKhata(const RecordedRequest& request, const QStringList& captures)
+{
+    Json* customer = _customerOf(captures);
+    if (customer == nullptr) {
+        return customerNotFound();
+    }
+    const Json body = requestBody(request);
+    const std::optional<double> amount = number(body, "amount");
+    if (!amount || *amount <= 0) {
+        return invalid("Enter an amount above zero.");
+    }
+    const QString method = text(body, "payment_method");
+    if (method != QLatin1String("cash") && method != QLatin1String("card")) {
+        return invalid("Choose cash or card.");
+    }
+    const double rate = number(body, "tax_rate").value_or(0);
+    const bool isExclusive = text(body, "tax_mode") == QLatin1String("exclusive");
+    const double tax = isExclusive ? *amount * rate / 100 : *amount * rate / (100 + rate);
+    const double collected = isExclusive ? *amount + tax : *amount;
+    const double balance = customer->at("current_tab_balance").get<double>() - *amount;
+    (*customer)["current_tab_balance"] = balance;
+
+    const qint64 entryId = _nextLedgerEntryId++;
+    const QString notes = text(body, "notes");
+    Json entry{{"id", entryId},
+               {"type", "settlement"},
+               {"amount", collected},
+               {"base_amount", *amount},
+               {"tax_amount", tax},
+               {"payment_method", method.toStdString()},
+               {"reference", "SETTLE-" + std::to_string(entryId)},
+               {"notes", notes.isEmpty() ? Json() : Json(notes.toStdString())},
+               {"created_at", timeWithOffset().toStdString()}};
+    Json& entries = _seed.at("khata_ledgers")[std::to_string(customer->at("id").get<qint64>())];
+    if (!entries.is_array()) {
+        entries = Json::array();
+    }
+    entries.insert(entries.begin(), entry);
+    return replies::success(Json{{"transaction_id", entryId},
+                                 {"amount_collected", collected},
+                                 {"base_settled", *amount},
+                                 {"tax_amount", tax},
+                                 {"new_balance", balance}});
+}
+
+// The customer is asked on WhatsApp; the approval is then polled like a
+// manager's.
+ScriptedReply SeedRoutes::_khataAuthRequest(const RecordedRequest& request, const QStringList& captures)
+{
+    const Json* customer = _customerOf(captures);
+    if (customer == nullptr) {
+        return customerNotFound();
+    }
+    if (!isTrueOrOne(customer->value("tab_enabled", Json()))) {
+        return invalid("House Credit is not enabled for this customer.");
+    }
+    const std::optional<double> amount = number(requestBody(request), "amount");
+    if (!amount || *amount <= 0) {
+        return invalid("Enter an amount above zero.");
+    }
+    const qint64 approvalId = _nextApprovalId++;
+    _approvals[approvalId] = Json{{"approval_id", approvalId},
+                                  {"status", "pending"},
+                                  {"polls", 0},
+                                  {"customer_id", customer->at("id")},
+                                  {"impact_amount", *amount},
+                                  {"timeout", customerApprovalTimeoutSeconds}};
+    return replies::success(Json{{"approval_id", approvalId},
+                                 {"timeout", customerApprovalTimeoutSeconds},
+                                 {"message", "Approval prompt sent to " + maskedTelephone(text(*customer, "telephone"))}});
+}
+
+} // namespace dev_backend

@@ -1,0 +1,51 @@
+// The order and coupon routes of the seed back end; the orders live in OrderBook.
+#include "dev_backend/seed_routes.h"
+
+namespace dev_backend {
+
+ScriptedReply SeedRoutes::_createOrder(const RecordedRequest& request, const QStringList&)
+{
+    return _orders.create(request);
+}
+
+ScriptedReply SeedRoutes::_listOrders(const RecordedRequest& request, const QStringList&)
+{
+    return _orders.list(request);
+}
+
+ScriptedReply SeedRoutes::_orderDetails(const RecordedRequest&, const QStringList& captures)
+{
+    return _orders.details(captures.value(0));
+}
+
+ScriptedReply SeedRoutes::_settleOrder(const RecordedRequest& request, const QStringList& captures)
+{
+    return _orders.settle(request, captures.value(0));
+}
+
+ScriptedReply SeedRoutes::_fireOrder(const RecordedRequest& request, const QStringList& captures)
+{
+    return _orders.fire(request, captures.value(0));
+}
+
+ScriptedReply SeedRoutes::_voidOrder(const RecordedRequest& request, const QStringList& captures)
+{
+    return _orders.voidOrder(request, captures.value(0));
+}
+
+ScriptedReply SeedRoutes::_refundOrder(const RecordedRequest& request, const QStringList& captures)
+{
+    return _orders.refund(request, captures.value(0));
+}
+
+ScriptedReply SeedRoutes::_provisionalBill(const RecordedRequest&, const QStringList& captures)
+{
+    return _orders.provisionalBill(captures.value(0));
+}
+
+ScriptedReply SeedRoutes::_validateCoupon(const RecordedRequest& request, const QStringList&)
+{
+    return _orders.validateCoupon(request);
+}
+
+} // namespace dev_backend

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "core/utils/json.h"
+#include "dev_backend/order_book.h"
+#include "dev_backend/recorded_request.h"
+#include "dev_backend/scripted_reply.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <optional>
+
+namespace dev_backend {
+
+// The back end's own behaviour over its seed data (one restaurant, its staff, menu
+// and customers). Routes are a table; a new route is one row and its handler.
+class SeedRoutes {
+public:
+    SeedRoutes();
+
+    // The answer for `path` (relative to the API prefix), or nothing when no route has it.
+    std::optional<ScriptedReply> answer(const RecordedRequest& request, const QString& path);
+
+private:
+    using Handler = ScriptedReply (SeedRoutes::*)(const RecordedRequest& request,
+                                                  const QStringList& captures);
+    struct Route {
+        const char* method;
+        const char* pattern;
+        Handler handler;
+    };
+    static const Route _routes[];
+
+    ScriptedReply _login(const RecordedRequest& request, const QStringList& captures);
+    ScriptedReply _staffPin(const RecordedRequest& request, const QStringList& captures);
+    ScriptedReply _managerPin(const RecordedRequest& request, const QStringList& captures);
+    ScriptedReply _bootstrap(const RecordedRequest& request, const QStringList& captures);
+    ScriptedReply _catalog(const RecordedRequest& request, const QStringList& captures);
+    ScriptedReply _affinities(const RecordedRequest& request, const QStringList& captures);
+    ScriptedReply _currentShift(const RecordedRequest& request, const QStringList& captures);
+    ScriptedReply _openShift(const RecordedRequest& request, const QStringList& captures);
+    ScriptedReply _closeShift(const RecordedRequest& request, const QStringList& captures);
+    ScriptedReply _cashDrop(const RecordedRequest& request, const QStringList& captures);
+    ScriptedReply _xReport(const RecordedRequest& request, const QStringList& captures);
+    ScriptedReply _handoverShift(const RecordedRequest& request, const QStringList& captures);
+    ScriptedReply _closeWaste(const RecordedRequest& request, const QStringList& captures);
+    ScriptedReply _customers(const RecordedRequest& request, const QStringList& captures);
+    ScriptedReply _createCustomer(const RecordedRequest& request, const QStringList& captures);
+    ScriptedReply _customer(const RecordedRequest& request, const QStringList& captures);
+    ScriptedReply _updateCustomer(const RecordedRequest& request, const QStringList& captures);
+    ScriptedReply _khataLedger(const RecordedRequest& request, const QStringList& captures);
+    ScriptedReply _settleKhata(const RecordedRequest& request, const QStringList& captures);
+    ScriptedReply _khataAuthRequest(const RecordedRequest& request, const QStringList& captures);
+    Json* _customerOf(const QStringList& captures);
+    ScriptedReply _switchLocation(const RecordedRequest& request, const QStringList& captures);
+    ScriptedReply _createApproval(const RecordedRequest& request, const QStringList& captures);
+    ScriptedReply _approvalStatus(const RecordedRequest& request, const QStringList& captures);
+    ScriptedReply _cancelApproval(const RecordedRequest& request, const QStringList& captures);
+    // A new approval in `_approvals`: "pending" for two polls, then `outcome`
+    // ("approved" by the seed's manager, or "rejected"). Yields its id.
+    qint64 _openApproval(const std::string& outcome);
+    Json* _approvalOf(const QStringList& captures);
+    // The manager who approved the approval named by a "REMOTE_<id>" PIN.
+    const Json* _remoteApprover(const QString& pin) const;
+
+    ScriptedReply _createOrder(const RecordedRequest& request, const QStringList& captures);
+    ScriptedReply _listOrders(const RecordedRequest& request, const QStringList& captures);
+    ScriptedReply _orderDetails(const RecordedRequest& request, const QStringList& captures);
+    ScriptedReply _settleOrder(const RecordedRequest& request, const QStringList& captures);
+    ScriptedReply _fireOrder(const RecordedRequest& request, const QStringList& captures);
+    ScriptedReply _voidOrder(const RecordedRequest& request, const QStringList& captures);
+    ScriptedReply _refundOrder(const RecordedRequest& request, const QStringList& captures);
+    ScriptedReply _provisionalBill(const RecordedRequest& request, const QStringList& captures);
+    ScriptedReply _validateCoupon(const RecordedRequest& request, const QStringList& captures);
+
+    bool _isPinOf(const Json& staff, const QString& pin) const;
+    const Json* _staffMember(const Json& id) const;
+    const Json* _managerWithPin(const QString& pin) const;
+    Json* _shiftOf(const QStringList& captures);
+    Json* _openShiftOf(int terminalId);
+    const Json& _startShift(int terminalId, qint64 userId, const std::string& userName, double openingFloat);
+    Json _shiftReport(const Json& shift) const;
+
+    Json _seed;
+    OrderBook _orders; // after _seed, which it is built from
+    std::map<qint64, Json> _shifts; // every shift by id, open and closed
+    qint64 _nextShiftId = 41;
+    qint64 _nextCashDropId = 9;
+    qint64 _nextCustomerId = 503;
+    qint64 _nextLedgerEntryId = 79;
+    qint64 _nextApprovalId = 314;       // manager and customer approvals share the numbers
+    std::map<qint64, Json> _approvals; // by id, with their status and poll count
+};
+
+} // namespace dev_backend
