@@ -1,8 +1,18 @@
 #include "app_main.h"
 
+#include "core/config/terminal_config_service.h"
 #include "core/platform/environment_file.h"
+#include "core/services/platform_services.h"
+#include "core/services/telemetry_service.h"
+#include "core/state/provider_container.h"
+#include "core/storage/in_memory_credential_store.h"
+#include "core/storage/keychain_credential_store.h"
+#include "core/storage/pin_sealer.h"
 #include "core/storage/preferences_store.h"
+#include "core/theme/app_theme.h"
 #include "core/utils/detached_task.h"
+#include "pos/providers/connectivity_provider.h"
+#include "pos/providers/startup_objects.h"
 
 #include <QDebug>
 #include <QLabel>
@@ -11,17 +21,18 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <exception>
-
 void AppMain::start(Messenger& messenger, QWidget& rootView)
 {
     auto* app = new AppMain(messenger, rootView);
+    app->_showLaunchScreen();
     runDetached(app->_run(), QStringLiteral("AppMain"));
 }
 
 AppMain::AppMain(Messenger& messenger, QWidget& rootView)
     : QObject(&rootView)
+    , _messenger(messenger)
     , _preferencesBackend(messenger)
+    , _connectivity(messenger)
     , _rootView(rootView)
 {
     setObjectName(QStringLiteral("appMain"));
@@ -46,15 +57,67 @@ QCoro::Task<> AppMain::_run()
         }
         _preferences = std::move(preferences);
     } catch (const std::exception& error) {
-        const QString message = QString::fromUtf8(error.what());
-        qCritical().noquote() << QStringLiteral("🚨 [AppMain]: could not open the preferences: %1").arg(message);
         if (self) {
-            _showFirstScreen(QStringLiteral("Kestro POS could not start: %1").arg(message));
+            _failStartup(QStringLiteral("open the preferences"), error);
         }
         co_return;
     }
     qDebug().noquote() << QStringLiteral("⚙️ [AppMain]: preferences opened with %1 keys").arg(_preferences->keys().size());
-    _showFirstScreen(QStringLiteral("Kestro POS"));
+    PlatformServices::attach(_messenger, *_preferences);
+    // Named before the wait: GCC 12 destroys a capturing lambda temporary twice
+    // when it sits in a co_await expression.
+    const TelemetryService::AppRunner runApplication = [self] {
+        if (self) {
+            runDetached(self->_runApplication(), QStringLiteral("AppMain"));
+        }
+    };
+    co_await TelemetryService::init(runApplication);
+}
+
+QCoro::Task<> AppMain::_runApplication()
+{
+    const QPointer<AppMain> self(this);
+    try {
+        Secrets secrets = co_await _openSecrets();
+        if (!self) {
+            co_return;
+        }
+        _credentials = std::move(secrets.credentials);
+        _pinSealer = std::move(secrets.pinSealer);
+        auto terminalConfig = co_await TerminalConfigService::create(*_preferences, *_credentials);
+        if (!self) {
+            co_return;
+        }
+        _terminalConfig = std::move(terminalConfig);
+    } catch (const std::exception& error) {
+        if (self) {
+            _failStartup(QStringLiteral("open the terminal's configuration"), error);
+        }
+        co_return;
+    }
+    _bindProviders();
+    AppTheme::light().apply(_rootView);
+    qDebug().noquote() << QStringLiteral("✅ [AppMain]: providers bound and theme applied; the register runs");
+}
+
+// The sealer is made first because reading its key is the first use of the
+// platform's store: without one, the tokens are kept in memory for this run and
+// the sealing key in an owner-only file, so that rows sealed in an earlier run
+// stay readable. A store that is there but refuses fails the start-up.
+QCoro::Task<AppMain::Secrets> AppMain::_openSecrets()
+{
+    auto keychain = std::make_unique<KeychainCredentialStore>();
+    QString unavailableReason;
+    try {
+        auto pinSealer = co_await PinSealer::fromCredentialStore(*keychain);
+        co_return Secrets{std::move(keychain), std::move(pinSealer)};
+    } catch (const CredentialStoreUnavailable& error) {
+        unavailableReason = QString::fromUtf8(error.what());
+    }
+    qWarning().noquote() << QStringLiteral("⚠️ [AppMain]: no credential store on this system (%1); the tokens are kept "
+                                           "in memory only and the terminal must be paired again after a restart")
+                                .arg(unavailableReason);
+    co_return Secrets{std::make_unique<InMemoryCredentialStore>(), PinSealer::fromKeyFile()};
 }
 
 // The toolkit's limit is a byte size only; it has no count of images.
@@ -75,11 +138,27 @@ void AppMain::_loadEnvironment()
     }
 }
 
-// Stands in for the root application until it is built.
-void AppMain::_showFirstScreen(const QString& text)
+void AppMain::_bindProviders()
 {
-    auto* screen = new QLabel(text, &_rootView);
-    screen->setObjectName(QStringLiteral("startupScreen"));
-    screen->setAlignment(Qt::AlignCenter);
-    _rootView.layout()->addWidget(screen);
+    _container = std::make_unique<ProviderContainer>();
+    StartupObjects{*_preferences, *_credentials, *_terminalConfig, *_pinSealer}.bindInto(*_container);
+    _container->overrideWithValue(connectivityClientProvider, _connectivity);
+}
+
+void AppMain::_failStartup(const QString& step, const std::exception& error)
+{
+    const QString message = QString::fromUtf8(error.what());
+    qCritical().noquote() << QStringLiteral("🚨 [AppMain]: could not %1: %2").arg(step, message);
+    _launchScreen->setText(QStringLiteral("Kestro POS could not start: %1").arg(message));
+}
+
+// The engine expects a screen in the root view once the entry returns, while
+// the start-up still waits on the platform; it stands in for the root
+// application until that is built.
+void AppMain::_showLaunchScreen()
+{
+    _launchScreen = new QLabel(QStringLiteral("Kestro POS"), &_rootView);
+    _launchScreen->setObjectName(QStringLiteral("startupScreen"));
+    _launchScreen->setAlignment(Qt::AlignCenter);
+    _rootView.layout()->addWidget(_launchScreen);
 }

@@ -1,22 +1,33 @@
 #pragma once
 
 #include "core/platform/channel_preferences_backend.h"
+#include "core/platform/connectivity_client.h"
 
 #include <QObject>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <memory>
 
+class CredentialStore;
 class Messenger;
+class PinSealer;
 class PreferencesStore;
+class ProviderContainer;
 class QLabel;
 class QWidget;
+class TerminalConfigService;
 
-// App's start-up, run once by the entry: limits the image cache, loads the
-// environment file, opens the preferences through the host and shows the first
-// screen in the root view. It lives in the root view, as long as App runs.
+// App's start-up, run once by the entry: shows the launch screen, limits the
+// image cache, loads the environment file, opens the preferences through the
+// host, connects the process-wide services to the platform, starts error
+// reporting, then makes what only start-up can (the credential store, the PIN
+// sealer, the terminal's configuration), binds it into the provider container
+// and themes the root view. A failure is shown on the launch screen. It lives in
+// the root view, as long as App runs, and so do the container and everything it
+// holds.
 class AppMain : public QObject {
     Q_OBJECT
 
@@ -32,14 +43,33 @@ public:
     PreferencesStore* preferences() const;
 
 private:
+    // The credential store and the sealer keyed from it, made together: the
+    // first use of the platform's store tells whether there is one.
+    struct Secrets {
+        std::unique_ptr<CredentialStore> credentials;
+        std::unique_ptr<PinSealer> pinSealer;
+    };
+
     AppMain(Messenger& messenger, QWidget& rootView);
 
     QCoro::Task<> _run();
+    QCoro::Task<> _runApplication();
+    static QCoro::Task<Secrets> _openSecrets();
     static void _limitImageCache();
     static void _loadEnvironment();
-    void _showFirstScreen(const QString& text);
+    void _bindProviders();
+    void _showLaunchScreen();
+    void _failStartup(const QString& step, const std::exception& error);
 
+    Messenger& _messenger;
     ChannelPreferencesBackend _preferencesBackend;
     std::unique_ptr<PreferencesStore> _preferences;
+    std::unique_ptr<CredentialStore> _credentials;
+    std::unique_ptr<PinSealer> _pinSealer;
+    std::unique_ptr<TerminalConfigService> _terminalConfig;
+    ConnectivityClient _connectivity;
+    // Last, so it dies first: what it built still reads the objects above.
+    std::unique_ptr<ProviderContainer> _container;
     QWidget& _rootView;
+    QLabel* _launchScreen = nullptr;
 };

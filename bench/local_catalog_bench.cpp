@@ -24,32 +24,50 @@ private:
     QTemporaryDir _dir;
 };
 
-// A size group and an extras group, as most dishes of the seed menu carry.
+Json optionGroup(int id, const char* name, const char* displayType, bool isRequired, int valueCount)
+{
+    Json values = Json::array();
+    for (int value = 0; value < valueCount; ++value) {
+        values.push_back({{"option_value_id", id * 10 + value},
+                          {"name", QStringLiteral("%1 %2").arg(QLatin1String(name)).arg(value + 1).toStdString()},
+                          {"price", value * 60.0},
+                          {"is_default", value == 0}});
+    }
+    return {{"menu_option_id", id},
+            {"option_id", id % 16},
+            {"option_name", name},
+            {"display_type", displayType},
+            {"is_required", isRequired},
+            {"min_selected", isRequired ? 1 : 0},
+            {"max_selected", valueCount},
+            {"values", std::move(values)}};
+}
+
+// The option groups of the seed menu's nine dishes, in turn: a size and a
+// spice level, a spice level, extras, none, extra butter, none, none, sugar, none.
 QList<MenuOption> optionGroups(int index)
 {
-    const Json groups = Json::array({
-        {{"menu_option_id", index * 2},
-         {"option_id", 11},
-         {"option_name", "Size"},
-         {"display_type", "radio"},
-         {"is_required", true},
-         {"min_selected", 1},
-         {"max_selected", 1},
-         {"values",
-          {{{"option_value_id", 1001}, {"name", "Half"}, {"price", 0.0}, {"is_default", true}},
-           {{"option_value_id", 1002}, {"name", "Full"}, {"price", 1300.0}, {"is_default", false}}}}},
-        {{"menu_option_id", index * 2 + 1},
-         {"option_id", 13},
-         {"option_name", "Extras"},
-         {"display_type", "checkbox"},
-         {"is_required", false},
-         {"min_selected", 0},
-         {"max_selected", 2},
-         {"values",
-          {{{"option_value_id", 2001}, {"name", "Raita"}, {"price", 120.0}, {"is_default", false}},
-           {{"option_value_id", 2002}, {"name", "Salad"}, {"price", 150.0}, {"is_default", false}},
-           {{"option_value_id", 2003}, {"name", "Chutney"}, {"price", 60.0}, {"is_default", false}}}}},
-    });
+    Json groups = Json::array();
+    switch (index % 9) {
+    case 0:
+        groups.push_back(optionGroup(index * 2, "Size", "radio", true, 2));
+        groups.push_back(optionGroup(index * 2 + 1, "Spice Level", "radio", true, 3));
+        break;
+    case 1:
+        groups.push_back(optionGroup(index * 2, "Spice Level", "radio", true, 3));
+        break;
+    case 2:
+        groups.push_back(optionGroup(index * 2, "Extras", "checkbox", false, 2));
+        break;
+    case 4:
+        groups.push_back(optionGroup(index * 2, "Extra Butter", "quantity", false, 1));
+        break;
+    case 7:
+        groups.push_back(optionGroup(index * 2, "Sugar", "select", false, 2));
+        break;
+    default:
+        break;
+    }
     QList<MenuOption> options;
     for (const Json& group : groups) {
         options.append(MenuOption::fromJson(group));
@@ -57,8 +75,8 @@ QList<MenuOption> optionGroups(int index)
     return options;
 }
 
-// A large menu: 2,000 items in 40 categories, each with a description, a
-// picture link and two option groups, a few of them sold out.
+// A large menu: 2,000 items in 40 categories, each with a description and a
+// picture link, five in nine with option groups as in the seed menu, a few sold out.
 QList<MenuItem> menu()
 {
     QList<MenuItem> items;
@@ -84,7 +102,8 @@ QList<CategoryModel> categories()
 {
     QList<CategoryModel> list;
     for (int index = 1; index <= categoryCount; ++index) {
-        list.append(CategoryModel{index, QStringLiteral("Category %1").arg(index), QStringLiteral("category-%1").arg(index), index});
+        list.append(CategoryModel{index, QStringLiteral("Category %1").arg(index),
+                                  QStringLiteral("category-%1").arg(index), index});
     }
     return list;
 }

@@ -75,22 +75,33 @@ void BM_EnqueueOneRow(benchmark::State& state)
 }
 BENCHMARK(BM_EnqueueOneRow)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// 100,000 rows: with range(0) = 1 all of them "pending"; with 0 all "synced"
-// but the newest 200, the shape of a busy week before pruning.
-void BM_GetPendingItems100k(benchmark::State& state)
+// A paid-out cash drop, the size of most non-order rows.
+Json cashDropPayload()
 {
-    constexpr int rows = 100'000;
-    const bool isAllPending = state.range(0) == 1;
+    return {{"amount", 500.0},
+            {"type", "paid_out"},
+            {"reason", "Milk and bread for the kitchen"},
+            {"shift_id", 0},
+            {"local_shift_id", 3},
+            {"shift_uuid", "shift_uuid_1717171717171"},
+            {"manager_pin", "sealed:v1:QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVphYmNkZWZnaGlqa2xtbm9wcXJz"}};
+}
+
+// range(0) rows in the table, every one "pending" (the widest scan the status
+// index can face); range(1) picks the payload: 0 a cash drop (~250 bytes),
+// 1 a five-line order (~1 KB). Reading 200 rows decodes 200 payloads, so the
+// time follows the payload size, not the table size.
+void BM_GetPendingItems(benchmark::State& state)
+{
+    const int rows = static_cast<int>(state.range(0));
     QueueFixture fixture;
-    const QString payload = QString::fromStdString(orderPayload().dump());
-    auto fill = [payload, isAllPending](Db& database) {
+    const QString payload = QString::fromStdString((state.range(1) == 0 ? cashDropPayload() : orderPayload()).dump());
+    auto fill = [payload, rows](Db& database) {
         database.transaction([&] {
             for (int row = 0; row < rows; ++row) {
-                const bool isPending = isAllPending || row >= rows - 200;
                 database.exec(QStringLiteral("INSERT INTO pos_outbox (client_uuid, action_type, payload_json, status, created_at) "
-                                             "VALUES (?, 'order_create', ?, ?, '2024-03-05T14:07:31.512')"),
-                              {QStringLiteral("ord_%1").arg(row), payload,
-                               isPending ? QStringLiteral("pending") : QStringLiteral("synced")});
+                                             "VALUES (?, 'order_create', ?, 'pending', '2024-03-05T14:07:31.512')"),
+                              {QStringLiteral("ord_%1").arg(row), payload});
             }
         });
     };
@@ -99,7 +110,14 @@ void BM_GetPendingItems100k(benchmark::State& state)
         benchmark::DoNotOptimize(QCoro::waitFor(fixture.outbox.getPendingItems()));
     }
 }
-BENCHMARK(BM_GetPendingItems100k)->Arg(1)->Arg(0)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetPendingItems)
+    ->Args({100'000, 0})
+    ->Args({100'000, 1})
+    ->Args({1'000, 1})
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_OpenFreshDatabase(benchmark::State& state)
 {

@@ -66,9 +66,14 @@ bool isUnpaidTender(const QString& tender)
         || lower == QLatin1String("paylater_provisional");
 }
 
+ScriptedReply failure(int status, const char* code, const QString& message)
+{
+    return replies::failure(status, code, message.toUtf8().constData());
+}
+
 ScriptedReply notFound(const QString& id)
 {
-    return replies::failure(404, "ORDER_NOT_FOUND", QStringLiteral("Order %1 was not found.").arg(id).toUtf8().constData());
+    return failure(404, "ORDER_NOT_FOUND", QStringLiteral("Order %1 was not found.").arg(id));
 }
 
 qint64 remainingOf(const Json& line)
@@ -277,16 +282,15 @@ ScriptedReply OrderBook::validateCoupon(const RecordedRequest& request)
         return text(candidate, "code") == code;
     });
     if (coupon == _coupons.end()) {
-        return replies::failure(422, "COUPON_INVALID", QStringLiteral("Coupon %1 is not valid.").arg(code).toUtf8().constData());
+        return failure(422, "COUPON_INVALID", QStringLiteral("Coupon %1 is not valid.").arg(code));
     }
     if (member(*coupon, "is_expired") == Json(true)) {
-        return replies::failure(422, "COUPON_INVALID", QStringLiteral("Coupon %1 has expired.").arg(code).toUtf8().constData());
+        return failure(422, "COUPON_INVALID", QStringLiteral("Coupon %1 has expired.").arg(code));
     }
     const double minimum = number(*coupon, "min_subtotal");
     if (number(body, "subtotal") < minimum) {
-        return replies::failure(422, "COUPON_MIN_SPEND",
-                                QStringLiteral("Coupon %1 needs a subtotal of at least %2.").arg(code).arg(minimum)
-                                    .toUtf8().constData());
+        return failure(422, "COUPON_MIN_SPEND",
+                       QStringLiteral("Coupon %1 needs a subtotal of at least %2.").arg(code).arg(minimum));
     }
     return replies::success(Json{{"code", coupon->at("code")},
                                  {"discount_type", coupon->at("discount_type")},
@@ -439,10 +443,12 @@ ScriptedReply OrderBook::_refundKnown(Json& order, const Json& body)
     const double subtotal = number(order, "subtotal");
     const double factor = subtotal > 0 ? 1 + number(order, "tax_amount") / subtotal : 1;
     const double total = number(order, "total");
-    const double amount = round2(std::clamp(sum * factor, 0.0, std::max(0.0, total - number(order, "refunded_amount"))));
-    order["refunded_amount"] = round2(number(order, "refunded_amount") + amount);
-    const bool isWhole = std::none_of(lines.begin(), lines.end(), [](const Json& line) { return remainingOf(line) > 0; })
-        || number(order, "refunded_amount") >= total;
+    const double earlier = number(order, "refunded_amount");
+    const double amount = round2(std::clamp(sum * factor, 0.0, std::max(0.0, total - earlier)));
+    order["refunded_amount"] = round2(earlier + amount);
+    const bool hasUnitsLeft =
+        std::any_of(lines.begin(), lines.end(), [](const Json& line) { return remainingOf(line) > 0; });
+    const bool isWhole = !hasUnitsLeft || earlier + amount >= total;
     order["payment_status"] = isWhole ? "refunded" : "partially_refunded";
     return replies::success(Json{{"order_id", order.at("order_id")},
                                  {"payment_status", order.at("payment_status")},

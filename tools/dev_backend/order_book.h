@@ -32,6 +32,9 @@ public:
     ScriptedReply refund(const RecordedRequest& request, const QString& id);
     ScriptedReply provisionalBill(const QString& id);
     ScriptedReply validateCoupon(const RecordedRequest& request);
+    // Orders queued offline, in one batch: each is created once by its client
+    // key, a repeat answered "duplicate" with the ids it has.
+    ScriptedReply sync(const RecordedRequest& request);
 
 private:
     // Runs `handle` once per key; a success is replayed for the same key.
@@ -43,6 +46,8 @@ private:
     ScriptedReply _settleKnown(Json& order, const Json& body);
     ScriptedReply _fireKnown(Json& order, const Json& body);
     ScriptedReply _refundKnown(Json& order, const Json& body);
+    // `byClientUuid` indexes `_orders` by client key; a new order is added to it.
+    Json _syncOne(const Json& order, QHash<QString, std::size_t>& byClientUuid);
 
     Json _storedLine(const Json& cartLine, std::optional<qint64> batchId, std::optional<qint64> batchNumber);
     void _reprice(Json& order, const Json& coupon, const Json& manualDiscount);

@@ -233,7 +233,7 @@ ScriptedReply SeedRoutes::_settleKhata(const RecordedRequest& request, const QSt
 }
 
 // The customer is asked on WhatsApp; the approval is then polled like a
-// manager's.
+// manager's, and the customer always approves.
 ScriptedReply SeedRoutes::_khataAuthRequest(const RecordedRequest& request, const QStringList& captures)
 {
     const Json* customer = _customerOf(captures);
@@ -247,13 +247,10 @@ ScriptedReply SeedRoutes::_khataAuthRequest(const RecordedRequest& request, cons
     if (!amount || *amount <= 0) {
         return invalid("Enter an amount above zero.");
     }
-    const qint64 approvalId = _nextApprovalId++;
-    _approvals[approvalId] = Json{{"approval_id", approvalId},
-                                  {"status", "pending"},
-                                  {"polls", 0},
-                                  {"customer_id", customer->at("id")},
-                                  {"impact_amount", *amount},
-                                  {"timeout", customerApprovalTimeoutSeconds}};
+    const qint64 approvalId = _openApproval("approved");
+    Json& approval = _approvals.at(approvalId);
+    approval["customer_id"] = customer->at("id");
+    approval["impact_amount"] = *amount;
     return replies::success(Json{{"approval_id", approvalId},
                                  {"timeout", customerApprovalTimeoutSeconds},
                                  {"message", "Approval prompt sent to " + maskedTelephone(text(*customer, "telephone"))}});

@@ -47,6 +47,7 @@ const SeedRoutes::Route SeedRoutes::_routes[] = {
     {"POST", "/orders/{id}/void", &SeedRoutes::_voidOrder},
     {"POST", "/orders/{id}/refund", &SeedRoutes::_refundOrder},
     {"POST", "/orders/{id}/provisional-bill", &SeedRoutes::_provisionalBill},
+    {"POST", "/orders/sync", &SeedRoutes::_syncOrders},
     {"POST", "/coupons/validate", &SeedRoutes::_validateCoupon},
 };
 
@@ -143,7 +144,7 @@ std::optional<ScriptedReply> SeedRoutes::answer(const RecordedRequest& request, 
             continue;
         }
         if (const auto captures = route_pattern::match(QLatin1String(route.pattern), path)) {
-            return (this->*route.handler)(request, *captures);
+            return _answerOnce(request, path, [&] { return (this->*route.handler)(request, *captures); });
         }
     }
     return std::nullopt;

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -23,6 +24,11 @@ public:
     std::optional<ScriptedReply> answer(const RecordedRequest& request, const QString& path);
 
 private:
+    // A request repeated under its "X-Idempotency-Key" gets the first success
+    // again and changes nothing; requests without the key always run.
+    ScriptedReply _answerOnce(const RecordedRequest& request, const QString& path,
+                              const std::function<ScriptedReply()>& handle);
+
     using Handler = ScriptedReply (SeedRoutes::*)(const RecordedRequest& request,
                                                   const QStringList& captures);
     struct Route {
@@ -73,6 +79,7 @@ private:
     ScriptedReply _refundOrder(const RecordedRequest& request, const QStringList& captures);
     ScriptedReply _provisionalBill(const RecordedRequest& request, const QStringList& captures);
     ScriptedReply _validateCoupon(const RecordedRequest& request, const QStringList& captures);
+    ScriptedReply _syncOrders(const RecordedRequest& request, const QStringList& captures);
 
     bool _isPinOf(const Json& staff, const QString& pin) const;
     const Json* _staffMember(const Json& id) const;
@@ -91,6 +98,7 @@ private:
     qint64 _nextLedgerEntryId = 79;
     qint64 _nextApprovalId = 314;       // manager and customer approvals share the numbers
     std::map<qint64, Json> _approvals; // by id, with their status and poll count
+    std::map<QString, ScriptedReply> _idempotentReplies; // by method, path and idempotency key
 };
 
 } // namespace dev_backend

@@ -5,6 +5,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStringList>
 
 // Long statements are cut in error texts; the SQLite message says what failed.
 static QString statementContext(const QString& sql)
@@ -33,12 +34,16 @@ qint64 Db::insert(const QString& sql, const QVariantList& values)
 QList<SqlRow> Db::query(const QString& sql, const QVariantList& values)
 {
     QSqlQuery statement = _run(sql, values);
-    const QSqlRecord columns = statement.record();
+    const QSqlRecord record = statement.record();
+    QStringList columns;
+    for (int column = 0; column < record.count(); ++column) {
+        columns.append(record.fieldName(column));
+    }
     QList<SqlRow> rows;
     while (statement.next()) {
         SqlRow row;
-        for (int column = 0; column < columns.count(); ++column) {
-            row.insert(columns.fieldName(column), statement.value(column));
+        for (int column = 0; column < columns.size(); ++column) {
+            row.insert(columns.at(column), statement.value(column));
         }
         rows.append(std::move(row));
     }

@@ -73,6 +73,10 @@ void configure(Db& database)
         qDebug().noquote() << QStringLiteral("⚠️ [LocalDatabaseService]: Warning: Could not set PRAGMA journal_mode: %1")
                                   .arg(QString::fromUtf8(error.what()));
     }
+    // Whole-table reads (customer directory, catalogue) stay in memory instead
+    // of going through the page cache's default 2 MiB; durability is unchanged.
+    database.query(QStringLiteral("PRAGMA cache_size = -16384;"));
+    database.query(QStringLiteral("PRAGMA mmap_size = 268435456;"));
 }
 
 int userVersion(Db& database)

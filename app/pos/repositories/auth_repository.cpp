@@ -100,7 +100,10 @@ TerminalConfigService::TenantSessionValues tenantSessionOf(const TenantLoginResp
 // The reply's staff member, not the id that was sent.
 TerminalConfigService::StaffSessionValues staffSessionOf(const StaffSession& session)
 {
-    return {.token = session.token, .staffId = session.staff.id, .name = session.staff.name, .role = session.staff.role};
+    return {.token = session.token,
+            .staffId = session.staff.id,
+            .name = session.staff.name,
+            .role = session.staff.role};
 }
 
 void requireObject(const Json& value)
@@ -275,7 +278,8 @@ QCoro::Task<ManagerAuthorizationResult> AuthRepository::authorizeManagerPin(QStr
         logLine(QStringLiteral("manager PIN not checked by the back end (%1); checking the cached managers")
                     .arg(error.code()));
     } catch (const std::exception& error) {
-        logLine(QStringLiteral("manager PIN reply unreadable (%1); checking the cached managers").arg(errorText(error)));
+        logLine(QStringLiteral("manager PIN reply unreadable (%1); checking the cached managers")
+                    .arg(errorText(error)));
     }
     co_return co_await _offlineManagerAuthorization(std::move(pin));
 }

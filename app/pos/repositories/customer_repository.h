@@ -41,7 +41,8 @@ public:
     // and queued settlements, or an empty list.
     QCoro::Task<QList<CustomerKhataLedgerEntry>> getKhataLedger(qint64 id);
     // The balance falls by the settled amount and, for cash, the drawer takes
-    // what was collected, whether or not the back end answered.
+    // what was collected, whether or not the back end answered. A customer
+    // created offline (id 0 or below) is settled locally and queued.
     QCoro::Task<KhataSettleResult> settleDebt(qint64 id, KhataSettlePayload payload);
     // `changes` is a JSON object of the edited fields. A customer created
     // offline (id 0 or below) is only changed locally and queued.

@@ -1,11 +1,13 @@
 #include "pos/repositories/local_catalog_repository.h"
 
+#include "core/models/catalog_ordering.h"
 #include "core/storage/local_database_service.h"
 #include "core/utils/json_read.h"
 
 #include <QDateTime>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -96,11 +98,30 @@ std::optional<QVariant> readSetting(Db& db, const QString& key)
     return rows.first().value(valueColumn);
 }
 
+// The order of `compareToPriority`, stable, with each name lower-cased once
+// rather than at every comparison: a large menu is sorted at every start.
 template <typename Record>
 void sortByPriority(QList<Record>& records)
 {
-    std::stable_sort(records.begin(), records.end(),
-                     [](const Record& left, const Record& right) { return left.compareToPriority(right) < 0; });
+    struct Key {
+        qint64 priority;
+        QString name;
+        qsizetype index;
+    };
+    std::vector<Key> keys;
+    keys.reserve(static_cast<std::size_t>(records.size()));
+    for (qsizetype index = 0; index < records.size(); ++index) {
+        keys.push_back({records[index].priority, records[index].name.toLower(), index});
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const Key& left, const Key& right) {
+        return CatalogOrdering::compare(left.priority, left.name, right.priority, right.name) < 0;
+    });
+    QList<Record> sorted;
+    sorted.reserve(records.size());
+    for (const Key& key : keys) {
+        sorted.append(std::move(records[key.index]));
+    }
+    records = std::move(sorted);
 }
 
 std::optional<CatalogResponse> readCachedCatalog(Db& db)

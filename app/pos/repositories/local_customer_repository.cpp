@@ -87,6 +87,11 @@ const QString queuedSettlementsSql = QStringLiteral(
     "WHERE action_type = 'khata_settle' AND status != 'canceled'\n"
     "ORDER BY created_at DESC");
 
+const QString idColumn = QStringLiteral("id");
+const QString balanceColumn = QStringLiteral("current_balance");
+const QString dataColumn = QStringLiteral("data_json");
+const QString createdAtColumn = QStringLiteral("created_at");
+
 constexpr qint64 msPerSecond = 1000;
 
 QString localText(const QDateTime& time)
@@ -112,13 +117,13 @@ Json decodeObject(const QVariant& text)
 
 double balanceOf(const SqlRow& row)
 {
-    return row.value(QStringLiteral("current_balance")).toDouble();
+    return row.value(balanceColumn).toDouble();
 }
 
 // The record in `data_json`, with the balance of the row's own column.
 CustomerModel customerOf(const SqlRow& row)
 {
-    return CustomerModel::fromJson(decodeObject(row.value(QStringLiteral("data_json")))).copyWith(balanceOf(row));
+    return CustomerModel::fromJson(decodeObject(row.value(dataColumn))).copyWith(balanceOf(row));
 }
 
 // The balance figures inside `data_json` follow the column, unclamped.
@@ -149,6 +154,13 @@ QVariantList cachedValues(const CustomerModel& customer, const QString& updatedA
 QVariant nullable(const std::optional<QString>& text)
 {
     return text ? QVariant(*text) : QVariant();
+}
+
+// A client key to look a row up by. An absent or empty key binds NULL, which
+// matches no row: no customer or order is found through an empty key.
+QString lookupKey(const std::optional<QString>& key)
+{
+    return key && !key->isEmpty() ? *key : QString();
 }
 
 // The profile fields the counter edits, copied as they were given.
@@ -216,11 +228,24 @@ double refundedValue(const SqlRow& order, double total, double tax)
     }
 }
 
+// What a refunded credit sale gave back: what its lines record, or the whole
+// total for a full refund whose lines record nothing.
+double refundOf(const SqlRow& order, double total, double tax)
+{
+    const QString status = order.value(QStringLiteral("payment_status")).toString();
+    const bool isRefunded = status == QLatin1String("refunded");
+    if (!isRefunded && status != QLatin1String("partially_refunded")) {
+        return 0;
+    }
+    const double refund = refundedValue(order, total, tax);
+    return refund <= 0 && isRefunded ? total : refund;
+}
+
 void appendCreditSale(QList<CustomerKhataLedgerEntry>& entries, const SqlRow& order, const QDateTime& now)
 {
     const double total = order.value(QStringLiteral("total_amount")).toDouble();
     const double tax = order.value(QStringLiteral("tax_amount")).toDouble();
-    const QDateTime time = timeOr(order.value(QStringLiteral("created_at")), now);
+    const QDateTime time = timeOr(order.value(createdAtColumn), now);
     const QString display = order.value(QStringLiteral("display_order_id")).toString();
     const QVariant serverId = order.value(QStringLiteral("server_order_id"));
     const std::optional<qint64> orderId = serverId.isNull() ? std::nullopt : std::optional<qint64>(serverId.toLongLong());
@@ -238,26 +263,16 @@ void appendCreditSale(QList<CustomerKhataLedgerEntry>& entries, const SqlRow& or
     charge.createdAt = time;
     entries.append(charge);
 
-    const QString status = order.value(QStringLiteral("payment_status")).toString();
-    const bool isRefunded = status == QLatin1String("refunded");
-    if (!isRefunded && status != QLatin1String("partially_refunded")) {
-        return;
-    }
-    double refund = refundedValue(order, total, tax);
-    if (refund <= 0 && isRefunded) {
-        refund = total;
-    }
+    const double refund = refundOf(order, total, tax);
     if (refund <= 0) {
         return;
     }
-    CustomerKhataLedgerEntry refundEntry;
+    CustomerKhataLedgerEntry refundEntry = charge;
     refundEntry.id = -(time.toMSecsSinceEpoch() + 1);
     refundEntry.type = QStringLiteral("refund_credit");
     refundEntry.amount = refund;
     refundEntry.baseAmount = refund;
     refundEntry.taxAmount = 0;
-    refundEntry.paymentMethod = QStringLiteral("khata");
-    refundEntry.orderId = orderId;
     refundEntry.reference = display.isEmpty() ? QStringLiteral("Refund") : QStringLiteral("REF-") + display;
     refundEntry.notes = QStringLiteral("Order Refund (Offline Cached)");
     refundEntry.createdAt = time.addMSecs(msPerSecond);
@@ -283,7 +298,7 @@ std::optional<CustomerKhataLedgerEntry> settlementOf(const SqlRow& row, qint64 i
         if (!isSettlementOf(payload, id, clientUuid)) {
             return std::nullopt;
         }
-        const qint64 rowId = row.value(QStringLiteral("id")).toLongLong();
+        const qint64 rowId = row.value(idColumn).toLongLong();
         CustomerKhataLedgerEntry entry;
         entry.id = rowId;
         entry.type = QStringLiteral("settlement");
@@ -293,7 +308,7 @@ std::optional<CustomerKhataLedgerEntry> settlementOf(const SqlRow& row, qint64 i
         entry.paymentMethod = readString(payload, "payment_method", QStringLiteral("cash"));
         entry.reference = QStringLiteral("SETTLE-") + QString::number(rowId);
         entry.notes = readString(payload, "notes", QStringLiteral("Debt Settlement (Outbox)"));
-        entry.createdAt = timeOr(row.value(QStringLiteral("created_at")), now);
+        entry.createdAt = timeOr(row.value(createdAtColumn), now);
         return entry;
     } catch (const std::exception&) {
         return std::nullopt;
@@ -386,16 +401,16 @@ QCoro::Task<std::optional<CustomerModel>> LocalCustomerRepository::updateLocalCu
     const QString now = _nowText();
     auto job = [id, changes, now](Db& database) {
         return database.transaction([&]() -> std::optional<CustomerModel> {
-            const QList<SqlRow> rows = database.query(profileRowSql, {id, QString()});
+            const QList<SqlRow> rows = database.query(profileRowSql, {id, lookupKey(std::nullopt)});
             if (rows.isEmpty()) {
                 return std::nullopt;
             }
             const SqlRow& row = rows.first();
             const double balance = balanceOf(row);
-            Json data = decodeObject(row.value(QStringLiteral("data_json")));
+            Json data = decodeObject(row.value(dataColumn));
             applyProfileChanges(data, changes, balance);
             QVariantList values = profileColumns(data, row);
-            values << jsonText(data) << now << row.value(QStringLiteral("id"));
+            values << jsonText(data) << now << row.value(idColumn);
             database.exec(updateProfileSql, values);
             return CustomerModel::fromJson(data).copyWith(balance);
         });
@@ -413,11 +428,11 @@ QCoro::Task<> LocalCustomerRepository::reconcileServerCustomerId(QString clientU
                 return;
             }
             const SqlRow& offline = offlineRows.first();
-            const QList<SqlRow> serverRows = offline.value(QStringLiteral("id")).toLongLong() == serverId
+            const QList<SqlRow> serverRows = offline.value(idColumn).toLongLong() == serverId
                 ? QList<SqlRow>()
                 : database.query(serverRowSql, {serverId});
             if (serverRows.isEmpty()) {
-                Json data = decodeObject(offline.value(QStringLiteral("data_json")));
+                Json data = decodeObject(offline.value(dataColumn));
                 data["id"] = serverId;
                 data["customer_id"] = serverId;
                 data["client_uuid"] = clientUuid;
@@ -428,7 +443,7 @@ QCoro::Task<> LocalCustomerRepository::reconcileServerCustomerId(QString clientU
                 // charged to the offline row is still owed, now under the server id.
                 const SqlRow& server = serverRows.first();
                 const double balance = balanceOf(server) + balanceOf(offline);
-                Json data = decodeObject(server.value(QStringLiteral("data_json")));
+                Json data = decodeObject(server.value(dataColumn));
                 writeBalance(data, balance);
                 data["client_uuid"] = clientUuid;
                 // The client key column is unique: the offline row goes first.
@@ -457,7 +472,7 @@ QCoro::Task<> LocalCustomerRepository::_moveBalance(std::optional<qint64> id, do
                                                     std::optional<QString> clientUuid)
 {
     const qint64 rowId = id.value_or(0);
-    const QString key = clientUuid.value_or(QString());
+    const QString key = lookupKey(clientUuid);
     const QString now = _nowText();
     auto job = [rowId, signedAmount, key, now](Db& database) {
         database.transaction([&] {
@@ -467,9 +482,9 @@ QCoro::Task<> LocalCustomerRepository::_moveBalance(std::optional<qint64> id, do
             }
             const SqlRow& row = rows.first();
             const double balance = balanceOf(row) + signedAmount;
-            Json data = decodeObject(row.value(QStringLiteral("data_json")));
+            Json data = decodeObject(row.value(dataColumn));
             writeBalance(data, balance);
-            database.exec(updateBalanceSql, {balance, jsonText(data), now, row.value(QStringLiteral("id"))});
+            database.exec(updateBalanceSql, {balance, jsonText(data), now, row.value(idColumn)});
         });
     };
     co_await _database.run(std::move(job));
@@ -481,7 +496,7 @@ QCoro::Task<QList<CustomerKhataLedgerEntry>> LocalCustomerRepository::getLocalKh
     const QDateTime now = _clock.now();
     auto job = [id, clientUuid, now](Db& database) {
         QList<CustomerKhataLedgerEntry> entries;
-        for (const SqlRow& order : database.query(creditSalesSql, {id, clientUuid.value_or(QString())})) {
+        for (const SqlRow& order : database.query(creditSalesSql, {id, lookupKey(clientUuid)})) {
             appendCreditSale(entries, order, now);
         }
         for (const SqlRow& row : database.query(queuedSettlementsSql)) {

@@ -223,21 +223,29 @@ QCoro::Task<CheckoutDraft> OrderRepository::_draft(CreateOrderPayload request, s
     setCustomer(draft.row, customer);
     draft.till = checkoutTill(draft, customer, isSettlement);
     draft.isShiftLocalOnly = shift.isLocalOnly;
-    if (isSettlement) {
-        draft.actionType = orderCheckoutAction;
-        draft.outboxClientUuid = QStringLiteral("settle_%1_%2").arg(*settledOrderId).arg(_clock.now().toMSecsSinceEpoch());
-        draft.outboxPayload = checkoutPayload(draft, *settledOrderId, shift);
-        draft.path = ApiEndpoints::orderSettle(*settledOrderId);
-        draft.body = draft.outboxPayload;
-        draft.knownOrderId = *settledOrderId;
-    } else {
+    _setOutboxWork(draft, shift, settledOrderId);
+    co_return draft;
+}
+
+// The outbox row and the call: a creation under the order's own key, a
+// settlement under a key of its own, each press of "Settle" a new one.
+void OrderRepository::_setOutboxWork(CheckoutDraft& draft, const OrderShift& shift,
+                                     std::optional<qint64> settledOrderId) const
+{
+    if (!settledOrderId) {
         draft.actionType = orderCreateAction;
         draft.outboxClientUuid = draft.row.clientUuid;
         draft.outboxPayload = creationPayload(draft, shift, _clock.now());
         draft.path = QStringLiteral("/orders");
         draft.body = draft.request.toJson();
+        return;
     }
-    co_return draft;
+    draft.actionType = orderCheckoutAction;
+    draft.outboxClientUuid = QStringLiteral("settle_%1_%2").arg(*settledOrderId).arg(_clock.now().toMSecsSinceEpoch());
+    draft.outboxPayload = checkoutPayload(draft, *settledOrderId, shift);
+    draft.path = ApiEndpoints::orderSettle(*settledOrderId);
+    draft.body = draft.outboxPayload;
+    draft.knownOrderId = *settledOrderId;
 }
 
 QCoro::Task<std::optional<LocalOrderModel>> OrderRepository::_storedOrder(QString clientUuid,
@@ -260,8 +268,11 @@ LocalOrderModel OrderRepository::_checkoutRow(const CheckoutDraft& draft, const 
     const QString now = _now();
     LocalOrderModel row;
     row.clientUuid = stored ? stored->clientUuid : request.clientUuid;
-    row.serverOrderId = settledOrderId ? settledOrderId : (request.orderId ? request.orderId
-                                                                            : (stored ? stored->serverOrderId : std::nullopt));
+    if (settledOrderId) {
+        row.serverOrderId = settledOrderId;
+    } else {
+        row.serverOrderId = request.orderId ? request.orderId : (stored ? stored->serverOrderId : std::nullopt);
+    }
     row.dailySeq = dailySeq;
     if (stored && !stored->displayOrderId.isEmpty()) {
         row.displayOrderId = stored->displayOrderId;

@@ -85,6 +85,7 @@ private:
     // Checkout (order creation and settlement).
     QCoro::Task<CheckoutDraft> _draft(CreateOrderPayload request, std::optional<qint64> settledOrderId);
     QCoro::Task<std::optional<LocalOrderModel>> _storedOrder(QString clientUuid, std::optional<qint64> settledOrderId);
+    void _setOutboxWork(CheckoutDraft& draft, const OrderShift& shift, std::optional<qint64> settledOrderId) const;
     LocalOrderModel _checkoutRow(const CheckoutDraft& draft, const std::optional<LocalOrderModel>& stored,
                                  std::optional<qint64> settledOrderId, qint64 dailySeq, const OrderShift& shift) const;
     QCoro::Task<OrderShift> _orderShift(std::optional<qint64> requestShiftId, std::optional<qint64> storedShiftId);
@@ -109,8 +110,7 @@ private:
     QCoro::Task<> _restoreOrder(LocalOrderModel order, TillEffects effects);
 
     // Lists and details.
-    QCoro::Task<QList<OrderSummary>> _mergeServerOrders(std::optional<QString> shiftOpenedAt,
-                                                        std::optional<qint64> shiftId);
+    QCoro::Task<QList<OrderSummary>> _mergeServerOrders(std::optional<QString> shiftOpenedAt, ShiftKeys shift);
 
     QCoro::Task<> _applyTill(TillEffects effects);
     QCoro::Task<> _takeBack(QCoro::Task<> undo);

@@ -46,13 +46,32 @@ QList<OrderSummary> serverOrdersOf(const Json& reply)
     return summaries;
 }
 
+// The active shift's row key and back-end id when `shiftId` names it (by
+// either), so orders stored under the row key before the shift was numbered
+// still list; another shift is taken as the caller names it.
+ShiftKeys shiftKeysOf(std::optional<qint64> shiftId, const std::optional<ShiftSummary>& active)
+{
+    if (!shiftId) {
+        return {};
+    }
+    const bool namesActive = active && (active->id == *shiftId || active->localRowId == shiftId);
+    if (namesActive) {
+        const std::optional<qint64> serverId =
+            active->serverShiftId.value_or(0) >= 1 ? active->serverShiftId : std::nullopt;
+        return {active->localRowId.value_or(*shiftId), serverId};
+    }
+    return {shiftId, shiftId};
+}
+
 } // namespace
 
 QCoro::Task<OrderLists> OrderRepository::getOrders(std::optional<QString> shiftOpenedAt, std::optional<qint64> shiftId)
 {
-    const QList<OrderSummary> local = summariesOf(co_await _localOrders.getOrders(shiftOpenedAt, shiftId));
+    const ShiftKeys shift = shiftKeysOf(shiftId, co_await _localShifts.getActiveShift());
+    const QList<OrderSummary> local =
+        summariesOf(co_await _localOrders.getOrders(shiftOpenedAt, shift.rowKey, shift.serverId));
     try {
-        co_return OrderLists::fromOrders(co_await _mergeServerOrders(shiftOpenedAt, shiftId));
+        co_return OrderLists::fromOrders(co_await _mergeServerOrders(shiftOpenedAt, shift));
     } catch (const std::exception& error) {
         qDebug().noquote() << QStringLiteral("⚠️ [OrderRepository]: Listing the local orders only: %1")
                                   .arg(QString::fromUtf8(error.what()));
@@ -61,18 +80,17 @@ QCoro::Task<OrderLists> OrderRepository::getOrders(std::optional<QString> shiftO
 }
 
 QCoro::Task<QList<OrderSummary>> OrderRepository::_mergeServerOrders(std::optional<QString> shiftOpenedAt,
-                                                                     std::optional<qint64> shiftId)
+                                                                     ShiftKeys shift)
 {
     // A shift the back end has not numbered yet is not named to it.
-    const std::optional<qint64> localShiftKey = _localOnlyShiftKey(co_await _localShifts.getActiveShift());
     Json query{{"status", "all"}};
-    if (shiftId && shiftId != localShiftKey) {
-        query["shift_id"] = *shiftId;
+    if (shift.serverId) {
+        query["shift_id"] = *shift.serverId;
     }
     query["include_items"] = 1;
     const Json reply = co_await _api.get(QStringLiteral("/orders"), query, _headers());
     co_await _localOrders.upsertRemoteOrders(serverOrdersOf(reply));
-    co_return summariesOf(co_await _localOrders.getOrders(shiftOpenedAt, shiftId));
+    co_return summariesOf(co_await _localOrders.getOrders(shiftOpenedAt, shift.rowKey, shift.serverId));
 }
 
 QCoro::Task<OrderDetail> OrderRepository::getOrderDetails(qint64 orderId, std::optional<QString> clientUuid)
@@ -89,8 +107,8 @@ QCoro::Task<OrderDetail> OrderRepository::getOrderDetails(qint64 orderId, std::o
                            QStringLiteral("Order details not found locally or on server."), 404);
     }
     try {
-        const OrderDetail detail =
-            OrderDetail::fromJson(co_await _api.get(QStringLiteral("/orders/%1").arg(orderId), Json::object(), _headers()));
+        const Json reply = co_await _api.get(QStringLiteral("/orders/%1").arg(orderId), Json::object(), _headers());
+        const OrderDetail detail = OrderDetail::fromJson(reply);
         const QString key = order ? order->clientUuid
                                   : (clientUuid && !clientUuid->isEmpty() ? *clientUuid
                                                                           : QStringLiteral("srv_%1").arg(orderId));

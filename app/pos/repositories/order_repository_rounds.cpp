@@ -206,6 +206,12 @@ QString refundStatusOf(const Json& reply, const QString& localStatus)
     return localStatus;
 }
 
+// A reply that cannot be read as a round counts as no reply.
+QCoro::Task<FireBatchResult> roundFromReply(QCoro::Task<Json> call)
+{
+    co_return FireBatchResult::fromJson(co_await std::move(call));
+}
+
 Json dataOf(const Json& reply)
 {
     const auto data = reply.is_object() ? reply.find("data") : reply.end();
@@ -272,10 +278,10 @@ QCoro::Task<FireBatchResult> OrderRepository::_sendRound(LocalOrderModel order, 
     const qint64 serverOrderId = *order.serverOrderId;
     const Json cart = toJsonArray(marked);
     const Json body{{"cart", cart}};
-    auto outcome =
-        co_await OrderCall::attempt(_api.post(ApiEndpoints::orderFire(serverOrderId), body, _headers()), "kitchen round");
+    auto outcome = co_await OrderCall::attempt(
+        roundFromReply(_api.post(ApiEndpoints::orderFire(serverOrderId), body, _headers())), "kitchen round");
     if (outcome.value) {
-        co_return FireBatchResult::fromJson(*outcome.value);
+        co_return *outcome.value;
     }
     if (outcome.isRefused()) {
         co_await _takeBack(_localOrders.undoSaveOrder(std::move(saved)));

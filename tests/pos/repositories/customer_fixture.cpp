@@ -5,8 +5,6 @@
 
 namespace test {
 
-CustomerStoreFixture::CustomerStoreFixture() = default;
-
 QList<SqlRow> CustomerStoreFixture::rows(const QString& sql, const QVariantList& values)
 {
     return await(_database.run([sql, values](Db& database) { return database.query(sql, values); }));

@@ -31,8 +31,6 @@ namespace test {
 // at 2025-03-09 10:05 local time.
 class CustomerStoreFixture : public ::testing::Test {
 protected:
-    CustomerStoreFixture();
-
     QList<SqlRow> rows(const QString& sql, const QVariantList& values = {});
     void exec(const QString& sql, const QVariantList& values = {});
     // The cached row of `id`, none when there is none.

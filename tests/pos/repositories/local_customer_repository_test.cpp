@@ -91,6 +91,17 @@ INSTANTIATE_TEST_SUITE_P(
                       ChargeCase{"serverIdWins", 501, QStringLiteral("unknown-key"), 0, 250}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
+TEST_F(LocalCustomerRepositoryTest, AnEmptyKeyFindsNoCustomer)
+{
+    CustomerModel echoed = customer(7, "Blank Key", 100);
+    echoed.clientUuid = QStringLiteral("");
+    await(_customers.saveLocalCustomer(echoed, true));
+
+    await(_customers.deductCreditBalanceLocally(0, 50, QStringLiteral("")));
+
+    EXPECT_DOUBLE_EQ(balanceColumn(7), 100);
+}
+
 TEST_F(LocalCustomerRepositoryTest, SearchMatchesNameOrTelephoneInNameOrderWithTheTypedWildcardsOnly)
 {
     cache({customer(1, "Zara Khan", 0, 0, "03001112222"), customer(2, "Ali Raza", 0, 0, "03214445555"),

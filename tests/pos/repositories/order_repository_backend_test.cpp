@@ -84,6 +84,11 @@ struct FaultCase {
     bool isRefusal;
 };
 
+void PrintTo(const FaultCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
 struct OperationCase {
     const char* name;
     const char* method;
@@ -96,59 +101,81 @@ struct OperationCase {
     double creditChange;           // after an unconfirmed operation
 };
 
-QCoro::Task<> submitSale(OrderRepository& orders, QString tender)
+void PrintTo(const OperationCase& value, std::ostream* out)
 {
-    CreateOrderPayload request = test::OrderStoreFixture::sale(tender, {test::OrderStoreFixture::line(101, 100, 2)},
-                                                               orderKey);
+    *out << value.name;
+}
+
+using Fixture = test::OrderStoreFixture;
+
+// Requests are built outside the coroutines below: the compiler mishandles
+// braced lists of literals inside them.
+CreateOrderPayload saleTo501(const QString& tender)
+{
+    CreateOrderPayload request = Fixture::sale(tender, {Fixture::line(101, 100, 2)}, orderKey);
     request.customer = Json{{"id", 501}, {"name", "Imran Qureshi"}};
-    co_await orders.submitOrder(std::move(request));
+    return request;
+}
+
+QList<CartItem> ticketOfTwoLines()
+{
+    return {Fixture::line(101, 100, 2, 1), Fixture::line(301, 50, 1, 1)};
+}
+
+OrderVoidPayload walkoutVoid()
+{
+    return {.orderId = 1002, .reasonNote = QStringLiteral("Walkout"), .reasonCode = QStringLiteral("walkout"),
+            .globalRestock = true, .pin = managerPin};
+}
+
+OrderRefundPayload secondLineRefund()
+{
+    return {.orderId = 1002, .items = Json::array({Json{{"line_index", 1}, {"quantity", 1}}}),
+            .reasonNote = QStringLiteral("Cold"), .reasonCode = QStringLiteral("other"), .pin = managerPin};
+}
+
+QCoro::Task<> submitCash(OrderRepository& orders)
+{
+    co_await orders.submitOrder(saleTo501(QStringLiteral("cash")));
+}
+
+QCoro::Task<> submitCredit(OrderRepository& orders)
+{
+    co_await orders.submitOrder(saleTo501(QStringLiteral("khata")));
 }
 
 QCoro::Task<> settleSale(OrderRepository& orders)
 {
-    using Fixture = test::OrderStoreFixture;
-    co_await orders.settleOrder(1002, Fixture::sale(QStringLiteral("cash"),
-                                                    {Fixture::line(101, 100, 2, 1), Fixture::line(301, 50, 1, 1)},
-                                                    orderKey));
+    co_await orders.settleOrder(1002, Fixture::sale(QStringLiteral("cash"), ticketOfTwoLines(), orderKey));
 }
 
 QCoro::Task<> fireRound(OrderRepository& orders)
 {
-    using Fixture = test::OrderStoreFixture;
-    co_await orders.fireOrderBatch(
-        1002, {Fixture::line(101, 100, 2, 1), Fixture::line(301, 50, 1, 1), Fixture::line(402, 120, 2)}, orderKey);
+    QList<CartItem> ticket = ticketOfTwoLines();
+    ticket.append(Fixture::line(402, 120, 2));
+    co_await orders.fireOrderBatch(1002, ticket, orderKey);
 }
 
 QCoro::Task<> voidSale(OrderRepository& orders)
 {
-    co_await orders.voidOrder({.orderId = 1002, .reasonNote = QStringLiteral("Walkout"),
-                               .reasonCode = QStringLiteral("walkout"), .globalRestock = true, .pin = managerPin},
-                              orderKey);
+    co_await orders.voidOrder(walkoutVoid(), orderKey);
 }
 
 QCoro::Task<> refundCreditSale(OrderRepository& orders)
 {
-    co_await orders.refundOrder({.orderId = 1002,
-                                 .items = Json::array({Json{{"line_index", 1}, {"quantity", 1}}}),
-                                 .reasonNote = QStringLiteral("Cold"), .reasonCode = QStringLiteral("other"),
-                                 .pin = managerPin},
-                                orderKey);
+    co_await orders.refundOrder(secondLineRefund(), orderKey);
 }
 
 LocalOrderModel storedWith(const QString& tender, const QString& paymentStatus)
 {
-    LocalOrderModel order = test::OrderStoreFixture::storedOrder(orderKey, 1002, tender, paymentStatus);
+    LocalOrderModel order = Fixture::storedOrder(orderKey, 1002, tender, paymentStatus);
     order.customerId = 501;
     return order;
 }
 
 const std::vector<OperationCase> operations{
-    {"submit cash sale", "POST", "/orders", std::nullopt,
-     [](OrderRepository& orders) { return submitSale(orders, QStringLiteral("cash")); }, "order_create", "paid", 232,
-     0},
-    {"submit credit sale", "POST", "/orders", std::nullopt,
-     [](OrderRepository& orders) { return submitSale(orders, QStringLiteral("khata")); }, "order_create", "paid", 0,
-     232},
+    {"submit cash sale", "POST", "/orders", std::nullopt, submitCash, "order_create", "paid", 232, 0},
+    {"submit credit sale", "POST", "/orders", std::nullopt, submitCredit, "order_create", "paid", 0, 232},
     {"settle cash", "POST", "/orders/*/settle", storedWith(QStringLiteral("paylater"), QStringLiteral("unpaid")),
      settleSale, "order_checkout", "paid", 290, 0},
     {"kitchen round", "POST", "/orders/*/fire", storedWith(QStringLiteral("paylater"), QStringLiteral("unpaid")),
@@ -221,14 +248,16 @@ TEST_P(Faults, LeaveExactlyWhatTheDecisionsSay)
     EXPECT_DOUBLE_EQ(balance(501), 1250 + operation.creditChange);
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, Faults, ::testing::Combine(::testing::ValuesIn(faults), ::testing::ValuesIn(operations)),
-                         [](const ::testing::TestParamInfo<std::tuple<FaultCase, OperationCase>>& info) {
-                             std::string name = std::string(std::get<1>(info.param).name) + " after "
-                                 + std::get<0>(info.param).name;
-                             std::replace_if(name.begin(), name.end(),
-                                             [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-                             return name;
-                         });
+std::string faultCaseName(const ::testing::TestParamInfo<std::tuple<FaultCase, OperationCase>>& param)
+{
+    std::string name = std::string(std::get<1>(param.param).name) + " after " + std::get<0>(param.param).name;
+    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, Faults,
+                         ::testing::Combine(::testing::ValuesIn(faults), ::testing::ValuesIn(operations)),
+                         faultCaseName);
 
 // Idempotency ---------------------------------------------------------------
 
@@ -245,10 +274,13 @@ TEST_F(OrderBackendTest, RetryAfterALostReplyCreatesOneOrder)
 
     EXPECT_TRUE(lost.isOffline);
     EXPECT_EQ(retried.orderId, 1001);
+    // The HTTP layer itself may resend a request whose connection dropped: every
+    // copy carries the same key.
     const auto posts = _backend.requestsTo(QStringLiteral("POST"), QStringLiteral("/orders"));
-    ASSERT_EQ(posts.size(), 2);
-    EXPECT_EQ(posts[0].headers.value(QStringLiteral("x-idempotency-key")), orderKey);
-    EXPECT_EQ(posts[1].headers.value(QStringLiteral("x-idempotency-key")), orderKey);
+    ASSERT_GE(posts.size(), 2);
+    for (const auto& post : posts) {
+        EXPECT_EQ(post.headers.value(QStringLiteral("x-idempotency-key")), orderKey);
+    }
     const Json listed = test::await(_api.get(QStringLiteral("/orders"), Json{{"status", "all"}}));
     EXPECT_EQ(listed.at("data").at("orders").size(), 1);
     EXPECT_EQ(order(orderKey)->serverOrderId, 1001);
@@ -291,7 +323,8 @@ TEST_F(OrderBackendTest, NoPinReachesTheDatabaseFileInClear)
 TEST_F(OrderBackendTest, TableOrderRunsEndToEndAgainstTheBackEnd)
 {
     const QList<CartItem> firstRound{line(201, 950, 1, 1), line(302, 40, 4, 1)};
-    const CheckoutResult created = test::await(_orders->submitOrder(sale(QStringLiteral("paylater"), firstRound, orderKey)));
+    const CheckoutResult created =
+        test::await(_orders->submitOrder(sale(QStringLiteral("paylater"), firstRound, orderKey)));
     ASSERT_EQ(created.orderId, 1001);
 
     const FireBatchResult round =
@@ -299,7 +332,8 @@ TEST_F(OrderBackendTest, TableOrderRunsEndToEndAgainstTheBackEnd)
     EXPECT_EQ(round.batchNumber, 2);
     EXPECT_EQ(round.items.size(), 3);
 
-    const CheckoutResult settled = test::await(_orders->settleOrder(1001, sale(QStringLiteral("card"), round.items, orderKey)));
+    const CheckoutResult settled =
+        test::await(_orders->settleOrder(1001, sale(QStringLiteral("card"), round.items, orderKey)));
     EXPECT_EQ(settled.orderId, 1001);
     EXPECT_DOUBLE_EQ(settled.total, 1417.5); // 1350 + 5 % card tax
     EXPECT_EQ(order(orderKey)->paymentStatus, "paid");
@@ -317,10 +351,11 @@ TEST_F(OrderBackendTest, TableOrderRunsEndToEndAgainstTheBackEnd)
     ASSERT_EQ(lists.orders.size(), 1);
     EXPECT_EQ(lists.orders.first().orderId, 1001);
     EXPECT_EQ(test::await(_orders->provisionalBill(1001)).at("status"), "provisional");
-    EXPECT_EQ(test::await(_orders->validateCoupon(QStringLiteral("SAVE10"), std::nullopt, QStringLiteral("dinein"), 1350))
+    const QString dineIn = QStringLiteral("dinein");
+    EXPECT_EQ(test::await(_orders->validateCoupon(QStringLiteral("SAVE10"), std::nullopt, dineIn, 1350))
                   .at("discount_value"),
               10);
-    EXPECT_THROW(test::await(_orders->validateCoupon(QStringLiteral("FLAT200"), std::nullopt, QStringLiteral("dinein"), 500)),
+    EXPECT_THROW(test::await(_orders->validateCoupon(QStringLiteral("FLAT200"), std::nullopt, dineIn, 500)),
                  ApiException);
 }
 

@@ -1,6 +1,7 @@
 #include "pos/repositories/order_repository_fixture.h"
 
 #include "core/models/customer_model.h"
+#include "core/utils/json_read.h"
 #include "support/await.h"
 
 void PrintTo(const LocalOrderModel& order, std::ostream* out)
@@ -149,7 +150,8 @@ LocalOrderModel OrderStoreFixture::storedOrder(const QString& clientUuid, std::o
     order.dailySeq = 101;
     order.displayOrderId = serverOrderId ? QStringLiteral("#%1").arg(*serverOrderId) : QStringLiteral("#OFFLINE-1-101");
     order.orderType = QStringLiteral("dinein");
-    order.orderStatus = paymentStatus == QLatin1String("unpaid") ? QStringLiteral("in_kitchen") : QStringLiteral("completed");
+    const bool isUnpaid = paymentStatus == QLatin1String("unpaid");
+    order.orderStatus = isUnpaid ? QStringLiteral("in_kitchen") : QStringLiteral("completed");
     order.paymentStatus = paymentStatus;
     order.paymentMethod = tender;
     order.customerName = QStringLiteral("Walk-In");

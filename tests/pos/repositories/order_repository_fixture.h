@@ -59,8 +59,10 @@ protected:
     // Queues an outbox row as another writer would, in the given status.
     void queue(const QString& actionType, const QString& clientUuid, const Json& payload, const QString& status);
 
+public:
     // A line in CartItem::toJson form.
-    static CartItem line(qint64 menuId, double price, qint64 quantity, std::optional<qint64> batchNumber = std::nullopt);
+    static CartItem line(qint64 menuId, double price, qint64 quantity,
+                         std::optional<qint64> batchNumber = std::nullopt);
     static Json cartOf(const QList<CartItem>& lines);
     static CreateOrderPayload sale(const QString& tender, const QList<CartItem>& lines,
                                    const QString& clientUuid = QStringLiteral("pos_1741496700000_2"));
@@ -70,6 +72,7 @@ protected:
                                        const QString& tender = QStringLiteral("cash"),
                                        const QString& paymentStatus = QStringLiteral("paid"));
 
+protected:
     TempAppFolder _folder;
     LocalDatabaseService _database;
     ManualClock _clock{QDateTime(QDate(2025, 3, 9), QTime(10, 5))};

@@ -78,6 +78,11 @@ struct PriceCase {
     double total;
 };
 
+void PrintTo(const PriceCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
 class Pricing : public OrderRepositoryTest, public ::testing::WithParamInterface<PriceCase> {};
 
 TEST_P(Pricing, StoresAndReturnsTheRepositorysOwnFigures)
@@ -141,6 +146,11 @@ struct TenderCase {
     double drawerChange;
     double creditChange;
 };
+
+void PrintTo(const TenderCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
 
 class Tenders : public OrderRepositoryTest, public ::testing::WithParamInterface<TenderCase> {};
 
@@ -285,7 +295,8 @@ TEST_F(OrderRepositoryTest, SettlementInAShiftWithoutBackEndIdWaitsInTheOutbox)
 {
     const ShiftSummary shift = openShift(std::nullopt);
 
-    const CheckoutResult result = test::await(_orders->settleOrder(55, sale(QStringLiteral("card"), {line(101, 100, 2)})));
+    const CheckoutResult result =
+        test::await(_orders->settleOrder(55, sale(QStringLiteral("card"), {line(101, 100, 2)})));
 
     EXPECT_TRUE(result.isOffline);
     EXPECT_TRUE(_api.requests().isEmpty());
@@ -329,7 +340,8 @@ TEST_F(OrderRepositoryTest, SettlingAnOrderNoRowKnowsNumbersItAndQueuesTheChecko
 TEST_F(OrderRepositoryTest, SettlementFallsBackOnTheStoredRowAndIsSyncedUnderTheGivenId)
 {
     cacheCustomer(501, 1250);
-    LocalOrderModel stored = storedOrder(QStringLiteral("ord_1"), 1002, QStringLiteral("paylater"), QStringLiteral("unpaid"));
+    LocalOrderModel stored =
+        storedOrder(QStringLiteral("ord_1"), 1002, QStringLiteral("paylater"), QStringLiteral("unpaid"));
     stored.customerId = 501;
     stored.customerName = QStringLiteral("Imran Qureshi");
     store(stored);
@@ -394,6 +406,11 @@ struct RoundCase {
     QList<std::optional<qint64>> storedRounds;
     qint64 expectedRound;
 };
+
+void PrintTo(const RoundCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
 
 class RoundNumbers : public OrderRepositoryTest, public ::testing::WithParamInterface<RoundCase> {};
 
@@ -495,6 +512,11 @@ struct VoidCase {
     double creditChange;
 };
 
+void PrintTo(const VoidCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
 class VoidMoney : public OrderRepositoryTest, public ::testing::WithParamInterface<VoidCase> {};
 
 TEST_P(VoidMoney, GivesBackOnlyWhatThePaymentTook)
@@ -552,7 +574,8 @@ TEST_F(OrderRepositoryTest, VoidAfterARefundGivesBackOnlyTheRest)
 TEST_F(OrderRepositoryTest, VoidOfAQueuedCreationTravelsInsideIt)
 {
     store(storedOrder(QStringLiteral("ord_1"), std::nullopt));
-    queue(QStringLiteral("order_create"), QStringLiteral("ord_1"), Json{{"client_uuid", "ord_1"}}, QStringLiteral("failed"));
+    queue(QStringLiteral("order_create"), QStringLiteral("ord_1"), Json{{"client_uuid", "ord_1"}},
+          QStringLiteral("failed"));
 
     test::await(_orders->voidOrder(voidOf(0), QStringLiteral("ord_1")));
 
@@ -642,6 +665,11 @@ struct RefundCase {
     qint64 refundedQuantity;
 };
 
+void PrintTo(const RefundCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
 class RefundLimits : public OrderRepositoryTest, public ::testing::WithParamInterface<RefundCase> {};
 
 TEST_P(RefundLimits, NeverGiveBackAUnitTwice)
@@ -718,6 +746,11 @@ struct RefundReplyCase {
     const char* paymentStatus;
 };
 
+void PrintTo(const RefundReplyCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
 class RefundReplies : public OrderRepositoryTest, public ::testing::WithParamInterface<RefundReplyCase> {};
 
 TEST_P(RefundReplies, SetTheStoredStatus)
@@ -747,7 +780,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(OrderRepositoryTest, ListsComeFromTheLocalStoreWhenTheBackEndIsDown)
 {
-    store(storedOrder(QStringLiteral("ord_unpaid"), std::nullopt, QStringLiteral("paylater"), QStringLiteral("unpaid")));
+    store(storedOrder(QStringLiteral("ord_unpaid"), std::nullopt, QStringLiteral("paylater"),
+                      QStringLiteral("unpaid")));
     store(storedOrder(QStringLiteral("ord_paid"), 1001));
     store(storedOrder(QStringLiteral("ord_voided"), 1002, QStringLiteral("cash"), QStringLiteral("voided")));
 
@@ -787,6 +821,27 @@ TEST_F(OrderRepositoryTest, ListQueryNamesOnlyAShiftTheBackEndKnows)
 
     EXPECT_EQ(_api.requests()[0].queryParameters, Json({{"status", "all"}, {"include_items", 1}}));
     EXPECT_EQ(_api.requests()[1].queryParameters, Json({{"status", "all"}, {"shift_id", 41}, {"include_items", 1}}));
+}
+
+TEST_F(OrderRepositoryTest, ShiftListKeepsOrdersStoredBeforeTheShiftWasNumbered)
+{
+    const ShiftSummary localShift = openShift(std::nullopt);
+    LocalOrderModel beforeNumbering = storedOrder(QStringLiteral("ord_row_key"), std::nullopt);
+    beforeNumbering.shiftId = localShift.id;
+    store(beforeNumbering);
+    test::await(_shifts->reconcileServerShiftId(*localShift.shiftUuid, 77));
+    LocalOrderModel afterNumbering = storedOrder(QStringLiteral("ord_server_id"), 1003);
+    afterNumbering.shiftId = 77;
+    store(afterNumbering);
+
+    const OrderLists lists = test::await(_orders->getOrders(localShift.openedAt, 77));
+
+    QStringList keys;
+    for (const OrderSummary& order : lists.orders) {
+        keys.append(order.clientUuid.value_or(QString()));
+    }
+    keys.sort();
+    EXPECT_EQ(keys, QStringList({QStringLiteral("ord_row_key"), QStringLiteral("ord_server_id")}));
 }
 
 TEST_F(OrderRepositoryTest, DetailsOfAStoredOrderWithLinesNeedNoCall)

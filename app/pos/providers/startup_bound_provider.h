@@ -1,0 +1,22 @@
+#pragma once
+
+#include "core/state/provider.h"
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+// The provider of an object that can only be made asynchronously, or that the
+// process already holds: start-up makes it first and binds it into the container
+// with overrideWithValue. Reading it before that is a wiring fault, reported
+// under the provider's name rather than as some later null dereference.
+template <typename T>
+class StartupBoundProvider : public Provider<T> {
+public:
+    explicit StartupBoundProvider(const char* name)
+        : Provider<T>(name, [name](ProviderContainer&) -> std::unique_ptr<T> {
+            throw std::logic_error(std::string(name) + " is bound at start-up and was read before start-up bound it");
+        })
+    {
+    }
+};

@@ -1,0 +1,14 @@
+#include "pos/providers/storage_provider.h"
+
+#include "core/state/provider_container.h"
+#include "core/storage/credential_store.h"
+#include "core/storage/local_database_service.h"
+#include "core/storage/pin_sealer.h"
+
+const StartupBoundProvider<CredentialStore> credentialStoreProvider{"credentialStoreProvider"};
+
+const StartupBoundProvider<PinSealer> pinSealerProvider{"pinSealerProvider"};
+
+const Provider<LocalDatabaseService> localDatabaseServiceProvider{"localDatabaseServiceProvider", [](ProviderContainer&) {
+    return std::make_unique<LocalDatabaseService>();
+}};

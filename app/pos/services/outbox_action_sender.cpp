@@ -1,0 +1,638 @@
+#include "pos/services/outbox_action_sender.h"
+
+#include "core/api/api_client.h"
+#include "core/api/api_endpoints.h"
+#include "core/api/api_exception.h"
+#include "core/models/shift_summary.h"
+#include "core/storage/pin_sealer.h"
+#include "core/utils/json_read.h"
+#include "pos/repositories/local_customer_repository.h"
+#include "pos/repositories/local_order_repository.h"
+#include "pos/repositories/local_shift_repository.h"
+#include "pos/repositories/outbox_repository.h"
+#include "pos/services/drain_guard.h"
+#include "pos/services/outbox_payload.h"
+#include "pos/services/refund_line_matching.h"
+
+#include <QDebug>
+#include <QHash>
+
+#include <exception>
+#include <stdexcept>
+#include <vector>
+
+// Which server id an action waits for before it can be sent.
+enum class ParentId { none, shift, customer, order, refundOrder };
+
+// What the back end's answer gives the local tables.
+enum class WriteBack { none, openedShift, createdCustomer, incomingShift, settledOrder };
+
+struct OutboxActionRoute {
+    const char* actionType;
+    ParentId parent;
+    bool isPut; // PUT requests carry no extra headers
+    QString (*path)(qint64 id);
+    Json (*body)(Json payload);
+    WriteBack writeBack;
+};
+
+namespace {
+
+const QString statusSyncing = QStringLiteral("syncing");
+const QString statusSynced = QStringLiteral("synced");
+const QString statusFailed = QStringLiteral("failed");
+const QString statusDeadLetter = QStringLiteral("dead_letter");
+const QString statusPending = QStringLiteral("pending");
+const QString statusCanceled = QStringLiteral("canceled");
+const QString unopenablePinMessage = QStringLiteral("Stored PIN cannot be unsealed.");
+const QString batchFailedMessage = QStringLiteral("Sync failed");
+const QString ordersSyncPath = QStringLiteral("/orders/sync");
+const QString idempotencyHeader = QStringLiteral("X-Idempotency-Key");
+const QString defaultWasteReason = QStringLiteral("End of Day Waste");
+
+// A refusal on the fifth attempt (retry count 4 before it) gives the row up.
+constexpr int deadLetterFromRetryCount = 4;
+
+void logInfo(const QString& text)
+{
+    qDebug().noquote() << QStringLiteral("📤 [OutboxSyncService]: ") + text;
+}
+
+void logWarning(const QString& text)
+{
+    qWarning().noquote() << QStringLiteral("⚠️ [OutboxSyncService]: ") + text;
+}
+
+bool isRefusal(std::optional<int> status)
+{
+    return status && *status >= 400 && *status <= 499;
+}
+
+// The status a row takes after its send failed.
+QString statusAfterFailure(std::optional<int> status, int retryCount)
+{
+    return isRefusal(status) && retryCount >= deadLetterFromRetryCount ? statusDeadLetter : statusFailed;
+}
+
+QString shiftsPath(qint64)
+{
+    return QStringLiteral("/shifts");
+}
+
+QString customersPath(qint64)
+{
+    return QStringLiteral("/customers");
+}
+
+Json payloadAsBody(Json payload)
+{
+    return payload;
+}
+
+// The back end learns whom the edit concerns from the path.
+Json customerUpdateBody(Json payload)
+{
+    for (const char* key : {"customer_id", "customer_client_uuid", "client_uuid", "is_offline"}) {
+        payload.erase(key);
+    }
+    return payload;
+}
+
+Json wasteBody(Json payload)
+{
+    const Json reason = OutboxPayload::has(payload, "reason_note") ? payload.at("reason_note") : Json(defaultWasteReason);
+    const Json managerPin = OutboxPayload::has(payload, "manager_pin") ? payload.at("manager_pin") : Json();
+    return Json{{"reason_note", reason}, {"manager_pin", managerPin}};
+}
+
+// The incoming cashier's own PIN; older rows hold it only as "manager_pin".
+Json handoverBody(Json payload)
+{
+    const Json incomingStaffId = OutboxPayload::has(payload, "incoming_staff_id") ? payload.at("incoming_staff_id") : Json();
+    Json pin;
+    for (const char* key : {"incoming_staff_pin", "manager_pin"}) {
+        if (OutboxPayload::has(payload, key)) {
+            pin = JsonRead::textForm(payload.at(key)).trimmed();
+            break;
+        }
+    }
+    return Json{{"incoming_staff_id", incomingStaffId}, {"incoming_staff_pin", pin}};
+}
+
+const OutboxActionRoute routes[] = {
+    {"shift_open", ParentId::none, false, &shiftsPath, &payloadAsBody, WriteBack::openedShift},
+    {"customer_create", ParentId::none, false, &customersPath, &payloadAsBody, WriteBack::createdCustomer},
+    {"customer_update", ParentId::customer, true, &ApiEndpoints::customerDetails, &customerUpdateBody, WriteBack::none},
+    {"cash_drop", ParentId::shift, false, &ApiEndpoints::shiftCashDrops, &payloadAsBody, WriteBack::none},
+    {"shift_close", ParentId::shift, false, &ApiEndpoints::shiftClose, &payloadAsBody, WriteBack::none},
+    {"shift_close_waste", ParentId::shift, false, &ApiEndpoints::shiftCloseWaste, &wasteBody, WriteBack::none},
+    {"shift_handover", ParentId::shift, false, &ApiEndpoints::shiftHandover, &handoverBody, WriteBack::incomingShift},
+    {"khata_settle", ParentId::customer, false, &ApiEndpoints::customerKhataSettle, &payloadAsBody, WriteBack::none},
+    {"order_void", ParentId::order, false, &ApiEndpoints::orderVoid, &payloadAsBody, WriteBack::none},
+    {"order_refund", ParentId::refundOrder, false, &ApiEndpoints::orderRefund, &payloadAsBody, WriteBack::none},
+    {"order_checkout", ParentId::order, false, &ApiEndpoints::orderSettle, &payloadAsBody, WriteBack::settledOrder},
+    {"order_fire", ParentId::order, false, &ApiEndpoints::orderFire, &payloadAsBody, WriteBack::none},
+};
+
+const OutboxActionRoute& routeFor(const QString& actionType)
+{
+    for (const OutboxActionRoute& route : routes) {
+        if (actionType == QLatin1String(route.actionType)) {
+            return route;
+        }
+    }
+    throw std::invalid_argument("No back-end route for outbox action " + actionType.toStdString());
+}
+
+QString parentName(ParentId parent)
+{
+    switch (parent) {
+    case ParentId::shift:
+        return QStringLiteral("shift");
+    case ParentId::customer:
+        return QStringLiteral("customer");
+    default:
+        return QStringLiteral("parent order");
+    }
+}
+
+// The order a queued action concerns, by its client key.
+std::optional<QString> orderKeyOf(const Json& payload)
+{
+    if (auto key = OutboxPayload::text(payload, "order_client_uuid")) {
+        return key;
+    }
+    return OutboxPayload::text(payload, "client_uuid");
+}
+
+// An order the back end already numbered needs no batch.
+bool isServerOrder(const OutboxItem& row)
+{
+    return row.clientUuid.startsWith(QLatin1String("srv_")) || OutboxPayload::integer(row.payload, "order_id") > 0;
+}
+
+// "shift" → "id", else the reply's own "id".
+std::optional<qint64> shiftIdOf(const Json& reply)
+{
+    if (const Json* shift = JsonRead::findObject(reply, "shift")) {
+        if (auto id = JsonRead::readOptionalInt(*shift, "id")) {
+            return id;
+        }
+    }
+    return JsonRead::readOptionalInt(reply, "id");
+}
+
+std::optional<qint64> customerIdOf(const Json& reply)
+{
+    const Json* customer = JsonRead::findObject(reply, "customer");
+    return JsonRead::readOptionalInt(customer != nullptr ? *customer : reply, {"id", "customer_id"});
+}
+
+// The batch answer's entries by client key; a later entry for a key wins.
+QHash<QString, Json> batchEntries(const Json& reply)
+{
+    QHash<QString, Json> entries;
+    const Json* results = JsonRead::find(reply, {"results", "synced_orders"});
+    if (results == nullptr) {
+        return entries;
+    }
+    if (!results->is_array()) {
+        JsonRead::throwTypeError(*results, "array");
+    }
+    for (const Json& entry : *results) {
+        std::optional<QString> key = OutboxPayload::text(entry, "client_uuid");
+        if (!key) {
+            key = OutboxPayload::text(entry, "clientUuid");
+        }
+        if (key) {
+            entries.insert(*key, entry);
+        }
+    }
+    return entries;
+}
+
+ApiHeaders idempotencyHeaders(const QString& clientUuid)
+{
+    ApiHeaders headers;
+    headers.set(idempotencyHeader, clientUuid);
+    return headers;
+}
+
+Json batchBody(Json orders)
+{
+    Json body;
+    body["orders"] = std::move(orders);
+    return body;
+}
+
+QString entryStatus(const Json& entry)
+{
+    const Json* status = JsonRead::find(entry, "status");
+    return status == nullptr ? statusSynced : JsonRead::textForm(*status);
+}
+
+// What the batch answer means for one row.
+struct BatchOutcome {
+    QString clientUuid;
+    QString status;
+    std::optional<QString> errorMessage;
+    qint64 serverOrderId = 0; // above 0: the local order takes it
+    Json lineItems = Json::array();
+};
+
+// No entry counts as accepted, and so does "duplicate"; a refused order is
+// given up on its fifth attempt. Fails on an entry of the wrong shape.
+BatchOutcome outcomeOf(const OutboxItem& row, const Json* entry)
+{
+    BatchOutcome outcome;
+    outcome.clientUuid = row.clientUuid;
+    outcome.status = statusSynced;
+    if (entry == nullptr) {
+        return outcome;
+    }
+    const QString status = entryStatus(*entry);
+    if (status != statusSynced && status != QLatin1String("duplicate")) {
+        outcome.errorMessage = OutboxPayload::text(*entry, "error").value_or(batchFailedMessage);
+        outcome.status = row.retryCount >= deadLetterFromRetryCount ? statusDeadLetter : statusFailed;
+        logWarning(QStringLiteral("Order %1 was not accepted: %2").arg(row.clientUuid, *outcome.errorMessage));
+        return outcome;
+    }
+    outcome.serverOrderId = JsonRead::readOptionalInt(*entry, {"server_order_id", "order_id"}).value_or(0);
+    outcome.lineItems = JsonRead::readArray(*entry, "line_items");
+    return outcome;
+}
+
+} // namespace
+
+OutboxActionSender::OutboxActionSender(const QObject& owner, OutboxRepository& outbox, ApiClient& api,
+                                       LocalOrderRepository& localOrders, LocalShiftRepository& localShifts,
+                                       LocalCustomerRepository& localCustomers, const PinSealer& pinSealer)
+    : _owner(&owner)
+    , _outbox(outbox)
+    , _api(api)
+    , _localOrders(localOrders)
+    , _localShifts(localShifts)
+    , _localCustomers(localCustomers)
+    , _pinSealer(pinSealer)
+{
+}
+
+QCoro::Task<> OutboxActionSender::processBatchOrders(QList<OutboxItem> rows)
+{
+    QList<OutboxItem> batch;
+    for (const OutboxItem& row : rows) {
+        if (!isServerOrder(row)) {
+            batch.append(row);
+            continue;
+        }
+        logInfo(QStringLiteral("Self-healing outbox item %1: already a server order. Marking synced.").arg(row.clientUuid));
+        co_await _mark(row.clientUuid, statusSynced);
+        PROBE("outbox_action_sender.cpp:289");
+    }
+    if (!batch.isEmpty()) {
+        co_await _sendBatch(std::move(batch));
+        PROBE("outbox_action_sender.cpp:292");
+    }
+}
+
+QCoro::Task<> OutboxActionSender::_sendBatch(QList<OutboxItem> rows)
+{
+    QList<OutboxItem> batch;
+    Json orders = Json::array();
+    for (const OutboxItem& row : rows) {
+        std::optional<Json> order = co_await _unsealedOrGiveUp(row);
+        PROBE("outbox_action_sender.cpp:301");
+        if (!order) {
+            continue;
+        }
+        (*order)["client_uuid"] = row.clientUuid;
+        (*order)["is_offline_sync"] = true;
+        orders.push_back(std::move(*order));
+        batch.append(row);
+    }
+    if (batch.isEmpty()) {
+        co_return;
+    }
+    std::vector<QCoro::Task<>> syncingMarks;
+    for (const OutboxItem& row : batch) {
+        syncingMarks.push_back(_mark(row.clientUuid, statusSyncing));
+    }
+    co_await awaitEach(std::move(syncingMarks));
+    PROBE("outbox_action_sender.cpp:317");
+    std::optional<ApiException> apiFailure;
+    QString failure;
+    try {
+        Json reply = co_await whileAlive(_owner, _api.post(ordersSyncPath, batchBody(std::move(orders))));
+        PROBE("outbox_action_sender.cpp:321");
+        co_await _applyBatchReply(batch, JsonRead::unwrapData(reply));
+        PROBE("outbox_action_sender.cpp:322");
+        co_return;
+    } catch (const ApiException& error) {
+        apiFailure = error;
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!apiFailure) {
+        logWarning(QStringLiteral("Batch order sync network error: %1").arg(failure));
+        co_await _failBatch(batch, failure, std::nullopt);
+        PROBE("outbox_action_sender.cpp:331");
+        co_return;
+    }
+    const QString status = apiFailure->status() ? QString::number(*apiFailure->status()) : QStringLiteral("null");
+    logWarning(QStringLiteral("Batch order sync API error: %1 (status: %2)").arg(apiFailure->message(), status));
+    if (isRefusal(apiFailure->status()) && batch.size() >= 2) {
+        // One refused order must not hold back the others: each goes alone.
+        logWarning(QStringLiteral("D2-03: Unpacking batch of %1 orders to isolate poison pill 422 error...").arg(batch.size()));
+        for (const OutboxItem& row : batch) {
+            co_await processBatchOrders(QList<OutboxItem>(1, row));
+            PROBE("outbox_action_sender.cpp:340");
+        }
+        co_return;
+    }
+    co_await _failBatch(batch, apiFailure->message(), apiFailure->status());
+    PROBE("outbox_action_sender.cpp:344");
+}
+
+// Every entry is read before anything is written, then the rows are written
+// back step by step: their orders confirmed, waiting refunds patched, their
+// statuses set.
+QCoro::Task<> OutboxActionSender::_applyBatchReply(QList<OutboxItem> rows, Json reply)
+{
+    const QHash<QString, Json> entries = batchEntries(reply);
+    QList<BatchOutcome> outcomes;
+    for (const OutboxItem& row : rows) {
+        const auto entry = entries.constFind(row.clientUuid);
+        outcomes.append(outcomeOf(row, entry == entries.constEnd() ? nullptr : &*entry));
+    }
+    std::vector<QCoro::Task<>> confirmations;
+    for (const BatchOutcome& outcome : outcomes) {
+        if (outcome.serverOrderId > 0) {
+            confirmations.push_back(whileAlive(
+                _owner, _localOrders.markOrderSynced(outcome.clientUuid, outcome.serverOrderId, outcome.lineItems)));
+        }
+    }
+    co_await awaitEach(std::move(confirmations));
+    PROBE("outbox_action_sender.cpp:365");
+    std::vector<QCoro::Task<>> refundPatches;
+    for (const BatchOutcome& outcome : outcomes) {
+        if (outcome.serverOrderId > 0) {
+            refundPatches.push_back(whileAlive(_owner, _outbox.updatePendingRefundServerOrderId(
+                                                           outcome.clientUuid, outcome.serverOrderId, outcome.lineItems)));
+        }
+    }
+    co_await awaitEach(std::move(refundPatches));
+    PROBE("outbox_action_sender.cpp:373");
+    std::vector<QCoro::Task<>> marks;
+    for (const BatchOutcome& outcome : outcomes) {
+        marks.push_back(_mark(outcome.clientUuid, outcome.status, outcome.errorMessage));
+    }
+    co_await awaitEach(std::move(marks));
+    PROBE("outbox_action_sender.cpp:378");
+}
+
+QCoro::Task<> OutboxActionSender::_failBatch(QList<OutboxItem> rows, QString message, std::optional<int> status)
+{
+    for (const OutboxItem& row : rows) {
+        co_await _mark(row.clientUuid, statusAfterFailure(status, row.retryCount), message);
+        PROBE("outbox_action_sender.cpp:384");
+    }
+}
+
+QCoro::Task<> OutboxActionSender::processSingleItem(OutboxItem row)
+{
+    std::optional<OutboxItem> current = co_await whileAlive(_owner, _outbox.getItem(row.clientUuid));
+    PROBE("outbox_action_sender.cpp:390");
+    const OutboxItem item = current.value_or(std::move(row));
+    co_await _mark(item.clientUuid, statusSyncing);
+    PROBE("outbox_action_sender.cpp:392");
+    std::optional<int> status;
+    QString failure;
+    try {
+        co_await _sendSingle(item);
+        PROBE("outbox_action_sender.cpp:396");
+        co_return;
+    } catch (const ApiException& error) {
+        status = error.status();
+        failure = error.message();
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    logWarning(QStringLiteral("%1 %2 failed: %3").arg(item.actionType, item.clientUuid, failure));
+    co_await _mark(item.clientUuid, statusAfterFailure(status, item.retryCount), failure);
+    PROBE("outbox_action_sender.cpp:405");
+}
+
+QCoro::Task<> OutboxActionSender::_sendSingle(OutboxItem row)
+{
+    const OutboxActionRoute& route = routeFor(row.actionType);
+    const Resolution resolution = co_await _resolve(route, row.actionType, row.payload);
+    PROBE("outbox_action_sender.cpp:411");
+    if (resolution.kind == Resolution::Kind::defer) {
+        co_await _mark(row.clientUuid, statusPending);
+        PROBE("outbox_action_sender.cpp:413");
+        logInfo(QStringLiteral("Deferring %1: %2 not yet assigned server ID.").arg(row.actionType, parentName(route.parent)));
+        co_return;
+    }
+    if (resolution.kind == Resolution::Kind::alreadyDone) {
+        co_await _mark(row.clientUuid, statusSynced);
+        PROBE("outbox_action_sender.cpp:418");
+        co_return;
+    }
+    std::optional<Json> unsealed = co_await _unsealedOrGiveUp(row);
+    PROBE("outbox_action_sender.cpp:421");
+    if (!unsealed) {
+        co_return;
+    }
+    Json reply = co_await _request(route, resolution.id, route.body(std::move(*unsealed)), row.clientUuid);
+    PROBE("outbox_action_sender.cpp:425");
+    co_await _writeBack(route, JsonRead::unwrapData(reply), row.payload, row.clientUuid, resolution.id);
+    PROBE("outbox_action_sender.cpp:426");
+    co_await _mark(row.clientUuid, statusSynced);
+    PROBE("outbox_action_sender.cpp:427");
+}
+
+QCoro::Task<OutboxActionSender::Resolution> OutboxActionSender::_resolve(const OutboxActionRoute& route,
+                                                                         const QString& actionType, Json& payload)
+{
+    std::optional<qint64> id;
+    switch (route.parent) {
+    case ParentId::none:
+        co_return Resolution{Resolution::Kind::send, 0};
+    case ParentId::order:
+        co_return co_await _resolveOrderId(actionType, payload);
+    case ParentId::shift:
+        id = co_await _resolveShiftId(payload);
+        PROBE("outbox_action_sender.cpp:440");
+        break;
+    case ParentId::customer:
+        id = co_await _resolveCustomerId(payload);
+        PROBE("outbox_action_sender.cpp:443");
+        break;
+    case ParentId::refundOrder:
+        id = co_await _resolveRefundOrderId(payload);
+        PROBE("outbox_action_sender.cpp:446");
+        break;
+    }
+    co_return id ? Resolution{Resolution::Kind::send, *id} : Resolution{Resolution::Kind::defer, 0};
+}
+
+// A shift opened offline is only ever sent under the id the back end gave it.
+QCoro::Task<std::optional<qint64>> OutboxActionSender::_resolveShiftId(Json& payload)
+{
+    qint64 id = OutboxPayload::optionalInteger(payload, "shift_id")
+                    .value_or(OutboxPayload::integer(payload, "departing_shift_id"));
+    if (id == 0) {
+        std::optional<ShiftSummary> shift;
+        if (const std::optional<QString> shiftUuid = OutboxPayload::text(payload, "shift_uuid")) {
+            shift = co_await whileAlive(_owner, _localShifts.getShiftByUuid(*shiftUuid));
+            PROBE("outbox_action_sender.cpp:460");
+        } else if (!OutboxPayload::has(payload, "local_shift_id")) {
+            shift = co_await whileAlive(_owner, _localShifts.getLastShift());
+            PROBE("outbox_action_sender.cpp:462");
+        } else {
+            shift = co_await whileAlive(_owner, _localShifts.getShiftById(OutboxPayload::integer(payload, "local_shift_id")));
+            PROBE("outbox_action_sender.cpp:464");
+        }
+        if (shift && shift->serverShiftId.value_or(0) >= 1) {
+            id = *shift->serverShiftId;
+            payload["shift_id"] = id;
+        }
+    }
+    co_return id >= 1 ? std::optional<qint64>(id) : std::nullopt;
+}
+
+QCoro::Task<std::optional<qint64>> OutboxActionSender::_resolveCustomerId(Json& payload)
+{
+    qint64 id = OutboxPayload::integer(payload, "customer_id");
+    const std::optional<QString> customerUuid = OutboxPayload::text(payload, "customer_client_uuid");
+    if (id < 1 && customerUuid) {
+        const std::optional<CustomerModel> customer =
+            co_await whileAlive(_owner, _localCustomers.getCustomerByUuid(*customerUuid));
+            PROBE("outbox_action_sender.cpp:480");
+        if (customer && customer->id > 0) {
+            id = customer->id;
+            payload["customer_id"] = id;
+        }
+    }
+    co_return id >= 1 ? std::optional<qint64>(id) : std::nullopt;
+}
+
+// A void of an order whose creation was withdrawn before it was ever sent has
+// nothing left to do at the back end.
+QCoro::Task<OutboxActionSender::Resolution> OutboxActionSender::_resolveOrderId(const QString& actionType,
+                                                                                Json& payload)
+{
+    qint64 id = OutboxPayload::integer(payload, "order_id");
+    const std::optional<QString> orderKey = orderKeyOf(payload);
+    if (id == 0 && orderKey) {
+        const std::optional<LocalOrderModel> order = co_await whileAlive(_owner, _localOrders.getOrderByKey(*orderKey));
+        PROBE("outbox_action_sender.cpp:497");
+        if (order && order->serverOrderId.value_or(0) >= 1) {
+            id = *order->serverOrderId;
+            payload["order_id"] = id;
+        }
+    }
+    if (id >= 1) {
+        co_return Resolution{Resolution::Kind::send, id};
+    }
+    if (actionType == QLatin1String("order_void") && orderKey) {
+        const std::optional<OutboxItem> creation = co_await whileAlive(_owner, _outbox.getItem(*orderKey));
+        PROBE("outbox_action_sender.cpp:507");
+        if (creation && creation->status == statusCanceled) {
+            co_return Resolution{Resolution::Kind::alreadyDone, 0};
+        }
+    }
+    co_return Resolution{Resolution::Kind::defer, 0};
+}
+
+// The local order's server id wins over any id the refund was queued with;
+// its lines then give the refund items their server line ids.
+QCoro::Task<std::optional<qint64>> OutboxActionSender::_resolveRefundOrderId(Json& payload)
+{
+    std::optional<LocalOrderModel> order;
+    if (const std::optional<QString> orderKey = orderKeyOf(payload)) {
+        order = co_await whileAlive(_owner, _localOrders.getOrderByKey(*orderKey));
+        PROBE("outbox_action_sender.cpp:521");
+    }
+    qint64 id = OutboxPayload::integer(payload, "order_id");
+    if (order && order->serverOrderId.value_or(0) >= 1) {
+        id = *order->serverOrderId;
+        payload["order_id"] = id;
+        const auto items = payload.find("items");
+        const QList<OrderItemDetail> lines = order->toOrderDetail().cart;
+        if (items != payload.end() && items->is_array() && !lines.isEmpty()) {
+            *items = RefundLineMatching::matchLines(std::move(*items), lines);
+        }
+    }
+    co_return id >= 1 ? std::optional<qint64>(id) : std::nullopt;
+}
+
+QCoro::Task<Json> OutboxActionSender::_request(const OutboxActionRoute& route, qint64 id, Json body, QString clientUuid)
+{
+    const QString path = route.path(id);
+    if (route.isPut) {
+        co_return co_await whileAlive(_owner, _api.put(path, std::move(body)));
+    }
+    co_return co_await whileAlive(_owner, _api.post(path, std::move(body), idempotencyHeaders(clientUuid)));
+}
+
+QCoro::Task<> OutboxActionSender::_writeBack(const OutboxActionRoute& route, Json reply, Json payload,
+                                             QString clientUuid, qint64 id)
+{
+    switch (route.writeBack) {
+    case WriteBack::none:
+        co_return;
+    case WriteBack::openedShift:
+        if (const qint64 shiftId = shiftIdOf(reply).value_or(0); shiftId > 0) {
+            co_await whileAlive(_owner, _localShifts.reconcileServerShiftId(clientUuid, shiftId));
+            PROBE("outbox_action_sender.cpp:553");
+            co_await whileAlive(_owner, _outbox.updatePendingShiftId(shiftId, clientUuid));
+            PROBE("outbox_action_sender.cpp:554");
+        }
+        co_return;
+    case WriteBack::createdCustomer:
+        if (const qint64 customerId = customerIdOf(reply).value_or(0); customerId > 0) {
+            co_await whileAlive(_owner, _localCustomers.reconcileServerCustomerId(clientUuid, customerId));
+            PROBE("outbox_action_sender.cpp:559");
+            co_await whileAlive(_owner, _outbox.updatePendingOrdersCustomerId(clientUuid, customerId));
+            PROBE("outbox_action_sender.cpp:560");
+        }
+        co_return;
+    case WriteBack::incomingShift: {
+        const qint64 shiftId = shiftIdOf(reply).value_or(0);
+        const std::optional<QString> newShiftUuid = OutboxPayload::text(payload, "new_shift_uuid");
+        if (shiftId > 0 && newShiftUuid) {
+            co_await whileAlive(_owner, _localShifts.reconcileServerShiftId(*newShiftUuid, shiftId));
+            PROBE("outbox_action_sender.cpp:567");
+            co_await whileAlive(_owner, _outbox.updatePendingShiftId(shiftId, *newShiftUuid));
+            PROBE("outbox_action_sender.cpp:568");
+        }
+        co_return;
+    }
+    case WriteBack::settledOrder: {
+        const qint64 orderId = JsonRead::readOptionalWholeNumber(reply, "order_id").value_or(id);
+        const QString orderKey = orderKeyOf(payload).value_or(clientUuid);
+        co_await whileAlive(_owner, _localOrders.markOrderSynced(orderKey, orderId));
+        PROBE("outbox_action_sender.cpp:575");
+        co_return;
+    }
+    }
+}
+
+QCoro::Task<std::optional<Json>> OutboxActionSender::_unsealedOrGiveUp(const OutboxItem& row)
+{
+    try {
+        co_return _pinSealer.unsealPins(row.payload);
+    } catch (const SealedPinError&) {
+        logWarning(QStringLiteral("%1 %2: %3").arg(row.actionType, row.clientUuid, unopenablePinMessage));
+    }
+    co_await _mark(row.clientUuid, statusDeadLetter, unopenablePinMessage);
+    PROBE("outbox_action_sender.cpp:588");
+    co_return std::nullopt;
+}
+
+QCoro::Task<> OutboxActionSender::_mark(QString clientUuid, QString status, std::optional<QString> errorMessage)
+{
+    co_await whileAlive(_owner, _outbox.markStatus(std::move(clientUuid), std::move(status), std::move(errorMessage)));
+    PROBE("outbox_action_sender.cpp:594");
+}

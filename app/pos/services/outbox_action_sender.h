@@ -1,0 +1,84 @@
+#pragma once
+
+#include "core/utils/json.h"
+#include "pos/repositories/outbox_item.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class ApiClient;
+class LocalCustomerRepository;
+class LocalOrderRepository;
+class LocalShiftRepository;
+class OutboxRepository;
+class PinSealer;
+struct OutboxActionRoute;
+
+// Turns outbox rows into back-end requests and leaves each row with its next
+// status: new orders together in one `/orders/sync` batch, every other action
+// to its own endpoint. Server ids an action needs are resolved from the local
+// tables first; ids the back end hands out are written back to the local
+// tables and into waiting payloads.
+//
+// Stored PINs are opened only to build a request body; a row whose PIN cannot
+// be opened is given up ("dead_letter") without being sent. A single-row POST
+// carries the row's client key as its idempotency key, so a repeat after a
+// lost answer changes nothing at the back end.
+//
+// Request failures end in the rows' statuses. Only a failing read or status
+// write of the local queue reaches the caller, and DrainAbandoned when the
+// owner is destroyed during a wait.
+class OutboxActionSender {
+public:
+    // Every collaborator must outlive `owner`; the sender stops touching them
+    // once `owner` is gone.
+    OutboxActionSender(const QObject& owner, OutboxRepository& outbox, ApiClient& api,
+                       LocalOrderRepository& localOrders, LocalShiftRepository& localShifts,
+                       LocalCustomerRepository& localCustomers, const PinSealer& pinSealer);
+
+    // "order_create" rows already past the retry gate.
+    QCoro::Task<> processBatchOrders(QList<OutboxItem> rows);
+    // One row of any other action type.
+    QCoro::Task<> processSingleItem(OutboxItem row);
+
+private:
+    // How the server id an action needs came out.
+    struct Resolution {
+        enum class Kind { send, defer, alreadyDone };
+        Kind kind = Kind::defer;
+        qint64 id = 0;
+    };
+
+    // Batch of new orders.
+    QCoro::Task<> _sendBatch(QList<OutboxItem> rows);
+    QCoro::Task<> _applyBatchReply(QList<OutboxItem> rows, Json reply);
+    QCoro::Task<> _failBatch(QList<OutboxItem> rows, QString message, std::optional<int> status);
+
+    // Single actions.
+    QCoro::Task<> _sendSingle(OutboxItem row);
+    QCoro::Task<Resolution> _resolve(const OutboxActionRoute& route, const QString& actionType, Json& payload);
+    QCoro::Task<std::optional<qint64>> _resolveShiftId(Json& payload);
+    QCoro::Task<std::optional<qint64>> _resolveCustomerId(Json& payload);
+    QCoro::Task<Resolution> _resolveOrderId(const QString& actionType, Json& payload);
+    QCoro::Task<std::optional<qint64>> _resolveRefundOrderId(Json& payload);
+    QCoro::Task<Json> _request(const OutboxActionRoute& route, qint64 id, Json body, QString clientUuid);
+    QCoro::Task<> _writeBack(const OutboxActionRoute& route, Json reply, Json payload, QString clientUuid, qint64 id);
+
+    // The payload with its PINs opened, or none after giving the row up.
+    QCoro::Task<std::optional<Json>> _unsealedOrGiveUp(const OutboxItem& row);
+    QCoro::Task<> _mark(QString clientUuid, QString status, std::optional<QString> errorMessage = std::nullopt);
+
+    QPointer<const QObject> _owner;
+    OutboxRepository& _outbox;
+    ApiClient& _api;
+    LocalOrderRepository& _localOrders;
+    LocalShiftRepository& _localShifts;
+    LocalCustomerRepository& _localCustomers;
+    const PinSealer& _pinSealer;
+};

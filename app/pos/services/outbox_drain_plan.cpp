@@ -1,0 +1,97 @@
+#include "pos/services/outbox_drain_plan.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+constexpr int longestWaitFromRetryCount = 5;
+constexpr int longestWaitSeconds = 60;
+
+const QString shiftOpen = QStringLiteral("shift_open");
+
+bool isClosing(const QString& actionType)
+{
+    return actionType == QLatin1String("shift_close") || actionType == QLatin1String("shift_close_waste")
+        || actionType == QLatin1String("shift_handover");
+}
+
+struct Tier {
+    QStringList actionTypes;
+    QString sentFirst; // rows of this type go before the tier's others; empty for none
+};
+
+const Tier& tierAt(int tier)
+{
+    static const Tier tiers[] = {
+        {{shiftOpen}, {}},
+        {{QStringLiteral("customer_create"), QStringLiteral("customer_update")}, QStringLiteral("customer_create")},
+        {{QStringLiteral("order_create")}, {}},
+        {{QStringLiteral("order_fire"), QStringLiteral("order_void"), QStringLiteral("order_refund"),
+          QStringLiteral("order_checkout"), QStringLiteral("cash_drop"), QStringLiteral("khata_settle")},
+         {}},
+        {{QStringLiteral("shift_close"), QStringLiteral("shift_close_waste"), QStringLiteral("shift_handover")},
+         QStringLiteral("shift_close_waste")},
+    };
+    return tiers[tier - OutboxDrainPlan::firstTier];
+}
+
+} // namespace
+
+namespace OutboxDrainPlan {
+
+bool isEligibleForRetry(const OutboxItem& row, const QDateTime& now)
+{
+    if (row.retryCount <= 0 || !row.lastAttemptAt) {
+        return true;
+    }
+    const int waitSeconds =
+        row.retryCount >= longestWaitFromRetryCount ? longestWaitSeconds : std::min(2 << row.retryCount, longestWaitSeconds);
+    return now > row.lastAttemptAt->addSecs(waitSeconds);
+}
+
+QList<QList<OutboxItem>> partitionIntoEpochs(const QList<OutboxItem>& rows)
+{
+    const auto openings = std::count_if(rows.begin(), rows.end(), [](const OutboxItem& row) {
+        return row.actionType == shiftOpen;
+    });
+    if (openings < 2) {
+        return rows.isEmpty() ? QList<QList<OutboxItem>>{} : QList<QList<OutboxItem>>{rows};
+    }
+    QList<QList<OutboxItem>> epochs;
+    QList<OutboxItem> current;
+    for (const OutboxItem& row : rows) {
+        if (row.actionType == shiftOpen && !current.isEmpty()) {
+            epochs.append(std::exchange(current, {}));
+        }
+        current.append(row);
+        if (isClosing(row.actionType)) {
+            epochs.append(std::exchange(current, {}));
+        }
+    }
+    if (!current.isEmpty()) {
+        epochs.append(current);
+    }
+    return epochs;
+}
+
+QList<OutboxItem> tierRows(const QList<OutboxItem>& epoch, int tier, const QDateTime& now)
+{
+    const Tier& rule = tierAt(tier);
+    QList<OutboxItem> rows;
+    for (const OutboxItem& row : epoch) {
+        if (rule.actionTypes.contains(row.actionType) && isEligibleForRetry(row, now)) {
+            rows.append(row);
+        }
+    }
+    std::stable_sort(rows.begin(), rows.end(), [&rule](const OutboxItem& left, const OutboxItem& right) {
+        const bool isLeftFirst = left.actionType == rule.sentFirst;
+        const bool isRightFirst = right.actionType == rule.sentFirst;
+        return isLeftFirst != isRightFirst ? isLeftFirst : left.id < right.id;
+    });
+    return rows;
+}
+
+} // namespace OutboxDrainPlan

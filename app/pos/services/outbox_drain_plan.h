@@ -1,0 +1,33 @@
+#pragma once
+
+#include "pos/repositories/outbox_item.h"
+
+#include <QDateTime>
+#include <QList>
+
+// How a drain pass orders the queue: shift epochs, the five dependency tiers
+// of an epoch, and the retry gate. Rules over rows as read; nothing is sent here.
+namespace OutboxDrainPlan {
+
+constexpr int firstTier = 1;
+constexpr int lastTier = 5;
+
+// A row that never failed, or was never stamped, goes at once. A failed row
+// waits 4, 8, 16 and 32 s after its last attempt, then 60 s for as long as it
+// keeps failing: transient failures are retried until the back end recovers.
+bool isEligibleForRetry(const OutboxItem& row, const QDateTime& now);
+
+// Work of one shift reaches the back end before the next shift opens. With
+// fewer than two "shift_open" rows the queue is one epoch; otherwise each
+// "shift_open" starts an epoch and each closing row ("shift_close",
+// "shift_close_waste", "shift_handover") ends one.
+QList<QList<OutboxItem>> partitionIntoEpochs(const QList<OutboxItem>& rows);
+
+// The rows of `epoch` (in queue order) that tier `tier` sends, in the order it
+// sends them, those held back by the retry gate left out:
+// 1 shift openings; 2 new customers, then customer edits; 3 new orders;
+// 4 rounds, voids, refunds, settlements, cash drops, credit settlements;
+// 5 waste closes, then the other closings. Other action types belong to no tier.
+QList<OutboxItem> tierRows(const QList<OutboxItem>& epoch, int tier, const QDateTime& now);
+
+} // namespace OutboxDrainPlan

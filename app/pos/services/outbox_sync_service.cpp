@@ -1,0 +1,339 @@
+#include "pos/services/outbox_sync_service.h"
+
+#include "core/api/api_client.h"
+#include "core/config/terminal_config_service.h"
+#include "core/models/order_summary.h"
+#include "core/state/provider_container.h"
+#include "core/utils/clock.h"
+#include "core/utils/detached_task.h"
+#include "core/utils/json_read.h"
+#include "pos/providers/config_provider.h"
+#include "pos/providers/connectivity_provider.h"
+#include "pos/providers/repository_providers.h"
+#include "pos/providers/storage_provider.h"
+#include "pos/repositories/local_order_repository.h"
+#include "pos/repositories/outbox_repository.h"
+#include "pos/services/drain_guard.h"
+#include "pos/services/outbox_drain_plan.h"
+
+#include <QDebug>
+#include <QHash>
+#include <QPointer>
+
+#include <exception>
+
+namespace {
+
+const QString source = QStringLiteral("OutboxSyncService");
+const QString ordersPath = QStringLiteral("/orders");
+
+constexpr int sentAloneTier = 2;  // re-read and gated again row by row
+constexpr int batchedTier = 3;    // re-read, then one batch
+
+Json recentOrdersQuery()
+{
+    return Json{{"limit", 50}, {"include_items", 1}};
+}
+
+Json unpaidOrdersQuery()
+{
+    return Json{{"status", "unpaid"}, {"limit", 100}, {"include_items", 1}};
+}
+
+void logInfo(const QString& emoji, const QString& text)
+{
+    qDebug().noquote() << emoji + QStringLiteral(" [OutboxSyncService]: ") + text;
+}
+
+void logWarning(const QString& text)
+{
+    qWarning().noquote() << QStringLiteral("⚠️ [OutboxSyncService]: ") + text;
+}
+
+} // namespace
+
+OutboxSyncService::OutboxSyncService(OutboxRepository& outbox, ApiClient& api, LocalOrderRepository& localOrders,
+                                     LocalShiftRepository& localShifts, LocalCustomerRepository& localCustomers,
+                                     const PinSealer& pinSealer, const TerminalConfigService& config,
+                                     ConnectivityStatusNotifier& connectivity, const Clock& clock,
+                                     OutboxSyncServiceOptions options, QObject* parent)
+    : Notifier<OutboxSyncState>(OutboxSyncState{}, parent)
+    , _outbox(outbox)
+    , _api(api)
+    , _localOrders(localOrders)
+    , _config(config)
+    , _connectivity(connectivity)
+    , _clock(clock)
+    , _sender(*this, outbox, api, localOrders, localShifts, localCustomers, pinSealer)
+{
+    _heartbeat.setInterval(options.heartbeatInterval);
+    connect(&_heartbeat, &QTimer::timeout, this, &OutboxSyncService::_onHeartbeat);
+    runDetached(_init(), source);
+}
+
+OutboxSyncService::~OutboxSyncService()
+{
+    dispose();
+}
+
+void OutboxSyncService::dispose()
+{
+    _heartbeat.stop();
+    disconnect(&_connectivity, nullptr, this, nullptr);
+    _isDisposed = true;
+}
+
+QCoro::Task<> OutboxSyncService::_init()
+{
+    const QPointer<OutboxSyncService> self(this);
+    co_await refreshCounts();
+    PROBE("outbox_sync_service.cpp:89");
+    if (!self || _isDisposed) {
+        co_return;
+    }
+    if (!_isBusy && _isOnline() && state().pendingCount > 0) {
+        logInfo(QStringLiteral("🚀"), QStringLiteral("Startup auto-sync triggered — syncing pending items."));
+        _startPass();
+    }
+    connect(&_connectivity, &NotifierBase::changed, this, &OutboxSyncService::_onConnectivityChanged);
+    _onConnectivityChanged();
+    _heartbeat.start();
+}
+
+// Reaching or regaining the network always runs a pass, queue or no queue:
+// the pass also brings the back end's orders.
+void OutboxSyncService::_onConnectivityChanged()
+{
+    if (_isBusy || !_isOnline()) {
+        return;
+    }
+    logInfo(QStringLiteral("🌐"), QStringLiteral("Network restored — initiating tiered outbox drain."));
+    _startPass();
+}
+
+void OutboxSyncService::_onHeartbeat()
+{
+    if (!_isBusy) {
+        runDetached(_heartbeatTick(), source);
+    }
+}
+
+// The counts are read first, so rows queued since the last pass are seen.
+QCoro::Task<> OutboxSyncService::_heartbeatTick()
+{
+    const QPointer<OutboxSyncService> self(this);
+    co_await refreshCounts();
+    PROBE("outbox_sync_service.cpp:124");
+    if (!self || _isDisposed || _isBusy || !_isOnline() || state().pendingCount <= 0) {
+        co_return;
+    }
+    logInfo(QStringLiteral("⏰"), QStringLiteral("Outbox background heartbeat triggered — syncing pending items."));
+    _startPass();
+}
+
+void OutboxSyncService::_startPass()
+{
+    runDetached(syncPendingOutbox(), source);
+}
+
+bool OutboxSyncService::_isOnline() const
+{
+    return _connectivity.state().isKnownOnline();
+}
+
+QCoro::Task<> OutboxSyncService::refreshCounts()
+{
+    QString failure;
+    try {
+        const int pendingCount = co_await whileAlive(this, _outbox.getPendingCount());
+        PROBE("outbox_sync_service.cpp:146");
+        const int deadLetterCount = co_await whileAlive(this, _outbox.getDeadLetterCount());
+        PROBE("outbox_sync_service.cpp:147");
+        OutboxSyncState next = state();
+        next.pendingCount = pendingCount;
+        next.deadLetterCount = deadLetterCount;
+        _publish(std::move(next));
+        co_return;
+    } catch (const DrainAbandoned&) {
+        co_return;
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    logWarning(QStringLiteral("Error updating outbox counts: %1").arg(failure));
+}
+
+QCoro::Task<> OutboxSyncService::syncPendingOutbox()
+{
+    if (_isBusy) {
+        co_return;
+    }
+    // Set before the first wait, so a trigger in the same turn finds it set.
+    _isBusy = true;
+    const QPointer<OutboxSyncService> self(this);
+    OutboxSyncState syncing = state();
+    syncing.isSyncing = true;
+    syncing.lastError.reset();
+    _publish(std::move(syncing));
+
+    std::optional<QString> failure;
+    try {
+        co_await _drain();
+        PROBE("outbox_sync_service.cpp:176");
+    } catch (const DrainAbandoned&) {
+        co_return;
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!self) {
+        co_return;
+    }
+    if (failure) {
+        logWarning(QStringLiteral("Outbox sync encountered unhandled error: %1").arg(*failure));
+        OutboxSyncState failed = state();
+        failed.isSyncing = false;
+        failed.lastError = failure;
+        _publish(std::move(failed));
+    }
+    _isBusy = false;
+    co_await refreshCounts();
+    PROBE("outbox_sync_service.cpp:193");
+}
+
+QCoro::Task<> OutboxSyncService::_drain()
+{
+    const QList<OutboxItem> rows = co_await whileAlive(this, _outbox.getPendingItems());
+    PROBE("outbox_sync_service.cpp:198");
+    const QList<QList<OutboxItem>> epochs = OutboxDrainPlan::partitionIntoEpochs(rows);
+    for (const QList<OutboxItem>& epoch : epochs) {
+        co_await _drainEpoch(epoch);
+        PROBE("outbox_sync_service.cpp:201");
+    }
+    co_await _pullOrders();
+    PROBE("outbox_sync_service.cpp:203");
+    emit ordersRefreshRequested();
+    OutboxSyncState done = state();
+    done.isSyncing = false;
+    done.lastSyncTime = _clock.now();
+    done.lastError.reset();
+    _publish(std::move(done));
+}
+
+QCoro::Task<> OutboxSyncService::_drainEpoch(QList<OutboxItem> epoch)
+{
+    for (int tier = OutboxDrainPlan::firstTier; tier <= OutboxDrainPlan::lastTier; ++tier) {
+        co_await _sendTier(tier, OutboxDrainPlan::tierRows(epoch, tier, _clock.now()));
+        PROBE("outbox_sync_service.cpp:215");
+    }
+}
+
+// Customers and orders are read again before they go: earlier tiers may have
+// written the server ids they wait for into their payloads.
+QCoro::Task<> OutboxSyncService::_sendTier(int tier, QList<OutboxItem> rows)
+{
+    if (tier == batchedTier) {
+        QList<OutboxItem> batch = co_await _rereadAll(std::move(rows));
+        PROBE("outbox_sync_service.cpp:224");
+        batch.removeIf([this](const OutboxItem& row) { return !OutboxDrainPlan::isEligibleForRetry(row, _clock.now()); });
+        if (!batch.isEmpty()) {
+            co_await _sender.processBatchOrders(std::move(batch));
+            PROBE("outbox_sync_service.cpp:227");
+        }
+        co_return;
+    }
+    for (const OutboxItem& row : rows) {
+        if (tier != sentAloneTier) {
+            co_await _sender.processSingleItem(row);
+            PROBE("outbox_sync_service.cpp:233");
+            continue;
+        }
+        OutboxItem current = co_await _reread(row);
+        PROBE("outbox_sync_service.cpp:236");
+        if (OutboxDrainPlan::isEligibleForRetry(current, _clock.now())) {
+            co_await _sender.processSingleItem(std::move(current));
+            PROBE("outbox_sync_service.cpp:238");
+        }
+    }
+}
+
+QCoro::Task<OutboxItem> OutboxSyncService::_reread(OutboxItem row)
+{
+    std::optional<OutboxItem> current = co_await whileAlive(this, _outbox.getItem(row.clientUuid));
+    PROBE("outbox_sync_service.cpp:245");
+    co_return current.value_or(std::move(row));
+}
+
+// One read of the waiting queue serves a whole tier of new orders (client keys
+// are unique); a row no longer waiting is read on its own.
+QCoro::Task<QList<OutboxItem>> OutboxSyncService::_rereadAll(QList<OutboxItem> rows)
+{
+    const QList<OutboxItem> waiting = co_await whileAlive(this, _outbox.getPendingItems());
+    PROBE("outbox_sync_service.cpp:253");
+    QHash<QString, const OutboxItem*> waitingByKey;
+    for (const OutboxItem& row : waiting) {
+        waitingByKey.insert(row.clientUuid, &row);
+    }
+    QList<OutboxItem> current;
+    current.reserve(rows.size());
+    for (const OutboxItem& row : rows) {
+        const OutboxItem* found = waitingByKey.value(row.clientUuid, nullptr);
+        if (found != nullptr) {
+            current.append(*found);
+        } else {
+            current.append(co_await _reread(row));
+            PROBE("outbox_sync_service.cpp:265");
+        }
+    }
+    co_return current;
+}
+
+// Pull failures are quiet: a failed first pull skips the second.
+QCoro::Task<> OutboxSyncService::_pullOrders()
+{
+    const ApiHeaders headers = _pullHeaders();
+    QString failure;
+    try {
+        co_await _pullInto(recentOrdersQuery(), headers);
+        PROBE("outbox_sync_service.cpp:277");
+        co_await _pullInto(unpaidOrdersQuery(), headers);
+        PROBE("outbox_sync_service.cpp:278");
+        co_return;
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    qDebug().noquote() << QStringLiteral("ℹ️ [OutboxSyncService]: order pull skipped: %1").arg(failure);
+}
+
+QCoro::Task<> OutboxSyncService::_pullInto(Json query, ApiHeaders headers)
+{
+    const Json reply = co_await whileAlive(this, _api.get(ordersPath, std::move(query), std::move(headers)));
+    PROBE("outbox_sync_service.cpp:288");
+    QList<OrderSummary> orders =
+        JsonRead::readObjectList<OrderSummary>(JsonRead::unwrapData(reply), "orders", &OrderSummary::fromJson);
+    if (!orders.isEmpty()) {
+        co_await whileAlive(this, _localOrders.upsertRemoteOrders(std::move(orders)));
+        PROBE("outbox_sync_service.cpp:292");
+    }
+}
+
+ApiHeaders OutboxSyncService::_pullHeaders() const
+{
+    return ApiHeaders{{QStringLiteral("X-Location-Id"), QString::number(_config.locationId())},
+                      {QStringLiteral("X-Terminal-Id"), _config.terminalId()}};
+}
+
+void OutboxSyncService::_publish(OutboxSyncState next)
+{
+    if (!_isDisposed) {
+        setState(std::move(next));
+    }
+}
+
+const Provider<OutboxSyncService> outboxSyncServiceProvider{
+    "outboxSyncServiceProvider", [](ProviderContainer& container) {
+        return std::make_unique<OutboxSyncService>(
+            container.read(outboxRepositoryProvider), container.read(apiClientProvider),
+            container.read(localOrderRepositoryProvider), container.read(localShiftRepositoryProvider),
+            container.read(localCustomerRepositoryProvider), container.read(pinSealerProvider),
+            container.read(terminalConfigServiceProvider), container.read(connectivityStatusProvider),
+            container.read(clockProvider));
+    }};

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "core/api/api_headers.h"
+#include "core/state/notifier.h"
+#include "core/state/provider.h"
+#include "core/utils/json.h"
+#include "pos/repositories/outbox_item.h"
+#include "pos/services/outbox_action_sender.h"
+#include "pos/services/outbox_sync_state.h"
+
+#include <QList>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+
+class ApiClient;
+class Clock;
+class ConnectivityStatusNotifier;
+class LocalCustomerRepository;
+class LocalOrderRepository;
+class LocalShiftRepository;
+class OutboxRepository;
+class PinSealer;
+class TerminalConfigService;
+
+struct OutboxSyncServiceOptions {
+    std::chrono::milliseconds heartbeatInterval{30'000};
+};
+
+// Drains the outbox to the back end: at start-up, whenever the network is
+// (back) online, on a heartbeat while rows wait, and on request. A pass sends
+// the queue epoch by epoch (one shift's work before the next shift's) and each
+// epoch in five dependency tiers, holds back rows that failed recently, then
+// pulls the back end's recent and unpaid orders into the local order table.
+//
+// Passes never overlap: a trigger that finds one running does nothing. A pass
+// never fails; request failures end in the rows' statuses, anything else in
+// `lastError`. After dispose() the service publishes nothing more; a pass
+// still running completes its requests.
+class OutboxSyncService : public Notifier<OutboxSyncState> {
+    Q_OBJECT
+
+public:
+    // Every collaborator must outlive the service. Start-up runs at once: the
+    // counts, the start-up pass, the connectivity subscription, the heartbeat.
+    OutboxSyncService(OutboxRepository& outbox, ApiClient& api, LocalOrderRepository& localOrders,
+                      LocalShiftRepository& localShifts, LocalCustomerRepository& localCustomers,
+                      const PinSealer& pinSealer, const TerminalConfigService& config,
+                      ConnectivityStatusNotifier& connectivity, const Clock& clock,
+                      OutboxSyncServiceOptions options = {}, QObject* parent = nullptr);
+    ~OutboxSyncService() override;
+
+    // One drain pass; completes when it has ended, or at once when a pass is
+    // already running. Never fails.
+    QCoro::Task<> syncPendingOutbox();
+    // Publishes the pending and dead-letter counts; a failure is only logged.
+    QCoro::Task<> refreshCounts();
+    void dispose();
+
+signals:
+    // A pass has pulled the back end's orders: the orders hub should reload
+    // (debounced). Nobody waits for it.
+    void ordersRefreshRequested();
+
+private:
+    QCoro::Task<> _init();
+    void _onConnectivityChanged();
+    void _onHeartbeat();
+    QCoro::Task<> _heartbeatTick();
+    void _startPass();
+    bool _isOnline() const;
+
+    QCoro::Task<> _drain();
+    QCoro::Task<> _drainEpoch(QList<OutboxItem> epoch);
+    QCoro::Task<> _sendTier(int tier, QList<OutboxItem> rows);
+    QCoro::Task<OutboxItem> _reread(OutboxItem row);
+    QCoro::Task<QList<OutboxItem>> _rereadAll(QList<OutboxItem> rows);
+    QCoro::Task<> _pullOrders();
+    QCoro::Task<> _pullInto(Json query, ApiHeaders headers);
+    ApiHeaders _pullHeaders() const;
+
+    void _publish(OutboxSyncState next);
+
+    OutboxRepository& _outbox;
+    ApiClient& _api;
+    LocalOrderRepository& _localOrders;
+    const TerminalConfigService& _config;
+    ConnectivityStatusNotifier& _connectivity;
+    const Clock& _clock;
+    OutboxActionSender _sender;
+    QTimer _heartbeat;
+    bool _isBusy = false;
+    bool _isDisposed = false;
+};
+
+// The one OutboxSyncService of the register, rebuilt (the old one disposed)
+// when one of the repositories or the ApiClient it drains through is rebuilt.
+extern const Provider<OutboxSyncService> outboxSyncServiceProvider;

@@ -1,0 +1,252 @@
+// The order repository's two hot paths: a sale stored while the back end
+// cannot be reached, and the orders hub's list of a busy shift.
+#include "core/api/network_api_client.h"
+#include "core/config/terminal_config_service.h"
+#include "core/storage/in_memory_credential_store.h"
+#include "core/storage/in_memory_preferences_backend.h"
+#include "core/storage/local_database_service.h"
+#include "core/storage/pin_sealer.h"
+#include "core/storage/preferences_store.h"
+#include "core/utils/clock.h"
+#include "dev_backend/backend_server.h"
+#include "pos/repositories/local_customer_repository.h"
+#include "pos/repositories/local_order_repository.h"
+#include "pos/repositories/local_settings_repository.h"
+#include "pos/repositories/local_shift_repository.h"
+#include "pos/repositories/order_repository.h"
+#include "pos/repositories/outbox_repository.h"
+#include "support/await.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int storedOrders = 10'000;
+constexpr int shiftOrders = 500;
+constexpr qint64 serverShiftId = 41;
+const QString shiftStart = QStringLiteral("2025-03-09T08:00:00.000");
+
+// Points the application-support folder at a fresh temporary folder.
+class ScratchFolder {
+public:
+    ScratchFolder() { qputenv("XDG_DATA_HOME", _dir.path().toUtf8()); }
+
+private:
+    QTemporaryDir _dir;
+};
+
+Json ticketLines()
+{
+    Json lines = Json::array();
+    for (int line = 0; line < 3; ++line) {
+        lines.push_back({{"line_id", "line-" + std::to_string(line)}, {"menu_id", 100 + line}, {"id", 100 + line},
+                         {"name", "Chicken Karahi"}, {"price", 1450.0}, {"quantity", 2}, {"is_fired", true},
+                         {"order_batch_id", 1}, {"batch_number", 1}, {"is_custom", false},
+                         {"selected_options", Json::array()}});
+    }
+    return lines;
+}
+
+// Order `number`: the last `shiftOrders` belong to the open shift, the rest to
+// earlier days; one in twenty is still unpaid.
+LocalOrderModel storedOrder(int number)
+{
+    const bool isInShift = number >= storedOrders - shiftOrders;
+    LocalOrderModel order;
+    order.clientUuid = QStringLiteral("ord_1741000000000_%1").arg(number);
+    order.serverOrderId = 1001 + number;
+    order.dailySeq = 101 + number % 300;
+    order.displayOrderId = QStringLiteral("#%1").arg(*order.serverOrderId);
+    order.orderType = QStringLiteral("dinein");
+    const bool isUnpaid = number % 20 == 0;
+    order.orderStatus = isUnpaid ? QStringLiteral("in_kitchen") : QStringLiteral("completed");
+    order.paymentStatus = isUnpaid ? QStringLiteral("unpaid") : QStringLiteral("paid");
+    order.customerName = QStringLiteral("Walk-In");
+    order.subtotal = 8700;
+    order.taxAmount = 1392;
+    order.totalAmount = 10092;
+    order.amountTendered = 10092;
+    order.itemsJson = QString::fromStdString(ticketLines().dump());
+    order.paymentsJson = QStringLiteral("[]");
+    const QDateTime created = isInShift ? QDateTime(QDate(2025, 3, 9), QTime(8, 0)).addSecs(number % shiftOrders * 60)
+                                        : QDateTime(QDate(2025, 1, 1), QTime(9, 0)).addSecs(number * 300);
+    order.createdAt = created.toString(Qt::ISODateWithMs);
+    order.updatedAt = order.createdAt;
+    order.syncStatus = QStringLiteral("synced");
+    order.shiftId = isInShift ? serverShiftId : 40;
+    return order;
+}
+
+void insertOrders(LocalDatabaseService& database)
+{
+    std::vector<SqlRow> rows;
+    for (int number = 0; number < storedOrders; ++number) {
+        rows.push_back(storedOrder(number).toMap());
+    }
+    test::await(database.run([rows](Db& db) {
+        db.transaction([&] {
+            for (const SqlRow& row : rows) {
+                const QStringList columns = row.keys();
+                QStringList marks;
+                marks.fill(QStringLiteral("?"), columns.size());
+                db.exec(QStringLiteral("INSERT INTO local_orders (%1) VALUES (%2)")
+                            .arg(columns.join(u','), marks.join(u',')),
+                        row.values());
+            }
+        });
+    }));
+}
+
+// A loopback port nothing listens on: the back end is unreachable at once.
+quint16 closedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    return server.serverPort();
+}
+
+// One terminal with 10,000 stored orders and an open shift numbered 41.
+class Register {
+public:
+    Register()
+    {
+        _preferences = test::await(PreferencesStore::open(_preferencesBackend));
+        _config = test::await(TerminalConfigService::create(*_preferences, _credentials));
+        _sealer = test::await(PinSealer::fromCredentialStore(_credentials));
+        _localOrders = std::make_unique<LocalOrderRepository>(_database, *_sealer, _clock);
+        _shifts = std::make_unique<LocalShiftRepository>(_database, *_sealer, _clock);
+        _api = std::make_unique<NetworkApiClient>(*_config);
+        _orders = std::make_unique<OrderRepository>(*_api, *_config, *_localOrders, *_shifts, _customers, _settings,
+                                                    _outbox, *_sealer, _clock);
+        test::await(_settings.cacheBootstrap(Json{{"tax", {{"is_tax_enabled", true}, {"cash_tax_rate", 16}}}}));
+        test::await(_shifts->openShiftLocally(shiftStart, QStringLiteral("shift_uuid_1741500000000"), 7,
+                                              QStringLiteral("Bilal Ahmed"), 5000));
+        test::await(_shifts->reconcileServerShiftId(QStringLiteral("shift_uuid_1741500000000"), serverShiftId));
+        insertOrders(_database);
+        pointAt(closedPort());
+    }
+
+    void pointAt(quint16 port)
+    {
+        test::await(_preferences->setString(QStringLiteral("pos_server_url"),
+                                            QStringLiteral("http://127.0.0.1:%1/api/pos/v1").arg(port)));
+    }
+
+    OrderRepository& orders() { return *_orders; }
+
+private:
+    ScratchFolder _folder;
+    LocalDatabaseService _database;
+    SystemClock _clock;
+    InMemoryPreferencesBackend _preferencesBackend{Json{{"pos_location_id", 1}, {"pos_terminal_id", "1"}}};
+    InMemoryCredentialStore _credentials;
+    std::unique_ptr<PreferencesStore> _preferences;
+    std::unique_ptr<TerminalConfigService> _config;
+    std::unique_ptr<PinSealer> _sealer;
+    std::unique_ptr<LocalOrderRepository> _localOrders;
+    std::unique_ptr<LocalShiftRepository> _shifts;
+    LocalCustomerRepository _customers{_database, _clock};
+    LocalSettingsRepository _settings{_database};
+    OutboxRepository _outbox{_database};
+    std::unique_ptr<NetworkApiClient> _api;
+    std::unique_ptr<OrderRepository> _orders;
+};
+
+CreateOrderPayload cashSale(int number)
+{
+    CreateOrderPayload sale;
+    sale.cart = ticketLines();
+    sale.orderType = QStringLiteral("counter");
+    sale.paymentMethod = QStringLiteral("cash");
+    sale.amountTendered = 11000;
+    sale.customer = Json::object();
+    sale.clientUuid = QStringLiteral("pos_1741496700000_%1").arg(number);
+    sale.staffId = 7;
+    return sale;
+}
+
+// Each call is timed on its own so the median is the median of calls.
+void reportMedian(benchmark::State& loop, std::vector<double> millis)
+{
+    std::sort(millis.begin(), millis.end());
+    loop.counters["median_ms"] = millis.empty() ? 0 : millis[millis.size() / 2];
+    loop.counters["p95_ms"] = millis.empty() ? 0 : millis[millis.size() * 95 / 100];
+}
+
+// A cash sale while the back end refuses connections: priced, stored with its
+// outbox row, added to the drawer, one refused call, the offline result.
+void BM_SubmitOrderOffline(benchmark::State& loop)
+{
+    Register terminal;
+    int number = 0;
+    std::vector<double> millis;
+    for (auto _ : loop) {
+        QElapsedTimer timer;
+        timer.start();
+        const CheckoutResult result = test::await(terminal.orders().submitOrder(cashSale(number++)));
+        millis.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        benchmark::DoNotOptimize(result);
+        if (!result.isOffline) {
+            loop.SkipWithError("the sale was not stored offline");
+        }
+    }
+    reportMedian(loop, std::move(millis));
+}
+
+// The orders hub's list of the open shift (500 orders) with the back end out
+// of reach: one refused call, then the local list.
+void BM_GetShiftOrdersOffline(benchmark::State& loop)
+{
+    Register terminal;
+    std::vector<double> millis;
+    for (auto _ : loop) {
+        QElapsedTimer timer;
+        timer.start();
+        const OrderLists lists = test::await(terminal.orders().getOrders(shiftStart, serverShiftId));
+        millis.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        benchmark::DoNotOptimize(lists);
+    }
+    reportMedian(loop, std::move(millis));
+}
+
+// The same list with the development back end answering on loopback.
+void BM_GetShiftOrdersWithBackEnd(benchmark::State& loop)
+{
+    Register terminal;
+    dev_backend::BackendServer backend;
+    terminal.pointAt(backend.listenOnLoopback(QHostAddress(QHostAddress::LocalHost)));
+    std::vector<double> millis;
+    for (auto _ : loop) {
+        QElapsedTimer timer;
+        timer.start();
+        const OrderLists lists = test::await(terminal.orders().getOrders(shiftStart, serverShiftId));
+        millis.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        benchmark::DoNotOptimize(lists);
+    }
+    reportMedian(loop, std::move(millis));
+}
+
+BENCHMARK(BM_SubmitOrderOffline)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(500);
+BENCHMARK(BM_GetShiftOrdersOffline)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
+BENCHMARK(BM_GetShiftOrdersWithBackEnd)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

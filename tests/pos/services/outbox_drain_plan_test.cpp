@@ -1,0 +1,138 @@
+#include "pos/services/outbox_drain_plan.h"
+
+#include "support/qstring_printer.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace {
+
+const QDateTime now = QDateTime(QDate(2025, 3, 9), QTime(12, 0));
+
+OutboxItem row(qint64 id, const QString& actionType, int retryCount = 0,
+               std::optional<QDateTime> lastAttemptAt = std::nullopt)
+{
+    OutboxItem item;
+    item.id = id;
+    item.clientUuid = QStringLiteral("%1_%2").arg(actionType).arg(id);
+    item.actionType = actionType;
+    item.status = retryCount > 0 ? QStringLiteral("failed") : QStringLiteral("pending");
+    item.retryCount = retryCount;
+    item.lastAttemptAt = lastAttemptAt;
+    return item;
+}
+
+QList<qint64> idsOf(const QList<OutboxItem>& rows)
+{
+    QList<qint64> ids;
+    for (const OutboxItem& item : rows) {
+        ids.append(item.id);
+    }
+    return ids;
+}
+
+struct GateCase {
+    const char* name;
+    int retryCount;
+    std::optional<qint64> secondsSinceAttempt;
+    bool isEligible;
+};
+
+void PrintTo(const GateCase& gateCase, std::ostream* out)
+{
+    *out << gateCase.name;
+}
+
+class RetryGate : public ::testing::TestWithParam<GateCase> {};
+
+TEST_P(RetryGate, WaitsForTheBackOffOfTheRetryCount)
+{
+    const GateCase& gate = GetParam();
+    const std::optional<QDateTime> lastAttemptAt =
+        gate.secondsSinceAttempt ? std::optional<QDateTime>(now.addSecs(-*gate.secondsSinceAttempt)) : std::nullopt;
+
+    EXPECT_EQ(OutboxDrainPlan::isEligibleForRetry(row(1, QStringLiteral("cash_drop"), gate.retryCount, lastAttemptAt), now),
+              gate.isEligible);
+}
+
+// The wait is strictly passed: at exactly 4 s a first failure still waits.
+// From the fifth failure on the wait stays 60 s, however often a row failed.
+INSTANTIATE_TEST_SUITE_P(
+    BackOff, RetryGate,
+    ::testing::Values(GateCase{"never_failed", 0, 0, true}, GateCase{"never_stamped", 3, std::nullopt, true},
+                      GateCase{"first_failure_at_4s", 1, 4, false}, GateCase{"first_failure_after_4s", 1, 5, true},
+                      GateCase{"third_failure_at_15s", 3, 15, false}, GateCase{"third_failure_at_17s", 3, 17, true},
+                      GateCase{"fourth_failure_at_31s", 4, 31, false}, GateCase{"fourth_failure_at_33s", 4, 33, true},
+                      GateCase{"fifth_failure_at_59s", 5, 59, false}, GateCase{"fifth_failure_at_61s", 5, 61, true},
+                      GateCase{"tenth_failure_at_61s", 10, 61, true}, GateCase{"fortieth_failure_at_59s", 40, 59, false},
+                      GateCase{"fortieth_failure_at_61s", 40, 61, true}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+struct EpochCase {
+    const char* name;
+    QStringList actionTypes;  // ids 1, 2, ... in this order
+    QList<QList<qint64>> epochs;
+};
+
+void PrintTo(const EpochCase& epochCase, std::ostream* out)
+{
+    *out << epochCase.name;
+}
+
+class ShiftEpochs : public ::testing::TestWithParam<EpochCase> {};
+
+TEST_P(ShiftEpochs, KeepEachShiftsWorkTogetherInQueueOrder)
+{
+    QList<OutboxItem> rows;
+    for (const QString& actionType : GetParam().actionTypes) {
+        rows.append(row(rows.size() + 1, actionType));
+    }
+
+    QList<QList<qint64>> epochs;
+    for (const QList<OutboxItem>& epoch : OutboxDrainPlan::partitionIntoEpochs(rows)) {
+        epochs.append(idsOf(epoch));
+    }
+
+    EXPECT_EQ(epochs, GetParam().epochs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Queues, ShiftEpochs,
+    ::testing::Values(
+        EpochCase{"empty", {}, {}},
+        EpochCase{"one_shift_is_one_epoch", {"shift_open", "order_create", "shift_close", "cash_drop"}, {{1, 2, 3, 4}}},
+        EpochCase{"two_shifts",
+                  {"shift_open", "order_create", "shift_close", "shift_open", "cash_drop"},
+                  {{1, 2, 3}, {4, 5}}},
+        EpochCase{"work_before_the_first_opening",
+                  {"order_create", "shift_open", "order_create", "shift_open", "order_create"},
+                  {{1}, {2, 3}, {4, 5}}},
+        EpochCase{"a_closing_before_the_first_opening",
+                  {"cash_drop", "shift_handover", "order_create", "shift_open", "shift_close_waste", "shift_open"},
+                  {{1, 2}, {3}, {4, 5}, {6}}}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(OutboxTiers, EachTierTakesItsTypesInItsOrderAndLeavesOthersOut)
+{
+    const QList<OutboxItem> epoch{
+        row(1, QStringLiteral("customer_update")), row(2, QStringLiteral("shift_handover")),
+        row(3, QStringLiteral("order_create")),    row(4, QStringLiteral("customer_create")),
+        row(5, QStringLiteral("cash_drop")),       row(6, QStringLiteral("shift_close_waste")),
+        row(7, QStringLiteral("menu_toggle_86")),  row(8, QStringLiteral("shift_open")),
+        row(9, QStringLiteral("order_void")),      row(10, QStringLiteral("shift_close")),
+        row(11, QStringLiteral("order_refund"),
+            2, now.addSecs(-5)), // still waiting out its second failure
+    };
+
+    QList<QList<qint64>> tiers;
+    for (int tier = OutboxDrainPlan::firstTier; tier <= OutboxDrainPlan::lastTier; ++tier) {
+        tiers.append(idsOf(OutboxDrainPlan::tierRows(epoch, tier, now)));
+    }
+
+    EXPECT_EQ(tiers, (QList<QList<qint64>>{{8}, {4, 1}, {3}, {5, 9}, {6, 2, 10}}));
+}
+
+} // namespace

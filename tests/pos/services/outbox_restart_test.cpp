@@ -1,0 +1,158 @@
+// A drain killed with the process resumes after a restart, and the back end
+// ends with each action applied once.
+#include "pos/services/outbox_sync_service.h"
+
+#include "core/utils/json_read.h"
+#include "dev_backend/backend_server.h"
+#include "pos/services/outbox_fixture.h"
+#include "pos/services/wait_until.h"
+#include "support/await.h"
+#include "support/qstring_printer.h"
+
+#include <QHostAddress>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <tuple>
+
+namespace {
+
+using namespace std::chrono_literals;
+using test::await;
+
+// The back end, which kills the draining register the moment it has done the
+// work of one chosen request: the answer never reaches it.
+class KillingBackend : public dev_backend::BackendServer {
+public:
+    void killOn(QString request, QProcess& victim)
+    {
+        _killRequest = std::move(request);
+        _victim = &victim;
+    }
+
+protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override
+    {
+        const bool isHandled = BackendServer::handleRequest(request, socket);
+        const dev_backend::RecordedRequest last = requests().last();
+        const QString seen = last.method + u' ' + last.path.mid(apiPrefix.size());
+        if (_victim != nullptr && seen == _killRequest) {
+            _victim->kill();
+            _victim = nullptr;
+        }
+        return isHandled;
+    }
+
+private:
+    QString _killRequest;
+    QProcess* _victim = nullptr;
+};
+
+struct KillCase {
+    const char* name;
+    const char* request; // "METHOD /path" the register dies on
+};
+
+void PrintTo(const KillCase& killCase, std::ostream* out)
+{
+    *out << killCase.name;
+}
+
+class OutboxRestart : public test::OutboxFixture, public ::testing::WithParamInterface<KillCase> {
+protected:
+    OutboxRestart()
+    {
+        _server.listenOnLoopback(QHostAddress::LocalHost);
+        pointApiAt(_server.port());
+    }
+
+    // Rows sealed with the application folder's key file, which the killed
+    // register and its restart share.
+    void queueSealed(const QString& actionType, const QString& clientUuid, const Json& payload)
+    {
+        await(_outbox.enqueue(actionType, clientUuid, _fileSealer->sealPins(payload)));
+    }
+
+    // The register on the same folder, killed as the back end finishes `request`.
+    void drainUntilKilledOn(const QString& request)
+    {
+        QProcess runner;
+        _server.killOn(request, runner);
+        runner.start(QStringLiteral(OUTBOX_DRAIN_RUNNER),
+                     {qEnvironmentVariable("XDG_DATA_HOME"), _server.apiBaseUrl()});
+        ASSERT_TRUE(test::waitUntil(&runner, &QProcess::finished, [&runner] { return runner.state() == QProcess::NotRunning; }, 30s));
+        ASSERT_EQ(runner.exitStatus(), QProcess::CrashExit) << runner.readAllStandardError().toStdString();
+    }
+
+    Json backend(const QString& path, Json query = Json::object())
+    {
+        return JsonRead::unwrapData(await(_api->get(path, std::move(query))));
+    }
+
+    KillingBackend _server;
+    std::unique_ptr<PinSealer> _fileSealer = PinSealer::fromKeyFile();
+};
+
+TEST_P(OutboxRestart, ResumesWithoutDuplicatesAtTheBackEnd)
+{
+    openLocalShift(QStringLiteral("shift_morning"));
+    queueSealed(QStringLiteral("shift_open"), QStringLiteral("shift_morning"),
+                Json{{"user_id", 7}, {"user_name", "Bilal Ahmed"}, {"opening_float", 5000.0}, {"notes", nullptr},
+                     {"opened_at", "2025-03-09T09:00:00.000"}});
+    queueSealed(QStringLiteral("customer_create"), QStringLiteral("cust_1"),
+                Json{{"name", "Zainab Farooq"}, {"telephone", "03215550000"}, {"client_uuid", "cust_1"}});
+    for (const char* key : {"pos_1", "pos_2", "pos_3"}) {
+        storeOfflineOrder(QString::fromLatin1(key));
+    }
+    for (const auto& [key, type, amount] : {std::tuple{"cash_drop_1", "paid_in", 1000.0}, std::tuple{"cash_drop_2", "paid_out", 300.0}}) {
+        queueSealed(QStringLiteral("cash_drop"), QString::fromLatin1(key),
+                    Json{{"shift_id", 0}, {"shift_uuid", "shift_morning"}, {"type", type}, {"amount", amount},
+                         {"manager_pin", "482913"}});
+    }
+
+    drainUntilKilledOn(QString::fromLatin1(GetParam().request));
+    // The register starts again: its database opens afresh and heals.
+    await(_database.close());
+    _monitor.setLinkTypes({QStringLiteral("none")});
+    OutboxSyncService service(_outbox, *_api, *_localOrders, *_localShifts, _localCustomers, *_fileSealer, *_config,
+                              *_connectivity, _clock);
+    for (int pass = 0; pass < 3; ++pass) {
+        await(service.syncPendingOutbox());
+        if (service.state().pendingCount == 0) {
+            break;
+        }
+    }
+
+    // The request the register died on went again, under the same key.
+    const QStringList killRequest = QString::fromLatin1(GetParam().request).split(u' ');
+    const auto repeated = _server.requestsTo(killRequest[0], killRequest[1]);
+    ASSERT_GE(repeated.size(), 2);
+    EXPECT_EQ(repeated[0].headers.value(QStringLiteral("x-idempotency-key")),
+              repeated[1].headers.value(QStringLiteral("x-idempotency-key")));
+    EXPECT_EQ(service.state().pendingCount, 0);
+    for (const OutboxItem& row : items()) {
+        EXPECT_EQ(row.status, QStringLiteral("synced")) << row.clientUuid.toStdString();
+    }
+    const Json orders = backend(QStringLiteral("/orders")).at("orders");
+    EXPECT_EQ(orders.size(), 3u);
+    EXPECT_EQ(backend(QStringLiteral("/customers"), Json{{"q", "Zainab"}}).at("customers").size(), 1u);
+    const Json shift = backend(QStringLiteral("/shifts/current")).at("shift");
+    EXPECT_EQ(shift.at("id"), 41);
+    EXPECT_EQ(shift.at("paid_in"), 1000.0);
+    EXPECT_EQ(shift.at("paid_out"), 300.0);
+    for (const char* key : {"pos_1", "pos_2", "pos_3"}) {
+        EXPECT_GT(await(_localOrders->getOrderByClientUuid(QString::fromLatin1(key)))->serverOrderId.value_or(0), 0) << key;
+    }
+    EXPECT_EQ(await(_localShifts->getShiftByUuid(QStringLiteral("shift_morning")))->serverShiftId, 41);
+}
+
+INSTANTIATE_TEST_SUITE_P(KillPoints, OutboxRestart,
+                         ::testing::Values(KillCase{"on_the_shift_opening", "POST /shifts"},
+                                           KillCase{"on_the_new_customer", "POST /customers"},
+                                           KillCase{"on_the_order_batch", "POST /orders/sync"},
+                                           KillCase{"on_a_cash_drop", "POST /shifts/41/cash-drops"}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+} // namespace

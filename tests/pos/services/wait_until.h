@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QEventLoop>
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+
+namespace test {
+
+// Runs the event loop until `isDone()` holds, testing it after each emission of
+// `signal` by `sender`; gives up after `timeout`. Yields whether it holds.
+// (Awaiting a signal with QCoro instead breaks when the signal fires twice
+// before the awaiting coroutine resumes.)
+template <typename Sender, typename Signal, typename Predicate>
+bool waitUntil(Sender* sender, Signal signal, Predicate isDone,
+               std::chrono::milliseconds timeout = std::chrono::seconds(10))
+{
+    if (isDone()) {
+        return true;
+    }
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(sender, signal, &loop, [&loop, &isDone] {
+        if (isDone()) {
+            loop.quit();
+        }
+    });
+    deadline.start(timeout);
+    loop.exec();
+    return isDone();
+}
+
+} // namespace test

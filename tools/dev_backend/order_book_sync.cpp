@@ -1,0 +1,86 @@
+// The batch of orders a register queued offline (POST /orders/sync).
+#include "dev_backend/order_book.h"
+
+#include "dev_backend/replies.h"
+
+namespace dev_backend {
+
+namespace {
+
+QString clientUuidOf(const Json& order)
+{
+    const auto found = order.find("client_uuid");
+    return found != order.end() && found->is_string() ? QString::fromStdString(found->get<std::string>()) : QString();
+}
+
+// The server's line ids by position, as the register matches them to its lines.
+Json lineItemsOf(const Json& order)
+{
+    Json lineItems = Json::array();
+    qint64 position = 0;
+    for (const Json& line : order.at("items")) {
+        lineItems.push_back(Json{{"line_index", position++},
+                                 {"menu_id", line.at("menu_id")},
+                                 {"order_menu_id", line.at("order_menu_id")}});
+    }
+    return lineItems;
+}
+
+Json accepted(const Json& order, const char* status)
+{
+    return Json{{"client_uuid", order.at("client_uuid")},
+                {"status", status},
+                {"server_order_id", order.at("order_id")},
+                {"line_items", lineItemsOf(order)}};
+}
+
+} // namespace
+
+ScriptedReply OrderBook::sync(const RecordedRequest& request)
+{
+    const Json body = Json::parse(request.body.cbegin(), request.body.cend(), nullptr, false);
+    const auto orders = body.is_object() ? body.find("orders") : body.end();
+    if (!body.is_object() || orders == body.end() || !orders->is_array()) {
+        return replies::failure(422, "VALIDATION_ERROR", "The batch needs a list of orders.");
+    }
+    QHash<QString, std::size_t> byClientUuid;
+    for (std::size_t index = 0; index < _orders.size(); ++index) {
+        const QString clientUuid = clientUuidOf(_orders[index]);
+        if (!clientUuid.isEmpty() && !byClientUuid.contains(clientUuid)) {
+            byClientUuid.insert(clientUuid, index);
+        }
+    }
+    Json results = Json::array();
+    for (const Json& order : *orders) {
+        if (order.is_object()) {
+            results.push_back(_syncOne(order, byClientUuid));
+        }
+    }
+    return replies::success(Json{{"results", results}});
+}
+
+// An order voided before it reached us is recorded as voided.
+Json OrderBook::_syncOne(const Json& order, QHash<QString, std::size_t>& byClientUuid)
+{
+    const QString clientUuid = clientUuidOf(order);
+    if (clientUuid.isEmpty()) {
+        return Json{{"status", "failed"}, {"error", "The order has no client_uuid."}};
+    }
+    if (const auto known = byClientUuid.constFind(clientUuid); known != byClientUuid.constEnd()) {
+        return accepted(_orders[*known], "duplicate");
+    }
+    const ScriptedReply created = _createNew(order);
+    if (created.status < 200 || created.status > 299) {
+        return Json{{"client_uuid", clientUuid.toStdString()},
+                    {"status", "failed"},
+                    {"error", created.body.value("message", std::string("Sync failed"))}};
+    }
+    byClientUuid.insert(clientUuid, _orders.size() - 1);
+    Json& stored = _orders.back();
+    if (const auto isVoided = order.find("is_voided"); isVoided != order.end() && *isVoided == true) {
+        stored["payment_status"] = "voided";
+    }
+    return accepted(stored, "synced");
+}
+
+} // namespace dev_backend
