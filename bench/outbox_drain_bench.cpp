@@ -29,8 +29,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdio>
-#include "pos/services/drain_guard.h"
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -173,10 +171,7 @@ public:
         _timer.setTimerType(Qt::PreciseTimer);
         _timer.setInterval(1);
         QObject::connect(&_timer, &QTimer::timeout, &_timer, [this] {
-            const qint64 gap = _sinceTick.nsecsElapsed();
-            if (gap > 5'000'000) std::fprintf(stderr, "gap %.1f ms after %s\n", gap / 1e6, probeLabel);
-            PROBE("tick");
-            _longestGapNs = std::max(_longestGapNs, gap);
+            _longestGapNs = std::max(_longestGapNs, _sinceTick.nsecsElapsed());
             _sinceTick.restart();
         });
         _sinceTick.start();

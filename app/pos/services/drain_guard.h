@@ -13,9 +13,6 @@
 // after the wait may touch the service or what it was built on. Deliberately
 // not a std::exception, so no handler of ordinary failures takes it.
 struct DrainAbandoned {};
-inline const char* probeLabel = "none";
-#define PROBE(x) probeLabel = x
-
 
 // Awaits `task`, then fails with DrainAbandoned when `owner` has been
 // destroyed meanwhile. Only this frame's copy of the pointer is read after the

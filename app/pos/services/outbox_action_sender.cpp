@@ -21,13 +21,13 @@
 #include <stdexcept>
 #include <vector>
 
-// Which server id an action waits for before it can be sent.
-enum class ParentId { none, shift, customer, order, refundOrder };
-
-// What the back end's answer gives the local tables.
-enum class WriteBack { none, openedShift, createdCustomer, incomingShift, settledOrder };
-
+// Where one action type goes and what it needs and gives back.
 struct OutboxActionRoute {
+    // Which server id the action waits for before it can be sent.
+    enum class ParentId { none, shift, customer, order, refundOrder };
+    // What the back end's answer gives the local tables.
+    enum class WriteBack { none, openedShift, createdCustomer, incomingShift, settledOrder };
+
     const char* actionType;
     ParentId parent;
     bool isPut; // PUT requests carry no extra headers
@@ -37,6 +37,9 @@ struct OutboxActionRoute {
 };
 
 namespace {
+
+using ParentId = OutboxActionRoute::ParentId;
+using WriteBack = OutboxActionRoute::WriteBack;
 
 const QString statusSyncing = QStringLiteral("syncing");
 const QString statusSynced = QStringLiteral("synced");
@@ -287,11 +290,9 @@ QCoro::Task<> OutboxActionSender::processBatchOrders(QList<OutboxItem> rows)
         }
         logInfo(QStringLiteral("Self-healing outbox item %1: already a server order. Marking synced.").arg(row.clientUuid));
         co_await _mark(row.clientUuid, statusSynced);
-        PROBE("outbox_action_sender.cpp:289");
     }
     if (!batch.isEmpty()) {
         co_await _sendBatch(std::move(batch));
-        PROBE("outbox_action_sender.cpp:292");
     }
 }
 
@@ -301,7 +302,6 @@ QCoro::Task<> OutboxActionSender::_sendBatch(QList<OutboxItem> rows)
     Json orders = Json::array();
     for (const OutboxItem& row : rows) {
         std::optional<Json> order = co_await _unsealedOrGiveUp(row);
-        PROBE("outbox_action_sender.cpp:301");
         if (!order) {
             continue;
         }
@@ -318,14 +318,11 @@ QCoro::Task<> OutboxActionSender::_sendBatch(QList<OutboxItem> rows)
         syncingMarks.push_back(_mark(row.clientUuid, statusSyncing));
     }
     co_await awaitEach(std::move(syncingMarks));
-    PROBE("outbox_action_sender.cpp:317");
     std::optional<ApiException> apiFailure;
     QString failure;
     try {
         Json reply = co_await whileAlive(_owner, _api.post(ordersSyncPath, batchBody(std::move(orders))));
-        PROBE("outbox_action_sender.cpp:321");
         co_await _applyBatchReply(batch, JsonRead::unwrapData(reply));
-        PROBE("outbox_action_sender.cpp:322");
         co_return;
     } catch (const ApiException& error) {
         apiFailure = error;
@@ -335,7 +332,6 @@ QCoro::Task<> OutboxActionSender::_sendBatch(QList<OutboxItem> rows)
     if (!apiFailure) {
         logWarning(QStringLiteral("Batch order sync network error: %1").arg(failure));
         co_await _failBatch(batch, failure, std::nullopt);
-        PROBE("outbox_action_sender.cpp:331");
         co_return;
     }
     const QString status = apiFailure->status() ? QString::number(*apiFailure->status()) : QStringLiteral("null");
@@ -345,12 +341,10 @@ QCoro::Task<> OutboxActionSender::_sendBatch(QList<OutboxItem> rows)
         logWarning(QStringLiteral("D2-03: Unpacking batch of %1 orders to isolate poison pill 422 error...").arg(batch.size()));
         for (const OutboxItem& row : batch) {
             co_await processBatchOrders(QList<OutboxItem>(1, row));
-            PROBE("outbox_action_sender.cpp:340");
         }
         co_return;
     }
     co_await _failBatch(batch, apiFailure->message(), apiFailure->status());
-    PROBE("outbox_action_sender.cpp:344");
 }
 
 // Every entry is read before anything is written, then the rows are written
@@ -372,7 +366,6 @@ QCoro::Task<> OutboxActionSender::_applyBatchReply(QList<OutboxItem> rows, Json 
         }
     }
     co_await awaitEach(std::move(confirmations));
-    PROBE("outbox_action_sender.cpp:365");
     std::vector<QCoro::Task<>> refundPatches;
     for (const BatchOutcome& outcome : outcomes) {
         if (outcome.serverOrderId > 0) {
@@ -381,35 +374,29 @@ QCoro::Task<> OutboxActionSender::_applyBatchReply(QList<OutboxItem> rows, Json 
         }
     }
     co_await awaitEach(std::move(refundPatches));
-    PROBE("outbox_action_sender.cpp:373");
     std::vector<QCoro::Task<>> marks;
     for (const BatchOutcome& outcome : outcomes) {
         marks.push_back(_mark(outcome.clientUuid, outcome.status, outcome.errorMessage));
     }
     co_await awaitEach(std::move(marks));
-    PROBE("outbox_action_sender.cpp:378");
 }
 
 QCoro::Task<> OutboxActionSender::_failBatch(QList<OutboxItem> rows, QString message, std::optional<int> status)
 {
     for (const OutboxItem& row : rows) {
         co_await _mark(row.clientUuid, statusAfterFailure(status, row.retryCount), message);
-        PROBE("outbox_action_sender.cpp:384");
     }
 }
 
 QCoro::Task<> OutboxActionSender::processSingleItem(OutboxItem row)
 {
     std::optional<OutboxItem> current = co_await whileAlive(_owner, _outbox.getItem(row.clientUuid));
-    PROBE("outbox_action_sender.cpp:390");
     const OutboxItem item = current.value_or(std::move(row));
     co_await _mark(item.clientUuid, statusSyncing);
-    PROBE("outbox_action_sender.cpp:392");
     std::optional<int> status;
     QString failure;
     try {
         co_await _sendSingle(item);
-        PROBE("outbox_action_sender.cpp:396");
         co_return;
     } catch (const ApiException& error) {
         status = error.status();
@@ -419,36 +406,28 @@ QCoro::Task<> OutboxActionSender::processSingleItem(OutboxItem row)
     }
     logWarning(QStringLiteral("%1 %2 failed: %3").arg(item.actionType, item.clientUuid, failure));
     co_await _mark(item.clientUuid, statusAfterFailure(status, item.retryCount), failure);
-    PROBE("outbox_action_sender.cpp:405");
 }
 
 QCoro::Task<> OutboxActionSender::_sendSingle(OutboxItem row)
 {
     const OutboxActionRoute& route = routeFor(row.actionType);
     const Resolution resolution = co_await _resolve(route, row.actionType, row.payload);
-    PROBE("outbox_action_sender.cpp:411");
     if (resolution.kind == Resolution::Kind::defer) {
         co_await _mark(row.clientUuid, statusPending);
-        PROBE("outbox_action_sender.cpp:413");
         logInfo(QStringLiteral("Deferring %1: %2 not yet assigned server ID.").arg(row.actionType, parentName(route.parent)));
         co_return;
     }
     if (resolution.kind == Resolution::Kind::alreadyDone) {
         co_await _mark(row.clientUuid, statusSynced);
-        PROBE("outbox_action_sender.cpp:418");
         co_return;
     }
     std::optional<Json> unsealed = co_await _unsealedOrGiveUp(row);
-    PROBE("outbox_action_sender.cpp:421");
     if (!unsealed) {
         co_return;
     }
     Json reply = co_await _request(route, resolution.id, route.body(std::move(*unsealed)), row.clientUuid);
-    PROBE("outbox_action_sender.cpp:425");
     co_await _writeBack(route, JsonRead::unwrapData(reply), row.payload, row.clientUuid, resolution.id);
-    PROBE("outbox_action_sender.cpp:426");
     co_await _mark(row.clientUuid, statusSynced);
-    PROBE("outbox_action_sender.cpp:427");
 }
 
 QCoro::Task<OutboxActionSender::Resolution> OutboxActionSender::_resolve(const OutboxActionRoute& route,
@@ -462,15 +441,12 @@ QCoro::Task<OutboxActionSender::Resolution> OutboxActionSender::_resolve(const O
         co_return co_await _resolveOrderId(actionType, payload);
     case ParentId::shift:
         id = co_await _resolveShiftId(payload);
-        PROBE("outbox_action_sender.cpp:440");
         break;
     case ParentId::customer:
         id = co_await _resolveCustomerId(payload);
-        PROBE("outbox_action_sender.cpp:443");
         break;
     case ParentId::refundOrder:
         id = co_await _resolveRefundOrderId(payload);
-        PROBE("outbox_action_sender.cpp:446");
         break;
     }
     co_return id ? Resolution{Resolution::Kind::send, *id} : Resolution{Resolution::Kind::defer, 0};
@@ -485,13 +461,10 @@ QCoro::Task<std::optional<qint64>> OutboxActionSender::_resolveShiftId(Json& pay
         std::optional<ShiftSummary> shift;
         if (const std::optional<QString> shiftUuid = OutboxPayload::text(payload, "shift_uuid")) {
             shift = co_await whileAlive(_owner, _localShifts.getShiftByUuid(*shiftUuid));
-            PROBE("outbox_action_sender.cpp:460");
         } else if (!OutboxPayload::has(payload, "local_shift_id")) {
             shift = co_await whileAlive(_owner, _localShifts.getLastShift());
-            PROBE("outbox_action_sender.cpp:462");
         } else {
             shift = co_await whileAlive(_owner, _localShifts.getShiftById(OutboxPayload::integer(payload, "local_shift_id")));
-            PROBE("outbox_action_sender.cpp:464");
         }
         if (shift && shift->serverShiftId.value_or(0) >= 1) {
             id = *shift->serverShiftId;
@@ -508,7 +481,6 @@ QCoro::Task<std::optional<qint64>> OutboxActionSender::_resolveCustomerId(Json& 
     if (id < 1 && customerUuid) {
         const std::optional<CustomerModel> customer =
             co_await whileAlive(_owner, _localCustomers.getCustomerByUuid(*customerUuid));
-            PROBE("outbox_action_sender.cpp:480");
         if (customer && customer->id > 0) {
             id = customer->id;
             payload["customer_id"] = id;
@@ -526,7 +498,6 @@ QCoro::Task<OutboxActionSender::Resolution> OutboxActionSender::_resolveOrderId(
     const std::optional<QString> orderKey = orderKeyOf(payload);
     if (id == 0 && orderKey) {
         const std::optional<LocalOrderModel> order = co_await whileAlive(_owner, _localOrders.getOrderByKey(*orderKey));
-        PROBE("outbox_action_sender.cpp:497");
         if (order && order->serverOrderId.value_or(0) >= 1) {
             id = *order->serverOrderId;
             payload["order_id"] = id;
@@ -537,7 +508,6 @@ QCoro::Task<OutboxActionSender::Resolution> OutboxActionSender::_resolveOrderId(
     }
     if (actionType == QLatin1String("order_void") && orderKey) {
         const std::optional<OutboxItem> creation = co_await whileAlive(_owner, _outbox.getItem(*orderKey));
-        PROBE("outbox_action_sender.cpp:507");
         if (creation && creation->status == statusCanceled) {
             co_return Resolution{Resolution::Kind::alreadyDone, 0};
         }
@@ -552,7 +522,6 @@ QCoro::Task<std::optional<qint64>> OutboxActionSender::_resolveRefundOrderId(Jso
     std::optional<LocalOrderModel> order;
     if (const std::optional<QString> orderKey = orderKeyOf(payload)) {
         order = co_await whileAlive(_owner, _localOrders.getOrderByKey(*orderKey));
-        PROBE("outbox_action_sender.cpp:521");
     }
     qint64 id = OutboxPayload::integer(payload, "order_id");
     if (order && order->serverOrderId.value_or(0) >= 1) {
@@ -585,17 +554,13 @@ QCoro::Task<> OutboxActionSender::_writeBack(const OutboxActionRoute& route, Jso
     case WriteBack::openedShift:
         if (const qint64 shiftId = shiftIdOf(reply).value_or(0); shiftId > 0) {
             co_await whileAlive(_owner, _localShifts.reconcileServerShiftId(clientUuid, shiftId));
-            PROBE("outbox_action_sender.cpp:553");
             co_await whileAlive(_owner, _outbox.updatePendingShiftId(shiftId, clientUuid));
-            PROBE("outbox_action_sender.cpp:554");
         }
         co_return;
     case WriteBack::createdCustomer:
         if (const qint64 customerId = customerIdOf(reply).value_or(0); customerId > 0) {
             co_await whileAlive(_owner, _localCustomers.reconcileServerCustomerId(clientUuid, customerId));
-            PROBE("outbox_action_sender.cpp:559");
             co_await whileAlive(_owner, _outbox.updatePendingOrdersCustomerId(clientUuid, customerId));
-            PROBE("outbox_action_sender.cpp:560");
         }
         co_return;
     case WriteBack::incomingShift: {
@@ -603,9 +568,7 @@ QCoro::Task<> OutboxActionSender::_writeBack(const OutboxActionRoute& route, Jso
         const std::optional<QString> newShiftUuid = OutboxPayload::text(payload, "new_shift_uuid");
         if (shiftId > 0 && newShiftUuid) {
             co_await whileAlive(_owner, _localShifts.reconcileServerShiftId(*newShiftUuid, shiftId));
-            PROBE("outbox_action_sender.cpp:567");
             co_await whileAlive(_owner, _outbox.updatePendingShiftId(shiftId, *newShiftUuid));
-            PROBE("outbox_action_sender.cpp:568");
         }
         co_return;
     }
@@ -613,7 +576,6 @@ QCoro::Task<> OutboxActionSender::_writeBack(const OutboxActionRoute& route, Jso
         const qint64 orderId = JsonRead::readOptionalWholeNumber(reply, "order_id").value_or(id);
         const QString orderKey = orderKeyOf(payload).value_or(clientUuid);
         co_await whileAlive(_owner, _localOrders.markOrderSynced(orderKey, orderId));
-        PROBE("outbox_action_sender.cpp:575");
         co_return;
     }
     }
@@ -627,12 +589,10 @@ QCoro::Task<std::optional<Json>> OutboxActionSender::_unsealedOrGiveUp(const Out
         logWarning(QStringLiteral("%1 %2: %3").arg(row.actionType, row.clientUuid, unopenablePinMessage));
     }
     co_await _mark(row.clientUuid, statusDeadLetter, unopenablePinMessage);
-    PROBE("outbox_action_sender.cpp:588");
     co_return std::nullopt;
 }
 
 QCoro::Task<> OutboxActionSender::_mark(QString clientUuid, QString status, std::optional<QString> errorMessage)
 {
     co_await whileAlive(_owner, _outbox.markStatus(std::move(clientUuid), std::move(status), std::move(errorMessage)));
-    PROBE("outbox_action_sender.cpp:594");
 }

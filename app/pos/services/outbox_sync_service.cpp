@@ -87,7 +87,6 @@ QCoro::Task<> OutboxSyncService::_init()
 {
     const QPointer<OutboxSyncService> self(this);
     co_await refreshCounts();
-    PROBE("outbox_sync_service.cpp:89");
     if (!self || _isDisposed) {
         co_return;
     }
@@ -123,7 +122,6 @@ QCoro::Task<> OutboxSyncService::_heartbeatTick()
 {
     const QPointer<OutboxSyncService> self(this);
     co_await refreshCounts();
-    PROBE("outbox_sync_service.cpp:124");
     if (!self || _isDisposed || _isBusy || !_isOnline() || state().pendingCount <= 0) {
         co_return;
     }
@@ -146,9 +144,7 @@ QCoro::Task<> OutboxSyncService::refreshCounts()
     QString failure;
     try {
         const int pendingCount = co_await whileAlive(this, _outbox.getPendingCount());
-        PROBE("outbox_sync_service.cpp:146");
         const int deadLetterCount = co_await whileAlive(this, _outbox.getDeadLetterCount());
-        PROBE("outbox_sync_service.cpp:147");
         OutboxSyncState next = state();
         next.pendingCount = pendingCount;
         next.deadLetterCount = deadLetterCount;
@@ -178,7 +174,6 @@ QCoro::Task<> OutboxSyncService::syncPendingOutbox()
     std::optional<QString> failure;
     try {
         co_await _drain();
-        PROBE("outbox_sync_service.cpp:176");
     } catch (const DrainAbandoned&) {
         co_return;
     } catch (const std::exception& error) {
@@ -196,20 +191,16 @@ QCoro::Task<> OutboxSyncService::syncPendingOutbox()
     }
     _isBusy = false;
     co_await refreshCounts();
-    PROBE("outbox_sync_service.cpp:193");
 }
 
 QCoro::Task<> OutboxSyncService::_drain()
 {
     const QList<OutboxItem> rows = co_await whileAlive(this, _outbox.getPendingItems());
-    PROBE("outbox_sync_service.cpp:198");
     const QList<QList<OutboxItem>> epochs = OutboxDrainPlan::partitionIntoEpochs(rows);
     for (const QList<OutboxItem>& epoch : epochs) {
         co_await _drainEpoch(epoch);
-        PROBE("outbox_sync_service.cpp:201");
     }
     co_await _pullOrders();
-    PROBE("outbox_sync_service.cpp:203");
     emit ordersRefreshRequested();
     OutboxSyncState done = state();
     done.isSyncing = false;
@@ -222,7 +213,6 @@ QCoro::Task<> OutboxSyncService::_drainEpoch(QList<OutboxItem> epoch)
 {
     for (int tier = OutboxDrainPlan::firstTier; tier <= OutboxDrainPlan::lastTier; ++tier) {
         co_await _sendTier(tier, OutboxDrainPlan::tierRows(epoch, tier, _clock.now()));
-        PROBE("outbox_sync_service.cpp:215");
     }
 }
 
@@ -232,25 +222,20 @@ QCoro::Task<> OutboxSyncService::_sendTier(int tier, QList<OutboxItem> rows)
 {
     if (tier == batchedTier) {
         QList<OutboxItem> batch = co_await _rereadAll(std::move(rows));
-        PROBE("outbox_sync_service.cpp:224");
         batch.removeIf([this](const OutboxItem& row) { return !OutboxDrainPlan::isEligibleForRetry(row, _clock.now()); });
         if (!batch.isEmpty()) {
             co_await _sender.processBatchOrders(std::move(batch));
-            PROBE("outbox_sync_service.cpp:227");
         }
         co_return;
     }
     for (const OutboxItem& row : rows) {
         if (tier != sentAloneTier) {
             co_await _sender.processSingleItem(row);
-            PROBE("outbox_sync_service.cpp:233");
             continue;
         }
         OutboxItem current = co_await _reread(row);
-        PROBE("outbox_sync_service.cpp:236");
         if (OutboxDrainPlan::isEligibleForRetry(current, _clock.now())) {
             co_await _sender.processSingleItem(std::move(current));
-            PROBE("outbox_sync_service.cpp:238");
         }
     }
 }
@@ -258,7 +243,6 @@ QCoro::Task<> OutboxSyncService::_sendTier(int tier, QList<OutboxItem> rows)
 QCoro::Task<OutboxItem> OutboxSyncService::_reread(OutboxItem row)
 {
     std::optional<OutboxItem> current = co_await whileAlive(this, _outbox.getItem(row.clientUuid));
-    PROBE("outbox_sync_service.cpp:245");
     co_return current.value_or(std::move(row));
 }
 
@@ -267,7 +251,6 @@ QCoro::Task<OutboxItem> OutboxSyncService::_reread(OutboxItem row)
 QCoro::Task<QList<OutboxItem>> OutboxSyncService::_rereadAll(QList<OutboxItem> rows)
 {
     const QList<OutboxItem> waiting = co_await whileAlive(this, _outbox.getPendingItems());
-    PROBE("outbox_sync_service.cpp:253");
     QHash<QString, const OutboxItem*> waitingByKey;
     for (const OutboxItem& row : waiting) {
         waitingByKey.insert(row.clientUuid, &row);
@@ -280,7 +263,6 @@ QCoro::Task<QList<OutboxItem>> OutboxSyncService::_rereadAll(QList<OutboxItem> r
             current.append(*found);
         } else {
             current.append(co_await _reread(row));
-            PROBE("outbox_sync_service.cpp:265");
         }
     }
     co_return current;
@@ -293,9 +275,7 @@ QCoro::Task<> OutboxSyncService::_pullOrders()
     QString failure;
     try {
         co_await _pullInto(recentOrdersQuery(), headers);
-        PROBE("outbox_sync_service.cpp:277");
         co_await _pullInto(unpaidOrdersQuery(), headers);
-        PROBE("outbox_sync_service.cpp:278");
         co_return;
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
@@ -306,12 +286,10 @@ QCoro::Task<> OutboxSyncService::_pullOrders()
 QCoro::Task<> OutboxSyncService::_pullInto(Json query, ApiHeaders headers)
 {
     const Json reply = co_await whileAlive(this, _api.get(ordersPath, std::move(query), std::move(headers)));
-    PROBE("outbox_sync_service.cpp:288");
     QList<OrderSummary> orders =
         JsonRead::readObjectList<OrderSummary>(JsonRead::unwrapData(reply), "orders", &OrderSummary::fromJson);
     if (!orders.isEmpty()) {
         co_await whileAlive(this, _localOrders.upsertRemoteOrders(std::move(orders)));
-        PROBE("outbox_sync_service.cpp:292");
     }
 }
 
