@@ -62,5 +62,3 @@ void BM_CartStateTotalsAtOnce(benchmark::State& loop)
 BENCHMARK(BM_CartStateTotalsAtOnce);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -1,14 +1,13 @@
 #include "core/storage/local_database_service.h"
 #include "core/utils/clock.h"
 #include "pos/repositories/local_customer_repository.h"
+#include "support/sample_report.h"
+#include "support/scratch_folder.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -22,15 +21,6 @@ const std::array<const char*, 20> firstNames = {"Imran", "Ayesha", "Bilal", "Hin
 const std::array<const char*, 20> lastNames = {"Qureshi", "Malik", "Ahmed", "Tariq", "Raza",  "Khan",   "Butt",
                                                "Chaudhry", "Sheikh", "Mirza", "Javed", "Hussain", "Iqbal", "Aslam",
                                                "Siddiqui", "Rana",  "Abbasi", "Bhatti", "Zaidi", "Anwar"};
-
-// The application-support folder of the benchmark: a fresh temporary folder.
-class ScratchFolder {
-public:
-    ScratchFolder() { qputenv("XDG_DATA_HOME", _dir.path().toUtf8()); }
-
-private:
-    QTemporaryDir _dir;
-};
 
 // A branch's directory after a few years: 20,000 customers, every name made of
 // a common first and last name with a number, mobile numbers in "03" series,
@@ -55,7 +45,7 @@ QList<CustomerModel> directory()
 }
 
 struct DirectoryFixture {
-    ScratchFolder folder;
+    bench::ScratchFolder folder;
     LocalDatabaseService database;
     SystemClock clock;
     LocalCustomerRepository customers{database, clock};
@@ -73,18 +63,16 @@ void BM_SearchCachedCustomers(benchmark::State& state)
     DirectoryFixture fixture;
     LocalCustomerRepository& customers = fixture.customers;
     const QString query = QString::fromLatin1(queries[static_cast<std::size_t>(state.range(0))]);
-    std::vector<double> milliseconds;
+    std::vector<qint64> samples;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         benchmark::DoNotOptimize(QCoro::waitFor(customers.searchCachedCustomers(query)));
         const qint64 elapsed = timer.nsecsElapsed();
         state.SetIterationTime(static_cast<double>(elapsed) / 1e9);
-        milliseconds.push_back(static_cast<double>(elapsed) / 1e6);
+        samples.push_back(elapsed);
     }
-    std::sort(milliseconds.begin(), milliseconds.end());
-    state.counters["median_ms"] = milliseconds[milliseconds.size() / 2];
-    state.counters["p95_ms"] = milliseconds[milliseconds.size() * 95 / 100];
+    bench::reportSamples(state, std::move(samples), benchmark::kMillisecond);
     state.SetLabel(query.toStdString());
 }
 BENCHMARK(BM_SearchCachedCustomers)
@@ -94,14 +82,3 @@ BENCHMARK(BM_SearchCachedCustomers)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication application(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("KestroBench"));
-    QCoreApplication::setApplicationName(QStringLiteral("customer_search_bench"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,28 +1,18 @@
 #include "core/storage/local_database_service.h"
 #include "pos/repositories/local_catalog_repository.h"
+#include "support/sample_report.h"
+#include "support/scratch_folder.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <vector>
 
 namespace {
 
 constexpr int cachedItems = 2'000;
 constexpr int categoryCount = 40;
-
-// The application-support folder of the benchmark: a fresh temporary folder.
-class ScratchFolder {
-public:
-    ScratchFolder() { qputenv("XDG_DATA_HOME", _dir.path().toUtf8()); }
-
-private:
-    QTemporaryDir _dir;
-};
 
 Json optionGroup(int id, const char* name, const char* displayType, bool isRequired, int valueCount)
 {
@@ -109,7 +99,7 @@ QList<CategoryModel> categories()
 }
 
 struct CachedMenuFixture {
-    ScratchFolder folder;
+    bench::ScratchFolder folder;
     LocalDatabaseService database;
     LocalCatalogRepository catalog{database};
 
@@ -121,7 +111,7 @@ struct CachedMenuFixture {
 void BM_ReadCachedCatalogOffline(benchmark::State& state)
 {
     CachedMenuFixture fixture;
-    std::vector<double> milliseconds;
+    std::vector<qint64> samples;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
@@ -133,25 +123,10 @@ void BM_ReadCachedCatalogOffline(benchmark::State& state)
         }
         benchmark::DoNotOptimize(catalog);
         state.SetIterationTime(static_cast<double>(elapsed) / 1e9);
-        milliseconds.push_back(static_cast<double>(elapsed) / 1e6);
+        samples.push_back(elapsed);
     }
-    if (milliseconds.empty()) {
-        return;
-    }
-    std::sort(milliseconds.begin(), milliseconds.end());
-    state.counters["median_ms"] = milliseconds[milliseconds.size() / 2];
-    state.counters["p95_ms"] = milliseconds[milliseconds.size() * 95 / 100];
-    state.counters["max_ms"] = milliseconds.back();
+    bench::reportSamples(state, std::move(samples), benchmark::kMillisecond);
 }
 BENCHMARK(BM_ReadCachedCatalogOffline)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,28 +1,15 @@
 #include "core/storage/local_database_service.h"
 #include "pos/repositories/outbox_repository.h"
+#include "support/sample_report.h"
+#include "support/scratch_folder.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <vector>
 
 namespace {
-
-// Points the application-support folder at a fresh temporary folder.
-class ScratchFolder {
-public:
-    ScratchFolder()
-    {
-        qputenv("XDG_DATA_HOME", _dir.path().toUtf8());
-    }
-
-private:
-    QTemporaryDir _dir;
-};
 
 // A settled five-line order, about the size the register queues.
 Json orderPayload()
@@ -49,7 +36,7 @@ Json orderPayload()
 }
 
 struct QueueFixture {
-    ScratchFolder folder;
+    bench::ScratchFolder folder;
     LocalDatabaseService database;
     OutboxRepository outbox{database};
 };
@@ -59,7 +46,7 @@ void BM_EnqueueOneRow(benchmark::State& state)
     QueueFixture fixture;
     QCoro::waitFor(fixture.database.database());
     const Json payload = orderPayload();
-    std::vector<double> microseconds;
+    std::vector<qint64> samples;
     int key = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
@@ -67,11 +54,9 @@ void BM_EnqueueOneRow(benchmark::State& state)
         QCoro::waitFor(fixture.outbox.enqueue(QStringLiteral("order_create"), QStringLiteral("ord_%1").arg(++key), payload));
         const qint64 elapsed = timer.nsecsElapsed();
         state.SetIterationTime(static_cast<double>(elapsed) / 1e9);
-        microseconds.push_back(static_cast<double>(elapsed) / 1e3);
+        samples.push_back(elapsed);
     }
-    std::sort(microseconds.begin(), microseconds.end());
-    state.counters["median_us"] = microseconds[microseconds.size() / 2];
-    state.counters["p95_us"] = microseconds[microseconds.size() * 95 / 100];
+    bench::reportSamples(state, std::move(samples), benchmark::kMicrosecond);
 }
 BENCHMARK(BM_EnqueueOneRow)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -122,7 +107,7 @@ BENCHMARK(BM_GetPendingItems)
 void BM_OpenFreshDatabase(benchmark::State& state)
 {
     for (auto _ : state) {
-        const ScratchFolder folder;
+        const bench::ScratchFolder folder;
         QElapsedTimer timer;
         timer.start();
         LocalDatabaseService database;
@@ -133,14 +118,3 @@ void BM_OpenFreshDatabase(benchmark::State& state)
 BENCHMARK(BM_OpenFreshDatabase)->Iterations(20)->Repetitions(5)->ReportAggregatesOnly(true)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication application(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("KestroBench"));
-    QCoreApplication::setApplicationName(QStringLiteral("local_database_bench"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

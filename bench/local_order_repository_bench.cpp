@@ -3,15 +3,14 @@
 #include "core/storage/pin_sealer.h"
 #include "core/utils/clock.h"
 #include "pos/repositories/local_order_repository.h"
+#include "support/sample_report.h"
+#include "support/scratch_folder.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -22,15 +21,6 @@ constexpr int shiftOrders = 500;
 constexpr qint64 shiftRowKey = 3;
 constexpr qint64 serverShiftId = 57;
 const QString shiftStart = QStringLiteral("2024-03-05T08:00:00.000");
-
-// Points the application-support folder at a fresh temporary folder.
-class ScratchFolder {
-public:
-    ScratchFolder() { qputenv("XDG_DATA_HOME", _dir.path().toUtf8()); }
-
-private:
-    QTemporaryDir _dir;
-};
 
 // Five lines with a modifier each, the size of a busy table's ticket.
 QString linesJson()
@@ -128,7 +118,7 @@ struct StoreFixture {
         repository = std::make_unique<LocalOrderRepository>(database, *sealer, clock);
     }
 
-    ScratchFolder folder;
+    bench::ScratchFolder folder;
     LocalDatabaseService database;
     InMemoryCredentialStore credentials;
     SystemClock clock;
@@ -136,20 +126,13 @@ struct StoreFixture {
     std::unique_ptr<LocalOrderRepository> repository;
 };
 
-void reportMedian(benchmark::State& state, std::vector<double>& samples, const char* unit)
-{
-    std::sort(samples.begin(), samples.end());
-    state.counters[std::string("median_") + unit] = samples[samples.size() / 2];
-    state.counters[std::string("p95_") + unit] = samples[samples.size() * 95 / 100];
-}
-
 // The local half of an offline sale: the order row and its outbox row in one
 // transaction (range(0) = 1 also draws the day's number first, as a new sale does).
 void BM_SaveOrderWithOutboxRow(benchmark::State& state)
 {
     const bool drawsNumber = state.range(0) == 1;
     StoreFixture fixture;
-    std::vector<double> microseconds;
+    std::vector<qint64> samples;
     int number = storedOrders;
     for (auto _ : state) {
         LocalOrderModel model = order(++number, QDateTime::currentDateTime().toString(Qt::ISODateWithMs), shiftRowKey);
@@ -162,9 +145,9 @@ void BM_SaveOrderWithOutboxRow(benchmark::State& state)
         QCoro::waitFor(fixture.repository->saveOrder(model, payload));
         const qint64 elapsed = timer.nsecsElapsed();
         state.SetIterationTime(static_cast<double>(elapsed) / 1e9);
-        microseconds.push_back(static_cast<double>(elapsed) / 1e3);
+        samples.push_back(elapsed);
     }
-    reportMedian(state, microseconds, "us");
+    bench::reportSamples(state, std::move(samples), benchmark::kMicrosecond);
 }
 BENCHMARK(BM_SaveOrderWithOutboxRow)->Arg(0)->Arg(1)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -173,7 +156,7 @@ BENCHMARK(BM_SaveOrderWithOutboxRow)->Arg(0)->Arg(1)->Iterations(2000)->UseManua
 void BM_ShiftOrderSummaries(benchmark::State& state)
 {
     StoreFixture fixture;
-    std::vector<double> milliseconds;
+    std::vector<qint64> samples;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
@@ -187,22 +170,11 @@ void BM_ShiftOrderSummaries(benchmark::State& state)
         benchmark::DoNotOptimize(summaries);
         const qint64 elapsed = timer.nsecsElapsed();
         state.SetIterationTime(static_cast<double>(elapsed) / 1e9);
-        milliseconds.push_back(static_cast<double>(elapsed) / 1e6);
+        samples.push_back(elapsed);
         state.counters["orders"] = static_cast<double>(orders.size());
     }
-    reportMedian(state, milliseconds, "ms");
+    bench::reportSamples(state, std::move(samples), benchmark::kMillisecond);
 }
 BENCHMARK(BM_ShiftOrderSummaries)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication application(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("KestroBench"));
-    QCoreApplication::setApplicationName(QStringLiteral("local_order_repository_bench"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -16,16 +16,15 @@
 #include "pos/repositories/order_repository.h"
 #include "pos/repositories/outbox_repository.h"
 #include "support/await.h"
+#include "support/loopback.h"
+#include "support/sample_report.h"
+#include "support/scratch_folder.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHostAddress>
-#include <QTcpServer>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -35,15 +34,6 @@ constexpr int storedOrders = 10'000;
 constexpr int shiftOrders = 500;
 constexpr qint64 serverShiftId = 41;
 const QString shiftStart = QStringLiteral("2025-03-09T08:00:00.000");
-
-// Points the application-support folder at a fresh temporary folder.
-class ScratchFolder {
-public:
-    ScratchFolder() { qputenv("XDG_DATA_HOME", _dir.path().toUtf8()); }
-
-private:
-    QTemporaryDir _dir;
-};
 
 Json ticketLines()
 {
@@ -107,14 +97,6 @@ void insertOrders(LocalDatabaseService& database)
     }));
 }
 
-// A loopback port nothing listens on: the back end is unreachable at once.
-quint16 closedPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    return server.serverPort();
-}
-
 // One terminal with 10,000 stored orders and an open shift numbered 41.
 class Register {
 public:
@@ -133,19 +115,18 @@ public:
                                               QStringLiteral("Bilal Ahmed"), 5000));
         test::await(_shifts->reconcileServerShiftId(QStringLiteral("shift_uuid_1741500000000"), serverShiftId));
         insertOrders(_database);
-        pointAt(closedPort());
+        pointAt(test::closedPort());
     }
 
     void pointAt(quint16 port)
     {
-        test::await(_preferences->setString(QStringLiteral("pos_server_url"),
-                                            QStringLiteral("http://127.0.0.1:%1/api/pos/v1").arg(port)));
+        test::await(_preferences->setString(QStringLiteral("pos_server_url"), test::loopbackApiUrl(port)));
     }
 
     OrderRepository& orders() { return *_orders; }
 
 private:
-    ScratchFolder _folder;
+    bench::ScratchFolder _folder;
     LocalDatabaseService _database;
     SystemClock _clock;
     InMemoryPreferencesBackend _preferencesBackend{Json{{"pos_location_id", 1}, {"pos_terminal_id", "1"}}};
@@ -175,32 +156,39 @@ CreateOrderPayload cashSale(int number)
     return sale;
 }
 
-// Each call is timed on its own so the median is the median of calls.
-void reportMedian(benchmark::State& loop, std::vector<double> millis)
-{
-    std::sort(millis.begin(), millis.end());
-    loop.counters["median_ms"] = millis.empty() ? 0 : millis[millis.size() / 2];
-    loop.counters["p95_ms"] = millis.empty() ? 0 : millis[millis.size() * 95 / 100];
-}
-
 // A cash sale while the back end refuses connections: priced, stored with its
 // outbox row, added to the drawer, one refused call, the offline result.
 void BM_SubmitOrderOffline(benchmark::State& loop)
 {
     Register terminal;
     int number = 0;
-    std::vector<double> millis;
+    // Each call is timed on its own so the median is the median of calls.
+    std::vector<qint64> samples;
     for (auto _ : loop) {
         QElapsedTimer timer;
         timer.start();
         const CheckoutResult result = test::await(terminal.orders().submitOrder(cashSale(number++)));
-        millis.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        samples.push_back(timer.nsecsElapsed());
         benchmark::DoNotOptimize(result);
         if (!result.isOffline) {
             loop.SkipWithError("the sale was not stored offline");
         }
     }
-    reportMedian(loop, std::move(millis));
+    bench::reportSamples(loop, std::move(samples), benchmark::kMillisecond);
+}
+
+// Times each read of the open shift's orders list on its own.
+void timeShiftOrderLists(benchmark::State& loop, Register& terminal)
+{
+    std::vector<qint64> samples;
+    for (auto _ : loop) {
+        QElapsedTimer timer;
+        timer.start();
+        const OrderLists lists = test::await(terminal.orders().getOrders(shiftStart, serverShiftId));
+        samples.push_back(timer.nsecsElapsed());
+        benchmark::DoNotOptimize(lists);
+    }
+    bench::reportSamples(loop, std::move(samples), benchmark::kMillisecond);
 }
 
 // The orders hub's list of the open shift (500 orders) with the back end out
@@ -208,15 +196,7 @@ void BM_SubmitOrderOffline(benchmark::State& loop)
 void BM_GetShiftOrdersOffline(benchmark::State& loop)
 {
     Register terminal;
-    std::vector<double> millis;
-    for (auto _ : loop) {
-        QElapsedTimer timer;
-        timer.start();
-        const OrderLists lists = test::await(terminal.orders().getOrders(shiftStart, serverShiftId));
-        millis.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-        benchmark::DoNotOptimize(lists);
-    }
-    reportMedian(loop, std::move(millis));
+    timeShiftOrderLists(loop, terminal);
 }
 
 // The same list with the development back end answering on loopback.
@@ -225,15 +205,7 @@ void BM_GetShiftOrdersWithBackEnd(benchmark::State& loop)
     Register terminal;
     dev_backend::BackendServer backend;
     terminal.pointAt(backend.listenOnLoopback(QHostAddress(QHostAddress::LocalHost)));
-    std::vector<double> millis;
-    for (auto _ : loop) {
-        QElapsedTimer timer;
-        timer.start();
-        const OrderLists lists = test::await(terminal.orders().getOrders(shiftStart, serverShiftId));
-        millis.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-        benchmark::DoNotOptimize(lists);
-    }
-    reportMedian(loop, std::move(millis));
+    timeShiftOrderLists(loop, terminal);
 }
 
 BENCHMARK(BM_SubmitOrderOffline)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(500);
@@ -241,12 +213,3 @@ BENCHMARK(BM_GetShiftOrdersOffline)->Unit(benchmark::kMillisecond)->UseRealTime(
 BENCHMARK(BM_GetShiftOrdersWithBackEnd)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

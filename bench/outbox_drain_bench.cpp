@@ -18,11 +18,11 @@
 #include "pos/repositories/outbox_repository.h"
 #include "pos/services/outbox_sync_service.h"
 #include "support/await.h"
+#include "support/sample_report.h"
+#include "support/scratch_folder.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHostAddress>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
@@ -37,15 +37,6 @@ namespace {
 
 constexpr int queuedOrders = 1000;
 constexpr int mostPasses = 10;
-
-// Points the application-support folder at a fresh temporary folder.
-class ScratchFolder {
-public:
-    ScratchFolder() { qputenv("XDG_DATA_HOME", _dir.path().toUtf8()); }
-
-private:
-    QTemporaryDir _dir;
-};
 
 // A cash sale of three lines, as checkout queues it offline.
 Json salePayload(const QString& clientUuid)
@@ -142,7 +133,7 @@ struct DrainFixture {
         }
     }
 
-    ScratchFolder folder;
+    bench::ScratchFolder folder;
     BackendThread backend;
     LocalDatabaseService database;
     SystemClock clock;
@@ -189,7 +180,7 @@ private:
 // Passes of at most 200 rows each until nothing waits.
 void BM_DrainThousandOfflineOrders(benchmark::State& state)
 {
-    std::vector<double> seconds;
+    std::vector<qint64> samples;
     double longestGapMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -202,10 +193,10 @@ void BM_DrainThousandOfflineOrders(benchmark::State& state)
         for (int pass = 0; pass < mostPasses && fixture->service->state().pendingCount > 0; ++pass) {
             test::await(fixture->service->syncPendingOutbox());
         }
-        const double drainSeconds = static_cast<double>(elapsed.nsecsElapsed()) / 1e9;
+        const qint64 drainNs = elapsed.nsecsElapsed();
         longestGapMs = std::max(longestGapMs, meter.longestGapMs());
-        state.SetIterationTime(drainSeconds);
-        seconds.push_back(drainSeconds);
+        state.SetIterationTime(static_cast<double>(drainNs) / 1e9);
+        samples.push_back(drainNs);
         if (fixture->service->state().pendingCount != 0
             || fixture->backend.requestCount(QStringLiteral("POST"), QStringLiteral("/orders/sync")) == 0) {
             state.SkipWithError("the queue did not drain");
@@ -215,22 +206,10 @@ void BM_DrainThousandOfflineOrders(benchmark::State& state)
         fixture.reset();
         state.ResumeTiming();
     }
-    std::sort(seconds.begin(), seconds.end());
-    state.counters["worst_drain_s"] = seconds.back();
+    bench::reportSamples(state, std::move(samples), benchmark::kSecond);
     state.counters["longest_loop_gap_ms"] = longestGapMs;
     state.counters["orders"] = queuedOrders;
 }
 BENCHMARK(BM_DrainThousandOfflineOrders)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication application(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("KestroBench"));
-    QCoreApplication::setApplicationName(QStringLiteral("outbox_drain_bench"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

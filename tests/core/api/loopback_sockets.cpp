@@ -1,5 +1,7 @@
 #include "core/api/loopback_sockets.h"
 
+#include "support/loopback.h"
+
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -40,11 +42,6 @@ quint16 portOf(int fd)
     return ntohs(address.sin_port);
 }
 
-QString httpUrl(quint16 port)
-{
-    return QStringLiteral("http://127.0.0.1:%1/api/pos/v1").arg(port);
-}
-
 // Starts a connect and waits up to `waitMs` for the handshake; true when it completed.
 bool connectsWithin(int fd, quint16 port, int waitMs)
 {
@@ -77,7 +74,7 @@ RefusingPort::~RefusingPort()
 
 QString RefusingPort::baseUrl() const
 {
-    return httpUrl(_port);
+    return loopbackApiUrl(_port);
 }
 
 FullBacklogListener::FullBacklogListener()
@@ -108,7 +105,7 @@ FullBacklogListener::~FullBacklogListener()
 
 QString FullBacklogListener::baseUrl() const
 {
-    return httpUrl(_port);
+    return loopbackApiUrl(_port);
 }
 
 } // namespace test

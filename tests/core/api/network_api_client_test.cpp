@@ -6,7 +6,7 @@
 #include "core/api/loopback_sockets.h"
 #include "core/config/app_env.h"
 #include "support/await.h"
-#include "support/await.h"
+#include "support/failure_of.h"
 #include "support/fake_backend.h"
 #include "support/qstring_printer.h"
 
@@ -64,17 +64,6 @@ test::ScriptedReply dropped()
     test::ScriptedReply reply;
     reply.dropConnection = true;
     return reply;
-}
-
-ApiException failureOf(QCoro::Task<Json> task)
-{
-    try {
-        test::await(std::move(task));
-    } catch (const ApiException& error) {
-        return error;
-    }
-    ADD_FAILURE() << "the call succeeded";
-    return ApiException("NONE", "no failure");
 }
 
 // A paired terminal with an online staff session whose server is the fake back end.
@@ -233,7 +222,7 @@ TEST_P(FailedReplies, BecomeApiExceptions)
     _backend.setReply("POST", "/auth/pin", expected.reply);
     auto api = client();
 
-    const ApiException error = failureOf(api.post("/auth/pin", Json{{"pin", "1234"}}));
+    const ApiException error = test::failureOf(api.post("/auth/pin", Json{{"pin", "1234"}}));
 
     EXPECT_EQ(error.status(), expected.status);
     EXPECT_EQ(error.code(), expected.code);
@@ -266,7 +255,7 @@ TEST_F(NetworkApiClientTest, AReplyThatNeverComesTimesOutAfterTheReceiveTimeout)
     QElapsedTimer elapsed;
     elapsed.start();
 
-    const ApiException error = failureOf(api.get("/bootstrap"));
+    const ApiException error = test::failureOf(api.get("/bootstrap"));
 
     EXPECT_EQ(error.code(), "TIMEOUT");
     EXPECT_EQ(error.message(), timeoutMessage);
@@ -290,7 +279,7 @@ TEST_F(NetworkApiClientTest, AServerThatNeverAcceptsTimesOutAfterTheConnectTimeo
     QElapsedTimer elapsed;
     elapsed.start();
 
-    const ApiException error = failureOf(api.get("/bootstrap"));
+    const ApiException error = test::failureOf(api.get("/bootstrap"));
 
     EXPECT_EQ(error.code(), "TIMEOUT");
     EXPECT_EQ(error.status(), std::nullopt);
@@ -303,7 +292,7 @@ TEST_F(NetworkApiClientTest, ARefusedConnectionIsReportedAsSuch)
     pointAt(port.baseUrl());
     auto api = client();
 
-    const ApiException error = failureOf(api.get("/bootstrap"));
+    const ApiException error = test::failureOf(api.get("/bootstrap"));
 
     EXPECT_EQ(error.code(), "CONNECTION_REFUSED");
     EXPECT_EQ(error.message(), "Could not reach server at the specified address.");
@@ -315,7 +304,7 @@ TEST_F(NetworkApiClientTest, AFailureBeforeSendingIsAClientError)
     auto api = client();
 
     // Text that is not UTF-8 cannot be written as JSON.
-    const ApiException error = failureOf(api.post("/customers", Json{{"name", std::string("\xff\xfe")}}));
+    const ApiException error = test::failureOf(api.post("/customers", Json{{"name", std::string("\xff\xfe")}}));
 
     EXPECT_EQ(error.code(), "CLIENT_ERROR");
     EXPECT_EQ(error.status(), std::nullopt);

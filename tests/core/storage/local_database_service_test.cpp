@@ -4,6 +4,7 @@
 #include "core/storage/raw_database_file.h"
 #include "core/storage/schema_fixture.h"
 #include "support/await.h"
+#include "support/failure_of.h"
 #include "support/qstring_printer.h"
 #include "support/temp_app_folder.h"
 
@@ -374,15 +375,11 @@ TEST_P(BadFiles, FailTheOpenClearlyAndAreLeftUntouched)
     const QByteArray damaged = GetParam().bytes(readBytes(_path));
     writeBytes(_path, damaged);
 
-    try {
-        test::await(_service.database());
-        FAIL() << "the open succeeded";
-    } catch (const DatabaseError& error) {
-        const QString message = QString::fromUtf8(error.what());
-        EXPECT_TRUE(message.contains(QStringLiteral("Could not open the local database"))) << error.what();
-        EXPECT_TRUE(message.contains(QStringLiteral("not a database")) || message.contains(QStringLiteral("malformed")))
-            << error.what();
-    }
+    const DatabaseError error = test::failureOf<DatabaseError>(_service.database());
+    const QString message = QString::fromUtf8(error.what());
+    EXPECT_TRUE(message.contains(QStringLiteral("Could not open the local database"))) << error.what();
+    EXPECT_TRUE(message.contains(QStringLiteral("not a database")) || message.contains(QStringLiteral("malformed")))
+        << error.what();
     EXPECT_EQ(readBytes(_path), damaged);
 }
 

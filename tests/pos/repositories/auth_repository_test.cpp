@@ -12,12 +12,11 @@
 #include "pos/repositories/local_settings_repository.h"
 #include "pos/repositories/param_case_name.h"
 #include "support/await.h"
+#include "support/failure_of.h"
 #include "support/fake_backend.h"
+#include "support/loopback.h"
 #include "support/qstring_printer.h"
 #include "support/temp_app_folder.h"
-
-#include <QHostAddress>
-#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -75,18 +74,6 @@ test::ScriptedReply lateBeyondTimeout()
     return reply;
 }
 
-template <typename T>
-ApiException failureOf(QCoro::Task<T> task)
-{
-    try {
-        test::await(std::move(task));
-    } catch (const ApiException& error) {
-        return error;
-    }
-    ADD_FAILURE() << "the call succeeded";
-    return ApiException("NONE", "no failure");
-}
-
 // A terminal whose server is the fake back end, over a real database in a
 // temporary folder. The credential store is in memory unless a test brings its own.
 class AuthRepositoryTest : public ::testing::Test {
@@ -108,15 +95,7 @@ protected:
 
     void pointAt(const QString& serverUrl) { test::await(_preferences->setString("pos_server_url", serverUrl)); }
 
-    // A loopback port nothing listens on.
-    void pointAtClosedPort()
-    {
-        QTcpServer server;
-        ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-        const quint16 port = server.serverPort();
-        server.close();
-        pointAt(QStringLiteral("http://127.0.0.1:%1/api/pos/v1").arg(port));
-    }
+    void pointAtClosedPort() { pointAt(test::loopbackApiUrl(test::closedPort())); }
 
     // The seed bootstrap as a live load would cache it.
     void cacheSeedBootstrap() { test::await(_settings.cacheBootstrap(test::await(_auth->getBootstrap()))); }
@@ -191,7 +170,7 @@ class InvalidSubdomains : public AuthRepositoryTest, public ::testing::WithParam
 TEST_P(InvalidSubdomains, AreRefusedBeforeAnyRequestCarriesThePassword)
 {
     const ApiException error =
-        failureOf(_auth->loginTenant("owner@karahicorner.test", "devpass123", GetParam().subdomain));
+        test::failureOf(_auth->loginTenant("owner@karahicorner.test", "devpass123", GetParam().subdomain));
 
     EXPECT_EQ(error.message(), invalidSubdomain);
     EXPECT_TRUE(_backend.requests().isEmpty());
@@ -221,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(AuthRepositoryTest, PairingAtTheLongestLabelIsSent)
 {
     // The back end knows no such restaurant; what matters is that it was asked.
-    EXPECT_EQ(failureOf(_auth->loginTenant("owner@karahicorner.test", "devpass123", QString(63, QLatin1Char('k'))))
+    EXPECT_EQ(test::failureOf(_auth->loginTenant("owner@karahicorner.test", "devpass123", QString(63, QLatin1Char('k'))))
                   .status(),
               404);
 
@@ -283,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(AuthRepositoryTest, RefusedPairingStoresNothing)
 {
-    const ApiException error = failureOf(_auth->loginTenant("owner@karahicorner.test", "wrong", "karahicorner"));
+    const ApiException error = test::failureOf(_auth->loginTenant("owner@karahicorner.test", "wrong", "karahicorner"));
 
     EXPECT_EQ(error.status(), 401);
     EXPECT_EQ(error.message(), "Invalid login or password.");
@@ -346,7 +325,7 @@ TEST_F(AuthRepositoryTest, PinSignInStoresTheStaffMemberOfTheReply)
 
 TEST_F(AuthRepositoryTest, WrongPinIsA401AndStoresNothing)
 {
-    const ApiException error = failureOf(_auth->loginPin("9999", 7));
+    const ApiException error = test::failureOf(_auth->loginPin("9999", 7));
 
     EXPECT_EQ(error.status(), 401);
     EXPECT_EQ(_config->staffId(), std::nullopt);
@@ -490,7 +469,7 @@ TEST_P(RefusedManagerPin, NeverPassesThroughTheOfflineCheck)
     if (status == 401) {
         EXPECT_EQ(test::await(_auth->authorizeManagerPin(sanaPin, "refund")), ManagerAuthorizationResult::invalidPin());
     } else {
-        EXPECT_EQ(failureOf(_auth->authorizeManagerPin(sanaPin, "refund")).status(), status);
+        EXPECT_EQ(test::failureOf(_auth->authorizeManagerPin(sanaPin, "refund")).status(), status);
     }
 }
 
@@ -576,7 +555,7 @@ TEST_F(AuthRepositoryTest, RemoteApprovalIsCreatedPolledUntilApprovedAndCancelle
 
     EXPECT_TRUE(test::await(_auth->cancelApproval(314)));
     EXPECT_FALSE(test::await(_auth->cancelApproval(999)));
-    EXPECT_EQ(failureOf(_auth->getApprovalStatus(999)).status(), 404);
+    EXPECT_EQ(test::failureOf(_auth->getApprovalStatus(999)).status(), 404);
 }
 
 TEST_F(AuthRepositoryTest, CancellingWithNoBackEndYieldsFalse)

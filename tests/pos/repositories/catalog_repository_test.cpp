@@ -7,6 +7,7 @@
 #include "core/storage/in_memory_preferences_backend.h"
 #include "core/storage/preferences_store.h"
 #include "support/await.h"
+#include "support/failure_of.h"
 #include "support/fake_backend.h"
 #include "support/qstring_printer.h"
 
@@ -74,12 +75,7 @@ TEST_F(CatalogRepositoryTest, CatalogIsReadFromTheDataObject)
 TEST_F(CatalogRepositoryTest, CatalogFailuresReachTheCaller)
 {
     _backend.setReply("GET", "/catalog", jsonReply(500, {{"success", false}, {"message", "Down"}}));
-    try {
-        test::await(_catalog->getCatalog());
-        ADD_FAILURE() << "a 500 reply was read as a catalogue";
-    } catch (const ApiException& error) {
-        EXPECT_EQ(error.status(), 500);
-    }
+    EXPECT_EQ(test::failureOf(_catalog->getCatalog()).status(), 500);
 
     for (const test::ScriptedReply& unreadable :
          {textReply("maintenance"), jsonReply(200, Json::array()),

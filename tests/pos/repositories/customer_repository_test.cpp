@@ -3,6 +3,7 @@
 #include "core/api/api_exception.h"
 #include "pos/repositories/customer_fixture.h"
 #include "support/await.h"
+#include "support/failure_of.h"
 #include "support/qstring_printer.h"
 
 #include <QRegularExpression>
@@ -224,13 +225,9 @@ TEST_P(Refusals, ReachTheCallerAndLeaveNothingBehind)
     const double drawer = drawerCash();
     _backend.setReply(refused.method, refused.path, refusal(refused.status));
 
-    try {
-        await(refused.call(*_repository));
-        ADD_FAILURE() << "the call succeeded";
-    } catch (const ApiException& error) {
-        EXPECT_EQ(error.status(), refused.status);
-        EXPECT_EQ(error.message(), "Not allowed.");
-    }
+    const ApiException error = test::failureOf(refused.call(*_repository));
+    EXPECT_EQ(error.status(), refused.status);
+    EXPECT_EQ(error.message(), "Not allowed.");
 
     EXPECT_EQ(*customerRow(501), before);
     EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) AS n FROM cached_customers")).value(0).value("n").toInt(), 1);
@@ -384,12 +381,7 @@ TEST_F(CustomerRepositoryTest, ReadingACustomerFallsBackToTheCacheOrRaisesTheBac
     _backend.setReply("GET", "/customers/*", serverError());
     await(_customers.cacheCustomers({customer(501, "Imran Qureshi", 99)}));
     EXPECT_DOUBLE_EQ(await(_repository->getCustomer(501)).currentTabBalance, 99);
-    try {
-        await(_repository->getCustomer(502));
-        ADD_FAILURE() << "an uncached customer was found";
-    } catch (const ApiException& error) {
-        EXPECT_EQ(error.status(), 500);
-    }
+    EXPECT_EQ(test::failureOf(_repository->getCustomer(502)).status(), 500);
 }
 
 TEST_F(CustomerRepositoryTest, LedgerComesFromTheBackEndElseFromLocalWork)

@@ -10,11 +10,10 @@
 #include "pos/repositories/reply_dropping_proxy.h"
 #include "support/await.h"
 #include "support/fake_backend.h"
+#include "support/loopback.h"
 #include "support/qstring_printer.h"
 
 #include <QFile>
-#include <QHostAddress>
-#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -40,16 +39,7 @@ protected:
 
     void pointAt(quint16 port)
     {
-        test::await(_preferences->setString(QStringLiteral("pos_server_url"),
-                                            QStringLiteral("http://127.0.0.1:%1/api/pos/v1").arg(port)));
-    }
-
-    // A loopback port nothing listens on: connections are refused at once.
-    static quint16 closedPort()
-    {
-        QTcpServer server;
-        server.listen(QHostAddress::LocalHost);
-        return server.serverPort();
+        test::await(_preferences->setString(QStringLiteral("pos_server_url"), test::loopbackApiUrl(port)));
     }
 
     static OrderVoidPayload voidOf(qint64 orderId, const QString& pin)
@@ -200,7 +190,7 @@ protected:
         test::ScriptedReply reply;
         switch (fault.fault) {
         case Fault::Unreachable:
-            pointAt(closedPort());
+            pointAt(test::closedPort());
             return;
         case Fault::Timeout:
             reply = replies::success(Json{{"order_id", 1002}});
@@ -291,7 +281,7 @@ TEST_F(OrderBackendTest, RetryAfterALostReplyCreatesOneOrder)
 
 TEST_F(OrderBackendTest, NoPinReachesTheDatabaseFileInClear)
 {
-    pointAt(closedPort());
+    pointAt(test::closedPort());
     store(storedOrder(QStringLiteral("ord_voided"), 1002));
     store(storedOrder(QStringLiteral("ord_refunded"), 1003));
     store(storedOrder(QStringLiteral("ord_local_refund"), std::nullopt));

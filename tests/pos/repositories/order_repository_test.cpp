@@ -5,6 +5,7 @@
 #include "pos/repositories/param_case_name.h"
 #include "pos/repositories/scripted_api_client.h"
 #include "support/await.h"
+#include "support/failure_of.h"
 #include "support/qstring_printer.h"
 
 #include <gtest/gtest.h>
@@ -387,12 +388,7 @@ TEST_F(OrderRepositoryTest, ConflictOnARepeatedKeyKeepsTheSale)
     openShift(41);
     _api.fail(test::httpError(409, "DUPLICATE"));
 
-    try {
-        test::await(_orders->submitOrder(sale(QStringLiteral("cash"), {line(101, 100, 2)})));
-        ADD_FAILURE() << "the conflict did not reach the caller";
-    } catch (const ApiException& error) {
-        EXPECT_EQ(error.status(), 409);
-    }
+    EXPECT_EQ(test::failureOf(_orders->submitOrder(sale(QStringLiteral("cash"), {line(101, 100, 2)}))).status(), 409);
 
     EXPECT_EQ(order(saleKey)->syncStatus, "pending");
     EXPECT_EQ(outbox(saleKey)->status, "pending");
@@ -856,14 +852,10 @@ TEST_F(OrderRepositoryTest, DetailsOfAStoredOrderWithLinesNeedNoCall)
 
 TEST_F(OrderRepositoryTest, DetailsOfAnOrderKnownNowhereFail)
 {
-    try {
-        test::await(_orders->getOrderDetails(0, QStringLiteral("ord_unknown")));
-        ADD_FAILURE() << "no failure";
-    } catch (const ApiException& error) {
-        EXPECT_EQ(error.status(), 404);
-        EXPECT_EQ(error.code(), "ORDER_NOT_FOUND");
-        EXPECT_EQ(error.message(), "Order details not found locally or on server.");
-    }
+    const ApiException error = test::failureOf(_orders->getOrderDetails(0, QStringLiteral("ord_unknown")));
+    EXPECT_EQ(error.status(), 404);
+    EXPECT_EQ(error.code(), "ORDER_NOT_FOUND");
+    EXPECT_EQ(error.message(), "Order details not found locally or on server.");
 }
 
 TEST_F(OrderRepositoryTest, DetailsFetchedFromTheBackEndAreStoredAndTheLocalRowServesWhenItFails)

@@ -3,6 +3,7 @@
 #include "core/storage/database_error.h"
 #include "core/storage/local_database_service.h"
 #include "support/await.h"
+#include "support/failure_of.h"
 #include "support/qstring_printer.h"
 #include "support/temp_app_folder.h"
 
@@ -120,13 +121,11 @@ TEST_F(OutboxRepositoryTest, RefusedWritesLeaveTheQueueAsItWas)
     test::await(_outbox.markStatus(QStringLiteral("void_ord-1"), QStringLiteral("failed"), QStringLiteral("timeout")));
     const SqlRow before = storedRow(QStringLiteral("void_ord-1"));
 
-    try {
-        test::await(_outbox.enqueue(QStringLiteral("order_create"), QStringLiteral("void_ord-1"), {{"other", true}}));
-        ADD_FAILURE() << "a duplicate client key was queued";
-    } catch (const DatabaseError& error) {
-        EXPECT_NE(std::string(error.what()).find("UNIQUE constraint failed: pos_outbox.client_uuid"), std::string::npos)
-            << error.what();
-    }
+    const Json other = {{"other", true}};
+    const DatabaseError error = test::failureOf<DatabaseError>(
+        _outbox.enqueue(QStringLiteral("order_create"), QStringLiteral("void_ord-1"), other));
+    EXPECT_NE(std::string(error.what()).find("UNIQUE constraint failed: pos_outbox.client_uuid"), std::string::npos)
+        << error.what();
     for (const Json& notAnObject : {Json::array({1}), Json("text"), Json(nullptr)}) {
         EXPECT_THROW(test::await(_outbox.enqueue(QStringLiteral("order_create"), QStringLiteral("new"), notAnObject)),
                      std::invalid_argument);

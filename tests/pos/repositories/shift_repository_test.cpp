@@ -8,6 +8,7 @@
 #include "core/storage/in_memory_preferences_backend.h"
 #include "core/storage/preferences_store.h"
 #include "support/await.h"
+#include "support/failure_of.h"
 #include "support/fake_backend.h"
 #include "support/qstring_printer.h"
 
@@ -224,23 +225,16 @@ TEST_F(ShiftRepositoryTest, PassesRefusalsAndServerErrorsOnUnchanged)
          "SHIFT_ALREADY_OPEN"},
     };
     for (const RefusalCase& refusal : cases) {
-        try {
-            test::await(refusal.call(*_shifts));
-            ADD_FAILURE() << refusal.name << ": accepted";
-        } catch (const ApiException& error) {
-            EXPECT_EQ(error.status(), refusal.status) << refusal.name;
-            EXPECT_EQ(error.code(), QString::fromLatin1(refusal.code)) << refusal.name;
-        }
+        SCOPED_TRACE(refusal.name);
+        const ApiException error = test::failureOf(refusal.call(*_shifts));
+        EXPECT_EQ(error.status(), refusal.status);
+        EXPECT_EQ(error.code(), QString::fromLatin1(refusal.code));
     }
 
     _backend.setReply("GET", "/shifts/current", reply({{"code", "DB_DOWN"}, {"message", "Try later."}}, 503));
-    try {
-        test::await(_shifts->getCurrentShift());
-        ADD_FAILURE() << "accepted";
-    } catch (const ApiException& error) {
-        EXPECT_EQ(error.status(), 503);
-        EXPECT_EQ(error.message(), QStringLiteral("Try later."));
-    }
+    const ApiException error = test::failureOf(_shifts->getCurrentShift());
+    EXPECT_EQ(error.status(), 503);
+    EXPECT_EQ(error.message(), QStringLiteral("Try later."));
 }
 
 } // namespace

@@ -3,9 +3,8 @@
 #include "core/models/shift_summary.h"
 #include "pos/services/wait_until.h"
 #include "support/await.h"
+#include "support/loopback.h"
 
-#include <QHostAddress>
-#include <QTcpServer>
 
 #include <algorithm>
 
@@ -138,14 +137,7 @@ qint64 OutboxFixture::createServerOrder(const QString& clientUuid, const QString
 
 void OutboxFixture::pointApiAt(quint16 port)
 {
-    await(_preferences->setString(QStringLiteral("pos_server_url"), QStringLiteral("http://127.0.0.1:%1/api/pos/v1").arg(port)));
-}
-
-quint16 OutboxFixture::closedPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    return server.serverPort();
+    await(_preferences->setString(QStringLiteral("pos_server_url"), loopbackApiUrl(port)));
 }
 
 QStringList OutboxFixture::actionRequests() const

@@ -70,7 +70,6 @@ protected:
     qint64 createServerOrder(const QString& clientUuid, const QString& tender = QStringLiteral("cash"));
 
     void pointApiAt(quint16 port);
-    static quint16 closedPort();
     // "METHOD /path" of every request but the order pulls, in arrival order.
     QStringList actionRequests() const;
     // Past every retry wait.

@@ -13,6 +13,7 @@
 #include "pos/repositories/order_repository.h"
 #include "pos/services/outbox_fixture.h"
 #include "support/await.h"
+#include "support/loopback.h"
 #include "support/qstring_printer.h"
 
 #include <QSet>
@@ -94,7 +95,7 @@ TEST_F(OutboxOfflineDayTest, EveryActionOfTheDayArrivesOnceInOrderAndTheIdsComeB
     const qint64 tableOrderId = createServerOrder(QStringLiteral("ord_table5"), QStringLiteral("paylater"));
     _backend.clearRequests();
     _monitor.setLinkTypes({QStringLiteral("none")});
-    pointApiAt(closedPort());
+    pointApiAt(test::closedPort());
 
     const QString morningShift = epochKey(QStringLiteral("shift_"));
     const ShiftSummary bilal = openLocalShift(morningShift);

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace bench {
+
+// Writes the median, 95th percentile and longest of `nanoseconds` (one sample a
+// timed call) as the counters "median_<unit>", "p95_<unit>" and "max_<unit>",
+// e.g. "median_ms". Nothing is written when no call was timed.
+void reportSamples(benchmark::State& state, std::vector<qint64> nanoseconds, benchmark::TimeUnit unit);
+
+} // namespace bench

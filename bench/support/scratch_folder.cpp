@@ -1,0 +1,10 @@
+#include "support/scratch_folder.h"
+
+namespace bench {
+
+ScratchFolder::ScratchFolder()
+{
+    qputenv("XDG_DATA_HOME", _dir.path().toUtf8());
+}
+
+} // namespace bench
