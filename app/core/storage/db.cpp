@@ -16,6 +16,11 @@ static QString statementContext(const QString& sql)
         .arg(simplified.size() > shownCharacters ? simplified.left(shownCharacters) + QStringLiteral("...") : simplified);
 }
 
+QVariant sqlText(const QString& text)
+{
+    return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
+}
+
 Db::Db(QSqlDatabase connection)
     : _connection(std::move(connection))
 {

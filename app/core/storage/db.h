@@ -14,6 +14,10 @@ class QSqlQuery;
 // One result row: column name to value (NULL reads as a null QVariant).
 using SqlRow = QVariantMap;
 
+// Qt binds a null QString as SQL NULL; this binds text that is there, even
+// empty, as text, so NOT NULL text columns take it.
+QVariant sqlText(const QString& text);
+
 // The local database as a job on the database worker sees it: prepared
 // statements with bound `?` parameters, and transactions. It is only ever used
 // on the worker thread, inside a job given to LocalDatabaseService::run.

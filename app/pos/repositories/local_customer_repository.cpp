@@ -133,17 +133,11 @@ void writeBalance(Json& data, double balance)
     data["available_credit"] = readDouble(data, "credit_limit") - balance;
 }
 
-// Qt binds a null text as NULL; the name and phone columns take empty text.
-QString columnText(const QString& text)
-{
-    return text.isNull() ? QStringLiteral("") : text;
-}
-
 QVariantList cachedValues(const CustomerModel& customer, const QString& updatedAt)
 {
     return {customer.id,
-            columnText(customer.name),
-            columnText(customer.telephone),
+            sqlText(customer.name),
+            sqlText(customer.telephone),
             customer.creditLimit,
             customer.currentTabBalance,
             customer.tabEnabled ? 1 : 0,
@@ -187,8 +181,8 @@ QVariantList profileColumns(const Json& data, const SqlRow& row)
     const std::optional<QString> name = readOptionalString(data, "name");
     const std::optional<QString> phone = readOptionalString(data, "telephone");
     const std::optional<double> limit = readOptionalDouble(data, "credit_limit");
-    return {name ? QVariant(columnText(*name)) : column("name"),
-            phone ? QVariant(columnText(*phone)) : column("phone"),
+    return {name ? sqlText(*name) : column("name"),
+            phone ? sqlText(*phone) : column("phone"),
             limit ? QVariant(*limit) : column("credit_limit"),
             readTrueOrOne(data, "tab_enabled", false) ? 1 : 0};
 }

@@ -103,15 +103,9 @@ double requiredMoney(const SqlRow& row, const QString& column)
     return optionalMoney(row, column).value_or(0);
 }
 
-// A null QString binds as SQL NULL; text that is there, even empty, stays text.
-QVariant text(const QString& value)
-{
-    return value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value);
-}
-
 QVariant nullable(const std::optional<QString>& value)
 {
-    return value ? text(*value) : QVariant();
+    return value ? sqlText(*value) : QVariant();
 }
 
 template <typename T>
@@ -266,14 +260,14 @@ LocalOrderModel LocalOrderModel::fromMap(const SqlRow& row)
 SqlRow LocalOrderModel::toMap() const
 {
     return {
-        {clientUuidColumn, text(clientUuid)},
+        {clientUuidColumn, sqlText(clientUuid)},
         {serverOrderIdColumn, nullable(serverOrderId)},
         {dailySeqColumn, dailySeq},
-        {displayOrderIdColumn, text(displayOrderId)},
-        {orderTypeColumn, text(orderType)},
-        {orderStatusColumn, text(orderStatus)},
-        {paymentStatusColumn, text(paymentStatus)},
-        {paymentMethodColumn, text(paymentMethod)},
+        {displayOrderIdColumn, sqlText(displayOrderId)},
+        {orderTypeColumn, sqlText(orderType)},
+        {orderStatusColumn, sqlText(orderStatus)},
+        {paymentStatusColumn, sqlText(paymentStatus)},
+        {paymentMethodColumn, sqlText(paymentMethod)},
         {customerIdColumn, nullable(customerId)},
         {customerClientUuidColumn, nullable(customerClientUuid)},
         {customerNameColumn, nullable(customerName)},
@@ -284,13 +278,13 @@ SqlRow LocalOrderModel::toMap() const
         {totalAmountColumn, totalAmount},
         {amountTenderedColumn, nullable(amountTendered)},
         {changeDueColumn, nullable(changeDue)},
-        {itemsJsonColumn, text(itemsJson)},
+        {itemsJsonColumn, sqlText(itemsJson)},
         {paymentsJsonColumn, nullable(paymentsJson)},
-        {kitchenStatusColumn, text(kitchenStatus)},
+        {kitchenStatusColumn, sqlText(kitchenStatus)},
         {notesColumn, nullable(notes)},
-        {createdAtColumn, text(createdAt)},
-        {updatedAtColumn, text(updatedAt)},
-        {syncStatusColumn, text(syncStatus)},
+        {createdAtColumn, sqlText(createdAt)},
+        {updatedAtColumn, sqlText(updatedAt)},
+        {syncStatusColumn, sqlText(syncStatus)},
         {shiftIdColumn, nullable(shiftId)},
     };
 }
