@@ -279,4 +279,13 @@ const Json& unwrapData(const Json& reply)
     return reply;
 }
 
+Json objectOrEmpty(const Json& json, const char* key)
+{
+    if (!json.is_object()) {
+        return Json::object();
+    }
+    const auto found = json.find(key);
+    return found != json.end() && found->is_object() ? *found : Json::object();
+}
+
 } // namespace JsonRead

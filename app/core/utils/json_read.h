@@ -137,5 +137,8 @@ QList<Record> readObjectList(const Json& object, const JsonKeys& keys, Reader re
 
 // A reply's `data` member when that is a map, else the reply itself.
 const Json& unwrapData(const Json& reply);
+// A map member of a reply read leniently: an empty map when `json` is no map,
+// or the member is missing or of another kind.
+Json objectOrEmpty(const Json& json, const char* key);
 
 } // namespace JsonRead

@@ -21,20 +21,10 @@ QList<OrderSummary> summariesOf(const QList<LocalOrderModel>& orders)
     return summaries;
 }
 
-// A member that is a map, else an empty map.
-Json objectAt(const Json& json, const char* key)
-{
-    if (!json.is_object()) {
-        return Json::object();
-    }
-    const auto found = json.find(key);
-    return found != json.end() && found->is_object() ? *found : Json::object();
-}
-
 // `data.orders` of the list reply; a reply without them lists nothing.
 QList<OrderSummary> serverOrdersOf(const Json& reply)
 {
-    const Json data = objectAt(reply, "data");
+    const Json data = JsonRead::objectOrEmpty(reply, "data");
     const auto orders = data.find("orders");
     QList<OrderSummary> summaries;
     if (orders == data.end() || !orders->is_array()) {
@@ -128,7 +118,7 @@ QCoro::Task<Json> OrderRepository::provisionalBill(qint64 orderId)
 {
     const Json reply =
         co_await _api.post(QStringLiteral("/orders/%1/provisional-bill").arg(orderId), std::nullopt, _headers());
-    co_return objectAt(reply, "data");
+    co_return JsonRead::objectOrEmpty(reply, "data");
 }
 
 QCoro::Task<Json> OrderRepository::validateCoupon(QString code, std::optional<qint64> customerId, QString orderType,

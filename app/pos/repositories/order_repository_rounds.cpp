@@ -212,12 +212,6 @@ QCoro::Task<FireBatchResult> roundFromReply(QCoro::Task<Json> call)
     co_return FireBatchResult::fromJson(co_await std::move(call));
 }
 
-Json dataOf(const Json& reply)
-{
-    const auto data = reply.is_object() ? reply.find("data") : reply.end();
-    return reply.is_object() && data != reply.end() && data->is_object() ? *data : Json::object();
-}
-
 } // namespace
 
 QCoro::Task<FireBatchResult> OrderRepository::fireOrderBatch(qint64 orderId, QList<CartItem> items,
@@ -356,7 +350,7 @@ QCoro::Task<Json> OrderRepository::refundOrder(OrderRefundPayload payload, std::
     if (!order) {
         const Json reply =
             co_await _api.post(ApiEndpoints::orderRefund(payload.orderId), payload.toJson(), _headers());
-        co_return dataOf(reply);
+        co_return JsonRead::objectOrEmpty(reply, "data");
     }
     const RefundOutcome outcome = OrderRefundRule::apply(*order, payload.items);
     const TillEffects till = moneyBack(*order, outcome.amount);
