@@ -4,6 +4,7 @@
 
 #include <qcoro/qcorotask.h>
 
-// Starts a task nobody awaits. Its failure is logged under `source` instead of
-// escaping into the event loop; never drop a task any other way.
+// Starts a task nobody awaits. Its failure is logged under `source` and passed
+// to error reporting instead of escaping into the event loop; never drop a task
+// any other way.
 void runDetached(QCoro::Task<> task, QString source);
