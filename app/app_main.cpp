@@ -62,7 +62,8 @@ QCoro::Task<> AppMain::_run()
         }
         co_return;
     }
-    qDebug().noquote() << QStringLiteral("⚙️ [AppMain]: preferences opened with %1 keys").arg(_preferences->keys().size());
+    qDebug().noquote()
+        << QStringLiteral("⚙️ [AppMain]: preferences opened with %1 keys").arg(_preferences->keys().size());
     PlatformServices::attach(_messenger, *_preferences);
     // Named before the wait: GCC 12 destroys a capturing lambda temporary twice
     // when it sits in a co_await expression.
@@ -114,8 +115,9 @@ QCoro::Task<AppMain::Secrets> AppMain::_openSecrets()
     } catch (const CredentialStoreUnavailable& error) {
         unavailableReason = QString::fromUtf8(error.what());
     }
-    qWarning().noquote() << QStringLiteral("⚠️ [AppMain]: no credential store on this system (%1); the tokens are kept "
-                                           "in memory only and the terminal must be paired again after a restart")
+    qWarning().noquote() << QStringLiteral(
+                                "⚠️ [AppMain]: no credential store on this system (%1); the tokens are kept "
+                                "in memory only and the terminal must be paired again after a restart")
                                 .arg(unavailableReason);
     co_return Secrets{std::make_unique<InMemoryCredentialStore>(), PinSealer::fromKeyFile()};
 }
@@ -133,8 +135,9 @@ void AppMain::_loadEnvironment()
     try {
         EnvironmentFile::load(environmentFilePath);
     } catch (const EnvironmentFile::LoadError& error) {
-        qDebug().noquote() << QStringLiteral("⚠️ [.env Load Warning]: Could not load .env file, using default fallbacks: ")
-                                  + QString::fromUtf8(error.what());
+        qDebug().noquote() << QStringLiteral(
+                                  "⚠️ [.env Load Warning]: Could not load .env file, using default fallbacks: ")
+                + QString::fromUtf8(error.what());
     }
 }
 

@@ -15,12 +15,12 @@ namespace {
 
 constexpr int cachedCustomers = 20'000;
 
-const std::array<const char*, 20> firstNames = {"Imran", "Ayesha", "Bilal", "Hina",  "Usman", "Sana",  "Ali",
-                                                "Fatima", "Hamza", "Zainab", "Omar",  "Maryam", "Saad", "Amna",
-                                                "Tariq", "Nadia", "Fahad", "Rabia", "Kamran", "Sadia"};
-const std::array<const char*, 20> lastNames = {"Qureshi", "Malik", "Ahmed", "Tariq", "Raza",  "Khan",   "Butt",
-                                               "Chaudhry", "Sheikh", "Mirza", "Javed", "Hussain", "Iqbal", "Aslam",
-                                               "Siddiqui", "Rana",  "Abbasi", "Bhatti", "Zaidi", "Anwar"};
+const std::array<const char*, 20> firstNames = {"Imran",  "Ayesha", "Bilal",  "Hina",  "Usman",  "Sana", "Ali",
+                                                "Fatima", "Hamza",  "Zainab", "Omar",  "Maryam", "Saad", "Amna",
+                                                "Tariq",  "Nadia",  "Fahad",  "Rabia", "Kamran", "Sadia"};
+const std::array<const char*, 20> lastNames = {"Qureshi",  "Malik",  "Ahmed",  "Tariq",  "Raza",    "Khan",  "Butt",
+                                               "Chaudhry", "Sheikh", "Mirza",  "Javed",  "Hussain", "Iqbal", "Aslam",
+                                               "Siddiqui", "Rana",   "Abbasi", "Bhatti", "Zaidi",   "Anwar"};
 
 // A branch's directory after a few years: 20,000 customers, every name made of
 // a common first and last name with a number, mobile numbers in "03" series,
@@ -35,7 +35,8 @@ QList<CustomerModel> directory()
         customer.firstName = QString::fromLatin1(firstNames[index % firstNames.size()]);
         customer.lastName = QString::fromLatin1(lastNames[(index / firstNames.size()) % lastNames.size()]);
         customer.name = customer.firstName + u' ' + customer.lastName + u' ' + QString::number(index);
-        customer.telephone = QStringLiteral("03%1").arg(qint64(100000000) + qint64(index) * 37, 9, 10, QLatin1Char('0'));
+        customer.telephone =
+            QStringLiteral("03%1").arg(qint64(100000000) + qint64(index) * 37, 9, 10, QLatin1Char('0'));
         customer.tabEnabled = index % 3 == 0;
         customer.creditLimit = customer.tabEnabled ? 5000 : 0;
         customer.currentTabBalance = customer.tabEnabled ? (index * 7919) % 5000 : 0;

@@ -23,14 +23,9 @@ Json optionGroup(int id, const char* name, const char* displayType, bool isRequi
                           {"price", value * 60.0},
                           {"is_default", value == 0}});
     }
-    return {{"menu_option_id", id},
-            {"option_id", id % 16},
-            {"option_name", name},
-            {"display_type", displayType},
-            {"is_required", isRequired},
-            {"min_selected", isRequired ? 1 : 0},
-            {"max_selected", valueCount},
-            {"values", std::move(values)}};
+    return {{"menu_option_id", id},        {"option_id", id % 16},       {"option_name", name},
+            {"display_type", displayType}, {"is_required", isRequired},  {"min_selected", isRequired ? 1 : 0},
+            {"max_selected", valueCount},  {"values", std::move(values)}};
 }
 
 // The option groups of the seed menu's nine dishes, in turn: a size and a

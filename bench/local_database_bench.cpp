@@ -51,7 +51,8 @@ void BM_EnqueueOneRow(benchmark::State& state)
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        QCoro::waitFor(fixture.outbox.enqueue(QStringLiteral("order_create"), QStringLiteral("ord_%1").arg(++key), payload));
+        QCoro::waitFor(
+            fixture.outbox.enqueue(QStringLiteral("order_create"), QStringLiteral("ord_%1").arg(++key), payload));
         const qint64 elapsed = timer.nsecsElapsed();
         state.SetIterationTime(static_cast<double>(elapsed) / 1e9);
         samples.push_back(elapsed);
@@ -84,8 +85,9 @@ void BM_GetPendingItems(benchmark::State& state)
     auto fill = [payload, rows](Db& database) {
         database.transaction([&] {
             for (int row = 0; row < rows; ++row) {
-                database.exec(QStringLiteral("INSERT INTO pos_outbox (client_uuid, action_type, payload_json, status, created_at) "
-                                             "VALUES (?, 'order_create', ?, 'pending', '2024-03-05T14:07:31.512')"),
+                database.exec(QStringLiteral(
+                                  "INSERT INTO pos_outbox (client_uuid, action_type, payload_json, status, created_at) "
+                                  "VALUES (?, 'order_create', ?, 'pending', '2024-03-05T14:07:31.512')"),
                               {QStringLiteral("ord_%1").arg(row), payload});
             }
         });
@@ -115,6 +117,11 @@ void BM_OpenFreshDatabase(benchmark::State& state)
         state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
     }
 }
-BENCHMARK(BM_OpenFreshDatabase)->Iterations(20)->Repetitions(5)->ReportAggregatesOnly(true)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenFreshDatabase)
+    ->Iterations(20)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -92,8 +92,8 @@ void seed(LocalDatabaseService& database)
     const QDateTime first(QDate(2024, 3, 1), QTime(9, 0));
     for (int number = 0; number < storedOrders; ++number) {
         const bool isInShift = number >= storedOrders - shiftOrders;
-        const std::optional<qint64> shiftId = isInShift ? std::optional<qint64>(number % 2 ? shiftRowKey : serverShiftId)
-                                                        : std::optional<qint64>(1);
+        const std::optional<qint64> shiftId =
+            isInShift ? std::optional<qint64>(number % 2 ? shiftRowKey : serverShiftId) : std::optional<qint64>(1);
         orders.append(order(number, first.addSecs(number * 30).toString(Qt::ISODateWithMs), shiftId));
     }
     auto fill = [orders](Db& db) {
@@ -103,7 +103,8 @@ void seed(LocalDatabaseService& database)
                                                      "status, created_at) VALUES (?, 'order_create', ?, 'synced', ?)");
             for (const LocalOrderModel& model : orders) {
                 db.exec(orderSql, model.toMap().values());
-                db.exec(outboxSql, {model.clientUuid, QString::fromStdString(payloadFor(model).dump()), model.createdAt});
+                db.exec(outboxSql,
+                        {model.clientUuid, QString::fromStdString(payloadFor(model).dump()), model.createdAt});
             }
         });
     };

@@ -39,9 +39,16 @@ Json ticketLines()
 {
     Json lines = Json::array();
     for (int line = 0; line < 3; ++line) {
-        lines.push_back({{"line_id", "line-" + std::to_string(line)}, {"menu_id", 100 + line}, {"id", 100 + line},
-                         {"name", "Chicken Karahi"}, {"price", 1450.0}, {"quantity", 2}, {"is_fired", true},
-                         {"order_batch_id", 1}, {"batch_number", 1}, {"is_custom", false},
+        lines.push_back({{"line_id", "line-" + std::to_string(line)},
+                         {"menu_id", 100 + line},
+                         {"id", 100 + line},
+                         {"name", "Chicken Karahi"},
+                         {"price", 1450.0},
+                         {"quantity", 2},
+                         {"is_fired", true},
+                         {"order_batch_id", 1},
+                         {"batch_number", 1},
+                         {"is_custom", false},
                          {"selected_options", Json::array()}});
     }
     return lines;

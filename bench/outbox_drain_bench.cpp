@@ -43,10 +43,18 @@ Json salePayload(const QString& clientUuid)
 {
     Json lines = Json::array();
     for (int line = 0; line < 3; ++line) {
-        lines.push_back({{"line_id", "line-" + std::to_string(line)}, {"menu_id", 101 + line}, {"id", 101 + line},
-                         {"name", "Chicken Karahi"}, {"price", 1450.0}, {"quantity", 2}, {"comment", nullptr},
-                         {"is_fired", false}, {"order_batch_id", nullptr}, {"batch_number", nullptr},
-                         {"is_custom", false}, {"selected_options", Json::array()}});
+        lines.push_back({{"line_id", "line-" + std::to_string(line)},
+                         {"menu_id", 101 + line},
+                         {"id", 101 + line},
+                         {"name", "Chicken Karahi"},
+                         {"price", 1450.0},
+                         {"quantity", 2},
+                         {"comment", nullptr},
+                         {"is_fired", false},
+                         {"order_batch_id", nullptr},
+                         {"batch_number", nullptr},
+                         {"is_custom", false},
+                         {"selected_options", Json::array()}});
     }
     return {{"cart", lines},
             {"order_type", "counter"},
@@ -67,15 +75,19 @@ public:
     {
         _context.moveToThread(&_thread);
         _thread.start();
-        QMetaObject::invokeMethod(&_context, [this] {
-            _server = std::make_unique<dev_backend::BackendServer>();
-            _server->listenOnLoopback(QHostAddress::LocalHost);
-        }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &_context,
+            [this] {
+                _server = std::make_unique<dev_backend::BackendServer>();
+                _server->listenOnLoopback(QHostAddress::LocalHost);
+            },
+            Qt::BlockingQueuedConnection);
     }
 
     ~BackendThread()
     {
-        QMetaObject::invokeMethod(&_context, [this] { _server.reset(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &_context, [this] { _server.reset(); }, Qt::BlockingQueuedConnection);
         _thread.quit();
         _thread.wait();
     }
@@ -83,15 +95,16 @@ public:
     QString apiBaseUrl() const
     {
         QString url;
-        QMetaObject::invokeMethod(&_context, [this, &url] { url = _server->apiBaseUrl(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &_context, [this, &url] { url = _server->apiBaseUrl(); }, Qt::BlockingQueuedConnection);
         return url;
     }
 
     qsizetype requestCount(const QString& method, const QString& path) const
     {
         qsizetype count = 0;
-        QMetaObject::invokeMethod(&_context, [&] { count = _server->requestsTo(method, path).size(); },
-                                  Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &_context, [&] { count = _server->requestsTo(method, path).size(); }, Qt::BlockingQueuedConnection);
         return count;
     }
 
@@ -169,7 +182,10 @@ public:
         _timer.start();
     }
 
-    double longestGapMs() const { return static_cast<double>(std::max(_longestGapNs, _sinceTick.nsecsElapsed())) / 1e6; }
+    double longestGapMs() const
+    {
+        return static_cast<double>(std::max(_longestGapNs, _sinceTick.nsecsElapsed())) / 1e6;
+    }
 
 private:
     QTimer _timer;

@@ -18,7 +18,8 @@ TerminationSignalHandler::TerminationSignalHandler(QObject* parent)
     : QObject(parent)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalSockets) != 0) {
-        qWarning().noquote() << QStringLiteral("⚠️ [TerminationSignalHandler]: no socket pair; signals end the program at once");
+        qWarning().noquote() << QStringLiteral(
+            "⚠️ [TerminationSignalHandler]: no socket pair; signals end the program at once");
         return;
     }
     _notifier = new QSocketNotifier(signalSockets[1], QSocketNotifier::Read, this);
@@ -56,6 +57,7 @@ void TerminationSignalHandler::_closeWindows()
 {
     char byte = 0;
     [[maybe_unused]] const ssize_t bytesRead = ::read(signalSockets[1], &byte, 1);
-    qDebug().noquote() << QStringLiteral("🛑 [TerminationSignalHandler]: signal %1, closing the windows").arg(int(byte));
+    qDebug().noquote()
+        << QStringLiteral("🛑 [TerminationSignalHandler]: signal %1, closing the windows").arg(int(byte));
     QApplication::closeAllWindows();
 }

@@ -63,8 +63,10 @@ void DialogRoute::resizeEvent(QResizeEvent* event)
 void DialogRoute::_layoutContent()
 {
     const QSize hint = _content->sizeHint();
-    const int width = std::min(std::clamp(hint.width(), _content->minimumWidth(), _content->maximumWidth()), this->width());
+    const int width =
+        std::min(std::clamp(hint.width(), _content->minimumWidth(), _content->maximumWidth()), this->width());
     const int wished = _content->hasHeightForWidth() ? _content->heightForWidth(width) : hint.height();
-    const int height = std::min(std::clamp(wished, _content->minimumHeight(), _content->maximumHeight()), this->height());
+    const int height =
+        std::min(std::clamp(wished, _content->minimumHeight(), _content->maximumHeight()), this->height());
     _content->setGeometry((this->width() - width) / 2, (this->height() - height) / 2, width, height);
 }

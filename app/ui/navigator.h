@@ -31,8 +31,7 @@ public:
     // Opens an overlay route on the root navigator of `context` and completes with
     // the value it closes with, or none. A context that is no longer mounted shows
     // nothing and completes with none; one outside any navigator is a fault.
-    template <typename T>
-    static QCoro::Task<std::optional<T>> presentOverlay(QWidget* context, Route* route)
+    template <typename T> static QCoro::Task<std::optional<T>> presentOverlay(QWidget* context, Route* route)
     {
         if (!_openOverlay(context, route)) {
             co_return std::nullopt;

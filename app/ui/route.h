@@ -36,11 +36,7 @@ public:
     // `result` means none; callers read it back with the same type.
     void complete(std::any result = {});
 
-    template <typename T>
-    QCoro::Task<std::optional<T>> result() const
-    {
-        return awaitResult<T>(_completion);
-    }
+    template <typename T> QCoro::Task<std::optional<T>> result() const { return awaitResult<T>(_completion); }
 
     // Completes when the route closes, whatever it closed with.
     QCoro::Task<> closed() const;
@@ -54,8 +50,7 @@ protected:
 private:
     friend class Navigator;
 
-    template <typename T>
-    static QCoro::Task<std::optional<T>> awaitResult(std::shared_ptr<RouteCompletion> completion)
+    template <typename T> static QCoro::Task<std::optional<T>> awaitResult(std::shared_ptr<RouteCompletion> completion)
     {
         std::any value = co_await RouteCompletion::Awaiter(std::move(completion));
         if (!value.has_value()) {

@@ -21,9 +21,11 @@ ConnectivityPlugin::ConnectivityPlugin(Messenger& messenger, QObject* parent)
     if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
         _information = QNetworkInformation::instance();
         connect(_information, &QNetworkInformation::reachabilityChanged, this, &ConnectivityPlugin::_publishIfChanged);
-        connect(_information, &QNetworkInformation::transportMediumChanged, this, &ConnectivityPlugin::_publishIfChanged);
+        connect(_information, &QNetworkInformation::transportMediumChanged, this,
+                &ConnectivityPlugin::_publishIfChanged);
     } else {
-        qDebug().noquote() << QStringLiteral("ℹ️ [ConnectivityPlugin]: no network-information backend; following the interfaces");
+        qDebug().noquote() << QStringLiteral(
+            "ℹ️ [ConnectivityPlugin]: no network-information backend; following the interfaces");
         _pollTimer = new QTimer(this);
         _pollTimer->setInterval(interfacePollIntervalMs);
         connect(_pollTimer, &QTimer::timeout, this, &ConnectivityPlugin::_publishIfChanged);

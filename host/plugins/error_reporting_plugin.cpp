@@ -123,7 +123,8 @@ QString ErrorReportingPlugin::_captureEvent(const Json& arguments)
 void ErrorReportingPlugin::_requireStarted(const QString& method) const
 {
     if (_address.isEmpty()) {
-        throw ChannelError(QStringLiteral("not_started"), QStringLiteral("error reporting is not started (%1)").arg(method));
+        throw ChannelError(QStringLiteral("not_started"),
+                           QStringLiteral("error reporting is not started (%1)").arg(method));
     }
 }
 

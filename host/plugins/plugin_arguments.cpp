@@ -6,8 +6,9 @@ namespace PluginArguments {
 
 static ChannelError invalid(const char* key, const char* expected)
 {
-    return ChannelError(QStringLiteral("invalid_arguments"),
-                        QStringLiteral("argument %1 must be %2").arg(QString::fromLatin1(key), QString::fromLatin1(expected)));
+    return ChannelError(
+        QStringLiteral("invalid_arguments"),
+        QStringLiteral("argument %1 must be %2").arg(QString::fromLatin1(key), QString::fromLatin1(expected)));
 }
 
 const Json& require(const Json& arguments, const char* key)

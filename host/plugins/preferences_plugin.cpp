@@ -22,7 +22,8 @@ static QString createdOwnerOnly(QString filePath)
     QDir().mkpath(QFileInfo(filePath).absolutePath());
     QFile file(filePath);
     if (!file.exists() && !file.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly)) {
-        qWarning().noquote() << QStringLiteral("⚠️ [PreferencesPlugin]: cannot create %1: %2").arg(filePath, file.errorString());
+        qWarning().noquote()
+            << QStringLiteral("⚠️ [PreferencesPlugin]: cannot create %1: %2").arg(filePath, file.errorString());
     }
     return filePath;
 }
@@ -70,7 +71,8 @@ Json PreferencesPlugin::_getAll()
         const std::string text = _settings.value(key).toString().toStdString();
         Json value = Json::parse(text, nullptr, false);
         if (value.is_discarded()) {
-            qWarning().noquote() << QStringLiteral("⚠️ [PreferencesPlugin]: skipping unreadable value of %1").arg(key);
+            qWarning().noquote()
+                << QStringLiteral("⚠️ [PreferencesPlugin]: skipping unreadable value of %1").arg(key);
             continue;
         }
         values[key.toStdString()] = std::move(value);
@@ -100,7 +102,8 @@ void PreferencesPlugin::_write()
     _settings.sync();
     _restrictPermissions();
     if (_settings.status() != QSettings::NoError) {
-        throw ChannelError(QStringLiteral("write_failed"), QStringLiteral("preferences could not be written to %1").arg(_filePath));
+        throw ChannelError(QStringLiteral("write_failed"),
+                           QStringLiteral("preferences could not be written to %1").arg(_filePath));
     }
 }
 

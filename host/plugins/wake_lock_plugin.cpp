@@ -22,7 +22,8 @@ static const QString screenSaverPath = QStringLiteral("/org/freedesktop/ScreenSa
 
 static QDBusMessage screenSaverCall(const QString& method, const QVariantList& arguments)
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(screenSaverService, screenSaverPath, screenSaverService, method);
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(screenSaverService, screenSaverPath, screenSaverService, method);
     message.setArguments(arguments);
     return message;
 }
@@ -36,7 +37,8 @@ static bool isServiceMissing(const QDBusMessage& reply)
 
 static void logNoService()
 {
-    qDebug().noquote() << QStringLiteral("ℹ️ [WakeLockPlugin]: no screen saver service on the session bus; the display wake-lock does nothing here");
+    qDebug().noquote() << QStringLiteral(
+        "ℹ️ [WakeLockPlugin]: no screen saver service on the session bus; the display wake-lock does nothing here");
 }
 
 WakeLockPlugin::WakeLockPlugin(Messenger& messenger, QDBusConnection bus, QObject* parent)
@@ -100,8 +102,8 @@ QCoro::Task<> WakeLockPlugin::_enable()
         co_return;
     }
     const QString reason = QStringLiteral("A till shift is open");
-    const QDBusPendingCall call = _bus.asyncCall(
-        screenSaverCall(QStringLiteral("Inhibit"), {QGuiApplication::applicationDisplayName(), reason}));
+    const QDBusPendingCall call =
+        _bus.asyncCall(screenSaverCall(QStringLiteral("Inhibit"), {QGuiApplication::applicationDisplayName(), reason}));
     const QDBusMessage reply = co_await call;
     if (reply.type() == QDBusMessage::ErrorMessage) {
         if (isServiceMissing(reply)) {

@@ -29,7 +29,8 @@ protected:
 
 TEST_F(EnvironmentFileTest, ReadsKeyValueLinesSkippingCommentsAndBlanks)
 {
-    const auto file = EnvironmentFile::load(write("# comment\n\n  NAME = Kestro  \nQUOTED=\"a = b\"\nSINGLE='x'\nEMPTY=\n"));
+    const auto file =
+        EnvironmentFile::load(write("# comment\n\n  NAME = Kestro  \nQUOTED=\"a = b\"\nSINGLE='x'\nEMPTY=\n"));
 
     EXPECT_EQ(file.size(), 4);
     EXPECT_EQ(file.value(QStringLiteral("NAME")), QStringLiteral("Kestro"));

@@ -92,7 +92,8 @@ TEST_F(ErrorReportingTest, AReportCarriesTheScopeAndItsOwnTagsWin)
     ReportSink sink;
     test::await(_client.start(options(sink.address())));
     ErrorReportingScopeUpdate update;
-    update.setTags = {{QStringLiteral("tenant"), QStringLiteral("harbour")}, {QStringLiteral("staff_role"), QStringLiteral("cashier")},
+    update.setTags = {{QStringLiteral("tenant"), QStringLiteral("harbour")},
+                      {QStringLiteral("staff_role"), QStringLiteral("cashier")},
                       {QStringLiteral("source_tag"), QStringLiteral("scope")}};
     update.user = Json{{"id", "12"}, {"username", "Ama"}};
     test::await(_client.updateScope(update));
@@ -101,11 +102,13 @@ TEST_F(ErrorReportingTest, AReportCarriesTheScopeAndItsOwnTagsWin)
     signOut.isUserRemoved = true;
     test::await(_client.updateScope(signOut));
 
-    const QString eventId = test::await(_client.captureEvent(
-        Json{{"exception", {{"type", "StateError"}, {"value", "bad state"}}}, {"tags", {{"source_tag", "app_version_service"}}}}));
+    const QString eventId =
+        test::await(_client.captureEvent(Json{{"exception", {{"type", "StateError"}, {"value", "bad state"}}},
+                                              {"tags", {{"source_tag", "app_version_service"}}}}));
     test::await(nextReport(sink));
 
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(eventId).hasMatch()) << eventId.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(eventId).hasMatch())
+        << eventId.toStdString();
     ASSERT_EQ(sink.reports.size(), 1);
     const Json& report = sink.reports.first();
     EXPECT_EQ(report["event_id"], eventId.toStdString());
@@ -120,7 +123,8 @@ TEST_F(ErrorReportingTest, ReportsGoOnlyToAnHttpsOrLoopbackAddressAndOnlyOnceSta
 {
     EXPECT_EQ(failureCodeOf(_client.updateScope(ErrorReportingScopeUpdate{})), QStringLiteral("not_started"));
     for (const char* address : {"http://10.0.0.5/reports", "ftp://127.0.0.1/reports", "reports", ""}) {
-        EXPECT_EQ(failureCodeOf(_client.start(options(QString::fromLatin1(address)))), QStringLiteral("invalid_arguments"))
+        EXPECT_EQ(failureCodeOf(_client.start(options(QString::fromLatin1(address)))),
+                  QStringLiteral("invalid_arguments"))
             << address;
     }
     test::await(_client.start(options(QStringLiteral("https://reports.invalid/api"))));

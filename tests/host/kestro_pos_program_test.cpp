@@ -38,10 +38,7 @@ protected:
     }
 
     // The output so far, read until it holds `marker` or the program ends.
-    QString readUntil(const QString& marker)
-    {
-        return test::await(readUntilTask(_process, marker));
-    }
+    QString readUntil(const QString& marker) { return test::await(readUntilTask(_process, marker)); }
 
     static QCoro::Task<QString> readUntilTask(QProcess& process, QString marker)
     {
@@ -62,10 +59,7 @@ protected:
         return QString::fromUtf8(_process.readAll());
     }
 
-    static QCoro::Task<> finishTask(QProcess& process)
-    {
-        co_await qCoro(process).waitForFinished(30s);
-    }
+    static QCoro::Task<> finishTask(QProcess& process) { co_await qCoro(process).waitForFinished(30s); }
 
     test::TempAppFolder _folder;
     QProcess _process;
@@ -96,8 +90,8 @@ TEST_F(KestroPosProgram, LoadsAppRegistersThePluginsInOrderReadsThePreferencesAn
     start(programPath);
     const QString output = readUntil(QStringLiteral("preferences opened"));
 
-    EXPECT_TRUE(output.contains(QStringLiteral("[Engine]: loaded App from %1")
-                                    .arg(QDir::cleanPath(QStringLiteral(KESTRO_APP_LIBRARY_PATH)))))
+    EXPECT_TRUE(output.contains(
+        QStringLiteral("[Engine]: loaded App from %1").arg(QDir::cleanPath(QStringLiteral(KESTRO_APP_LIBRARY_PATH)))))
         << output.toStdString();
     EXPECT_EQ(registeredPlugins(output),
               (QStringList{"ConnectivityPlugin", "ApplicationInfoPlugin", "ErrorReportingPlugin", "PreferencesPlugin",
@@ -125,8 +119,9 @@ TEST_F(KestroPosProgram, WithoutAppItEndsWithAClearMessageAndAFailureStatus)
 
     EXPECT_EQ(_process.exitStatus(), QProcess::NormalExit);
     EXPECT_NE(_process.exitCode(), 0);
-    EXPECT_TRUE(output.contains(QStringLiteral("[Engine]: cannot start: the App library libApp.so was not found (looked in %1")
-                                    .arg(folder.filePath(QStringLiteral("libApp.so")))))
+    EXPECT_TRUE(
+        output.contains(QStringLiteral("[Engine]: cannot start: the App library libApp.so was not found (looked in %1")
+                            .arg(folder.filePath(QStringLiteral("libApp.so")))))
         << output.toStdString();
 }
 

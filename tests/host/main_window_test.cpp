@@ -63,7 +63,8 @@ TEST_F(MainWindowWithApp, PreferencesGoThroughTheChannelToTheHostsFileAndBack)
     auto store = test::await(PreferencesStore::open(backend));
     test::await(store->setString(QStringLiteral("pos_terminal_name"), QStringLiteral("Till 2")));
     test::await(store->setInt(QStringLiteral("pos_location_id"), 7));
-    test::await(store->setStringList(QStringLiteral("kestro_local_printers"), {QStringLiteral("a"), QStringLiteral("b")}));
+    test::await(
+        store->setStringList(QStringLiteral("kestro_local_printers"), {QStringLiteral("a"), QStringLiteral("b")}));
     test::await(store->remove(QStringLiteral("pos_location_id")));
 
     const QString path = PreferencesPlugin::defaultFilePath();

@@ -18,10 +18,7 @@ class ScriptedPlugin : public QObject {
 public:
     std::function<Json(const QString& method, const Json& arguments)> answer;
 
-    QCoro::Task<Json> handleMethodCall(QString method, Json arguments)
-    {
-        co_return answer(method, arguments);
-    }
+    QCoro::Task<Json> handleMethodCall(QString method, Json arguments) { co_return answer(method, arguments); }
 };
 
 const QString channel = QStringLiteral("test/channel");
@@ -66,17 +63,20 @@ TEST(Messenger, APluginFailureReachesTheCallerAsAChannelError)
         QString message;
     };
     const Case cases[] = {
-        {[](const QString&, const Json&) -> Json { throw ChannelError(QStringLiteral("refused"), QStringLiteral("no")); },
+        {[](const QString&, const Json&) -> Json {
+             throw ChannelError(QStringLiteral("refused"), QStringLiteral("no"));
+         },
          QStringLiteral("refused"), QStringLiteral("no")},
-        {[](const QString&, const Json&) -> Json { throw std::runtime_error("disk full"); },
-         QStringLiteral("error"), QStringLiteral("disk full")},
+        {[](const QString&, const Json&) -> Json { throw std::runtime_error("disk full"); }, QStringLiteral("error"),
+         QStringLiteral("disk full")},
     };
     for (const Case& testCase : cases) {
         Messenger messenger;
         ScriptedPlugin plugin;
         plugin.answer = testCase.answer;
         messenger.setMethodCallHandler(channel, &plugin, &ScriptedPlugin::handleMethodCall);
-        const auto failure = test::await(test::channelFailureOf(messenger.invokeMethod(channel, QStringLiteral("ping"))));
+        const auto failure =
+            test::await(test::channelFailureOf(messenger.invokeMethod(channel, QStringLiteral("ping"))));
         ASSERT_TRUE(failure.has_value()) << testCase.code.toStdString();
         EXPECT_EQ(failure->code(), testCase.code);
         EXPECT_EQ(failure->message(), testCase.message);

@@ -29,10 +29,7 @@ using test::permissionsOf;
 
 class PreferencesPluginTest : public ::testing::Test {
 protected:
-    std::unique_ptr<PreferencesPlugin> openPlugin()
-    {
-        return std::make_unique<PreferencesPlugin>(_messenger, _path);
-    }
+    std::unique_ptr<PreferencesPlugin> openPlugin() { return std::make_unique<PreferencesPlugin>(_messenger, _path); }
 
     QString callFailureCode(const QString& method, const Json& arguments)
     {
@@ -58,7 +55,8 @@ TEST_F(PreferencesPluginTest, ValuesKeepTheirKindAcrossARestart)
         test::await(store->setInt(QStringLiteral("pos_location_id"), 7));
         test::await(store->setDouble(QStringLiteral("pos_scale"), 1.25));
         test::await(store->setBool(QStringLiteral("pos_is_dark"), false));
-        test::await(store->setStringList(QStringLiteral("kestro_local_printers"), {QStringLiteral("{\"ip\":\"127.0.0.1\"}")}));
+        test::await(
+            store->setStringList(QStringLiteral("kestro_local_printers"), {QStringLiteral("{\"ip\":\"127.0.0.1\"}")}));
         test::await(store->setString(QStringLiteral("pos_device_token_hint"), QStringLiteral("gone")));
         test::await(store->remove(QStringLiteral("pos_device_token_hint")));
     }
@@ -71,7 +69,8 @@ TEST_F(PreferencesPluginTest, ValuesKeepTheirKindAcrossARestart)
     EXPECT_EQ(store->getInt(QStringLiteral("pos_location_id")), 7);
     EXPECT_EQ(store->getDouble(QStringLiteral("pos_scale")), 1.25);
     EXPECT_EQ(store->getBool(QStringLiteral("pos_is_dark")), false);
-    EXPECT_EQ(store->getStringList(QStringLiteral("kestro_local_printers")), QStringList{QStringLiteral("{\"ip\":\"127.0.0.1\"}")});
+    EXPECT_EQ(store->getStringList(QStringLiteral("kestro_local_printers")),
+              QStringList{QStringLiteral("{\"ip\":\"127.0.0.1\"}")});
     EXPECT_FALSE(store->containsKey(QStringLiteral("pos_device_token_hint")));
 }
 
@@ -106,7 +105,8 @@ TEST_F(PreferencesPluginTest, MalformedCallsAreRefused)
     const auto plugin = openPlugin();
 
     EXPECT_EQ(callFailureCode(QStringLiteral("set"), Json{{"value", 1}}), QStringLiteral("invalid_arguments"));
-    EXPECT_EQ(callFailureCode(QStringLiteral("set"), Json{{"key", ""}, {"value", 1}}), QStringLiteral("invalid_arguments"));
+    EXPECT_EQ(callFailureCode(QStringLiteral("set"), Json{{"key", ""}, {"value", 1}}),
+              QStringLiteral("invalid_arguments"));
     EXPECT_EQ(callFailureCode(QStringLiteral("set"), Json{{"key", "pos_x"}}), QStringLiteral("invalid_arguments"));
     EXPECT_EQ(callFailureCode(QStringLiteral("remove"), Json{{"key", 5}}), QStringLiteral("invalid_arguments"));
     EXPECT_EQ(callFailureCode(QStringLiteral("clear"), Json::object()), QStringLiteral("not_implemented"));

@@ -20,8 +20,9 @@ TEST(UrlOpenerPlugin, RefusesEveryLinkThatIsNotHttps)
     UrlOpenerPlugin::registerWithRegistrar(registrar);
     UrlOpenerClient opener(messenger);
 
-    for (const char* link : {"file:///etc/passwd", "http://127.0.0.1/update.pkg", "ftp://127.0.0.1/update.pkg",
-                             "javascript:alert(1)", "smb://127.0.0.1/share", "https://", "https:///path", "not a link", ""}) {
+    for (const char* link :
+         {"file:///etc/passwd", "http://127.0.0.1/update.pkg", "ftp://127.0.0.1/update.pkg", "javascript:alert(1)",
+          "smb://127.0.0.1/share", "https://", "https:///path", "not a link", ""}) {
         const auto failure = test::await(test::channelFailureOf(opener.openUrl(QString::fromLatin1(link))));
         ASSERT_TRUE(failure.has_value()) << "opened " << link;
         EXPECT_EQ(failure->code(), QStringLiteral("invalid_url")) << link;

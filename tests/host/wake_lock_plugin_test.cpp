@@ -29,8 +29,8 @@ public:
         if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty()) {
             return;
         }
-        _daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                      QStringLiteral("--print-address")});
+        _daemon.start(QStringLiteral("dbus-daemon"),
+                      {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
         if (_daemon.waitForStarted(10000) && _daemon.waitForReadyRead(10000)) {
             _address = QString::fromUtf8(_daemon.readLine()).trimmed();
         }

@@ -15,7 +15,8 @@ namespace detail {
 // QCoro::waitFor loses a failure raised after the task's first suspension and
 // then never quits its loop, so tests drive the loop themselves.
 template <typename T>
-QCoro::Task<> settle(QCoro::Task<T> task, std::optional<T>* value, std::exception_ptr* failure, bool* done, QEventLoop* loop)
+QCoro::Task<> settle(QCoro::Task<T> task, std::optional<T>* value, std::exception_ptr* failure, bool* done,
+                     QEventLoop* loop)
 {
     try {
         value->emplace(co_await std::move(task));
@@ -36,8 +37,7 @@ inline QCoro::Task<bool> asValue(QCoro::Task<> task)
 
 // Runs the event loop until the task completes and returns its value; a failure
 // of the task is rethrown here, so EXPECT_THROW works on awaited operations.
-template <typename T>
-T await(QCoro::Task<T> task)
+template <typename T> T await(QCoro::Task<T> task)
 {
     QEventLoop loop;
     std::optional<T> value;

@@ -12,8 +12,7 @@ namespace test {
 CapturePrinter::CapturePrinter(quint16 port)
 {
     if (!_server.listen(QHostAddress(QHostAddress::LocalHost), port)) {
-        throw std::runtime_error("the capture printer could not listen: "
-                                 + _server.errorString().toStdString());
+        throw std::runtime_error("the capture printer could not listen: " + _server.errorString().toStdString());
     }
     connect(&_server, &QTcpServer::newConnection, this, &CapturePrinter::_accept);
 }

@@ -16,8 +16,7 @@ namespace test {
 
 // Awaits `task` and returns the `Error` it fails with. A task that succeeds is
 // a test failure; a placeholder error is returned so the caller's checks run on.
-template <typename Error = ApiException, typename T>
-Error failureOf(QCoro::Task<T> task)
+template <typename Error = ApiException, typename T> Error failureOf(QCoro::Task<T> task)
 {
     try {
         await(std::move(task));

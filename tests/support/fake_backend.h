@@ -32,10 +32,11 @@ public:
 
     // Replies for a route; `path` is relative to /api/pos/v1 and may contain {id}-style
     // wildcards ("/orders/*/void"). A scripted reply wins over the seed routes.
-    void setReply(const QString& method, const QString& path, ScriptedReply reply);   // every time
-    void queueReply(const QString& method, const QString& path, ScriptedReply reply); // next call only (FIFO), then falls back
+    void setReply(const QString& method, const QString& path, ScriptedReply reply); // every time
+    void queueReply(const QString& method, const QString& path,
+                    ScriptedReply reply); // next call only (FIFO), then falls back
 
-    QList<RecordedRequest> requests() const; // in arrival order
+    QList<RecordedRequest> requests() const;                                             // in arrival order
     QList<RecordedRequest> requestsTo(const QString& method, const QString& path) const; // path relative to /api/pos/v1
     void clearRequests();
 

@@ -47,7 +47,10 @@ QCoro::Task<HttpResult> send(QNetworkAccessManager& manager, QString apiBaseUrl,
 
 class FakeBackendTest : public ::testing::Test {
 protected:
-    HttpResult call(HttpCall httpCall) { return test::await(send(_manager, _backend.apiBaseUrl(), std::move(httpCall))); }
+    HttpResult call(HttpCall httpCall)
+    {
+        return test::await(send(_manager, _backend.apiBaseUrl(), std::move(httpCall)));
+    }
     HttpResult get(const QString& path) { return call({.method = "GET", .path = path}); }
 
     test::FakeBackend _backend;
@@ -106,9 +109,8 @@ TEST_F(FakeBackendTest, LogsEachRequestWithQueryHeadersAndBody)
     call({.method = "POST",
           .path = "/orders/12/void",
           .body = R"({"pin":"482913"})",
-          .headers = {{"Host", "karahicorner.kestro.test"},
-                      {"X-Terminal-Id", "1"},
-                      {"X-Idempotency-Key", "void_ord_1_5"}}});
+          .headers = {
+              {"Host", "karahicorner.kestro.test"}, {"X-Terminal-Id", "1"}, {"X-Idempotency-Key", "void_ord_1_5"}}});
     get(QStringLiteral("/shifts/41/x-report?manager_pin=482913&a=b%20c"));
 
     const QList<test::RecordedRequest> requests = _backend.requests();
@@ -162,7 +164,7 @@ void PrintTo(const FaultCase& faultCase, std::ostream* out)
     *out << faultCase.name;
 }
 
-class FakeBackendFault : public FakeBackendTest, public ::testing::WithParamInterface<FaultCase> {};
+class FakeBackendFault : public FakeBackendTest, public ::testing::WithParamInterface<FaultCase> { };
 
 TEST_P(FakeBackendFault, ReachesTheClientAsANetworkFailure)
 {
@@ -197,7 +199,7 @@ void PrintTo(const SeedCase& seedCase, std::ostream* out)
     *out << seedCase.name;
 }
 
-class FakeBackendSeed : public FakeBackendTest, public ::testing::WithParamInterface<SeedCase> {};
+class FakeBackendSeed : public FakeBackendTest, public ::testing::WithParamInterface<SeedCase> { };
 
 TEST_P(FakeBackendSeed, AnswersLikeTheBackEnd)
 {
@@ -231,25 +233,28 @@ INSTANTIATE_TEST_SUITE_P(
                  "/data/staff/role", "Manager"},
         SeedCase{"PinOfAnotherStaffMember", "POST", "/auth/pin", R"({"pin":"5678","staff_id":7})", 401, "/message",
                  "Incorrect PIN."},
-        SeedCase{"StaffIdAsText", "POST", "/auth/pin", R"({"pin":"1234","staff_id":"7"})", 401, "/code",
-                 "INVALID_PIN"},
+        SeedCase{"StaffIdAsText", "POST", "/auth/pin", R"({"pin":"1234","staff_id":"7"})", 401, "/code", "INVALID_PIN"},
         SeedCase{"UnreadablePinBody", "POST", "/auth/pin", "{", 401, "/code", "INVALID_PIN"},
         SeedCase{"ManagerPin", "POST", "/auth/manager-pin", R"({"pin":"482913","action_type":"void_order"})", 200,
                  "/data", Json{{"manager_id", 3}, {"manager_name", "Sana Raza"}, {"reason_code", "void_order"}}},
-        SeedCase{"CashierPinAsManagerPin", "POST", "/auth/manager-pin", R"({"pin":"1234","action_type":"refund"})",
-                 401, "/message", "Invalid Manager PIN."},
+        SeedCase{"CashierPinAsManagerPin", "POST", "/auth/manager-pin", R"({"pin":"1234","action_type":"refund"})", 401,
+                 "/message", "Invalid Manager PIN."},
         SeedCase{"Bootstrap", "GET", "/bootstrap", {}, 200, "/data/staff/2/pin_length", 6},
         SeedCase{"Catalog", "GET", "/catalog", {}, 200, "/data/menus/0/options/0/values/1/price", 1300.0},
         SeedCase{"Affinities", "GET", "/catalog/affinities", {}, 200, "/data/affinities/101/0/menu_id", 301},
-        SeedCase{"NoShiftOpenAtStart", "GET", "/shifts/current", {}, 200, "/data",
+        SeedCase{"NoShiftOpenAtStart",
+                 "GET",
+                 "/shifts/current",
+                 {},
+                 200,
+                 "/data",
                  Json{{"has_active_shift", false}, {"shift", nullptr}}}),
     [](const ::testing::TestParamInfo<SeedCase>& seedCase) { return std::string(seedCase.param.name); });
 
 TEST_F(FakeBackendTest, PinSignInIssuesAStaffTokenThatLastsTheDay)
 {
-    const Json data = call({.method = "POST", .path = "/auth/pin", .body = R"({"pin":"1234","staff_id":7})"})
-                          .json()
-                          .at("data");
+    const Json data =
+        call({.method = "POST", .path = "/auth/pin", .body = R"({"pin":"1234","staff_id":7})"}).json().at("data");
 
     EXPECT_TRUE(QString::fromStdString(data.at("token")).contains(QRegularExpression("^stf_7_[0-9a-f]{8}$")));
     const QString expiry = QString::fromStdString(data.at("expires_at"));

@@ -33,10 +33,7 @@ public:
         , _wished(wished)
     {
     }
-    QSize sizeHint() const override
-    {
-        return _wished;
-    }
+    QSize sizeHint() const override { return _wished; }
 
 private:
     QSize _wished;
@@ -51,10 +48,7 @@ protected:
         navigator.show();
     }
 
-    static QWidget* card(QSize size)
-    {
-        return new WishedSize(size);
-    }
+    static QWidget* card(QSize size) { return new WishedSize(size); }
 
     Navigator navigator;
 };
@@ -66,7 +60,7 @@ struct TapCase {
     bool closes;
 };
 
-class DialogTap : public DialogRouteTest, public ::testing::WithParamInterface<TapCase> {};
+class DialogTap : public DialogRouteTest, public ::testing::WithParamInterface<TapCase> { };
 
 } // namespace
 

@@ -103,7 +103,8 @@ TEST_F(NavigatorTest, ReplaceAnswersTheReplacedRouteAndKeepsTheDepth)
     pushPage(QStringLiteral("home"));
     auto replaced = pushPage(QStringLiteral("gate"))->result<QString>();
 
-    Route* registerPage = navigator->replace(new PageRoute(new QLabel(QStringLiteral("register"))), QStringLiteral("opened"));
+    Route* registerPage =
+        navigator->replace(new PageRoute(new QLabel(QStringLiteral("register"))), QStringLiteral("opened"));
 
     EXPECT_EQ(navigator->depth(), 2);
     EXPECT_EQ(navigator->topRoute(), registerPage);

@@ -31,10 +31,7 @@ protected:
         return content;
     }
 
-    QWidget* panel() const
-    {
-        return navigator.topRoute()->findChild<QWidget*>(QStringLiteral("sheetPanel"));
-    }
+    QWidget* panel() const { return navigator.topRoute()->findChild<QWidget*>(QStringLiteral("sheetPanel")); }
 
     Navigator navigator;
 };
@@ -47,7 +44,7 @@ struct DragCase {
     bool closes;
 };
 
-class SheetDrag : public SheetRouteTest, public ::testing::WithParamInterface<DragCase> {};
+class SheetDrag : public SheetRouteTest, public ::testing::WithParamInterface<DragCase> { };
 
 } // namespace
 
@@ -119,7 +116,8 @@ TEST_F(SheetRouteTest, PanelFollowsTheFingerWhileDragged)
     const QRect resting = panel()->geometry();
 
     test::pressAt(sheet, {400, 320});
-    QMouseEvent move(QEvent::MouseMove, QPointF(400, 370), QPointF(400, 370), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(400, 370), QPointF(400, 370), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(sheet, &move);
 
     EXPECT_EQ(panel()->geometry(), resting.translated(0, 50));

@@ -87,7 +87,7 @@ QWidget* badges(QWidget* parent)
         const char* text;
         KestroBadgeVariant variant;
     } variants[] = {
-        {"OPEN TILL", KestroBadgeVariant::success}, {"Pending", KestroBadgeVariant::warning},
+        {"OPEN TILL", KestroBadgeVariant::success},   {"Pending", KestroBadgeVariant::warning},
         {"OUT OF STOCK", KestroBadgeVariant::danger}, {"Table 4", KestroBadgeVariant::neutral},
         {"VIP", KestroBadgeVariant::primary},
     };
@@ -98,7 +98,8 @@ QWidget* badges(QWidget* parent)
     auto* withIcon = new KestroBadge(QStringLiteral("Synced"), KestroBadgeVariant::success, box);
     withIcon->setIcon(dotIcon());
     row->addWidget(withIcon);
-    auto* narrow = new KestroBadge(QStringLiteral("Pending kitchen confirmation for table 12"), KestroBadgeVariant::warning, box);
+    auto* narrow =
+        new KestroBadge(QStringLiteral("Pending kitchen confirmation for table 12"), KestroBadgeVariant::warning, box);
     narrow->setMaximumWidth(120);
     row->addWidget(narrow);
     row->addStretch();
@@ -220,7 +221,8 @@ bool render(const AppTheme& theme, const QString& title, const QString& path)
 void writeMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     Q_UNUSED(context);
-    const char* mark = type == QtWarningMsg ? "QWARN " : (type == QtCriticalMsg || type == QtFatalMsg ? "QCRITICAL " : "");
+    const char* mark =
+        type == QtWarningMsg ? "QWARN " : (type == QtCriticalMsg || type == QtFatalMsg ? "QCRITICAL " : "");
     std::fprintf(stderr, "%s%s\n", mark, qPrintable(message));
 }
 
@@ -243,8 +245,10 @@ int main(int argc, char** argv)
         std::fputs("control_sheet: cannot create the output folder\n", stderr);
         return 1;
     }
-    const bool isWritten = render(AppTheme::light(), QStringLiteral("Common controls: light"), folder.filePath(QStringLiteral("control_sheet_light.png")))
-        && render(AppTheme::dark(), QStringLiteral("Common controls: dark"), folder.filePath(QStringLiteral("control_sheet_dark.png")));
+    const bool isWritten = render(AppTheme::light(), QStringLiteral("Common controls: light"),
+                                  folder.filePath(QStringLiteral("control_sheet_light.png")))
+        && render(AppTheme::dark(), QStringLiteral("Common controls: dark"),
+                  folder.filePath(QStringLiteral("control_sheet_dark.png")));
     if (!isWritten) {
         std::fputs("control_sheet: cannot write the images\n", stderr);
         return 1;

@@ -44,8 +44,7 @@ static ScriptedReply noRoute()
 static bool matchesRoute(const QString& method, const QString& pattern, const QString& requestMethod,
                          const QString& path)
 {
-    return method.compare(requestMethod, Qt::CaseInsensitive) == 0
-        && route_pattern::match(pattern, path).has_value();
+    return method.compare(requestMethod, Qt::CaseInsensitive) == 0 && route_pattern::match(pattern, path).has_value();
 }
 
 // The path below the API prefix, or nothing for a path outside the API.
@@ -74,8 +73,8 @@ quint16 BackendServer::listenOnLoopback(const QHostAddress& address, quint16 por
     }
     _port = listen(address, port);
     if (_port == 0) {
-        throw std::runtime_error("the back end could not listen on "
-                                 + address.toString().toStdString() + ":" + std::to_string(port));
+        throw std::runtime_error("the back end could not listen on " + address.toString().toStdString() + ":"
+                                 + std::to_string(port));
     }
     _address = address;
     return _port;
@@ -157,8 +156,8 @@ void BackendServer::missingHandler(const QHttpServerRequest& request, QTcpSocket
 RecordedRequest BackendServer::_record(const QHttpServerRequest& request)
 {
     RecordedRequest recorded;
-    const auto methodName = QMetaEnum::fromType<QHttpServerRequest::Method>().valueToKey(
-        static_cast<int>(request.method()));
+    const auto methodName =
+        QMetaEnum::fromType<QHttpServerRequest::Method>().valueToKey(static_cast<int>(request.method()));
     recorded.method = QString::fromLatin1(methodName).toUpper();
     recorded.path = request.url().path();
     recorded.query = request.url().query(QUrl::FullyEncoded);

@@ -278,9 +278,8 @@ ScriptedReply OrderBook::validateCoupon(const RecordedRequest& request)
 {
     const Json body = bodyOf(request);
     const QString code = text(body, "code").trimmed().toUpper();
-    const auto coupon = std::find_if(_coupons.begin(), _coupons.end(), [&](const Json& candidate) {
-        return text(candidate, "code") == code;
-    });
+    const auto coupon = std::find_if(_coupons.begin(), _coupons.end(),
+                                     [&](const Json& candidate) { return text(candidate, "code") == code; });
     if (coupon == _coupons.end()) {
         return failure(422, "COUPON_INVALID", QStringLiteral("Coupon %1 is not valid.").arg(code));
     }
@@ -335,15 +334,14 @@ ScriptedReply OrderBook::_createNew(const Json& body)
     if (!cart.is_array() || cart.empty()) {
         return replies::failure(422, "ORDER_REJECTED", "The order has no items.");
     }
-    const bool hasFiredLines = std::any_of(cart.begin(), cart.end(), [](const Json& line) {
-        return member(line, "is_fired") == Json(true);
-    });
+    const bool hasFiredLines =
+        std::any_of(cart.begin(), cart.end(), [](const Json& line) { return member(line, "is_fired") == Json(true); });
     const std::optional<qint64> batchId = hasFiredLines ? std::optional<qint64>(_nextBatchId++) : std::nullopt;
     Json items = Json::array();
     for (const Json& line : cart) {
         const bool isFired = member(line, "is_fired") == Json(true);
-        items.push_back(_storedLine(line, isFired ? batchId : std::nullopt,
-                                    isFired ? std::optional<qint64>(1) : std::nullopt));
+        items.push_back(
+            _storedLine(line, isFired ? batchId : std::nullopt, isFired ? std::optional<qint64>(1) : std::nullopt));
     }
     const Json customer = member(body, "customer");
     const QString tender = text(body, "payment_method");
@@ -459,23 +457,23 @@ ScriptedReply OrderBook::_refundKnown(Json& order, const Json& body)
 Json OrderBook::_storedLine(const Json& cartLine, std::optional<qint64> batchId, std::optional<qint64> batchNumber)
 {
     const Json menuId = member(cartLine, "menu_id").is_null() ? member(cartLine, "id") : member(cartLine, "menu_id");
-    return Json{{"id", menuId},
-                {"menu_id", menuId},
-                {"order_menu_id", _nextLineId++},
-                {"line_id", member(cartLine, "line_id")},
-                {"name", member(cartLine, "name")},
-                {"base_name", member(cartLine, "name")},
-                {"price", number(cartLine, "price")},
-                {"quantity", integer(cartLine, "quantity").value_or(1)},
-                {"refunded_qty", 0},
-                {"is_custom", member(cartLine, "is_custom") == Json(true)},
-                {"selected_options", member(cartLine, "selected_options").is_array()
-                                         ? member(cartLine, "selected_options")
-                                         : Json::array()},
-                {"comment", member(cartLine, "comment")},
-                {"is_fired", batchNumber.has_value()},
-                {"order_batch_id", batchId ? Json(*batchId) : Json()},
-                {"batch_number", batchNumber ? Json(*batchNumber) : Json()}};
+    return Json{
+        {"id", menuId},
+        {"menu_id", menuId},
+        {"order_menu_id", _nextLineId++},
+        {"line_id", member(cartLine, "line_id")},
+        {"name", member(cartLine, "name")},
+        {"base_name", member(cartLine, "name")},
+        {"price", number(cartLine, "price")},
+        {"quantity", integer(cartLine, "quantity").value_or(1)},
+        {"refunded_qty", 0},
+        {"is_custom", member(cartLine, "is_custom") == Json(true)},
+        {"selected_options",
+         member(cartLine, "selected_options").is_array() ? member(cartLine, "selected_options") : Json::array()},
+        {"comment", member(cartLine, "comment")},
+        {"is_fired", batchNumber.has_value()},
+        {"order_batch_id", batchId ? Json(*batchId) : Json()},
+        {"batch_number", batchNumber ? Json(*batchNumber) : Json()}};
 }
 
 // The register's own pricing rule, so its stored figures agree with ours.

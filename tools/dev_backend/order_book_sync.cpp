@@ -19,9 +19,8 @@ Json lineItemsOf(const Json& order)
     Json lineItems = Json::array();
     qint64 position = 0;
     for (const Json& line : order.at("items")) {
-        lineItems.push_back(Json{{"line_index", position++},
-                                 {"menu_id", line.at("menu_id")},
-                                 {"order_menu_id", line.at("order_menu_id")}});
+        lineItems.push_back(Json{
+            {"line_index", position++}, {"menu_id", line.at("menu_id")}, {"order_menu_id", line.at("order_menu_id")}});
     }
     return lineItems;
 }

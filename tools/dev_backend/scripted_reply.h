@@ -14,9 +14,9 @@ struct ScriptedReply {
     Json body = Json::object();                       // sent as application/json unless rawBody is set
     std::optional<QByteArray> rawBody = std::nullopt; // sent as is (malformed bodies)
     QByteArray contentType = "application/json";
-    int delayMs = 0;                                  // wait this long before answering (past a receive time-out)
-    bool dropConnection = false;                      // close the socket without answering
-    bool cutOffBody = false;                          // announce the full Content-Length, send half, then close
+    int delayMs = 0;             // wait this long before answering (past a receive time-out)
+    bool dropConnection = false; // close the socket without answering
+    bool cutOffBody = false;     // announce the full Content-Length, send half, then close
 };
 
 } // namespace dev_backend

@@ -143,8 +143,11 @@ ScriptedReply SeedRoutes::_createCustomer(const RecordedRequest& request, const 
             return invalid("A customer with this telephone already exists.");
         }
     }
-    Json customer{{"id", _nextCustomerId++}, {"tab_enabled", false},        {"credit_limit", 0.0},
-                  {"current_tab_balance", 0.0}, {"payment_terms_days", 30}};
+    Json customer{{"id", _nextCustomerId++},
+                  {"tab_enabled", false},
+                  {"credit_limit", 0.0},
+                  {"current_tab_balance", 0.0},
+                  {"payment_terms_days", 30}};
     applyProfile(customer, body);
     if (!text(body, "client_uuid").isEmpty()) {
         customer["client_uuid"] = body.at("client_uuid");
@@ -251,9 +254,10 @@ ScriptedReply SeedRoutes::_khataAuthRequest(const RecordedRequest& request, cons
     Json& approval = _approvals.at(approvalId);
     approval["customer_id"] = customer->at("id");
     approval["impact_amount"] = *amount;
-    return replies::success(Json{{"approval_id", approvalId},
-                                 {"timeout", customerApprovalTimeoutSeconds},
-                                 {"message", "Approval prompt sent to " + maskedTelephone(text(*customer, "telephone"))}});
+    return replies::success(
+        Json{{"approval_id", approvalId},
+             {"timeout", customerApprovalTimeoutSeconds},
+             {"message", "Approval prompt sent to " + maskedTelephone(text(*customer, "telephone"))}});
 }
 
 } // namespace dev_backend

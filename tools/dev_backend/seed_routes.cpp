@@ -81,13 +81,12 @@ static QString textField(const Json& body, const char* key)
 static bool isManagerRole(const Json& staff)
 {
     const QString role = QString::fromStdString(staff.value("role", std::string())).toLower();
-    return role.contains(QLatin1String("manager")) || role == QLatin1String("owner")
-        || role == QLatin1String("admin");
+    return role.contains(QLatin1String("manager")) || role == QLatin1String("owner") || role == QLatin1String("admin");
 }
 
 // The drawer figures of a shift, in the order the back end writes them.
-static constexpr const char* shiftFigures[] = {"opening_float", "cash_sales", "digital_sales", "khata_sales",
-                                                "tab_settlements_cash", "paid_in", "paid_out", "expected_cash"};
+static constexpr const char* shiftFigures[] = {"opening_float",        "cash_sales", "digital_sales", "khata_sales",
+                                               "tab_settlements_cash", "paid_in",    "paid_out",      "expected_cash"};
 
 static int terminalOf(const RecordedRequest& request)
 {
@@ -154,8 +153,7 @@ std::optional<ScriptedReply> SeedRoutes::answer(const RecordedRequest& request, 
 // staff member's salted hash, so the seed holds no PIN in clear.
 bool SeedRoutes::_isPinOf(const Json& staff, const QString& pin) const
 {
-    const QByteArray salted = pin.toUtf8()
-        + QByteArray::fromStdString(_seed.at("pin_hash_prefix").get<std::string>())
+    const QByteArray salted = pin.toUtf8() + QByteArray::fromStdString(_seed.at("pin_hash_prefix").get<std::string>())
         + QByteArray::number(_seed.at("bootstrap").at("tenant_id").get<int>()) + '_'
         + QByteArray::number(staff.at("id").get<int>());
     const QByteArray hash = QCryptographicHash::hash(salted, QCryptographicHash::Sha256).toHex();
@@ -183,8 +181,8 @@ ScriptedReply SeedRoutes::_login(const RecordedRequest& request, const QStringLi
     }
     const Json& owner = _seed.at("owner");
     const std::string typedLogin = textField(body, "login").toStdString();
-    const bool isKnownLogin = std::find(owner.at("logins").begin(), owner.at("logins").end(), typedLogin)
-        != owner.at("logins").end();
+    const bool isKnownLogin =
+        std::find(owner.at("logins").begin(), owner.at("logins").end(), typedLogin) != owner.at("logins").end();
     if (!isKnownLogin || textField(body, "password").toStdString() != owner.at("password")) {
         return replies::failure(401, "INVALID_CREDENTIALS", "Invalid login or password.");
     }
@@ -202,7 +200,11 @@ ScriptedReply SeedRoutes::_staffPin(const RecordedRequest& request, const QStrin
     const QDateTime endOfDay(QDate::currentDate(), QTime(23, 59, 59));
     const QDateTime endOfDayWithOffset = endOfDay.toOffsetFromUtc(endOfDay.offsetFromUtc());
     return replies::success(Json{
-        {"token", QStringLiteral("stf_%1_%2").arg(id).arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')).toStdString()},
+        {"token",
+         QStringLiteral("stf_%1_%2")
+             .arg(id)
+             .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))
+             .toStdString()},
         {"staff",
          {{"id", id},
           {"name", staff->at("name")},
@@ -263,14 +265,13 @@ ScriptedReply SeedRoutes::_openShift(const RecordedRequest& request, const QStri
     }
     // A shift opened offline arrives from the outbox with its cashier's name,
     // and maybe with a staff id this back end does not know.
-    const Json userId = body.contains("user_id")
-        ? body.at("user_id")
-        : Json(request.headers.value(QStringLiteral("x-staff-id")).toInt());
+    const Json userId = body.contains("user_id") ? body.at("user_id")
+                                                 : Json(request.headers.value(QStringLiteral("x-staff-id")).toInt());
     const Json* staff = _staffMember(userId);
-    const qint64 staffId = staff != nullptr ? staff->at("id").get<qint64>()
-                                            : (userId.is_number_integer() ? userId.get<qint64>() : 1);
-    std::string name = staff != nullptr ? staff->at("name").get<std::string>()
-                                        : textField(body, "user_name").toStdString();
+    const qint64 staffId =
+        staff != nullptr ? staff->at("id").get<qint64>() : (userId.is_number_integer() ? userId.get<qint64>() : 1);
+    std::string name =
+        staff != nullptr ? staff->at("name").get<std::string>() : textField(body, "user_name").toStdString();
     if (name.empty()) {
         name = "Cashier";
     }
@@ -367,10 +368,10 @@ ScriptedReply SeedRoutes::_handoverShift(const RecordedRequest& request, const Q
         return replies::failure(401, "INVALID_PIN", "Incorrect PIN for the incoming cashier.");
     }
     (*shift)["status"] = "closed";
-    return replies::success(Json{{"shift",
-                                  _startShift(shift->at("terminal_id").get<int>(), incoming->at("id").get<qint64>(),
-                                              incoming->at("name").get<std::string>(),
-                                              shift->at("expected_cash").get<double>())}});
+    return replies::success(
+        Json{{"shift",
+              _startShift(shift->at("terminal_id").get<int>(), incoming->at("id").get<qint64>(),
+                          incoming->at("name").get<std::string>(), shift->at("expected_cash").get<double>())}});
 }
 
 ScriptedReply SeedRoutes::_closeWaste(const RecordedRequest& request, const QStringList& captures)
@@ -421,7 +422,7 @@ const Json& SeedRoutes::_startShift(int terminalId, qint64 userId, const std::st
 {
     const qint64 id = _nextShiftId++;
     const QString openedAt = nowWithOffset();
-    Json shift{{"id", id}, {"user_id", userId}, {"user_name", userName}, {"cashier_name", userName},
+    Json shift{{"id", id},         {"user_id", userId},         {"user_name", userName}, {"cashier_name", userName},
                {"location_id", 1}, {"terminal_id", terminalId}, {"status", "open"}};
     for (const char* figure : shiftFigures) {
         shift[figure] = 0.0;

@@ -29,8 +29,7 @@ private:
     ScriptedReply _answerOnce(const RecordedRequest& request, const QString& path,
                               const std::function<ScriptedReply()>& handle);
 
-    using Handler = ScriptedReply (SeedRoutes::*)(const RecordedRequest& request,
-                                                  const QStringList& captures);
+    using Handler = ScriptedReply (SeedRoutes::*)(const RecordedRequest& request, const QStringList& captures);
     struct Route {
         const char* method;
         const char* pattern;
@@ -90,14 +89,14 @@ private:
     Json _shiftReport(const Json& shift) const;
 
     Json _seed;
-    OrderBook _orders; // after _seed, which it is built from
+    OrderBook _orders;              // after _seed, which it is built from
     std::map<qint64, Json> _shifts; // every shift by id, open and closed
     qint64 _nextShiftId = 41;
     qint64 _nextCashDropId = 9;
     qint64 _nextCustomerId = 503;
     qint64 _nextLedgerEntryId = 79;
-    qint64 _nextApprovalId = 314;       // manager and customer approvals share the numbers
-    std::map<qint64, Json> _approvals; // by id, with their status and poll count
+    qint64 _nextApprovalId = 314;                        // manager and customer approvals share the numbers
+    std::map<qint64, Json> _approvals;                   // by id, with their status and poll count
     std::map<QString, ScriptedReply> _idempotentReplies; // by method, path and idempotency key
 };
 

@@ -49,8 +49,8 @@ std::optional<Json> objectAt(const Json& object, const char* key)
 ApiException fromErrorObject(const Json& body, std::optional<int> status)
 {
     const Json nested = objectAt(body, "error").value_or(Json::object());
-    const QString code = firstText({{body, "code"}, {body, "error_code"}, {nested, "code"}})
-                             .value_or(QStringLiteral("SERVER_ERROR"));
+    const QString code =
+        firstText({{body, "code"}, {body, "error_code"}, {nested, "code"}}).value_or(QStringLiteral("SERVER_ERROR"));
     const QString message = firstText({{body, "message"}, {nested, "message"}})
                                 .value_or(QStringLiteral("An unexpected server error occurred."));
     auto details = objectAt(body, "details");

@@ -185,9 +185,8 @@ std::optional<QString> TerminalConfigService::effectiveBearerToken() const
 QCoro::Task<> TerminalConfigService::saveTenantSession(TenantSessionValues values)
 {
     const QString subdomain = values.subdomain.trimmed();
-    const QString host = subdomain.contains(QLatin1Char('.'))
-        ? subdomain
-        : subdomain + QLatin1Char('.') + AppEnv::baseDomain();
+    const QString host =
+        subdomain.contains(QLatin1Char('.')) ? subdomain : subdomain + QLatin1Char('.') + AppEnv::baseDomain();
     co_await _preferences.setInt(tenantIdKey, values.tenantId);
     co_await _writeToken(deviceTokenKey, values.deviceToken.trimmed());
     co_await _preferences.setString(tenantSubdomainKey, subdomain);
@@ -239,8 +238,8 @@ QCoro::Task<> TerminalConfigService::setLocationId(qint64 locationId)
     co_await _preferences.setInt(locationIdKey, locationId);
 }
 
-QCoro::Task<> TerminalConfigService::setLocationAndTerminal(qint64 locationId, QString locationName,
-                                                            QString terminalId, QString terminalName)
+QCoro::Task<> TerminalConfigService::setLocationAndTerminal(qint64 locationId, QString locationName, QString terminalId,
+                                                            QString terminalName)
 {
     co_await _preferences.setInt(locationIdKey, locationId);
     co_await _preferences.setString(locationNameKey, locationName.trimmed());
@@ -312,8 +311,8 @@ void TerminalConfigService::_dropForeignServerOverride()
 {
     const auto override = _preferences.getString(serverUrlKey);
     if (override.has_value() && !override->isEmpty() && !isAllowedServerOverride(*override)) {
-        qDebug().noquote() << QStringLiteral("🔁 [%1]: server override %2 is not allowed; it is removed")
-                                  .arg(logSource, *override);
+        qDebug().noquote()
+            << QStringLiteral("🔁 [%1]: server override %2 is not allowed; it is removed").arg(logSource, *override);
         _removePreferenceAtStartup(serverUrlKey);
     }
 }

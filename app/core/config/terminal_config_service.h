@@ -39,7 +39,7 @@ public:
     // for them. Both stores must outlive the service. With no credential store
     // at all the tokens are kept in memory only, for this run.
     static QCoro::Task<std::unique_ptr<TerminalConfigService>> create(PreferencesStore& preferences,
-                                                                     CredentialStore& credentials);
+                                                                      CredentialStore& credentials);
 
     QString serverUrl() const;
     std::optional<qint64> tenantId() const;

@@ -45,7 +45,8 @@ QCoro::Task<> AppVersionText::_load(QCoro::Task<QString> version)
     try {
         text = co_await std::move(version);
     } catch (const std::exception& error) {
-        qDebug().noquote() << QStringLiteral("ℹ️ [AppVersionText]: Version unavailable: %1").arg(QString::fromUtf8(error.what()));
+        qDebug().noquote()
+            << QStringLiteral("ℹ️ [AppVersionText]: Version unavailable: %1").arg(QString::fromUtf8(error.what()));
         co_return;
     }
     if (self) {

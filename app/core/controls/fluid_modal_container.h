@@ -53,7 +53,8 @@ public:
     static QCoro::Task<std::optional<T>> show(QWidget* context, QWidget* content, bool barrierDismissible = true,
                                               QColor barrierColor = QColor::fromRgba(0x8A000000))
     {
-        return showDialog<T>(context, content, DialogOptions{.barrierDismissible = barrierDismissible, .barrierColor = barrierColor});
+        return showDialog<T>(context, content,
+                             DialogOptions{.barrierDismissible = barrierDismissible, .barrierColor = barrierColor});
     }
 
     QSize sizeHint() const override;

@@ -9,10 +9,10 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QtMath>
 #include <QPainterPath>
 #include <QPointer>
 #include <QVariantAnimation>
+#include <QtMath>
 
 namespace {
 
@@ -165,7 +165,8 @@ void KestroAsyncButton::paintEvent(QPaintEvent* event)
     if (isBusy()) {
         _paintSpinner(painter, leadingBox, colors.foreground);
     } else if (!_icon.isNull()) {
-        painter.drawPixmap(leadingBox.topLeft(), ControlPainting::tintedIcon(_icon, iconSize, colors.foreground, devicePixelRatioF()));
+        painter.drawPixmap(leadingBox.topLeft(),
+                           ControlPainting::tintedIcon(_icon, iconSize, colors.foreground, devicePixelRatioF()));
     }
     x += leading;
 

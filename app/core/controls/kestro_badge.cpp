@@ -7,8 +7,8 @@
 
 #include <QEvent>
 #include <QPainter>
-#include <QtMath>
 #include <QPainterPath>
+#include <QtMath>
 
 namespace {
 
@@ -72,7 +72,8 @@ QString KestroBadge::visibleText() const
 QSize KestroBadge::sizeHint() const
 {
     const int textWidth = qCeil(QFontMetricsF(_font()).horizontalAdvance(_text));
-    return {2 * horizontalPadding + _leadingWidth() + textWidth, 2 * verticalPadding + std::max(_textHeight(), iconSize)};
+    return {2 * horizontalPadding + _leadingWidth() + textWidth,
+            2 * verticalPadding + std::max(_textHeight(), iconSize)};
 }
 
 QSize KestroBadge::minimumSizeHint() const
@@ -104,7 +105,8 @@ void KestroBadge::paintEvent(QPaintEvent* event)
     }
     painter.setPen(colors.foreground);
     painter.setFont(_font());
-    painter.drawText(QRect(x, 0, width() - x - horizontalPadding, height()), Qt::AlignVCenter | Qt::AlignLeft, visibleText());
+    painter.drawText(QRect(x, 0, width() - x - horizontalPadding, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                     visibleText());
 }
 
 void KestroBadge::changeEvent(QEvent* event)

@@ -12,7 +12,8 @@ class KestroBadge : public QWidget {
     Q_OBJECT
 
 public:
-    explicit KestroBadge(QString text, KestroBadgeVariant variant = KestroBadgeVariant::neutral, QWidget* parent = nullptr);
+    explicit KestroBadge(QString text, KestroBadgeVariant variant = KestroBadgeVariant::neutral,
+                         QWidget* parent = nullptr);
 
     QString text() const;
     void setText(QString text);

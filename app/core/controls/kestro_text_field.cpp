@@ -194,7 +194,8 @@ void KestroTextField::_applyTypography()
     palette.setColor(QPalette::PlaceholderText, colors.textMuted);
     _input->setPalette(palette);
     if (!_prefixIconSource.isNull()) {
-        _prefixIcon->setPixmap(ControlPainting::tintedIcon(_prefixIconSource, prefixIconSize, colors.textSecondary, devicePixelRatioF()));
+        _prefixIcon->setPixmap(
+            ControlPainting::tintedIcon(_prefixIconSource, prefixIconSize, colors.textSecondary, devicePixelRatioF()));
     }
 }
 

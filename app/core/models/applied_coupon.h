@@ -5,8 +5,7 @@
 #include <QString>
 
 // A coupon accepted for the ticket.
-struct AppliedCoupon
-{
+struct AppliedCoupon {
     QString code;
     double value = 0;                   // percent for type "P", else an amount of money
     QString type = QStringLiteral("P"); // "P" percent of the subtotal; anything else ("F") flat

@@ -101,7 +101,7 @@ double CartItem::totalPrice() const
 }
 
 bool CartItem::matchesCustomization(qint64 otherMenuId, const QList<SelectedOption>& options,
-    const std::optional<QString>& instructions) const
+                                    const std::optional<QString>& instructions) const
 {
     if (isCustom || menuId != otherMenuId) {
         return false;

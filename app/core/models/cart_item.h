@@ -9,8 +9,7 @@
 #include <optional>
 
 // The fields CartItem::copyWith may replace; an empty one keeps the line's value.
-struct CartItemChanges
-{
+struct CartItemChanges {
     std::optional<qint64> quantity = std::nullopt;
     std::optional<bool> isFired = std::nullopt;
     std::optional<qint64> orderBatchId = std::nullopt;
@@ -19,19 +18,18 @@ struct CartItemChanges
 
 // One line of the ticket. A line is fired once it was sent to the kitchen
 // (isFired, or it carries the kitchen round's batch id); otherwise unsent.
-struct CartItem
-{
-    QString lineId;         // made by whoever creates the line
-    qint64 menuId = 0;      // 0 for a custom line
+struct CartItem {
+    QString lineId;    // made by whoever creates the line
+    qint64 menuId = 0; // 0 for a custom line
     QString name;
-    double price = 0;       // base unit price, without options
+    double price = 0; // base unit price, without options
     qint64 quantity = 1;
     QList<SelectedOption> selectedOptions; // in the order chosen
     std::optional<QString> comment;        // instructions for the kitchen
     bool isFired = false;
-    std::optional<qint64> orderBatchId;    // back-end id of the kitchen round
-    std::optional<qint64> batchNumber;     // that round's number within its order
-    bool isCustom = false;                 // open-price line, no catalogue item
+    std::optional<qint64> orderBatchId; // back-end id of the kitchen round
+    std::optional<qint64> batchNumber;  // that round's number within its order
+    bool isCustom = false;              // open-price line, no catalogue item
 
     // Reads the form toJson writes; its "price" includes the options, so the
     // base price is that less the options.
@@ -51,7 +49,7 @@ struct CartItem
     // the same trimmed instructions (absent reads as empty), and the same
     // options counted as a multiset of (value id, quantity).
     bool matchesCustomization(qint64 otherMenuId, const QList<SelectedOption>& options,
-        const std::optional<QString>& instructions) const;
+                              const std::optional<QString>& instructions) const;
 
     bool operator==(const CartItem&) const = default;
 };

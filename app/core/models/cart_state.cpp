@@ -8,16 +8,14 @@
 
 namespace {
 
-template <typename T>
-void replaceIfGiven(T& field, const std::optional<T>& change)
+template <typename T> void replaceIfGiven(T& field, const std::optional<T>& change)
 {
     if (change) {
         field = *change;
     }
 }
 
-template <typename T>
-void replaceOrClear(std::optional<T>& field, const std::optional<T>& change, bool clear)
+template <typename T> void replaceOrClear(std::optional<T>& field, const std::optional<T>& change, bool clear)
 {
     if (clear) {
         field.reset();

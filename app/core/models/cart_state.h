@@ -12,8 +12,7 @@
 #include <optional>
 
 // The money figures of a ticket, each rounded to the cent where the rule says.
-struct CartTotals
-{
+struct CartTotals {
     double subtotal = 0;
     double couponDiscountAmount = 0;
     double manualDiscountAmount = 0;
@@ -25,8 +24,7 @@ struct CartTotals
 
 // The fields CartState::copyWith may replace: an empty one keeps the current
 // value; a clear flag makes its field absent and wins over a value given for it.
-struct CartStateChanges
-{
+struct CartStateChanges {
     std::optional<QList<CartItem>> items = std::nullopt;
     std::optional<QString> orderType = std::nullopt;
     std::optional<QString> tableNumber = std::nullopt;
@@ -55,15 +53,14 @@ struct CartStateChanges
 // The ticket being rung up. The cart holder publishes one immutable state and
 // replaces it whole on every change; every money figure is derived from the
 // lines, the discounts and the tax rate when it is read.
-struct CartState
-{
+struct CartState {
     QList<CartItem> items; // in the order added
     QString orderType = QStringLiteral("counter");
     std::optional<QString> tableNumber;
     std::optional<Json> customer; // the attached customer's map
     std::optional<AppliedCoupon> coupon;
     std::optional<AppliedManualDiscount> manualDiscount;
-    double taxRate = 0; // percent, chosen by the cart holder for the tender
+    double taxRate = 0;          // percent, chosen by the cart holder for the tender
     bool isTaxInclusive = false; // no total reads it: tax is always added on top
     bool isFiscalSyncEnabled = false;
     bool isTaxEnabled = false;

@@ -17,8 +17,8 @@ CheckoutResult CheckoutResult::fromJson(const Json& reply, const QString& paymen
     }
     const std::optional<qint64> orderId = readOptionalInt(body, "order_id");
     result.orderId = orderId.value_or(0);
-    result.orderNumber = readOptionalString(body, "invoice_no")
-                             .value_or(orderId.has_value() ? QString::number(*orderId) : QString());
+    result.orderNumber =
+        readOptionalString(body, "invoice_no").value_or(orderId.has_value() ? QString::number(*orderId) : QString());
     result.subtotal = readDouble(body, "subtotal", result.total);
     result.discountAmount = readDouble(body, "discount_amount");
     result.taxAmount = readDouble(body, "tax_amount");

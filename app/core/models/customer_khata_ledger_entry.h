@@ -11,8 +11,8 @@
 struct CustomerKhataLedgerEntry {
     qint64 id = 0;
     QString type = QStringLiteral("charge"); // "charge", "refund_credit", "settlement", or as sent
-    double amount = 0;                        // gross
-    double baseAmount = 0;                    // before tax
+    double amount = 0;                       // gross
+    double baseAmount = 0;                   // before tax
     double taxAmount = 0;
     QString paymentMethod = QStringLiteral("khata");
     std::optional<qint64> orderId;

@@ -28,14 +28,13 @@ static CartItem returnedLine(const Json& line, qsizetype position, const FireBat
 {
     CartItem item;
     const Json* id = find(line, "id");
-    item.lineId = readTextForm(line, "line_id",
-                               (id != nullptr ? textForm(*id) : QStringLiteral("null")) + u'_'
-                                   + QString::number(position));
+    item.lineId = readTextForm(
+        line, "line_id", (id != nullptr ? textForm(*id) : QStringLiteral("null")) + u'_' + QString::number(position));
     item.menuId = returnedMenuId(line);
     item.name = readTextForm(line, "name", QStringLiteral("Item"));
     item.quantity = readWholeNumber(line, "quantity", 1);
-    item.selectedOptions = readObjectList<SelectedOption>(line, {"selected_options", "options"},
-                                                          SelectedOption::fromJson);
+    item.selectedOptions =
+        readObjectList<SelectedOption>(line, {"selected_options", "options"}, SelectedOption::fromJson);
     // The back end echoes the unit price with the options included, as it was
     // sent; the line keeps its base price so the options are not counted twice.
     double optionsPrice = 0;
@@ -92,8 +91,7 @@ QString FireBatchResult::effectiveOrderNumber() const
 
 qint64 FireBatchResult::itemsCount() const
 {
-    const auto inThisRound = std::count_if(items.begin(), items.end(), [this](const CartItem& item) {
-        return item.orderBatchId == batchId;
-    });
+    const auto inThisRound = std::count_if(items.begin(), items.end(),
+                                           [this](const CartItem& item) { return item.orderBatchId == batchId; });
     return inThisRound > 0 ? inThisRound : items.size();
 }

@@ -11,7 +11,7 @@
 // The outcome of one kitchen round: the back end's reply to a fire call, or a
 // round made on the terminal.
 struct FireBatchResult {
-    qint64 batchId = 1;               // back-end id of the round
+    qint64 batchId = 1;                // back-end id of the round
     std::optional<qint64> batchNumber; // the round's number within the order
     std::optional<qint64> orderId;
     std::optional<QString> orderNumber;

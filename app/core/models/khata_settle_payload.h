@@ -10,8 +10,8 @@
 struct KhataSettlePayload {
     double amount = 0; // the debt cleared, before tax
     QString paymentMethod;
-    double taxRate = 0;  // percent, 0 when none
-    QString taxMode;     // "inclusive" or "exclusive"
+    double taxRate = 0; // percent, 0 when none
+    QString taxMode;    // "inclusive" or "exclusive"
     std::optional<qint64> paymentPartnerId;
     QString notes;
 

@@ -94,7 +94,8 @@ static bool isTaxRow(const Json& row)
 {
     const QString code = readString(row, "code").toLower();
     const QString title = readString(row, "title").toLower();
-    return code == QLatin1String("tax") || code == QLatin1String("accountingtax") || title.contains(QLatin1String("tax"));
+    return code == QLatin1String("tax") || code == QLatin1String("accountingtax")
+        || title.contains(QLatin1String("tax"));
 }
 
 static bool hasNumberValue(const Json& row)
@@ -161,7 +162,8 @@ double OrderDetail::discountAmount() const
 {
     double rows = 0;
     for (const Json& row : totals) {
-        if (row.is_object() && (hasCode(row, "coupon") || hasCode(row, "manual_discount") || hasCode(row, "discount"))) {
+        if (row.is_object()
+            && (hasCode(row, "coupon") || hasCode(row, "manual_discount") || hasCode(row, "discount"))) {
             rows += std::abs(readDouble(row, "value"));
         }
     }

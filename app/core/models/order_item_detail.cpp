@@ -37,7 +37,8 @@ OrderItemDetail OrderItemDetail::fromJson(const Json& json)
     item.quantity = readWholeNumber(json, "quantity", 1);
     item.refundedQty = readWholeNumber(json, "refunded_qty");
     item.isCustom = readBool(json, "is_custom");
-    item.selectedOptions = readObjectList<OrderItemOptionDetail>(json, "selected_options", OrderItemOptionDetail::fromJson);
+    item.selectedOptions =
+        readObjectList<OrderItemOptionDetail>(json, "selected_options", OrderItemOptionDetail::fromJson);
 
     const bool isFired = readBool(json, "is_fired");
     item.batchNumber = readOptionalWholeNumber(json, "batch_number");

@@ -24,6 +24,5 @@ struct OrderStatus {
     static QString uniqueKey(const std::optional<QString>& clientUuid, qint64 orderId);
     // "#<order id>" once the back end numbered the order, else
     // "#OFFLINE-<terminal>-<daily sequence>" (1 and 101 stand in for missing ones).
-    static QString displayOrderNumber(qint64 orderId, std::optional<qint64> terminalId,
-                                      std::optional<qint64> dailySeq);
+    static QString displayOrderNumber(qint64 orderId, std::optional<qint64> terminalId, std::optional<qint64> dailySeq);
 };

@@ -14,8 +14,7 @@ static Json subMap(const Json& data, const char* key)
 }
 
 // The first of two keys in two different maps.
-static QString readStringFromEither(const Json& first, const char* firstKey, const Json& second,
-                                    const char* secondKey)
+static QString readStringFromEither(const Json& first, const char* firstKey, const Json& second, const char* secondKey)
 {
     if (const std::optional<QString> value = readOptionalString(first, firstKey)) {
         return *value;
@@ -45,7 +44,8 @@ PosSettingsModel PosSettingsModel::fromBootstrap(const Json& data)
     model.tableMode = readString(settings, "table_mode", model.tableMode);
     model.cardMachineTracking = readString(settings, "card_machine_tracking", model.cardMachineTracking);
     model.enablePaymentPartners = readBool(settings, "enable_payment_partners", model.enablePaymentPartners);
-    model.paymentPartners = readObjectList<PaymentPartnerModel>(data, "payment_partners", PaymentPartnerModel::fromJson);
+    model.paymentPartners =
+        readObjectList<PaymentPartnerModel>(data, "payment_partners", PaymentPartnerModel::fromJson);
     model.autoClearCartDelay =
         readTextForm(settings, {"auto_clear_cart_delay", "auto_clear_cart_delay_seconds"}, model.autoClearCartDelay);
     model.autoLockTimeout = readWholeNumber(settings, "auto_lock_timeout", model.autoLockTimeout);
@@ -73,8 +73,7 @@ PosSettingsModel PosSettingsModel::fromBootstrap(const Json& data)
         readDouble(settings, "tab_customer_pin_charge_threshold", model.tabCustomerPinChargeThreshold);
     model.tabCustomerPinTimeoutSeconds =
         readWholeNumber(settings, "tab_customer_pin_timeout_seconds", model.tabCustomerPinTimeoutSeconds);
-    model.enablePosManagerApproval =
-        readBool(settings, "enable_pos_manager_approval", model.enablePosManagerApproval);
+    model.enablePosManagerApproval = readBool(settings, "enable_pos_manager_approval", model.enablePosManagerApproval);
     model.locationId = readInt(location, "id", model.locationId);
     model.locationName = readString(location, "name", model.locationName);
     model.locationAddress = readString(location, "address");

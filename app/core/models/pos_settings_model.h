@@ -26,7 +26,7 @@ struct PosSettingsModel {
     bool enablePaymentPartners = false;
     QList<PaymentPartnerModel> paymentPartners;
     QString autoClearCartDelay = QStringLiteral("manual"); // text form of the setting
-    qint64 autoLockTimeout = 0;                             // seconds; 0 = never
+    qint64 autoLockTimeout = 0;                            // seconds; 0 = never
     QString defaultOrderType = QStringLiteral("dinein");
     bool enableDiscounts = true;
     bool enablePromoCodes = true;

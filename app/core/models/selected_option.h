@@ -5,12 +5,11 @@
 #include <QString>
 
 // One modifier value chosen for a cart line.
-struct SelectedOption
-{
+struct SelectedOption {
     qint64 optionValueId = 0;
     QString optionName; // the option group the value belongs to
     QString name;
-    double price = 0;   // one unit of the value
+    double price = 0; // one unit of the value
     qint64 quantity = 1;
 
     static SelectedOption fromJson(const Json& json);

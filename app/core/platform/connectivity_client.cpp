@@ -40,6 +40,7 @@ void ConnectivityClient::_onEvent(const QString& channel, const Json& event)
     try {
         emit connectivityChanged(linkTypesOf(event));
     } catch (const Json::exception& error) {
-        qWarning().noquote() << QStringLiteral("⚠️ [ConnectivityClient]: unreadable change: %1").arg(QString::fromUtf8(error.what()));
+        qWarning().noquote() << QStringLiteral("⚠️ [ConnectivityClient]: unreadable change: %1")
+                                    .arg(QString::fromUtf8(error.what()));
     }
 }

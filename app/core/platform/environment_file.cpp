@@ -5,8 +5,8 @@
 
 static QString unquoted(const QString& value)
 {
-    const bool isQuoted = value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'')
-        && value.back() == value.front();
+    const bool isQuoted =
+        value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front();
     return isQuoted ? value.mid(1, value.size() - 2) : value;
 }
 

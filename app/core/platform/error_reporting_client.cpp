@@ -30,7 +30,7 @@ QCoro::Task<> ErrorReportingClient::updateScope(ErrorReportingScopeUpdate update
 
 QCoro::Task<QString> ErrorReportingClient::captureEvent(Json event)
 {
-    const Json reply = co_await _messenger.invokeMethod(PlatformChannels::errorReporting, QStringLiteral("captureEvent"),
-                                                        eventArguments(std::move(event)));
+    const Json reply = co_await _messenger.invokeMethod(
+        PlatformChannels::errorReporting, QStringLiteral("captureEvent"), eventArguments(std::move(event)));
     co_return JsonRead::toText(reply);
 }

@@ -6,7 +6,7 @@
 
 // How the platform's error-reporting client starts.
 struct ErrorReportingOptions {
-    QString address;        // where reports go: https, or http on loopback
+    QString address; // where reports go: https, or http on loopback
     QString environment;
     QString release;
     double tracesSampleRate = 0.0;

@@ -14,8 +14,8 @@
 struct ErrorReportingScopeUpdate {
     QList<QPair<QString, QString>> setTags;
     QStringList removedTags;
-    std::optional<Json> user;      // a map with the user's id, name and extra data
-    bool isUserRemoved = false;    // ignored while `user` holds a value
+    std::optional<Json> user;   // a map with the user's id, name and extra data
+    bool isUserRemoved = false; // ignored while `user` holds a value
 
     Json toJson() const;
 };

@@ -18,6 +18,7 @@ UrlOpenerClient::UrlOpenerClient(Messenger& messenger)
 
 QCoro::Task<bool> UrlOpenerClient::openUrl(QString url)
 {
-    const Json reply = co_await _messenger.invokeMethod(PlatformChannels::urlOpener, QStringLiteral("openUrl"), urlArguments(url));
+    const Json reply =
+        co_await _messenger.invokeMethod(PlatformChannels::urlOpener, QStringLiteral("openUrl"), urlArguments(url));
     co_return JsonRead::toBool(reply);
 }

@@ -22,5 +22,6 @@ QCoro::Task<> WakeLockClient::disable()
 
 QCoro::Task<bool> WakeLockClient::isEnabled()
 {
-    co_return JsonRead::toBool(co_await _messenger.invokeMethod(PlatformChannels::wakeLock, QStringLiteral("isEnabled")));
+    co_return JsonRead::toBool(
+        co_await _messenger.invokeMethod(PlatformChannels::wakeLock, QStringLiteral("isEnabled")));
 }

@@ -60,8 +60,9 @@ QCoro::Task<QString> AppVersionService::getCurrentVersionString()
         const ApplicationInfo info = co_await _applicationInfo->info();
         co_return info.buildNumber.isEmpty() ? info.version : info.version + u'+' + info.buildNumber;
     } catch (const std::exception& error) {
-        qDebug().noquote() << QStringLiteral("⚠️ [AppVersionService]: Could not read the application information (%1); using %2.")
-                                  .arg(QString::fromUtf8(error.what()), fallbackVersion);
+        qDebug().noquote()
+            << QStringLiteral("⚠️ [AppVersionService]: Could not read the application information (%1); using %2.")
+                   .arg(QString::fromUtf8(error.what()), fallbackVersion);
     }
     co_return fallbackVersion;
 }
@@ -72,7 +73,8 @@ UpdateRequirement AppVersionService::evaluate(const QString& currentVersion, con
         return _compare(currentVersion, manifest);
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        qDebug().noquote() << QStringLiteral("🚨 [AppVersionService]: Error evaluating app version: %1\n").arg(describe(error));
+        qDebug().noquote()
+            << QStringLiteral("🚨 [AppVersionService]: Error evaluating app version: %1\n").arg(describe(error));
         runDetached(reportFailure(error), QStringLiteral("AppVersionService"));
         return UpdateRequirement::none;
     }
@@ -82,8 +84,10 @@ UpdateRequirement AppVersionService::_compare(const QString& currentVersion, con
 {
     const std::optional<SemanticVersion> current = SemanticVersion::tryParse(currentVersion);
     if (!current) {
-        qDebug().noquote() << QStringLiteral("⚠️ [AppVersionService]: Could not parse the current version \"%1\"; the check fails open.")
-                                  .arg(currentVersion);
+        qDebug().noquote()
+            << QStringLiteral(
+                   "⚠️ [AppVersionService]: Could not parse the current version \"%1\"; the check fails open.")
+                   .arg(currentVersion);
         return UpdateRequirement::none;
     }
     const std::optional<SemanticVersion> minimum = SemanticVersion::tryParse(manifest.minSupportedVersion);
@@ -109,7 +113,7 @@ QCoro::Task<bool> AppVersionService::isSnoozed(QString version)
     }
     const std::optional<QString> snoozedVersion = _preferences->getString(snoozedVersionKey);
     const std::optional<qint64> until = _preferences->getInt(snoozedUntilKey);
-    co_return snoozedVersion == version && until.has_value() && _now() < *until;
+    co_return snoozedVersion == version&& until.has_value() && _now() < *until;
 }
 
 QCoro::Task<> AppVersionService::snoozeUpdate(QString version)
@@ -117,9 +121,11 @@ QCoro::Task<> AppVersionService::snoozeUpdate(QString version)
     const qint64 until = _now() + snoozeMs;
     try {
         co_await _storeSnooze(version, until);
-        qDebug().noquote() << QStringLiteral("💤 [AppVersionService]: Optional update snoozed for version %1 until 24h.").arg(version);
+        qDebug().noquote()
+            << QStringLiteral("💤 [AppVersionService]: Optional update snoozed for version %1 until 24h.").arg(version);
     } catch (const std::exception& error) {
-        qDebug().noquote() << QStringLiteral("⚠️ [AppVersionService]: Failed to save snooze state: %1").arg(QString::fromUtf8(error.what()));
+        qDebug().noquote() << QStringLiteral("⚠️ [AppVersionService]: Failed to save snooze state: %1")
+                                  .arg(QString::fromUtf8(error.what()));
     }
 }
 

@@ -29,8 +29,8 @@ public:
     // Either collaborator may be absent until start-up attaches it: without the
     // application information the version is the fallback, without preferences
     // nothing is postponed.
-    explicit AppVersionService(ApplicationInfoClient* applicationInfo = nullptr, PreferencesStore* preferences = nullptr,
-                               Clock now = defaultClock());
+    explicit AppVersionService(ApplicationInfoClient* applicationInfo = nullptr,
+                               PreferencesStore* preferences = nullptr, Clock now = defaultClock());
 
     // The process-wide service, created at first use; start-up attaches the platform.
     static AppVersionService& instance();

@@ -48,13 +48,15 @@ QCoro::Task<> KioskService::syncShiftState(bool shiftActive)
 
 QCoro::Task<> KioskService::enable()
 {
-    static const Request request{&WakeLockClient::enable, "🔆 [KioskService]: Screen wake-lock enabled for active shift.", "enabling"};
+    static const Request request{&WakeLockClient::enable,
+                                 "🔆 [KioskService]: Screen wake-lock enabled for active shift.", "enabling"};
     co_await _send(request);
 }
 
 QCoro::Task<> KioskService::disable()
 {
-    static const Request request{&WakeLockClient::disable, "🌙 [KioskService]: Screen wake-lock released (terminal eligible for sleep).",
+    static const Request request{&WakeLockClient::disable,
+                                 "🌙 [KioskService]: Screen wake-lock released (terminal eligible for sleep).",
                                  "disabling"};
     co_await _send(request);
 }
@@ -72,8 +74,10 @@ QCoro::Task<> KioskService::_send(const Request& request)
     } catch (const MissingPluginError&) {
         qDebug().noquote() << QString::fromUtf8(notAvailable);
     } catch (const ChannelError& error) {
-        qDebug().noquote() << QStringLiteral("⚠️ [KioskService]: Platform error %1 wake-lock: %2").arg(action, error.message());
+        qDebug().noquote()
+            << QStringLiteral("⚠️ [KioskService]: Platform error %1 wake-lock: %2").arg(action, error.message());
     } catch (const std::exception& error) {
-        qDebug().noquote() << QStringLiteral("⚠️ [KioskService]: Unexpected error %1 wake-lock: %2").arg(action, QString::fromUtf8(error.what()));
+        qDebug().noquote() << QStringLiteral("⚠️ [KioskService]: Unexpected error %1 wake-lock: %2")
+                                  .arg(action, QString::fromUtf8(error.what()));
     }
 }

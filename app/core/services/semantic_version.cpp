@@ -73,5 +73,6 @@ QString SemanticVersion::toString() const
 
 size_t qHash(const SemanticVersion& version, size_t seed)
 {
-    return qHashMulti(seed, version.major, version.minor, version.patch, version.build.has_value(), version.build.value_or(0));
+    return qHashMulti(seed, version.major, version.minor, version.patch, version.build.has_value(),
+                      version.build.value_or(0));
 }

@@ -29,7 +29,8 @@ QString demangle(const std::type_info* type)
         return QStringLiteral("unknown");
     }
     int status = 0;
-    const std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(type->name(), nullptr, nullptr, &status), &std::free);
+    const std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(type->name(), nullptr, nullptr, &status),
+                                                           &std::free);
     return QString::fromUtf8(status == 0 && name ? name.get() : type->name());
 }
 
@@ -55,7 +56,8 @@ bool isBenignNetworkFailure(const std::exception_ptr& error)
         std::rethrow_exception(error);
     } catch (const ApiException& failure) {
         if (!failure.status().has_value()
-            && (failure.code() == QStringLiteral("CONNECTION_REFUSED") || failure.code() == QStringLiteral("NETWORK_ERROR"))) {
+            && (failure.code() == QStringLiteral("CONNECTION_REFUSED")
+                || failure.code() == QStringLiteral("NETWORK_ERROR"))) {
             return true;
         }
     } catch (...) {
@@ -143,7 +145,8 @@ QCoro::Task<> TelemetryService::start(ErrorReportingOptions options, AppRunner a
             self._enabled = true;
             log(QStringLiteral("✅ [TelemetryService]: Error reporting started (%1).").arg(options.environment));
         } catch (const std::exception& error) {
-            log(QStringLiteral("🚨 [TelemetryService]: Error reporting failed to start: %1\n").arg(QString::fromUtf8(error.what())));
+            log(QStringLiteral("🚨 [TelemetryService]: Error reporting failed to start: %1\n")
+                    .arg(QString::fromUtf8(error.what())));
         }
     }
     // Outside the guard: a failure of the application itself is not a failed start.
@@ -166,7 +169,8 @@ QCoro::Task<> TelemetryService::syncContext(const TerminalConfigService& config)
                 .arg(subdomain.isEmpty() ? QStringLiteral("none") : subdomain)
                 .arg(locationId));
     } catch (const std::exception& error) {
-        log(QStringLiteral("⚠️ [TelemetryService]: Failed to sync scope context: %1").arg(QString::fromUtf8(error.what())));
+        log(QStringLiteral("⚠️ [TelemetryService]: Failed to sync scope context: %1")
+                .arg(QString::fromUtf8(error.what())));
     }
 }
 
@@ -200,7 +204,8 @@ QCoro::Task<QString> TelemetryService::captureException(std::exception_ptr error
         }
         co_return co_await self._client->captureEvent(*event);
     } catch (const std::exception& failure) {
-        log(QStringLiteral("⚠️ [TelemetryService]: Failed to capture exception: %1").arg(QString::fromUtf8(failure.what())));
+        log(QStringLiteral("⚠️ [TelemetryService]: Failed to capture exception: %1")
+                .arg(QString::fromUtf8(failure.what())));
     }
     co_return emptyEventId;
 }
@@ -212,7 +217,8 @@ std::optional<Json> TelemetryService::_beforeSendFilter(Json report, std::except
         return std::nullopt;
     }
     if (hint && isBenignNetworkFailure(hint)) {
-        log(QStringLiteral("🔇 [TelemetryService]: Suppressing benign offline network exception: %1").arg(describe(hint).text));
+        log(QStringLiteral("🔇 [TelemetryService]: Suppressing benign offline network exception: %1")
+                .arg(describe(hint).text));
         return std::nullopt;
     }
     return report;
@@ -234,7 +240,8 @@ ErrorReportingScopeUpdate TelemetryService::contextFor(const TerminalConfigServi
         {QStringLiteral("terminal_name"), orNone(config.activeTerminalName())},
         // The product runs on macOS terminals; reports keep that label wherever it is built.
         {QStringLiteral("platform"), QStringLiteral("macOS")},
-        {QStringLiteral("staff_role"), isSignedIn ? (storedRole.isEmpty() ? QStringLiteral("cashier") : storedRole) : QStringLiteral("none")},
+        {QStringLiteral("staff_role"),
+         isSignedIn ? (storedRole.isEmpty() ? QStringLiteral("cashier") : storedRole) : QStringLiteral("none")},
     };
     if (isSignedIn) {
         Json data = Json::object();

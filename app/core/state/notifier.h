@@ -6,13 +6,9 @@
 #include <utility>
 
 // A state holder: publishes one immutable State record, replaced whole on change.
-template <typename State>
-class Notifier : public NotifierBase {
+template <typename State> class Notifier : public NotifierBase {
 public:
-    const State& state() const
-    {
-        return _state;
-    }
+    const State& state() const { return _state; }
 
 protected:
     explicit Notifier(State initial = State{}, QObject* parent = nullptr)

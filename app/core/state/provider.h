@@ -24,8 +24,7 @@ private:
     ErasedFactory _factory;
 };
 
-template <typename T>
-class Provider : public ProviderBase {
+template <typename T> class Provider : public ProviderBase {
 public:
     // Reads the factory makes on the container during the build become the
     // object's dependencies: invalidating one of them rebuilds this object too.

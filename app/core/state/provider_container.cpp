@@ -7,7 +7,8 @@
 
 static std::logic_error providerError(const char* what, const ProviderBase& provider)
 {
-    return std::logic_error(QStringLiteral("%1: %2").arg(QString::fromUtf8(what), QString::fromUtf8(provider.name())).toStdString());
+    return std::logic_error(
+        QStringLiteral("%1: %2").arg(QString::fromUtf8(what), QString::fromUtf8(provider.name())).toStdString());
 }
 
 ProviderContainer::ProviderContainer() = default;
@@ -27,9 +28,10 @@ void ProviderContainer::invalidate(const ProviderBase& provider)
     // order collects everything built on `provider`, directly or not.
     std::vector<const ProviderBase*> doomed{&provider};
     for (const auto& entry : _entries) {
-        const bool dependsOnDoomed = std::any_of(entry.dependencies.begin(), entry.dependencies.end(), [&doomed](const ProviderBase* dependency) {
-            return std::find(doomed.begin(), doomed.end(), dependency) != doomed.end();
-        });
+        const bool dependsOnDoomed = std::any_of(
+            entry.dependencies.begin(), entry.dependencies.end(), [&doomed](const ProviderBase* dependency) {
+                return std::find(doomed.begin(), doomed.end(), dependency) != doomed.end();
+            });
         if (dependsOnDoomed) {
             doomed.push_back(entry.provider);
         }
@@ -60,9 +62,8 @@ void* ProviderContainer::_read(const ProviderBase& provider)
 
 void* ProviderContainer::_build(const ProviderBase& provider)
 {
-    const bool isBuilding = std::any_of(_builds.begin(), _builds.end(), [&provider](const Build& build) {
-        return build.provider == &provider;
-    });
+    const bool isBuilding = std::any_of(_builds.begin(), _builds.end(),
+                                        [&provider](const Build& build) { return build.provider == &provider; });
     if (isBuilding) {
         throw providerError("Provider depends on itself", provider);
     }
@@ -88,9 +89,8 @@ void* ProviderContainer::_build(const ProviderBase& provider)
 
 ProviderContainer::Entry* ProviderContainer::_find(const ProviderBase& provider)
 {
-    const auto found = std::find_if(_entries.begin(), _entries.end(), [&provider](const Entry& entry) {
-        return entry.provider == &provider;
-    });
+    const auto found = std::find_if(_entries.begin(), _entries.end(),
+                                    [&provider](const Entry& entry) { return entry.provider == &provider; });
     return found != _entries.end() ? &*found : nullptr;
 }
 

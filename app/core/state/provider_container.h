@@ -18,26 +18,20 @@ public:
 
     // Builds the object on first use; a factory failure propagates and leaves
     // nothing behind, so the next read tries again.
-    template <typename T>
-    T& read(const Provider<T>& provider)
-    {
-        return *static_cast<T*>(_read(provider));
-    }
+    template <typename T> T& read(const Provider<T>& provider) { return *static_cast<T*>(_read(provider)); }
 
     // Drops the object and every object built on it; the next read builds afresh.
     void invalidate(const ProviderBase& provider);
 
     // Overrides replace the provider's own factory in this container (tests pass
     // fakes this way); an object already built is invalidated.
-    template <typename T>
-    void overrideWith(const Provider<T>& provider, typename Provider<T>::Factory factory)
+    template <typename T> void overrideWith(const Provider<T>& provider, typename Provider<T>::Factory factory)
     {
         _setOverride(provider, Provider<T>::erase(std::move(factory)));
     }
 
     // The container hands out `object` without owning it; it must outlive the container.
-    template <typename T>
-    void overrideWithValue(const Provider<T>& provider, T& object)
+    template <typename T> void overrideWithValue(const Provider<T>& provider, T& object)
     {
         _setOverride(provider, [&object](ProviderContainer&) { return std::shared_ptr<void>(&object, [](void*) {}); });
     }

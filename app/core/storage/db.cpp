@@ -13,7 +13,8 @@ static QString statementContext(const QString& sql)
     constexpr int shownCharacters = 80;
     const QString simplified = sql.simplified();
     return QStringLiteral("SQLite refused \"%1\"")
-        .arg(simplified.size() > shownCharacters ? simplified.left(shownCharacters) + QStringLiteral("...") : simplified);
+        .arg(simplified.size() > shownCharacters ? simplified.left(shownCharacters) + QStringLiteral("...")
+                                                 : simplified);
 }
 
 QVariant sqlText(const QString& text)

@@ -49,8 +49,7 @@ private:
     QSqlDatabase _connection;
 };
 
-template <typename Job>
-std::invoke_result_t<Job&> Db::transaction(Job job, TransactionKind kind)
+template <typename Job> std::invoke_result_t<Job&> Db::transaction(Job job, TransactionKind kind)
 {
     _begin(kind);
     try {

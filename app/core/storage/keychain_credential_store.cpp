@@ -19,8 +19,7 @@ struct DeleteLater {
     void operator()(QObject* object) const { object->deleteLater(); }
 };
 
-template <typename Job>
-std::unique_ptr<Job, DeleteLater> makeJob(const QString& serviceName, const QString& key)
+template <typename Job> std::unique_ptr<Job, DeleteLater> makeJob(const QString& serviceName, const QString& key)
 {
     std::unique_ptr<Job, DeleteLater> job(new Job(serviceName));
     job->setAutoDelete(false);
@@ -53,10 +52,9 @@ QCoro::Task<QKeychain::Error> runJob(QKeychain::Job& job, const char* what)
 
 QCoro::Task<QDBusMessage> callBus(QDBusConnection bus, QString method, QVariantList arguments)
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                                          QStringLiteral("/org/freedesktop/DBus"),
-                                                          QStringLiteral("org.freedesktop.DBus"),
-                                                          method);
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus"), method);
     message.setArguments(arguments);
     std::unique_ptr<QDBusPendingCallWatcher, DeleteLater> watcher(new QDBusPendingCallWatcher(bus.asyncCall(message)));
     co_await qCoro(watcher.get(), &QDBusPendingCallWatcher::finished);
@@ -121,8 +119,9 @@ QCoro::Task<bool> KeychainCredentialStore::_hasSecretService()
         co_return true;
     }
     const QDBusMessage activatable = co_await callBus(_bus, QStringLiteral("ListActivatableNames"), QVariantList());
-    co_return activatable.type() == QDBusMessage::ReplyMessage
-        && activatable.arguments().value(0).toStringList().contains(QString::fromLatin1(secretServiceName));
+    co_return activatable.type()
+        == QDBusMessage::ReplyMessage&& activatable.arguments().value(0).toStringList().contains(
+            QString::fromLatin1(secretServiceName));
 #else
     co_return true;
 #endif

@@ -15,19 +15,31 @@ QString createTable(const QString& name, const QStringList& columns)
 
 // Index statements named once: the create step and the upgrades share them.
 const QString outboxStatusIndex = QStringLiteral("CREATE INDEX IF NOT EXISTS idx_outbox_status ON pos_outbox(status);");
-const QString outboxCreatedIndex = QStringLiteral("CREATE INDEX IF NOT EXISTS idx_outbox_created ON pos_outbox(created_at);");
-const QString catalogCategoryIndex = QStringLiteral("CREATE INDEX IF NOT EXISTS idx_catalog_category ON cached_catalog(category_id);");
+const QString outboxCreatedIndex =
+    QStringLiteral("CREATE INDEX IF NOT EXISTS idx_outbox_created ON pos_outbox(created_at);");
+const QString catalogCategoryIndex =
+    QStringLiteral("CREATE INDEX IF NOT EXISTS idx_catalog_category ON cached_catalog(category_id);");
 const QString catalogSkuIndex = QStringLiteral("CREATE INDEX IF NOT EXISTS idx_catalog_sku ON cached_catalog(sku);");
-const QString catalogSortOrderIndex = QStringLiteral("CREATE INDEX IF NOT EXISTS idx_catalog_sort_order ON cached_catalog(sort_order);");
-const QString customerPhoneIndex = QStringLiteral("CREATE INDEX IF NOT EXISTS idx_customer_phone ON cached_customers(phone);");
-const QString customerNameIndex = QStringLiteral("CREATE INDEX IF NOT EXISTS idx_customer_name ON cached_customers(name);");
-const QString customerClientUuidIndex = QStringLiteral("CREATE INDEX IF NOT EXISTS idx_customer_client_uuid ON cached_customers(client_uuid);");
-const QString customerPhoneNameIndex = QStringLiteral("CREATE INDEX IF NOT EXISTS idx_customer_phone_name ON cached_customers(phone, name);");
-const QString localOrdersCreatedIndex = QStringLiteral("CREATE INDEX IF NOT EXISTS idx_local_orders_created ON local_orders(created_at);");
-const QString localOrdersSyncIndex = QStringLiteral("CREATE INDEX IF NOT EXISTS idx_local_orders_sync ON local_orders(sync_status);");
-const QString localOrdersPaymentStatusIndex = QStringLiteral("CREATE INDEX IF NOT EXISTS idx_local_orders_payment_status ON local_orders(payment_status);");
-const QString localOrdersServerIdIndex = QStringLiteral("CREATE INDEX IF NOT EXISTS idx_local_orders_server_id ON local_orders(server_order_id);");
-const QString localOrdersShiftIdIndex = QStringLiteral("CREATE INDEX IF NOT EXISTS idx_local_orders_shift_id ON local_orders(shift_id);");
+const QString catalogSortOrderIndex =
+    QStringLiteral("CREATE INDEX IF NOT EXISTS idx_catalog_sort_order ON cached_catalog(sort_order);");
+const QString customerPhoneIndex =
+    QStringLiteral("CREATE INDEX IF NOT EXISTS idx_customer_phone ON cached_customers(phone);");
+const QString customerNameIndex =
+    QStringLiteral("CREATE INDEX IF NOT EXISTS idx_customer_name ON cached_customers(name);");
+const QString customerClientUuidIndex =
+    QStringLiteral("CREATE INDEX IF NOT EXISTS idx_customer_client_uuid ON cached_customers(client_uuid);");
+const QString customerPhoneNameIndex =
+    QStringLiteral("CREATE INDEX IF NOT EXISTS idx_customer_phone_name ON cached_customers(phone, name);");
+const QString localOrdersCreatedIndex =
+    QStringLiteral("CREATE INDEX IF NOT EXISTS idx_local_orders_created ON local_orders(created_at);");
+const QString localOrdersSyncIndex =
+    QStringLiteral("CREATE INDEX IF NOT EXISTS idx_local_orders_sync ON local_orders(sync_status);");
+const QString localOrdersPaymentStatusIndex =
+    QStringLiteral("CREATE INDEX IF NOT EXISTS idx_local_orders_payment_status ON local_orders(payment_status);");
+const QString localOrdersServerIdIndex =
+    QStringLiteral("CREATE INDEX IF NOT EXISTS idx_local_orders_server_id ON local_orders(server_order_id);");
+const QString localOrdersShiftIdIndex =
+    QStringLiteral("CREATE INDEX IF NOT EXISTS idx_local_orders_shift_id ON local_orders(shift_id);");
 
 const QString localOrdersTable = QStringLiteral("local_orders");
 const QString dailySequencesTable = QStringLiteral("daily_sequences");
@@ -36,70 +48,46 @@ const QList<TableDefinition>& tables()
 {
     static const QList<TableDefinition> definitions = {
         {QStringLiteral("pos_outbox"),
-         {QStringLiteral("id INTEGER PRIMARY KEY AUTOINCREMENT"),
-          QStringLiteral("client_uuid TEXT NOT NULL UNIQUE"),
-          QStringLiteral("action_type TEXT NOT NULL"),
-          QStringLiteral("payload_json TEXT NOT NULL"),
+         {QStringLiteral("id INTEGER PRIMARY KEY AUTOINCREMENT"), QStringLiteral("client_uuid TEXT NOT NULL UNIQUE"),
+          QStringLiteral("action_type TEXT NOT NULL"), QStringLiteral("payload_json TEXT NOT NULL"),
           QStringLiteral("status TEXT NOT NULL DEFAULT 'pending'"),
-          QStringLiteral("retry_count INTEGER NOT NULL DEFAULT 0"),
-          QStringLiteral("error_message TEXT"),
-          QStringLiteral("created_at TEXT NOT NULL"),
-          QStringLiteral("synced_at TEXT"),
+          QStringLiteral("retry_count INTEGER NOT NULL DEFAULT 0"), QStringLiteral("error_message TEXT"),
+          QStringLiteral("created_at TEXT NOT NULL"), QStringLiteral("synced_at TEXT"),
           QStringLiteral("last_attempt_at TEXT")},
          {outboxStatusIndex, outboxCreatedIndex}},
         {QStringLiteral("cached_catalog"),
-         {QStringLiteral("id INTEGER PRIMARY KEY"),
-          QStringLiteral("category_id INTEGER"),
-          QStringLiteral("name TEXT NOT NULL"),
-          QStringLiteral("sku TEXT"),
-          QStringLiteral("base_price REAL NOT NULL"),
-          QStringLiteral("sort_order INTEGER DEFAULT 0"),
-          QStringLiteral("is_available INTEGER NOT NULL DEFAULT 1"),
-          QStringLiteral("data_json TEXT NOT NULL"),
-          QStringLiteral("updated_at TEXT NOT NULL")},
+         {QStringLiteral("id INTEGER PRIMARY KEY"), QStringLiteral("category_id INTEGER"),
+          QStringLiteral("name TEXT NOT NULL"), QStringLiteral("sku TEXT"), QStringLiteral("base_price REAL NOT NULL"),
+          QStringLiteral("sort_order INTEGER DEFAULT 0"), QStringLiteral("is_available INTEGER NOT NULL DEFAULT 1"),
+          QStringLiteral("data_json TEXT NOT NULL"), QStringLiteral("updated_at TEXT NOT NULL")},
          {catalogCategoryIndex, catalogSkuIndex, catalogSortOrderIndex}},
         {QStringLiteral("cached_categories"),
-         {QStringLiteral("id INTEGER PRIMARY KEY"),
-          QStringLiteral("name TEXT NOT NULL"),
-          QStringLiteral("sort_order INTEGER DEFAULT 0"),
-          QStringLiteral("data_json TEXT NOT NULL")},
+         {QStringLiteral("id INTEGER PRIMARY KEY"), QStringLiteral("name TEXT NOT NULL"),
+          QStringLiteral("sort_order INTEGER DEFAULT 0"), QStringLiteral("data_json TEXT NOT NULL")},
          {}},
         {QStringLiteral("cached_customers"),
-         {QStringLiteral("id INTEGER PRIMARY KEY"),
-          QStringLiteral("client_uuid TEXT UNIQUE"),
-          QStringLiteral("name TEXT NOT NULL"),
-          QStringLiteral("phone TEXT NOT NULL"),
+         {QStringLiteral("id INTEGER PRIMARY KEY"), QStringLiteral("client_uuid TEXT UNIQUE"),
+          QStringLiteral("name TEXT NOT NULL"), QStringLiteral("phone TEXT NOT NULL"),
           QStringLiteral("credit_limit REAL NOT NULL DEFAULT 0"),
           QStringLiteral("current_balance REAL NOT NULL DEFAULT 0"),
-          QStringLiteral("tab_enabled INTEGER NOT NULL DEFAULT 1"),
-          QStringLiteral("data_json TEXT NOT NULL"),
-          QStringLiteral("is_synced INTEGER NOT NULL DEFAULT 1"),
-          QStringLiteral("updated_at TEXT NOT NULL")},
+          QStringLiteral("tab_enabled INTEGER NOT NULL DEFAULT 1"), QStringLiteral("data_json TEXT NOT NULL"),
+          QStringLiteral("is_synced INTEGER NOT NULL DEFAULT 1"), QStringLiteral("updated_at TEXT NOT NULL")},
          {customerPhoneIndex, customerNameIndex, customerClientUuidIndex, customerPhoneNameIndex}},
         {QStringLiteral("local_shifts"),
-         {QStringLiteral("id INTEGER PRIMARY KEY AUTOINCREMENT"),
-          QStringLiteral("shift_uuid TEXT NOT NULL UNIQUE"),
-          QStringLiteral("server_shift_id INTEGER"),
-          QStringLiteral("user_id INTEGER NOT NULL"),
-          QStringLiteral("user_name TEXT NOT NULL"),
-          QStringLiteral("opening_float REAL NOT NULL"),
-          QStringLiteral("current_cash REAL NOT NULL"),
-          QStringLiteral("paid_in REAL NOT NULL DEFAULT 0.0"),
-          QStringLiteral("paid_out REAL NOT NULL DEFAULT 0.0"),
-          QStringLiteral("opened_at TEXT NOT NULL"),
-          QStringLiteral("closed_at TEXT"),
-          QStringLiteral("status TEXT NOT NULL DEFAULT 'open'"),
-          QStringLiteral("denominations_json TEXT"),
-          QStringLiteral("is_synced INTEGER NOT NULL DEFAULT 0")},
+         {QStringLiteral("id INTEGER PRIMARY KEY AUTOINCREMENT"), QStringLiteral("shift_uuid TEXT NOT NULL UNIQUE"),
+          QStringLiteral("server_shift_id INTEGER"), QStringLiteral("user_id INTEGER NOT NULL"),
+          QStringLiteral("user_name TEXT NOT NULL"), QStringLiteral("opening_float REAL NOT NULL"),
+          QStringLiteral("current_cash REAL NOT NULL"), QStringLiteral("paid_in REAL NOT NULL DEFAULT 0.0"),
+          QStringLiteral("paid_out REAL NOT NULL DEFAULT 0.0"), QStringLiteral("opened_at TEXT NOT NULL"),
+          QStringLiteral("closed_at TEXT"), QStringLiteral("status TEXT NOT NULL DEFAULT 'open'"),
+          QStringLiteral("denominations_json TEXT"), QStringLiteral("is_synced INTEGER NOT NULL DEFAULT 0")},
          {}},
         {QStringLiteral("cached_settings"),
-         {QStringLiteral("key TEXT PRIMARY KEY"),
-          QStringLiteral("value_json TEXT NOT NULL"),
+         {QStringLiteral("key TEXT PRIMARY KEY"), QStringLiteral("value_json TEXT NOT NULL"),
           QStringLiteral("updated_at TEXT NOT NULL")},
          {}},
         {QStringLiteral("cached_affinities"),
-         {QStringLiteral("item_id INTEGER PRIMARY KEY"),
-          QStringLiteral("affinities_json TEXT NOT NULL")},
+         {QStringLiteral("item_id INTEGER PRIMARY KEY"), QStringLiteral("affinities_json TEXT NOT NULL")},
          {}},
         {localOrdersTable,
          {QStringLiteral("client_uuid TEXT PRIMARY KEY"),
@@ -131,8 +119,7 @@ const QList<TableDefinition>& tables()
          {localOrdersCreatedIndex, localOrdersSyncIndex, localOrdersPaymentStatusIndex, localOrdersServerIdIndex,
           localOrdersShiftIdIndex}},
         {dailySequencesTable,
-         {QStringLiteral("seq_date TEXT PRIMARY KEY"),
-          QStringLiteral("last_seq INTEGER NOT NULL")},
+         {QStringLiteral("seq_date TEXT PRIMARY KEY"), QStringLiteral("last_seq INTEGER NOT NULL")},
          {}},
     };
     return definitions;
@@ -168,9 +155,7 @@ QList<UpgradeBlock> upgradeBlocks()
     const TableDefinition& dailySequences = table(dailySequencesTable);
     return {
         {2,
-         {unguarded(localOrdersVersion2Table()),
-          unguarded(localOrdersCreatedIndex),
-          unguarded(localOrdersSyncIndex),
+         {unguarded(localOrdersVersion2Table()), unguarded(localOrdersCreatedIndex), unguarded(localOrdersSyncIndex),
           unguarded(localOrdersPaymentStatusIndex),
           guarded(QStringLiteral("ALTER TABLE cached_customers ADD COLUMN client_uuid TEXT;")),
           guarded(QStringLiteral("ALTER TABLE cached_customers ADD COLUMN is_synced INTEGER NOT NULL DEFAULT 1;")),

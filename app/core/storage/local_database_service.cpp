@@ -28,7 +28,8 @@ constexpr QFileDevice::Permissions ownerOnlyFile = QFileDevice::ReadOwner | QFil
 void restrictTo(const QString& path, QFileDevice::Permissions permissions)
 {
     if (!QFile::setPermissions(path, permissions)) {
-        qWarning().noquote() << QStringLiteral("⚠️ [LocalDatabaseService]: Could not restrict the permissions of %1").arg(path);
+        qWarning().noquote()
+            << QStringLiteral("⚠️ [LocalDatabaseService]: Could not restrict the permissions of %1").arg(path);
     }
 }
 
@@ -49,7 +50,8 @@ QString prepareDatabaseFile()
     if (!QFile::exists(path)) {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnlyFile)) {
-            throw DatabaseError(QStringLiteral("Could not create the local database file %1: %2").arg(path, file.errorString()));
+            throw DatabaseError(
+                QStringLiteral("Could not create the local database file %1: %2").arg(path, file.errorString()));
         }
     }
     restrictTo(path, ownerOnlyFile);
@@ -70,7 +72,8 @@ void configure(Db& database)
     try {
         database.query(QStringLiteral("PRAGMA journal_mode = WAL;"));
     } catch (const DatabaseError& error) {
-        qDebug().noquote() << QStringLiteral("⚠️ [LocalDatabaseService]: Warning: Could not set PRAGMA journal_mode: %1")
+        qDebug().noquote() << QStringLiteral(
+                                  "⚠️ [LocalDatabaseService]: Warning: Could not set PRAGMA journal_mode: %1")
                                   .arg(QString::fromUtf8(error.what()));
     }
     // Whole-table reads (customer directory, catalogue) stay in memory instead
@@ -118,7 +121,8 @@ void applySchema(Db& database)
         // A file written by a newer register (or marked by something else):
         // its shape is not ours to change, and lowering the mark would make the
         // newer register skip its own upgrades.
-        qDebug().noquote() << QStringLiteral("ℹ️ [LocalDatabaseService]: Opening schema version %1 without changes").arg(version);
+        qDebug().noquote()
+            << QStringLiteral("ℹ️ [LocalDatabaseService]: Opening schema version %1 without changes").arg(version);
         return;
     }
     database.transaction(
@@ -138,17 +142,19 @@ void applySchema(Db& database)
 // terminal made itself is dropped.
 void heal(Db& database)
 {
-    const QString prunedBefore =
-        QDateTime::currentDateTime().addSecs(-prunedAfterSeconds).toString(Qt::ISODateWithMs);
+    const QString prunedBefore = QDateTime::currentDateTime().addSecs(-prunedAfterSeconds).toString(Qt::ISODateWithMs);
     try {
         database.exec(QStringLiteral("UPDATE pos_outbox SET status = 'pending' WHERE status = 'syncing'"));
-        database.exec(QStringLiteral("DELETE FROM pos_outbox WHERE status IN ('synced', 'canceled') AND created_at < ?"),
-                      {prunedBefore});
-        database.exec(QStringLiteral("DELETE FROM local_orders WHERE client_uuid LIKE 'srv_%' AND server_order_id IS NOT NULL "
-                                     "AND server_order_id IN (SELECT server_order_id FROM local_orders "
-                                     "WHERE client_uuid NOT LIKE 'srv_%' AND server_order_id IS NOT NULL)"));
+        database.exec(
+            QStringLiteral("DELETE FROM pos_outbox WHERE status IN ('synced', 'canceled') AND created_at < ?"),
+            {prunedBefore});
+        database.exec(
+            QStringLiteral("DELETE FROM local_orders WHERE client_uuid LIKE 'srv_%' AND server_order_id IS NOT NULL "
+                           "AND server_order_id IN (SELECT server_order_id FROM local_orders "
+                           "WHERE client_uuid NOT LIKE 'srv_%' AND server_order_id IS NOT NULL)"));
     } catch (const DatabaseError& error) {
-        qDebug().noquote() << QStringLiteral("⚠️ [LocalDatabaseService]: Warning during outbox self-healing/pruning: %1")
+        qDebug().noquote() << QStringLiteral(
+                                  "⚠️ [LocalDatabaseService]: Warning during outbox self-healing/pruning: %1")
                                   .arg(QString::fromUtf8(error.what()));
     }
 }
@@ -170,10 +176,7 @@ public:
     {
     }
 
-    Db* database()
-    {
-        return _database ? &*_database : nullptr;
-    }
+    Db* database() { return _database ? &*_database : nullptr; }
 
     void open()
     {
@@ -192,7 +195,8 @@ public:
             applySchema(*_database);
         } catch (const DatabaseError& error) {
             close();
-            throw DatabaseError(QStringLiteral("Could not open the local database %1: %2").arg(path, QString::fromUtf8(error.what())));
+            throw DatabaseError(
+                QStringLiteral("Could not open the local database %1: %2").arg(path, QString::fromUtf8(error.what())));
         } catch (...) {
             close();
             throw;

@@ -41,8 +41,7 @@ public:
     // (`auto job = [...](Db& d) {...}; co_await db.run(std::move(job));`):
     // GCC 12 destroys a capturing lambda temporary twice when it sits in a
     // co_await expression.
-    template <typename Job>
-    QCoro::Task<std::invoke_result_t<Job&, Db&>> run(Job job);
+    template <typename Job> QCoro::Task<std::invoke_result_t<Job&, Db&>> run(Job job);
 
     // Closes the database when it is open; the next use opens it again.
     QCoro::Task<> close();
@@ -64,8 +63,7 @@ private:
     quint64 _openAttempt = 0;
 };
 
-template <typename Job>
-QCoro::Task<std::invoke_result_t<Job&, Db&>> LocalDatabaseService::run(Job job)
+template <typename Job> QCoro::Task<std::invoke_result_t<Job&, Db&>> LocalDatabaseService::run(Job job)
 {
     using Result = std::invoke_result_t<Job&, Db&>;
     co_await database();

@@ -55,8 +55,7 @@ bool isSealed(const std::string& text)
 }
 
 // Calls `change` on every text value under a PIN key, at any depth.
-template <typename Change>
-void forEachPin(Json& node, const Change& change)
+template <typename Change> void forEachPin(Json& node, const Change& change)
 {
     if (node.is_object()) {
         for (auto& [key, value] : node.items()) {
@@ -88,7 +87,8 @@ void writeKeyFile(const QString& path, const QByteArray& key)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnlyFile) || file.write(key.toBase64()) < 0
         || !file.flush()) {
-        throw std::runtime_error(QStringLiteral("Could not write the outbox sealing key file: %1").arg(file.errorString()).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("Could not write the outbox sealing key file: %1").arg(file.errorString()).toStdString());
     }
 }
 
@@ -108,7 +108,8 @@ QCoro::Task<std::unique_ptr<PinSealer>> PinSealer::fromCredentialStore(Credentia
         }
         // What was sealed under a damaged key is lost either way; a fresh key
         // at least keeps new work sealed.
-        qWarning().noquote() << QStringLiteral("⚠️ [PinSealer]: The stored outbox sealing key is damaged; making a new one");
+        qWarning().noquote() << QStringLiteral(
+            "⚠️ [PinSealer]: The stored outbox sealing key is damaged; making a new one");
     }
     const QByteArray key = newKey();
     co_await store.write(keyItem, QString::fromLatin1(key.toBase64()));
@@ -117,18 +118,21 @@ QCoro::Task<std::unique_ptr<PinSealer>> PinSealer::fromCredentialStore(Credentia
 
 std::unique_ptr<PinSealer> PinSealer::fromKeyFile()
 {
-    qWarning().noquote() << QStringLiteral("⚠️ [PinSealer]: No credential store; the outbox sealing key is kept in an owner-only file");
+    qWarning().noquote() << QStringLiteral(
+        "⚠️ [PinSealer]: No credential store; the outbox sealing key is kept in an owner-only file");
     const QString path = keyFilePath();
     QFile file(path);
     if (file.exists()) {
         if (!file.open(QIODevice::ReadOnly)) {
-            throw std::runtime_error(QStringLiteral("Could not read the outbox sealing key file: %1").arg(file.errorString()).toStdString());
+            throw std::runtime_error(
+                QStringLiteral("Could not read the outbox sealing key file: %1").arg(file.errorString()).toStdString());
         }
         QFile::setPermissions(path, ownerOnlyFile);
         if (const auto key = decodeKey(file.readAll())) {
             return std::unique_ptr<PinSealer>(new PinSealer(*key));
         }
-        qWarning().noquote() << QStringLiteral("⚠️ [PinSealer]: The outbox sealing key file is damaged; making a new one");
+        qWarning().noquote() << QStringLiteral(
+            "⚠️ [PinSealer]: The outbox sealing key file is damaged; making a new one");
     }
     const QByteArray key = newKey();
     writeKeyFile(path, key);
@@ -173,9 +177,10 @@ Json PinSealer::unsealPins(Json payload) const
         }
         const auto* nonce = reinterpret_cast<const unsigned char*>(decoded.decoded.constData());
         std::string pin(static_cast<size_t>(decoded.decoded.size() - overhead), '\0');
-        if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(pin.data()), nonce + crypto_secretbox_NONCEBYTES,
-                                       static_cast<unsigned long long>(decoded.decoded.size() - crypto_secretbox_NONCEBYTES),
-                                       nonce, reinterpret_cast<const unsigned char*>(_key.constData()))
+        if (crypto_secretbox_open_easy(
+                reinterpret_cast<unsigned char*>(pin.data()), nonce + crypto_secretbox_NONCEBYTES,
+                static_cast<unsigned long long>(decoded.decoded.size() - crypto_secretbox_NONCEBYTES), nonce,
+                reinterpret_cast<const unsigned char*>(_key.constData()))
             != 0) {
             throw SealedPinError();
         }

@@ -37,7 +37,8 @@ AppTheme buildTheme(AppTheme::Brightness brightness, const KestroColorsExtension
     theme.colorScheme = std::move(scheme);
     theme.colors = colors;
     theme.divider = {.color = colors.border, .space = 1, .thickness = 1};
-    theme.card = {.color = colors.surface, .elevation = 0, .radius = 12, .borderWidth = 1, .borderColor = colors.border};
+    theme.card = {
+        .color = colors.surface, .elevation = 0, .radius = 12, .borderWidth = 1, .borderColor = colors.border};
     return theme;
 }
 
@@ -123,8 +124,9 @@ QString AppTheme::styleSheet() const
              .arg(divider.thickness));
     rule(QStringLiteral("QScrollBar:vertical"), QStringLiteral("background: transparent; width: 8px; margin: 2px;"));
     rule(QStringLiteral("QScrollBar:horizontal"), QStringLiteral("background: transparent; height: 8px; margin: 2px;"));
-    rule(QStringLiteral("QScrollBar::handle"), QStringLiteral("background-color: %1; border-radius: 2px; min-height: 24px; min-width: 24px;")
-                                                     .arg(css(c.textMuted)));
+    rule(QStringLiteral("QScrollBar::handle"),
+         QStringLiteral("background-color: %1; border-radius: 2px; min-height: 24px; min-width: 24px;")
+             .arg(css(c.textMuted)));
     rule(QStringLiteral("QScrollBar::add-line, QScrollBar::sub-line, QScrollBar::add-page, QScrollBar::sub-page"),
          QStringLiteral("background: none; border: none; width: 0px; height: 0px;"));
     rule(QStringLiteral("QToolTip"),
@@ -132,13 +134,16 @@ QString AppTheme::styleSheet() const
              .arg(css(c.textPrimary), css(c.surface), css(c.border)));
 
     rule(QStringLiteral("QFrame#kestroModalCard"),
-         QStringLiteral("background-color: %1; border: 1px solid %2; border-radius: 16px;").arg(css(c.surface), css(c.border)));
+         QStringLiteral("background-color: %1; border: 1px solid %2; border-radius: 16px;")
+             .arg(css(c.surface), css(c.border)));
     rule(QStringLiteral("QFrame#kestroModalHeader"),
          QStringLiteral("background: transparent; border: none; border-bottom: 1px solid %1;").arg(css(c.border)));
     rule(QStringLiteral("QLabel#kestroModalTitle"), QStringLiteral("color: %1;").arg(css(c.textPrimary)));
     rule(QStringLiteral("QLabel#kestroModalSubtitle"), QStringLiteral("color: %1;").arg(css(c.textSecondary)));
-    rule(QStringLiteral("QToolButton#kestroModalClose"), QStringLiteral("background: transparent; border: none; border-radius: 24px;"));
-    rule(QStringLiteral("QToolButton#kestroModalClose:hover"), QStringLiteral("background-color: %1;").arg(css(c.surfaceSubtle)));
+    rule(QStringLiteral("QToolButton#kestroModalClose"),
+         QStringLiteral("background: transparent; border: none; border-radius: 24px;"));
+    rule(QStringLiteral("QToolButton#kestroModalClose:hover"),
+         QStringLiteral("background-color: %1;").arg(css(c.surfaceSubtle)));
     rule(QStringLiteral("QScrollArea#kestroModalBody, QWidget#kestroModalBodyContent"),
          QStringLiteral("background: transparent; border: none;"));
     rule(QStringLiteral("QFrame#kestroModalFooter"),
@@ -148,8 +153,10 @@ QString AppTheme::styleSheet() const
 
     rule(QStringLiteral("QLabel#kestroTextFieldLabel"), QStringLiteral("color: %1;").arg(css(c.textSecondary)));
     rule(QStringLiteral("QFrame#kestroTextFieldBox"),
-         QStringLiteral("background-color: %1; border: 1px solid %2; border-radius: 12px;").arg(css(c.surfaceSubtle), css(c.border)));
-    rule(QStringLiteral("QFrame#kestroTextFieldBox[hasError=\"true\"]"), QStringLiteral("border-color: %1;").arg(css(c.danger)));
+         QStringLiteral("background-color: %1; border: 1px solid %2; border-radius: 12px;")
+             .arg(css(c.surfaceSubtle), css(c.border)));
+    rule(QStringLiteral("QFrame#kestroTextFieldBox[hasError=\"true\"]"),
+         QStringLiteral("border-color: %1;").arg(css(c.danger)));
     rule(QStringLiteral("QLineEdit#kestroTextFieldInput"),
          QStringLiteral("background: transparent; border: none; padding: 0px; color: %1; "
                         "selection-background-color: %2; lineedit-password-character: 8226;")

@@ -9,10 +9,8 @@ namespace {
 
 // Regular first: its family is the one reported for the whole set.
 const QStringList outfitFiles{
-    QStringLiteral(":/fonts/Outfit-Regular.ttf"),
-    QStringLiteral(":/fonts/Outfit-Medium.ttf"),
-    QStringLiteral(":/fonts/Outfit-SemiBold.ttf"),
-    QStringLiteral(":/fonts/Outfit-Bold.ttf"),
+    QStringLiteral(":/fonts/Outfit-Regular.ttf"),   QStringLiteral(":/fonts/Outfit-Medium.ttf"),
+    QStringLiteral(":/fonts/Outfit-SemiBold.ttf"),  QStringLiteral(":/fonts/Outfit-Bold.ttf"),
     QStringLiteral(":/fonts/Outfit-ExtraBold.ttf"),
 };
 
@@ -23,7 +21,9 @@ QString registerOutfit()
         const int id = QFontDatabase::addApplicationFont(file);
         const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
         if (families.isEmpty()) {
-            qWarning().noquote() << QStringLiteral("⚠️ [BundledFonts]: Could not load %1; text falls back to the system sans.").arg(file);
+            qWarning().noquote() << QStringLiteral(
+                                        "⚠️ [BundledFonts]: Could not load %1; text falls back to the system sans.")
+                                        .arg(file);
         } else if (family.isEmpty()) {
             family = families.first();
         }

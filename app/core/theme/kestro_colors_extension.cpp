@@ -10,20 +10,13 @@ using Role = QColor KestroColorsExtension::*;
 
 // Every role once, so that whole-palette operations cannot miss one.
 constexpr std::array<Role, 15> allRoles{
-    &KestroColorsExtension::background,
-    &KestroColorsExtension::surface,
-    &KestroColorsExtension::surfaceSubtle,
-    &KestroColorsExtension::border,
-    &KestroColorsExtension::textPrimary,
-    &KestroColorsExtension::textSecondary,
-    &KestroColorsExtension::textMuted,
-    &KestroColorsExtension::accent,
-    &KestroColorsExtension::accentStrong,
-    &KestroColorsExtension::success,
-    &KestroColorsExtension::successBackground,
-    &KestroColorsExtension::warning,
-    &KestroColorsExtension::warningBackground,
-    &KestroColorsExtension::danger,
+    &KestroColorsExtension::background,        &KestroColorsExtension::surface,
+    &KestroColorsExtension::surfaceSubtle,     &KestroColorsExtension::border,
+    &KestroColorsExtension::textPrimary,       &KestroColorsExtension::textSecondary,
+    &KestroColorsExtension::textMuted,         &KestroColorsExtension::accent,
+    &KestroColorsExtension::accentStrong,      &KestroColorsExtension::success,
+    &KestroColorsExtension::successBackground, &KestroColorsExtension::warning,
+    &KestroColorsExtension::warningBackground, &KestroColorsExtension::danger,
     &KestroColorsExtension::dangerBackground,
 };
 
@@ -34,10 +27,8 @@ int lerpChannel(int from, int to, double t)
 
 QColor lerpColor(const QColor& from, const QColor& to, double t)
 {
-    return QColor(lerpChannel(from.red(), to.red(), t),
-                  lerpChannel(from.green(), to.green(), t),
-                  lerpChannel(from.blue(), to.blue(), t),
-                  lerpChannel(from.alpha(), to.alpha(), t));
+    return QColor(lerpChannel(from.red(), to.red(), t), lerpChannel(from.green(), to.green(), t),
+                  lerpChannel(from.blue(), to.blue(), t), lerpChannel(from.alpha(), to.alpha(), t));
 }
 
 QColor argb(QRgb value)

@@ -4,8 +4,7 @@
 
 namespace {
 
-class StandardFormatter
-{
+class StandardFormatter {
 public:
     explicit StandardFormatter(QString symbol)
         : _symbol(std::move(symbol))
@@ -35,8 +34,7 @@ private:
     QLocale _locale;
 };
 
-struct FormatterState
-{
+struct FormatterState {
     // The settings record's default; every caller expects the trailing blank.
     QString symbol = QStringLiteral("Rs. ");
     // Built at first use and replaced by configure, never per amount: screens

@@ -7,8 +7,7 @@
 // The one way an amount becomes text: the currency symbol (always followed by
 // one blank) and "#,##0.00", with the minus sign before the symbol.
 // The symbol and the formatter built from it are process-wide.
-class CurrencyFormatter
-{
+class CurrencyFormatter {
 public:
     // An absent amount reads as zero.
     static QString format(std::optional<double> amount);

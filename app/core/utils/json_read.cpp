@@ -48,8 +48,8 @@ const Json* JsonKeys::findIn(const Json& object) const
 
 void throwTypeError(const Json& value, std::string_view expected)
 {
-    throw Json::type_error::create(
-        302, "type must be " + std::string(expected) + ", but is " + value.type_name(), &value);
+    throw Json::type_error::create(302, "type must be " + std::string(expected) + ", but is " + value.type_name(),
+                                   &value);
 }
 
 const Json* find(const Json& object, const JsonKeys& keys)

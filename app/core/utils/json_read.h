@@ -15,10 +15,8 @@
 void to_json(Json& json, const QString& text);
 
 namespace nlohmann {
-template <typename T>
-struct adl_serializer<std::optional<T>> {
-    template <typename BasicJson>
-    static void to_json(BasicJson& json, const std::optional<T>& value)
+template <typename T> struct adl_serializer<std::optional<T>> {
+    template <typename BasicJson> static void to_json(BasicJson& json, const std::optional<T>& value)
     {
         if (value.has_value()) {
             json = *value;
@@ -30,8 +28,7 @@ struct adl_serializer<std::optional<T>> {
 } // namespace nlohmann
 
 // A list of records as a JSON list, each through its toJson.
-template <typename Record>
-Json toJsonArray(const QList<Record>& records)
+template <typename Record> Json toJsonArray(const QList<Record>& records)
 {
     Json list = Json::array();
     for (const Record& record : records) {
@@ -69,11 +66,11 @@ private:
 const Json* find(const Json& object, const JsonKeys& keys);
 
 // Conversions of one value (never null here; callers handle absence first).
-QString toText(const Json& value);           // text only
-double toDouble(const Json& value);          // any number, integer or real
-qint64 toInt(const Json& value);             // integer only, a real fails
-qint64 toWholeNumber(const Json& value);     // any number, truncated toward zero
-bool toBool(const Json& value);              // true or false only
+QString toText(const Json& value);       // text only
+double toDouble(const Json& value);      // any number, integer or real
+qint64 toInt(const Json& value);         // integer only, a real fails
+qint64 toWholeNumber(const Json& value); // any number, truncated toward zero
+bool toBool(const Json& value);          // true or false only
 // Any value in its JSON text form: text unchanged, 15 -> "15", 15.0 -> "15.0",
 // true -> "true", null -> "null", maps and lists as compact JSON.
 QString textForm(const Json& value);

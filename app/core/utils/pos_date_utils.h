@@ -10,8 +10,7 @@
 // Reading the back end's timestamps and the two time texts of the back office.
 // The back end writes UTC and often leaves the zone out; the terminal shows
 // local time.
-class PosDateUtils
-{
+class PosDateUtils {
 public:
     // Never fails: what cannot be read gives the current local time.
     // A JSON null counts as absent; any other non-text value is read by its text.

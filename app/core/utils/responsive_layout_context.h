@@ -9,8 +9,7 @@ enum class PosLayoutMode {
 
 // The layout class of a window width. Screens build it from their window's
 // logical width and pick their layout from it.
-class ResponsiveLayoutContext
-{
+class ResponsiveLayoutContext {
 public:
     explicit ResponsiveLayoutContext(double screenWidth);
 

@@ -31,8 +31,8 @@ QString UuidGenerator::v4()
     bytes[6] = (bytes[6] & 0x0F) | 0x40; // version 4
     bytes[8] = (bytes[8] & 0x3F) | 0x80; // RFC 4122 variant
 
-    const QString hex = QString::fromLatin1(
-        QByteArray(reinterpret_cast<const char*>(bytes.data()), bytes.size()).toHex());
+    const QString hex =
+        QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(bytes.data()), bytes.size()).toHex());
     return hex.mid(0, 8) + QLatin1Char('-') + hex.mid(8, 4) + QLatin1Char('-') + hex.mid(12, 4) + QLatin1Char('-')
         + hex.mid(16, 4) + QLatin1Char('-') + hex.mid(20, 12);
 }

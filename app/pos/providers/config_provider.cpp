@@ -14,9 +14,9 @@ const StartupBoundProvider<TerminalConfigService> terminalConfigServiceProvider{
 const StartupBoundProvider<AppVersionService> appVersionServiceProvider{"appVersionServiceProvider"};
 
 const Provider<ApiClient> apiClientProvider{"apiClientProvider", [](ProviderContainer& container) {
-    return std::make_unique<NetworkApiClient>(container.read(terminalConfigServiceProvider));
-}};
+                                                return std::make_unique<NetworkApiClient>(
+                                                    container.read(terminalConfigServiceProvider));
+                                            }};
 
-const Provider<Clock> clockProvider{"clockProvider", [](ProviderContainer&) {
-    return std::make_unique<SystemClock>();
-}};
+const Provider<Clock> clockProvider{"clockProvider",
+                                    [](ProviderContainer&) { return std::make_unique<SystemClock>(); }};

@@ -56,7 +56,8 @@ QCoro::Task<> ConnectivityStatusNotifier::_start()
         co_return;
     }
     if (!linkTypes) {
-        qWarning().noquote() << QStringLiteral("⚠️ [ConnectivityStatusNotifier]: the reachability monitor failed: %1").arg(failure);
+        qWarning().noquote()
+            << QStringLiteral("⚠️ [ConnectivityStatusNotifier]: the reachability monitor failed: %1").arg(failure);
         _hasFailed = true;
         _earlyChanges.clear();
         setState(ConnectivityStatus::failure(failure));

@@ -16,8 +16,9 @@
 #include "pos/repositories/shift_repository.h"
 
 const Provider<OutboxRepository> outboxRepositoryProvider{"outboxRepositoryProvider", [](ProviderContainer& container) {
-    return std::make_unique<OutboxRepository>(container.read(localDatabaseServiceProvider));
-}};
+                                                              return std::make_unique<OutboxRepository>(
+                                                                  container.read(localDatabaseServiceProvider));
+                                                          }};
 
 const Provider<LocalOrderRepository> localOrderRepositoryProvider{
     "localOrderRepositoryProvider", [](ProviderContainer& container) {
@@ -47,13 +48,14 @@ const Provider<LocalCatalogRepository> localCatalogRepositoryProvider{
         return std::make_unique<LocalCatalogRepository>(container.read(localDatabaseServiceProvider));
     }};
 
-const Provider<ShiftRepository> shiftRepositoryProvider{"shiftRepositoryProvider", [](ProviderContainer& container) {
-    return std::make_unique<ShiftRepository>(container.read(apiClientProvider));
-}};
+const Provider<ShiftRepository> shiftRepositoryProvider{
+    "shiftRepositoryProvider",
+    [](ProviderContainer& container) { return std::make_unique<ShiftRepository>(container.read(apiClientProvider)); }};
 
-const Provider<CatalogRepository> catalogRepositoryProvider{"catalogRepositoryProvider", [](ProviderContainer& container) {
-    return std::make_unique<CatalogRepository>(container.read(apiClientProvider));
-}};
+const Provider<CatalogRepository> catalogRepositoryProvider{
+    "catalogRepositoryProvider", [](ProviderContainer& container) {
+        return std::make_unique<CatalogRepository>(container.read(apiClientProvider));
+    }};
 
 const Provider<CustomerRepository> customerRepositoryProvider{
     "customerRepositoryProvider", [](ProviderContainer& container) {
@@ -64,15 +66,17 @@ const Provider<CustomerRepository> customerRepositoryProvider{
     }};
 
 const Provider<AuthRepository> authRepositoryProvider{"authRepositoryProvider", [](ProviderContainer& container) {
-    return std::make_unique<AuthRepository>(container.read(apiClientProvider),
-                                            container.read(terminalConfigServiceProvider),
-                                            container.read(localSettingsRepositoryProvider));
-}};
+                                                          return std::make_unique<AuthRepository>(
+                                                              container.read(apiClientProvider),
+                                                              container.read(terminalConfigServiceProvider),
+                                                              container.read(localSettingsRepositoryProvider));
+                                                      }};
 
-const Provider<OrderRepository> orderRepositoryProvider{"orderRepositoryProvider", [](ProviderContainer& container) {
-    return std::make_unique<OrderRepository>(
-        container.read(apiClientProvider), container.read(terminalConfigServiceProvider),
-        container.read(localOrderRepositoryProvider), container.read(localShiftRepositoryProvider),
-        container.read(localCustomerRepositoryProvider), container.read(localSettingsRepositoryProvider),
-        container.read(outboxRepositoryProvider), container.read(pinSealerProvider), container.read(clockProvider));
-}};
+const Provider<OrderRepository> orderRepositoryProvider{
+    "orderRepositoryProvider", [](ProviderContainer& container) {
+        return std::make_unique<OrderRepository>(
+            container.read(apiClientProvider), container.read(terminalConfigServiceProvider),
+            container.read(localOrderRepositoryProvider), container.read(localShiftRepositoryProvider),
+            container.read(localCustomerRepositoryProvider), container.read(localSettingsRepositoryProvider),
+            container.read(outboxRepositoryProvider), container.read(pinSealerProvider), container.read(clockProvider));
+    }};

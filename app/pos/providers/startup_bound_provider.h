@@ -10,8 +10,7 @@
 // process already holds: start-up makes it first and binds it into the container
 // with overrideWithValue. Reading it before that is a wiring fault, reported
 // under the provider's name rather than as some later null dereference.
-template <typename T>
-class StartupBoundProvider : public Provider<T> {
+template <typename T> class StartupBoundProvider : public Provider<T> {
 public:
     explicit StartupBoundProvider(const char* name)
         : Provider<T>(name, [name](ProviderContainer&) -> std::unique_ptr<T> {

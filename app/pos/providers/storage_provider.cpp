@@ -9,6 +9,5 @@ const StartupBoundProvider<CredentialStore> credentialStoreProvider{"credentialS
 
 const StartupBoundProvider<PinSealer> pinSealerProvider{"pinSealerProvider"};
 
-const Provider<LocalDatabaseService> localDatabaseServiceProvider{"localDatabaseServiceProvider", [](ProviderContainer&) {
-    return std::make_unique<LocalDatabaseService>();
-}};
+const Provider<LocalDatabaseService> localDatabaseServiceProvider{
+    "localDatabaseServiceProvider", [](ProviderContainer&) { return std::make_unique<LocalDatabaseService>(); }};

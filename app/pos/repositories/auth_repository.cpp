@@ -61,10 +61,9 @@ std::optional<QString> tenantHostFor(const QString& subdomain)
 
 AvailableLocation chooseLocation(const TenantLoginResponse& response)
 {
-    const auto preferred = std::find_if(response.locations.cbegin(), response.locations.cend(),
-                                        [&response](const AvailableLocation& location) {
-                                            return location.id == response.defaultLocationId;
-                                        });
+    const auto preferred = std::find_if(
+        response.locations.cbegin(), response.locations.cend(),
+        [&response](const AvailableLocation& location) { return location.id == response.defaultLocationId; });
     if (preferred != response.locations.cend()) {
         return *preferred;
     }
@@ -100,10 +99,8 @@ TerminalConfigService::TenantSessionValues tenantSessionOf(const TenantLoginResp
 // The reply's staff member, not the id that was sent.
 TerminalConfigService::StaffSessionValues staffSessionOf(const StaffSession& session)
 {
-    return {.token = session.token,
-            .staffId = session.staff.id,
-            .name = session.staff.name,
-            .role = session.staff.role};
+    return {
+        .token = session.token, .staffId = session.staff.id, .name = session.staff.name, .role = session.staff.role};
 }
 
 void requireObject(const Json& value)
@@ -278,8 +275,8 @@ QCoro::Task<ManagerAuthorizationResult> AuthRepository::authorizeManagerPin(QStr
         logLine(QStringLiteral("manager PIN not checked by the back end (%1); checking the cached managers")
                     .arg(error.code()));
     } catch (const std::exception& error) {
-        logLine(QStringLiteral("manager PIN reply unreadable (%1); checking the cached managers")
-                    .arg(errorText(error)));
+        logLine(
+            QStringLiteral("manager PIN reply unreadable (%1); checking the cached managers").arg(errorText(error)));
     }
     co_return co_await _offlineManagerAuthorization(std::move(pin));
 }
@@ -301,8 +298,8 @@ QCoro::Task<ManagerAuthorizationResult> AuthRepository::_offlineManagerAuthoriza
     co_return ManagerAuthorizationResult::invalidPin();
 }
 
-QCoro::Task<Json> AuthRepository::createRemoteApproval(QString actionModule, QString actionType,
-                                                       QString contextDetails, qint64 managerId, double impactAmount)
+QCoro::Task<Json> AuthRepository::createRemoteApproval(QString actionModule, QString actionType, QString contextDetails,
+                                                       qint64 managerId, double impactAmount)
 {
     Json body;
     body["action_type"] = actionType;

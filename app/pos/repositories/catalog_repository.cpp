@@ -31,8 +31,8 @@ QCoro::Task<Json> CatalogRepository::getAffinities()
         }
         qDebug().noquote() << "🔗 [CatalogRepository]: affinities reply is not a JSON object; none this time";
     } catch (const std::exception& error) {
-        qDebug().noquote() << QStringLiteral("🔗 [CatalogRepository]: affinities unavailable: %1")
-                                  .arg(QString::fromUtf8(error.what()));
+        qDebug().noquote()
+            << QStringLiteral("🔗 [CatalogRepository]: affinities unavailable: %1").arg(QString::fromUtf8(error.what()));
     }
     co_return Json::object();
 }

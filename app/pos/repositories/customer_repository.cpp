@@ -87,8 +87,7 @@ QCoro::Task<std::optional<Result>> answerOrNone(QCoro::Task<Json> request, Resul
 // back end's result still returned: reporting a failure would invite the
 // cashier to repeat what the back end already holds, and running the offline
 // path would repeat it through the outbox.
-template <typename T>
-QCoro::Task<> afterAccepted(QCoro::Task<T> step, const char* what)
+template <typename T> QCoro::Task<> afterAccepted(QCoro::Task<T> step, const char* what)
 {
     try {
         co_await std::move(step);
@@ -149,8 +148,7 @@ Json queuedChange(Json body, qint64 id, const std::optional<QString>& customerCl
 } // namespace
 
 CustomerRepository::CustomerRepository(ApiClient& api, LocalCustomerRepository& localCustomers,
-                                       OutboxRepository& outbox, LocalShiftRepository& localShifts,
-                                       const Clock& clock)
+                                       OutboxRepository& outbox, LocalShiftRepository& localShifts, const Clock& clock)
     : _api(api)
     , _localCustomers(localCustomers)
     , _outbox(outbox)
@@ -315,7 +313,8 @@ QCoro::Task<CustomerModel> CustomerRepository::createCustomer(Json fields)
     auto answer = answerOrNone(std::move(request), &readCustomer, "new customer created offline");
     const std::optional<CustomerModel> accepted = co_await std::move(answer);
     if (accepted) {
-        auto caching = afterAccepted(_localCustomers.saveLocalCustomer(*accepted, true), "customer created, not cached");
+        auto caching =
+            afterAccepted(_localCustomers.saveLocalCustomer(*accepted, true), "customer created, not cached");
         co_await std::move(caching);
         co_return *accepted;
     }

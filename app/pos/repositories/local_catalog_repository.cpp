@@ -21,15 +21,14 @@ const QString itemIdColumn = QStringLiteral("item_id");
 const QString affinitiesColumn = QStringLiteral("affinities_json");
 const QString valueColumn = QStringLiteral("value_json");
 
-const QString categoriesSql =
-    QStringLiteral("SELECT data_json FROM cached_categories ORDER BY sort_order ASC, id ASC");
+const QString categoriesSql = QStringLiteral("SELECT data_json FROM cached_categories ORDER BY sort_order ASC, id ASC");
 const QString itemsSql =
     QStringLiteral("SELECT is_available, data_json FROM cached_catalog ORDER BY sort_order ASC, name ASC, id ASC");
 const QString affinitiesSql = QStringLiteral("SELECT item_id, affinities_json FROM cached_affinities");
 const QString settingSql = QStringLiteral("SELECT value_json FROM cached_settings WHERE key = ?");
 const QString soldOutItemsSql = QStringLiteral("SELECT id FROM cached_catalog WHERE is_available = 0");
-const QString upsertCategorySql = QStringLiteral(
-    "INSERT OR REPLACE INTO cached_categories (id, name, sort_order, data_json) VALUES (?, ?, ?, ?)");
+const QString upsertCategorySql =
+    QStringLiteral("INSERT OR REPLACE INTO cached_categories (id, name, sort_order, data_json) VALUES (?, ?, ?, ?)");
 const QString upsertItemSql = QStringLiteral(
     "INSERT OR REPLACE INTO cached_catalog (id, category_id, name, sku, base_price, sort_order, is_available, "
     "data_json, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
@@ -79,8 +78,7 @@ QList<Json> objectList(const Json& list)
     return objects;
 }
 
-template <typename Element>
-Json listOf(const QList<Element>& elements)
+template <typename Element> Json listOf(const QList<Element>& elements)
 {
     Json list = Json::array();
     for (const Element& element : elements) {
@@ -100,8 +98,7 @@ std::optional<QVariant> readSetting(Db& db, const QString& key)
 
 // The order of `compareToPriority`, stable, with each name lower-cased once
 // rather than at every comparison: a large menu is sorted at every start.
-template <typename Record>
-void sortByPriority(QList<Record>& records)
+template <typename Record> void sortByPriority(QList<Record>& records)
 {
     struct Key {
         qint64 priority;

@@ -12,10 +12,10 @@ using namespace JsonRead;
 
 namespace {
 
-const QString insertCachedSql = QStringLiteral(
-    "INSERT OR REPLACE INTO cached_customers\n"
-    "(id, name, phone, credit_limit, current_balance, tab_enabled, data_json, updated_at)\n"
-    "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+const QString insertCachedSql =
+    QStringLiteral("INSERT OR REPLACE INTO cached_customers\n"
+                   "(id, name, phone, credit_limit, current_balance, tab_enabled, data_json, updated_at)\n"
+                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
 const QString insertLocalSql = QStringLiteral(
     "INSERT OR REPLACE INTO cached_customers\n"
     "(id, name, phone, credit_limit, current_balance, tab_enabled, data_json, updated_at, client_uuid, is_synced)\n"
@@ -24,56 +24,51 @@ const QString insertLocalSql = QStringLiteral(
 // read every row of the table whenever fewer than 30 match; instead the
 // matches are found in the (phone, name) index, which holds both columns
 // ("+name" keeps the name index out), and only those 30 rows are read.
-const QString searchSql = QStringLiteral(
-    "SELECT data_json, current_balance FROM cached_customers\n"
-    "WHERE id IN (SELECT id FROM cached_customers\n"
-    "WHERE name LIKE ? OR phone LIKE ?\n"
-    "ORDER BY +name ASC\n"
-    "LIMIT 30)\n"
-    "ORDER BY name ASC");
+const QString searchSql = QStringLiteral("SELECT data_json, current_balance FROM cached_customers\n"
+                                         "WHERE id IN (SELECT id FROM cached_customers\n"
+                                         "WHERE name LIKE ? OR phone LIKE ?\n"
+                                         "ORDER BY +name ASC\n"
+                                         "LIMIT 30)\n"
+                                         "ORDER BY name ASC");
 // The 30 largest debtors. No index holds the balance, so the table is read
 // whole; the sort carries only the keys, and only the 30 rows are read again.
-const QString largestDebtorsSql = QStringLiteral(
-    "SELECT data_json, current_balance FROM cached_customers\n"
-    "WHERE id IN (SELECT id FROM cached_customers\n"
-    "ORDER BY current_balance DESC, updated_at DESC, name ASC\n"
-    "LIMIT 30)\n"
-    "ORDER BY current_balance DESC, updated_at DESC, name ASC");
+const QString largestDebtorsSql = QStringLiteral("SELECT data_json, current_balance FROM cached_customers\n"
+                                                 "WHERE id IN (SELECT id FROM cached_customers\n"
+                                                 "ORDER BY current_balance DESC, updated_at DESC, name ASC\n"
+                                                 "LIMIT 30)\n"
+                                                 "ORDER BY current_balance DESC, updated_at DESC, name ASC");
 const QString byIdSql = QStringLiteral("SELECT data_json, current_balance FROM cached_customers WHERE id = ?");
-const QString byUuidSql = QStringLiteral(
-    "SELECT data_json, current_balance FROM cached_customers WHERE client_uuid = ?");
-const QString profileRowSql = QStringLiteral(
-    "SELECT * FROM cached_customers\n"
-    "WHERE (id = ? AND id != 0) OR (client_uuid IS NOT NULL AND client_uuid = ?)\n"
-    "LIMIT 1");
+const QString byUuidSql =
+    QStringLiteral("SELECT data_json, current_balance FROM cached_customers WHERE client_uuid = ?");
+const QString profileRowSql =
+    QStringLiteral("SELECT * FROM cached_customers\n"
+                   "WHERE (id = ? AND id != 0) OR (client_uuid IS NOT NULL AND client_uuid = ?)\n"
+                   "LIMIT 1");
 const QString updateProfileSql = QStringLiteral(
     "UPDATE cached_customers\n"
     "SET name = ?, phone = ?, credit_limit = ?, tab_enabled = ?, data_json = ?, updated_at = ?, is_synced = 0\n"
     "WHERE id = ?");
-const QString balanceRowSql = QStringLiteral(
-    "SELECT id, current_balance, data_json FROM cached_customers\n"
-    "WHERE (id = ? AND id != 0) OR (client_uuid IS NOT NULL AND client_uuid = ?)\n"
-    "LIMIT 1");
-const QString updateBalanceSql = QStringLiteral(
-    "UPDATE cached_customers\n"
-    "SET current_balance = ?, data_json = ?, updated_at = ?\n"
-    "WHERE id = ?");
-const QString offlineRowSql = QStringLiteral(
-    "SELECT id, current_balance, data_json FROM cached_customers WHERE client_uuid = ?");
+const QString balanceRowSql =
+    QStringLiteral("SELECT id, current_balance, data_json FROM cached_customers\n"
+                   "WHERE (id = ? AND id != 0) OR (client_uuid IS NOT NULL AND client_uuid = ?)\n"
+                   "LIMIT 1");
+const QString updateBalanceSql = QStringLiteral("UPDATE cached_customers\n"
+                                                "SET current_balance = ?, data_json = ?, updated_at = ?\n"
+                                                "WHERE id = ?");
+const QString offlineRowSql =
+    QStringLiteral("SELECT id, current_balance, data_json FROM cached_customers WHERE client_uuid = ?");
 const QString serverRowSql = QStringLiteral("SELECT id, current_balance, data_json FROM cached_customers WHERE id = ?");
-const QString reconcileSql = QStringLiteral(
-    "UPDATE cached_customers\n"
-    "SET id = ?, data_json = ?, is_synced = 1\n"
-    "WHERE client_uuid = ?");
+const QString reconcileSql = QStringLiteral("UPDATE cached_customers\n"
+                                            "SET id = ?, data_json = ?, is_synced = 1\n"
+                                            "WHERE client_uuid = ?");
 const QString deleteOfflineRowSql = QStringLiteral("DELETE FROM cached_customers WHERE client_uuid = ?");
-const QString mergeIntoServerRowSql = QStringLiteral(
-    "UPDATE cached_customers\n"
-    "SET current_balance = ?, data_json = ?, client_uuid = ?, updated_at = ?\n"
-    "WHERE id = ?");
-const QString reconcileOrdersSql = QStringLiteral(
-    "UPDATE local_orders\n"
-    "SET customer_id = ?\n"
-    "WHERE customer_client_uuid = ?");
+const QString mergeIntoServerRowSql =
+    QStringLiteral("UPDATE cached_customers\n"
+                   "SET current_balance = ?, data_json = ?, client_uuid = ?, updated_at = ?\n"
+                   "WHERE id = ?");
+const QString reconcileOrdersSql = QStringLiteral("UPDATE local_orders\n"
+                                                  "SET customer_id = ?\n"
+                                                  "WHERE customer_client_uuid = ?");
 const QString creditSalesSql = QStringLiteral(
     "SELECT client_uuid, server_order_id, display_order_id, total_amount, tax_amount,\n"
     "payment_status, payment_method, created_at, items_json\n"
@@ -81,11 +76,10 @@ const QString creditSalesSql = QStringLiteral(
     "WHERE payment_method = 'khata'\n"
     "AND ((customer_id = ? AND customer_id != 0) OR (customer_client_uuid IS NOT NULL AND customer_client_uuid = ?))\n"
     "ORDER BY created_at DESC");
-const QString queuedSettlementsSql = QStringLiteral(
-    "SELECT id, client_uuid, payload_json, created_at\n"
-    "FROM pos_outbox\n"
-    "WHERE action_type = 'khata_settle' AND status != 'canceled'\n"
-    "ORDER BY created_at DESC");
+const QString queuedSettlementsSql = QStringLiteral("SELECT id, client_uuid, payload_json, created_at\n"
+                                                    "FROM pos_outbox\n"
+                                                    "WHERE action_type = 'khata_settle' AND status != 'canceled'\n"
+                                                    "ORDER BY created_at DESC");
 
 const QString idColumn = QStringLiteral("id");
 const QString balanceColumn = QStringLiteral("current_balance");
@@ -181,10 +175,8 @@ QVariantList profileColumns(const Json& data, const SqlRow& row)
     const std::optional<QString> name = readOptionalString(data, "name");
     const std::optional<QString> phone = readOptionalString(data, "telephone");
     const std::optional<double> limit = readOptionalDouble(data, "credit_limit");
-    return {name ? sqlText(*name) : column("name"),
-            phone ? sqlText(*phone) : column("phone"),
-            limit ? QVariant(*limit) : column("credit_limit"),
-            readTrueOrOne(data, "tab_enabled", false) ? 1 : 0};
+    return {name ? sqlText(*name) : column("name"), phone ? sqlText(*phone) : column("phone"),
+            limit ? QVariant(*limit) : column("credit_limit"), readTrueOrOne(data, "tab_enabled", false) ? 1 : 0};
 }
 
 // Ledger -----------------------------------------------------------------
@@ -242,7 +234,8 @@ void appendCreditSale(QList<CustomerKhataLedgerEntry>& entries, const SqlRow& or
     const QDateTime time = timeOr(order.value(createdAtColumn), now);
     const QString display = order.value(QStringLiteral("display_order_id")).toString();
     const QVariant serverId = order.value(QStringLiteral("server_order_id"));
-    const std::optional<qint64> orderId = serverId.isNull() ? std::nullopt : std::optional<qint64>(serverId.toLongLong());
+    const std::optional<qint64> orderId =
+        serverId.isNull() ? std::nullopt : std::optional<qint64>(serverId.toLongLong());
 
     CustomerKhataLedgerEntry charge;
     charge.id = orderId.value_or(-time.toMSecsSinceEpoch());
@@ -285,7 +278,7 @@ bool isSettlementOf(const Json& payload, qint64 id, const std::optional<QString>
 
 // A queued settlement whose payload cannot be read is left out.
 std::optional<CustomerKhataLedgerEntry> settlementOf(const SqlRow& row, qint64 id,
-                                                    const std::optional<QString>& clientUuid, const QDateTime& now)
+                                                     const std::optional<QString>& clientUuid, const QDateTime& now)
 {
     try {
         const Json payload = decodeObject(row.value(QStringLiteral("payload_json")));

@@ -57,7 +57,7 @@ public:
     // The credit ledger as this terminal knows it: its credit sales (with their
     // refunds) and its queued settlements, newest first.
     QCoro::Task<QList<CustomerKhataLedgerEntry>> getLocalKhataLedgerEntries(qint64 id,
-                                                                           std::optional<QString> clientUuid);
+                                                                            std::optional<QString> clientUuid);
 
 private:
     QCoro::Task<std::optional<CustomerModel>> _readOne(QString sql, QVariant value);

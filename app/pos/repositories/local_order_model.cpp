@@ -108,8 +108,7 @@ QVariant nullable(const std::optional<QString>& value)
     return value ? sqlText(*value) : QVariant();
 }
 
-template <typename T>
-QVariant nullable(const std::optional<T>& value)
+template <typename T> QVariant nullable(const std::optional<T>& value)
 {
     return value ? QVariant::fromValue(*value) : QVariant();
 }
@@ -329,7 +328,8 @@ OrderDetail LocalOrderModel::toOrderDetail() const
     detail.amountPaid = amountPaid(*this);
     detail.balanceDue = balanceDue(*this);
     detail.createdAt = parseCreatedAt(createdAt);
-    detail.statusName = syncStatus == QLatin1String("synced") ? QStringLiteral("Synced") : QStringLiteral("Pending Sync");
+    detail.statusName =
+        syncStatus == QLatin1String("synced") ? QStringLiteral("Synced") : QStringLiteral("Pending Sync");
     detail.cart = items();
     detail.customer = customerBlock(*this);
     detail.totals = totalsRows(*this);

@@ -45,26 +45,27 @@ const QString markSyncedWithLinesSql = QStringLiteral(
     "UPDATE local_orders SET server_order_id = ?, sync_status = 'synced', updated_at = ?, items_json = ? "
     "WHERE client_uuid = ?");
 const QString itemsByKeySql = QStringLiteral("SELECT items_json FROM local_orders WHERE client_uuid = ?");
-const QString updateItemsWithServerIdSql = QStringLiteral(
-    "UPDATE local_orders SET items_json = ?, server_order_id = ?, updated_at = ? "
-    "WHERE client_uuid = ? OR (server_order_id = ? AND server_order_id IS NOT NULL)");
-const QString updateItemsSql = QStringLiteral("UPDATE local_orders SET items_json = ?, updated_at = ? WHERE client_uuid = ?");
+const QString updateItemsWithServerIdSql =
+    QStringLiteral("UPDATE local_orders SET items_json = ?, server_order_id = ?, updated_at = ? "
+                   "WHERE client_uuid = ? OR (server_order_id = ? AND server_order_id IS NOT NULL)");
+const QString updateItemsSql =
+    QStringLiteral("UPDATE local_orders SET items_json = ?, updated_at = ? WHERE client_uuid = ?");
 const QString allOrdersSql = QStringLiteral("SELECT * FROM local_orders ORDER BY created_at DESC LIMIT ?");
-const QString shiftOrdersSql = QStringLiteral(
-    "SELECT * FROM local_orders WHERE shift_id IN (?, ?) ORDER BY created_at DESC LIMIT ?");
-const QString shiftOrdersSinceSql = QStringLiteral(
-    "SELECT * FROM local_orders WHERE (shift_id IN (?, ?) OR (shift_id IS NULL AND created_at >= ?)) "
-    "ORDER BY created_at DESC LIMIT ?");
+const QString shiftOrdersSql =
+    QStringLiteral("SELECT * FROM local_orders WHERE shift_id IN (?, ?) ORDER BY created_at DESC LIMIT ?");
+const QString shiftOrdersSinceSql =
+    QStringLiteral("SELECT * FROM local_orders WHERE (shift_id IN (?, ?) OR (shift_id IS NULL AND created_at >= ?)) "
+                   "ORDER BY created_at DESC LIMIT ?");
 const QString sequenceSql = QStringLiteral("SELECT * FROM daily_sequences WHERE seq_date = ?");
-const QString highestSequenceSql = QStringLiteral(
-    "SELECT COALESCE(MAX(daily_seq), 100) AS max_seq FROM local_orders WHERE created_at >= ?");
+const QString highestSequenceSql =
+    QStringLiteral("SELECT COALESCE(MAX(daily_seq), 100) AS max_seq FROM local_orders WHERE created_at >= ?");
 const QString insertSequenceSql = QStringLiteral("INSERT INTO daily_sequences (seq_date, last_seq) VALUES (?, ?)");
 const QString updateSequenceSql = QStringLiteral("UPDATE daily_sequences SET last_seq = ? WHERE seq_date = ?");
 
 // Keys a rewritten payload keeps from the queued one when it lacks them.
-constexpr std::array keptPayloadKeys = {"customer", "coupon", "manual_discount", "shift_id",
-                                        "local_shift_id", "shift_uuid", "staff_id", "comment",
-                                        "table_number", "payment_partner_id", "payments"};
+constexpr std::array keptPayloadKeys = {
+    "customer", "coupon",  "manual_discount", "shift_id",           "local_shift_id", "shift_uuid",
+    "staff_id", "comment", "table_number",    "payment_partner_id", "payments"};
 
 QString srvKey(qint64 serverOrderId)
 {
@@ -105,7 +106,8 @@ Json withKeptKeys(Json payload, const QVariant& queuedText)
     try {
         queued = Json::parse(queuedText.toString().toStdString());
     } catch (const Json::exception&) {
-        qDebug().noquote() << QStringLiteral("⚠️ [LocalOrderRepository]: Ignoring a queued payload that does not decode");
+        qDebug().noquote() << QStringLiteral(
+            "⚠️ [LocalOrderRepository]: Ignoring a queued payload that does not decode");
         return payload;
     }
     if (!queued.is_object()) {
@@ -209,10 +211,10 @@ QCoro::Task<SavedOrder> LocalOrderRepository::saveOrder(LocalOrderModel order, s
             saved.previousOutboxRow = firstRow(database, outboxByKeySql, {outboxKey});
             const bool isSameAction =
                 saved.previousOutboxRow && saved.previousOutboxRow->value(actionTypeColumn).toString() == actionType;
-            const Json payload = sealer->sealPins(
-                withKeptKeys(*outboxPayload, isSameAction ? saved.previousOutboxRow->value(payloadColumn) : QVariant()));
-            saved.outboxRowId = database.insert(insertOutboxSql,
-                                                {outboxKey, actionType, QString::fromStdString(payload.dump()), now});
+            const Json payload = sealer->sealPins(withKeptKeys(
+                *outboxPayload, isSameAction ? saved.previousOutboxRow->value(payloadColumn) : QVariant()));
+            saved.outboxRowId =
+                database.insert(insertOutboxSql, {outboxKey, actionType, QString::fromStdString(payload.dump()), now});
             return saved;
         });
     };
@@ -354,9 +356,7 @@ QCoro::Task<QList<LocalOrderModel>> LocalOrderRepository::getOrders(std::optiona
         }
     }
     values.append(listLimit);
-    auto job = [sql, values](Db& database) {
-        return withoutServerTwins(readOrders(database.query(sql, values)));
-    };
+    auto job = [sql, values](Db& database) { return withoutServerTwins(readOrders(database.query(sql, values))); };
     co_return co_await _database.run(std::move(job));
 }
 

@@ -22,8 +22,8 @@ const QString taxKey = QStringLiteral("tax");
 const QString tenantIdKey = QStringLiteral("tenant_id");
 const QString valueColumn = QStringLiteral("value_json");
 
-const QString upsertSql = QStringLiteral(
-    "INSERT OR REPLACE INTO cached_settings (key, value_json, updated_at) VALUES (?, ?, ?)");
+const QString upsertSql =
+    QStringLiteral("INSERT OR REPLACE INTO cached_settings (key, value_json, updated_at) VALUES (?, ?, ?)");
 const QString valueSql = QStringLiteral("SELECT value_json FROM cached_settings WHERE key = ?");
 
 const QString cardMethod = QStringLiteral("card");
@@ -86,8 +86,8 @@ std::optional<qint64> tenantIdOf(const Json& bootstrap)
 // The same text the back end hashes: PIN, prefix, tenant id, "_", staff id.
 QByteArray pinHash(const QString& pin, qint64 tenantId, qint64 staffId)
 {
-    const QString salted = pin + AppEnv::pinHashPrefix() + QString::number(tenantId) + QLatin1Char('_')
-        + QString::number(staffId);
+    const QString salted =
+        pin + AppEnv::pinHashPrefix() + QString::number(tenantId) + QLatin1Char('_') + QString::number(staffId);
     return QCryptographicHash::hash(salted.toUtf8(), QCryptographicHash::Sha256).toHex();
 }
 

@@ -48,8 +48,8 @@ const QString shiftByIdSql = QStringLiteral("SELECT * FROM local_shifts WHERE id
 const QString shiftByUuidSql = QStringLiteral("SELECT * FROM local_shifts WHERE shift_uuid = ? LIMIT 1");
 // A back-end shift's row: the one that carries its id, or one cached under its
 // key before rows carried the id.
-const QString serverShiftRowSql = QStringLiteral(
-    "SELECT id FROM local_shifts WHERE server_shift_id = ? OR shift_uuid = ? ORDER BY id DESC LIMIT 1");
+const QString serverShiftRowSql =
+    QStringLiteral("SELECT id FROM local_shifts WHERE server_shift_id = ? OR shift_uuid = ? ORDER BY id DESC LIMIT 1");
 const QString rowKeyByUuidSql = QStringLiteral("SELECT id FROM local_shifts WHERE shift_uuid = ? LIMIT 1");
 const QString unsettledSql = QStringLiteral(
     "SELECT COUNT(*) AS unsettled_count, COALESCE(SUM(total_amount), 0.0) AS unsettled_total FROM local_orders "
@@ -69,27 +69,27 @@ const QString reconcileSql =
 const QString cashDropSql = QStringLiteral(
     "UPDATE local_shifts SET current_cash = current_cash + ?, paid_in = paid_in + ?, paid_out = paid_out + ? "
     "WHERE id = ?");
-const QString drawerSql = QStringLiteral(
-    "UPDATE local_shifts SET current_cash = current_cash + ? "
-    "WHERE id = (SELECT id FROM local_shifts WHERE status = 'open' ORDER BY id DESC LIMIT 1)");
+const QString drawerSql =
+    QStringLiteral("UPDATE local_shifts SET current_cash = current_cash + ? "
+                   "WHERE id = (SELECT id FROM local_shifts WHERE status = 'open' ORDER BY id DESC LIMIT 1)");
 const QString handedOverSql = QStringLiteral(
     "UPDATE local_shifts SET status = 'closed_handover', closed_at = ?, current_cash = ?, is_synced = ? WHERE id = ?");
 const QString closeByRowKeySql =
     QStringLiteral("UPDATE local_shifts SET status = 'closed', closed_at = ?, is_synced = ? WHERE id = ?");
 // Without an active row the caller's shift id names the shift: the row that
 // carries it as its back-end id, else the row with that key and no back-end id.
-const QString closeByCallerIdSql = QStringLiteral(
-    "UPDATE local_shifts SET status = 'closed', closed_at = ?, is_synced = ? WHERE id = COALESCE("
-    "(SELECT id FROM local_shifts WHERE server_shift_id = ? ORDER BY id DESC LIMIT 1), "
-    "(SELECT id FROM local_shifts WHERE id = ? AND (server_shift_id IS NULL OR server_shift_id < 1)))");
+const QString closeByCallerIdSql =
+    QStringLiteral("UPDATE local_shifts SET status = 'closed', closed_at = ?, is_synced = ? WHERE id = COALESCE("
+                   "(SELECT id FROM local_shifts WHERE server_shift_id = ? ORDER BY id DESC LIMIT 1), "
+                   "(SELECT id FROM local_shifts WHERE id = ? AND (server_shift_id IS NULL OR server_shift_id < 1)))");
 const QString zCloseSql = QStringLiteral(
     "UPDATE local_shifts SET status = 'closed', closed_at = ?, denominations_json = ?, is_synced = 0 WHERE id = ?");
 
 // The terminal's open orders, whatever their shift. Money already voided or
 // refunded is settled and stays where it is.
-const QString openOrdersCondition = QStringLiteral(
-    "(payment_status = 'unpaid' OR order_status NOT IN ('completed', 'canceled', 'voided')) "
-    "AND payment_status NOT IN ('voided', 'refunded', 'partially_refunded')");
+const QString openOrdersCondition =
+    QStringLiteral("(payment_status = 'unpaid' OR order_status NOT IN ('completed', 'canceled', 'voided')) "
+                   "AND payment_status NOT IN ('voided', 'refunded', 'partially_refunded')");
 const QString openOrdersSql =
     QStringLiteral("SELECT client_uuid, server_order_id FROM local_orders WHERE ") + openOrdersCondition;
 const QString moveOpenOrdersSql = QStringLiteral("UPDATE local_orders SET shift_id = ? WHERE ") + openOrdersCondition;
@@ -97,12 +97,12 @@ const QString wasteOpenOrdersSql =
     QStringLiteral("UPDATE local_orders SET order_status = 'canceled', payment_status = 'voided', updated_at = ?, "
                    "notes = CASE WHEN notes IS NULL OR notes = '' THEN ? ELSE notes || ' ' || ? END WHERE ")
     + openOrdersCondition;
-const QString cancelQueuedCreationSql = QStringLiteral(
-    "UPDATE pos_outbox SET status = 'canceled' "
-    "WHERE client_uuid = ? AND action_type IN ('order_create', 'order_checkout')");
-const QString insertOutboxSql = QStringLiteral(
-    "INSERT INTO pos_outbox (client_uuid, action_type, payload_json, status, retry_count, created_at) "
-    "VALUES (?, ?, ?, 'pending', 0, ?)");
+const QString cancelQueuedCreationSql =
+    QStringLiteral("UPDATE pos_outbox SET status = 'canceled' "
+                   "WHERE client_uuid = ? AND action_type IN ('order_create', 'order_checkout')");
+const QString insertOutboxSql =
+    QStringLiteral("INSERT INTO pos_outbox (client_uuid, action_type, payload_json, status, retry_count, created_at) "
+                   "VALUES (?, ?, ?, 'pending', 0, ?)");
 
 // A shift's orders: tagged with its row key or its back-end id, or untagged and
 // stored since it opened.
@@ -110,8 +110,8 @@ const QString shiftOrdersSql = QStringLiteral(
     "SELECT payment_method, payment_status, order_status, total_amount, discount_amount, payments_json, items_json "
     "FROM local_orders "
     "WHERE (shift_id = ? OR shift_id = ? OR ((shift_id IS NULL OR shift_id = '') AND created_at >= ?))");
-const QString leaveOutVoidedSql = QStringLiteral(
-    " AND order_status NOT IN ('voided', 'canceled') AND IFNULL(lower(payment_status), '') <> 'voided'");
+const QString leaveOutVoidedSql =
+    QStringLiteral(" AND order_status NOT IN ('voided', 'canceled') AND IFNULL(lower(payment_status), '') <> 'voided'");
 
 void warn(const char* what, const std::exception& error)
 {

@@ -76,8 +76,7 @@ public:
     QCoro::Task<XReportData> getXReportLocally(ShiftSummary shift);
 
 private:
-    static ShiftSummary _mapRowToShiftSummary(const SqlRow& row, qint64 unsettledCount = 0,
-                                              double unsettledTotal = 0);
+    static ShiftSummary _mapRowToShiftSummary(const SqlRow& row, qint64 unsettledCount = 0, double unsettledTotal = 0);
     QCoro::Task<std::optional<ShiftSummary>> _readShift(QString sql, QVariantList values);
     Json _sealedPin(const QString& pin) const;
 

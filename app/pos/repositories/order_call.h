@@ -22,8 +22,7 @@ inline bool isRefusal(const ApiException& error)
     return status >= 400 && status <= 499 && status != 409;
 }
 
-template <typename T>
-struct Outcome {
+template <typename T> struct Outcome {
     std::optional<T> value;                  // the call and its reply handling succeeded
     std::optional<ApiException> clientError; // the back end answered with a 4xx
 
@@ -34,8 +33,7 @@ struct Outcome {
 // is kept for the caller; every other failure (no answer, a 5xx, a reply that
 // cannot be read, a local write after the reply) is logged and leaves both
 // members empty: the caller goes the offline way.
-template <typename T>
-QCoro::Task<Outcome<T>> attempt(QCoro::Task<T> call, const char* what)
+template <typename T> QCoro::Task<Outcome<T>> attempt(QCoro::Task<T> call, const char* what)
 {
     Outcome<T> outcome;
     QString failure;

@@ -40,9 +40,9 @@ struct CheckoutDraft {
     QString actionType;       // "order_create" or "order_checkout"
     QString outboxClientUuid; // also the idempotency key
     Json outboxPayload = Json::object();
-    QString path;                    // the back-end call
-    Json body = Json::object();      // its body
-    qint64 knownOrderId = 0;         // the server id when the reply names none
-    bool isShiftLocalOnly = false;   // no call: the outbox delivers it once the shift has its id
+    QString path;                  // the back-end call
+    Json body = Json::object();    // its body
+    qint64 knownOrderId = 0;       // the server id when the reply names none
+    bool isShiftLocalOnly = false; // no call: the outbox delivers it once the shift has its id
     TillEffects till;
 };

@@ -65,8 +65,8 @@ OrderPrice withTax(double subtotal, double discount, double taxRatePercent)
 
 namespace OrderPricing {
 
-OrderPrice priceRequest(const Json& cart, const std::optional<Json>& coupon,
-                        const std::optional<Json>& manualDiscount, double taxRatePercent)
+OrderPrice priceRequest(const Json& cart, const std::optional<Json>& coupon, const std::optional<Json>& manualDiscount,
+                        double taxRatePercent)
 {
     const double subtotal = requestSubtotal(cart);
     const double fromCoupon = couponDiscount(coupon, subtotal);

@@ -23,8 +23,8 @@ namespace OrderPricing {
 
 // An order request: lines in CartItem::toJson form (`price` with options,
 // `quantity` truncated, missing counts 1), its coupon and manual discount maps.
-OrderPrice priceRequest(const Json& cart, const std::optional<Json>& coupon,
-                        const std::optional<Json>& manualDiscount, double taxRatePercent);
+OrderPrice priceRequest(const Json& cart, const std::optional<Json>& coupon, const std::optional<Json>& manualDiscount,
+                        double taxRatePercent);
 
 // A stored order after a kitchen round: every line's total rounded on its own,
 // and the stored discount kept rather than worked out again.

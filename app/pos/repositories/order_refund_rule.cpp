@@ -89,8 +89,8 @@ QString statusAfter(const Json& lines, const Json& items, double taxFactor, doub
             continue;
         }
         unitsLeft += std::max<qint64>(0, remainingOf(line));
-        refundedValue += numberOf(line, "price").value_or(0)
-            * static_cast<double>(integerOf(line, "refunded_qty").value_or(0));
+        refundedValue +=
+            numberOf(line, "price").value_or(0) * static_cast<double>(integerOf(line, "refunded_qty").value_or(0));
     }
     refundedValue = std::clamp(refundedValue * taxFactor, 0.0, std::max(0.0, total));
     const bool isWhole = money::round2(refundedValue) >= total || unitsLeft == 0 || items.empty();
@@ -113,12 +113,11 @@ RefundOutcome apply(const LocalOrderModel& order, const Json& items)
             }
         }
     }
-    const double taxFactor =
-        order.taxAmount > 0 && order.subtotal > 0 ? 1 + order.taxAmount / order.subtotal : 1;
+    const double taxFactor = order.taxAmount > 0 && order.subtotal > 0 ? 1 + order.taxAmount / order.subtotal : 1;
     const double notYetReturned = std::max(0.0, order.totalAmount - order.refundedAmount());
     outcome.amount = money::round2(std::clamp(refundedSum * taxFactor, 0.0, notYetReturned));
-    outcome.paymentStatus = statusAfter(outcome.lines, items.is_array() ? items : Json::array(), taxFactor,
-                                        order.totalAmount);
+    outcome.paymentStatus =
+        statusAfter(outcome.lines, items.is_array() ? items : Json::array(), taxFactor, order.totalAmount);
     return outcome;
 }
 

@@ -99,9 +99,9 @@ QCoro::Task<OrderDetail> OrderRepository::getOrderDetails(qint64 orderId, std::o
     try {
         const Json reply = co_await _api.get(QStringLiteral("/orders/%1").arg(orderId), Json::object(), _headers());
         const OrderDetail detail = OrderDetail::fromJson(reply);
-        const QString key = order ? order->clientUuid
-                                  : (clientUuid && !clientUuid->isEmpty() ? *clientUuid
-                                                                          : QStringLiteral("srv_%1").arg(orderId));
+        const QString key = order
+            ? order->clientUuid
+            : (clientUuid && !clientUuid->isEmpty() ? *clientUuid : QStringLiteral("srv_%1").arg(orderId));
         co_await _localOrders.updateOrderItems(detail.cart, key, orderId);
         co_return detail;
     } catch (const std::exception& error) {

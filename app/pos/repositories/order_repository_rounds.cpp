@@ -329,8 +329,8 @@ QCoro::Task<> OrderRepository::_sendVoid(LocalOrderModel order, OrderVoidPayload
 {
     const qint64 serverOrderId = *order.serverOrderId;
     const Json body = payload.toJson();
-    auto outcome = co_await OrderCall::attempt(_api.post(ApiEndpoints::orderVoid(serverOrderId), body, _headers()),
-                                               "void");
+    auto outcome =
+        co_await OrderCall::attempt(_api.post(ApiEndpoints::orderVoid(serverOrderId), body, _headers()), "void");
     if (outcome.value) {
         co_return;
     }
@@ -348,8 +348,7 @@ QCoro::Task<Json> OrderRepository::refundOrder(OrderRefundPayload payload, std::
     const std::optional<LocalOrderModel> order =
         co_await _localOrders.getOrderByKey(_lookupKey(payload.orderId, clientUuid));
     if (!order) {
-        const Json reply =
-            co_await _api.post(ApiEndpoints::orderRefund(payload.orderId), payload.toJson(), _headers());
+        const Json reply = co_await _api.post(ApiEndpoints::orderRefund(payload.orderId), payload.toJson(), _headers());
         co_return JsonRead::objectOrEmpty(reply, "data");
     }
     const RefundOutcome outcome = OrderRefundRule::apply(*order, payload.items);
@@ -365,8 +364,8 @@ QCoro::Task<Json> OrderRepository::refundOrder(OrderRefundPayload payload, std::
     co_return queuedOffline(outcome.amount);
 }
 
-QCoro::Task<Json> OrderRepository::_sendRefund(LocalOrderModel order, OrderRefundPayload payload,
-                                               RefundOutcome refund, TillEffects effects)
+QCoro::Task<Json> OrderRepository::_sendRefund(LocalOrderModel order, OrderRefundPayload payload, RefundOutcome refund,
+                                               TillEffects effects)
 {
     auto sent = co_await OrderCall::attempt(_postRefund(*order.serverOrderId, order.clientUuid, payload.toJson(),
                                                         compact(refund.lines), refund.paymentStatus),
@@ -384,7 +383,7 @@ QCoro::Task<Json> OrderRepository::_sendRefund(LocalOrderModel order, OrderRefun
 }
 
 QCoro::Task<Json> OrderRepository::_postRefund(qint64 serverOrderId, QString clientUuid, Json body, QString lines,
-                                                QString localStatus)
+                                               QString localStatus)
 {
     const Json reply = co_await _api.post(ApiEndpoints::orderRefund(serverOrderId), body, _headers());
     const Json data = JsonRead::unwrapData(reply);

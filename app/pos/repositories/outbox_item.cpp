@@ -48,8 +48,9 @@ OutboxItem OutboxItem::fromRow(const SqlRow& row)
 Json OutboxItem::decodePayload(const QString& text, const QString& rowName)
 {
     const auto fail = [&rowName](const QString& reason) {
-        return std::runtime_error(
-            QStringLiteral("Outbox row %1 has a payload that is not a JSON object (%2).").arg(rowName, reason).toStdString());
+        return std::runtime_error(QStringLiteral("Outbox row %1 has a payload that is not a JSON object (%2).")
+                                      .arg(rowName, reason)
+                                      .toStdString());
     };
     Json payload;
     try {

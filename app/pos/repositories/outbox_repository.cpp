@@ -21,32 +21,32 @@ const QString payloadColumn = QStringLiteral("payload_json");
 constexpr int pendingItemsLimit = 200;
 constexpr int recentItemsLimit = 100;
 
-const QString insertSql = QStringLiteral(
-    "INSERT INTO pos_outbox (client_uuid, action_type, payload_json, status, retry_count, created_at) "
-    "VALUES (?, ?, ?, 'pending', 0, ?)");
+const QString insertSql =
+    QStringLiteral("INSERT INTO pos_outbox (client_uuid, action_type, payload_json, status, retry_count, created_at) "
+                   "VALUES (?, ?, ?, 'pending', 0, ?)");
 const QString markSyncedSql = QStringLiteral(
     "UPDATE pos_outbox SET status = ?, synced_at = ?, last_attempt_at = ?, error_message = NULL WHERE client_uuid = ?");
 const QString markFailedSql = QStringLiteral(
     "UPDATE pos_outbox SET status = ?, retry_count = retry_count + 1, error_message = ?, last_attempt_at = ? "
     "WHERE client_uuid = ?");
-const QString markOtherSql = QStringLiteral(
-    "UPDATE pos_outbox SET status = ?, error_message = ?, last_attempt_at = ? WHERE client_uuid = ?");
-const QString pendingItemsSql = QStringLiteral(
-    "SELECT * FROM pos_outbox WHERE status IN ('pending', 'failed') ORDER BY id ASC LIMIT ?");
+const QString markOtherSql =
+    QStringLiteral("UPDATE pos_outbox SET status = ?, error_message = ?, last_attempt_at = ? WHERE client_uuid = ?");
+const QString pendingItemsSql =
+    QStringLiteral("SELECT * FROM pos_outbox WHERE status IN ('pending', 'failed') ORDER BY id ASC LIMIT ?");
 const QString recentItemsSql = QStringLiteral("SELECT * FROM pos_outbox ORDER BY id DESC LIMIT ?");
-const QString pendingCountSql = QStringLiteral(
-    "SELECT COUNT(*) as count FROM pos_outbox WHERE status IN ('pending', 'failed')");
-const QString deadLetterCountSql = QStringLiteral(
-    "SELECT COUNT(*) as count FROM pos_outbox WHERE status = 'dead_letter'");
+const QString pendingCountSql =
+    QStringLiteral("SELECT COUNT(*) as count FROM pos_outbox WHERE status IN ('pending', 'failed')");
+const QString deadLetterCountSql =
+    QStringLiteral("SELECT COUNT(*) as count FROM pos_outbox WHERE status = 'dead_letter'");
 const QString itemSql = QStringLiteral("SELECT * FROM pos_outbox WHERE client_uuid = ? LIMIT 1");
 const QString updatePayloadSql = QStringLiteral("UPDATE pos_outbox SET payload_json = ? WHERE client_uuid = ?");
 const QString updatePayloadByIdSql = QStringLiteral("UPDATE pos_outbox SET payload_json = ? WHERE id = ?");
 const QString refundCandidatesSql = QStringLiteral(
     "SELECT id, payload_json FROM pos_outbox WHERE action_type = 'order_refund' AND status IN ('pending', 'failed')");
-const QString customerCandidatesSql = QStringLiteral(
-    "SELECT id, action_type, payload_json FROM pos_outbox "
-    "WHERE action_type IN ('order_create', 'order_checkout', 'khata_settle', 'customer_update') "
-    "AND status IN ('pending', 'failed')");
+const QString customerCandidatesSql =
+    QStringLiteral("SELECT id, action_type, payload_json FROM pos_outbox "
+                   "WHERE action_type IN ('order_create', 'order_checkout', 'khata_settle', 'customer_update') "
+                   "AND status IN ('pending', 'failed')");
 const QString shiftCandidatesSql = QStringLiteral(
     "SELECT id, payload_json FROM pos_outbox "
     "WHERE action_type IN ('order_create', 'order_checkout', 'cash_drop', 'shift_close', 'shift_close_waste', "
@@ -91,8 +91,9 @@ std::optional<qint64> integerOf(const Json* value)
     }
     if (value->is_number_unsigned()) {
         const auto number = value->get<quint64>();
-        return number <= static_cast<quint64>(std::numeric_limits<qint64>::max()) ? std::optional<qint64>(qint64(number))
-                                                                                   : std::nullopt;
+        return number <= static_cast<quint64>(std::numeric_limits<qint64>::max())
+            ? std::optional<qint64>(qint64(number))
+            : std::nullopt;
     }
     if (value->is_number_integer()) {
         return value->get<qint64>();
@@ -100,7 +101,8 @@ std::optional<qint64> integerOf(const Json* value)
     if (value->is_number_float()) {
         const double number = std::trunc(value->get<double>());
         constexpr double limit = 9.2e18;
-        return std::isfinite(number) && std::fabs(number) < limit ? std::optional<qint64>(qint64(number)) : std::nullopt;
+        return std::isfinite(number) && std::fabs(number) < limit ? std::optional<qint64>(qint64(number))
+                                                                  : std::nullopt;
     }
     if (value->is_string()) {
         bool isNumber = false;
@@ -142,7 +144,8 @@ void assignServerLineIds(Json& lines, const Json& serverLines)
             continue;
         }
         const qint64 position = integerMember(lines[line], "line_index").value_or(qint64(line));
-        if (const auto entry = firstUnused([position](const Json& server) { return integerMember(server, "line_index") == position; })) {
+        if (const auto entry = firstUnused(
+                [position](const Json& server) { return integerMember(server, "line_index") == position; })) {
             assign(line, *entry);
         }
     }
@@ -150,8 +153,10 @@ void assignServerLineIds(Json& lines, const Json& serverLines)
         if (isMatched[line] || !lines[line].is_object()) {
             continue;
         }
-        const qint64 key = integerMember(lines[line], "menu_id").value_or(integerMember(lines[line], "order_menu_id").value_or(0));
-        if (const auto entry = firstUnused([key](const Json& server) { return integerMember(server, "menu_id") == key; })) {
+        const qint64 key =
+            integerMember(lines[line], "menu_id").value_or(integerMember(lines[line], "order_menu_id").value_or(0));
+        if (const auto entry =
+                firstUnused([key](const Json& server) { return integerMember(server, "menu_id") == key; })) {
             assign(line, *entry);
         }
     }
@@ -161,8 +166,7 @@ void assignServerLineIds(Json& lines, const Json& serverLines)
 // and change each payload, write back every payload it matched. No enclosing
 // transaction: a payload that cannot be read stops the loop, and rows already
 // written stay written.
-template <typename Patch>
-void patchPayloads(Db& database, const QString& candidatesSql, const Patch& patch)
+template <typename Patch> void patchPayloads(Db& database, const QString& candidatesSql, const Patch& patch)
 {
     for (const SqlRow& row : database.query(candidatesSql)) {
         const QVariant id = row.value(idColumn);
@@ -292,9 +296,8 @@ QCoro::Task<> OutboxRepository::updatePendingShiftId(qint64 serverShiftId, QStri
     auto job = [serverShiftId, localShiftUuid](Db& database) {
         patchPayloads(database, shiftCandidatesSql, [&](const SqlRow&, Json& payload) {
             const Json* shiftUuid = member(payload, "shift_uuid");
-            const bool isThisShift = shiftUuid != nullptr
-                ? isText(shiftUuid, localShiftUuid)
-                : member(payload, "local_shift_id") == nullptr
+            const bool isThisShift = shiftUuid != nullptr ? isText(shiftUuid, localShiftUuid)
+                                                          : member(payload, "local_shift_id") == nullptr
                     && (member(payload, "shift_id") == nullptr || integerMember(payload, "shift_id") == 0);
             if (!isThisShift) {
                 return false;

@@ -24,9 +24,9 @@ const QString byClientUuidSql = QStringLiteral("SELECT * FROM local_orders WHERE
 const QString protectedByKeyOrIdSql = QStringLiteral(
     "SELECT 1 FROM pos_outbox WHERE status IN ('pending', 'syncing', 'failed') "
     "AND (client_uuid = ? OR client_uuid = ? OR payload_json GLOB ? OR instr(payload_json, ?) > 0) LIMIT 1");
-const QString protectedByKeySql = QStringLiteral(
-    "SELECT 1 FROM pos_outbox WHERE status IN ('pending', 'syncing', 'failed') "
-    "AND (client_uuid = ? OR instr(payload_json, ?) > 0) LIMIT 1");
+const QString protectedByKeySql =
+    QStringLiteral("SELECT 1 FROM pos_outbox WHERE status IN ('pending', 'syncing', 'failed') "
+                   "AND (client_uuid = ? OR instr(payload_json, ?) > 0) LIMIT 1");
 
 const QString updateSql = QStringLiteral(
     "UPDATE local_orders SET server_order_id = ?, daily_seq = ?, display_order_id = ?, order_type = ?, "
@@ -55,8 +55,7 @@ QString srvKey(qint64 serverId)
     return QStringLiteral("srv_") + QString::number(serverId);
 }
 
-template <typename T>
-QVariant nullable(const std::optional<T>& value)
+template <typename T> QVariant nullable(const std::optional<T>& value)
 {
     return value ? QVariant::fromValue(*value) : QVariant();
 }
@@ -112,7 +111,8 @@ struct Merged {
                 StoredOrderLines::decode(*summary.itemsJson);
                 return summary.itemsJson;
             } catch (const std::exception&) {
-                qDebug().noquote() << QStringLiteral("⚠️ [LocalOrderRepository]: Ignoring unreadable lines of order %1")
+                qDebug().noquote() << QStringLiteral(
+                                          "⚠️ [LocalOrderRepository]: Ignoring unreadable lines of order %1")
                                           .arg(summary.uniqueKey());
             }
         }
@@ -155,8 +155,8 @@ bool hasQueuedWork(Db& database, const QString& key, const Merged& order)
     if (!order.hasServerId()) {
         return !database.query(protectedByKeySql, {key, namedByClientUuid}).isEmpty();
     }
-    const QString namedByServerId =
-        u'*' + globLiteral(QStringLiteral("\"order_id\":") + QString::number(order.serverId)) + QStringLiteral("[^0-9]*");
+    const QString namedByServerId = u'*'
+        + globLiteral(QStringLiteral("\"order_id\":") + QString::number(order.serverId)) + QStringLiteral("[^0-9]*");
     return !database.query(protectedByKeyOrIdSql, {key, srvKey(order.serverId), namedByServerId, namedByClientUuid})
                 .isEmpty();
 }
@@ -210,7 +210,8 @@ void mergeOne(Db& database, const OrderSummary& summary, const QString& now)
     const bool hasClientUuid = summary.clientUuid && !summary.clientUuid->isEmpty();
     if (!order.hasServerId() && !hasClientUuid) {
         // Nothing could ever address such a row again.
-        qDebug().noquote() << QStringLiteral("⚠️ [LocalOrderRepository]: Skipping a server order without id or client key");
+        qDebug().noquote() << QStringLiteral(
+            "⚠️ [LocalOrderRepository]: Skipping a server order without id or client key");
         return;
     }
     if (const std::optional<SqlRow> row = findLocalRow(database, order)) {

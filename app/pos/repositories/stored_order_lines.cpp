@@ -44,8 +44,9 @@ std::optional<qint64> integerValue(const Json& value)
 std::optional<QString> textOf(const Json& object, const char* key)
 {
     const Json* value = member(object, key);
-    return value != nullptr && value->is_string() ? std::optional<QString>(QString::fromStdString(value->get<std::string>()))
-                                                  : std::nullopt;
+    return value != nullptr && value->is_string()
+        ? std::optional<QString>(QString::fromStdString(value->get<std::string>()))
+        : std::nullopt;
 }
 
 OrderItemOptionDetail toOptionDetail(const Json& option)
@@ -156,7 +157,8 @@ double refundedSum(const Json& lines)
     double sum = 0;
     for (const Json& line : lines) {
         if (line.is_object()) {
-            sum += numberOf(line, "price").value_or(0) * static_cast<double>(integerOf(line, "refunded_qty").value_or(0));
+            sum +=
+                numberOf(line, "price").value_or(0) * static_cast<double>(integerOf(line, "refunded_qty").value_or(0));
         }
     }
     return sum;

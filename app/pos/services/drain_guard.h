@@ -12,13 +12,12 @@
 // Thrown through a drain pass whose service has gone while it waited: nothing
 // after the wait may touch the service or what it was built on. Deliberately
 // not a std::exception, so no handler of ordinary failures takes it.
-struct DrainAbandoned {};
+struct DrainAbandoned { };
 
 // Awaits `task`, then fails with DrainAbandoned when `owner` has been
 // destroyed meanwhile. Only this frame's copy of the pointer is read after the
 // wait, never the caller's members.
-template <typename T>
-QCoro::Task<T> whileAlive(QPointer<const QObject> owner, QCoro::Task<T> task)
+template <typename T> QCoro::Task<T> whileAlive(QPointer<const QObject> owner, QCoro::Task<T> task)
 {
     T value = co_await std::move(task);
     if (!owner) {

@@ -103,7 +103,8 @@ Json customerUpdateBody(Json payload)
 
 Json wasteBody(Json payload)
 {
-    const Json reason = OutboxPayload::has(payload, "reason_note") ? payload.at("reason_note") : Json(defaultWasteReason);
+    const Json reason =
+        OutboxPayload::has(payload, "reason_note") ? payload.at("reason_note") : Json(defaultWasteReason);
     const Json managerPin = OutboxPayload::has(payload, "manager_pin") ? payload.at("manager_pin") : Json();
     return Json{{"reason_note", reason}, {"manager_pin", managerPin}};
 }
@@ -111,7 +112,8 @@ Json wasteBody(Json payload)
 // The incoming cashier's own PIN; older rows hold it only as "manager_pin".
 Json handoverBody(Json payload)
 {
-    const Json incomingStaffId = OutboxPayload::has(payload, "incoming_staff_id") ? payload.at("incoming_staff_id") : Json();
+    const Json incomingStaffId =
+        OutboxPayload::has(payload, "incoming_staff_id") ? payload.at("incoming_staff_id") : Json();
     Json pin;
     for (const char* key : {"incoming_staff_pin", "manager_pin"}) {
         if (OutboxPayload::has(payload, key)) {
@@ -288,7 +290,8 @@ QCoro::Task<> OutboxActionSender::processBatchOrders(QList<OutboxItem> rows)
             batch.append(row);
             continue;
         }
-        logInfo(QStringLiteral("Self-healing outbox item %1: already a server order. Marking synced.").arg(row.clientUuid));
+        logInfo(
+            QStringLiteral("Self-healing outbox item %1: already a server order. Marking synced.").arg(row.clientUuid));
         co_await _mark(row.clientUuid, statusSynced);
     }
     if (!batch.isEmpty()) {
@@ -338,7 +341,8 @@ QCoro::Task<> OutboxActionSender::_sendBatch(QList<OutboxItem> rows)
     logWarning(QStringLiteral("Batch order sync API error: %1 (status: %2)").arg(apiFailure->message(), status));
     if (isRefusal(apiFailure->status()) && batch.size() >= 2) {
         // One refused order must not hold back the others: each goes alone.
-        logWarning(QStringLiteral("D2-03: Unpacking batch of %1 orders to isolate poison pill 422 error...").arg(batch.size()));
+        logWarning(QStringLiteral("D2-03: Unpacking batch of %1 orders to isolate poison pill 422 error...")
+                       .arg(batch.size()));
         for (const OutboxItem& row : batch) {
             co_await processBatchOrders(QList<OutboxItem>(1, row));
         }
@@ -369,8 +373,9 @@ QCoro::Task<> OutboxActionSender::_applyBatchReply(QList<OutboxItem> rows, Json 
     std::vector<QCoro::Task<>> refundPatches;
     for (const BatchOutcome& outcome : outcomes) {
         if (outcome.serverOrderId > 0) {
-            refundPatches.push_back(whileAlive(_owner, _outbox.updatePendingRefundServerOrderId(
-                                                           outcome.clientUuid, outcome.serverOrderId, outcome.lineItems)));
+            refundPatches.push_back(whileAlive(_owner,
+                                               _outbox.updatePendingRefundServerOrderId(
+                                                   outcome.clientUuid, outcome.serverOrderId, outcome.lineItems)));
         }
     }
     co_await awaitEach(std::move(refundPatches));
@@ -414,7 +419,8 @@ QCoro::Task<> OutboxActionSender::_sendSingle(OutboxItem row)
     const Resolution resolution = co_await _resolve(route, row.actionType, row.payload);
     if (resolution.kind == Resolution::Kind::defer) {
         co_await _mark(row.clientUuid, statusPending);
-        logInfo(QStringLiteral("Deferring %1: %2 not yet assigned server ID.").arg(row.actionType, parentName(route.parent)));
+        logInfo(QStringLiteral("Deferring %1: %2 not yet assigned server ID.")
+                    .arg(row.actionType, parentName(route.parent)));
         co_return;
     }
     if (resolution.kind == Resolution::Kind::alreadyDone) {
@@ -464,7 +470,8 @@ QCoro::Task<std::optional<qint64>> OutboxActionSender::_resolveShiftId(Json& pay
         } else if (!OutboxPayload::has(payload, "local_shift_id")) {
             shift = co_await whileAlive(_owner, _localShifts.getLastShift());
         } else {
-            shift = co_await whileAlive(_owner, _localShifts.getShiftById(OutboxPayload::integer(payload, "local_shift_id")));
+            shift = co_await whileAlive(_owner,
+                                        _localShifts.getShiftById(OutboxPayload::integer(payload, "local_shift_id")));
         }
         if (shift && shift->serverShiftId.value_or(0) >= 1) {
             id = *shift->serverShiftId;

@@ -47,16 +47,16 @@ bool isEligibleForRetry(const OutboxItem& row, const QDateTime& now)
     if (row.retryCount <= 0 || !row.lastAttemptAt) {
         return true;
     }
-    const int waitSeconds =
-        row.retryCount >= longestWaitFromRetryCount ? longestWaitSeconds : std::min(2 << row.retryCount, longestWaitSeconds);
+    const int waitSeconds = row.retryCount >= longestWaitFromRetryCount
+        ? longestWaitSeconds
+        : std::min(2 << row.retryCount, longestWaitSeconds);
     return now > row.lastAttemptAt->addSecs(waitSeconds);
 }
 
 QList<QList<OutboxItem>> partitionIntoEpochs(const QList<OutboxItem>& rows)
 {
-    const auto openings = std::count_if(rows.begin(), rows.end(), [](const OutboxItem& row) {
-        return row.actionType == shiftOpen;
-    });
+    const auto openings =
+        std::count_if(rows.begin(), rows.end(), [](const OutboxItem& row) { return row.actionType == shiftOpen; });
     if (openings < 2) {
         return rows.isEmpty() ? QList<QList<OutboxItem>>{} : QList<QList<OutboxItem>>{rows};
     }

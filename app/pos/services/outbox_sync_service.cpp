@@ -27,8 +27,8 @@ namespace {
 const QString source = QStringLiteral("OutboxSyncService");
 const QString ordersPath = QStringLiteral("/orders");
 
-constexpr int sentAloneTier = 2;  // re-read and gated again row by row
-constexpr int batchedTier = 3;    // re-read, then one batch
+constexpr int sentAloneTier = 2; // re-read and gated again row by row
+constexpr int batchedTier = 3;   // re-read, then one batch
 
 Json recentOrdersQuery()
 {
@@ -222,7 +222,8 @@ QCoro::Task<> OutboxSyncService::_sendTier(int tier, QList<OutboxItem> rows)
 {
     if (tier == batchedTier) {
         QList<OutboxItem> batch = co_await _rereadAll(std::move(rows));
-        batch.removeIf([this](const OutboxItem& row) { return !OutboxDrainPlan::isEligibleForRetry(row, _clock.now()); });
+        batch.removeIf(
+            [this](const OutboxItem& row) { return !OutboxDrainPlan::isEligibleForRetry(row, _clock.now()); });
         if (!batch.isEmpty()) {
             co_await _sender.processBatchOrders(std::move(batch));
         }

@@ -27,7 +27,8 @@ std::optional<qsizetype> firstUntakenWithCatalogueId(const QList<OrderItemDetail
                                                      const std::vector<bool>& isTaken, qint64 catalogueId)
 {
     for (qsizetype index = 0; index < lines.size(); ++index) {
-        if (!isTaken[std::size_t(index)] && lines[index].orderMenuId >= 1 && catalogueIdOf(lines[index]) == catalogueId) {
+        if (!isTaken[std::size_t(index)] && lines[index].orderMenuId >= 1
+            && catalogueIdOf(lines[index]) == catalogueId) {
             return index;
         }
     }

@@ -52,7 +52,7 @@ HttpFailure unreadable(int status)
     return failure;
 }
 
-class ErrorMapping : public ::testing::TestWithParam<MappingCase> {};
+class ErrorMapping : public ::testing::TestWithParam<MappingCase> { };
 
 TEST_P(ErrorMapping, GivesStatusCodeMessageAndDetails)
 {
@@ -73,39 +73,41 @@ INSTANTIATE_TEST_SUITE_P(
                     timeoutMessage, std::nullopt},
         MappingCase{"receive time-out", noReply(HttpFailureKind::ReceiveTimeout), std::nullopt, "TIMEOUT",
                     timeoutMessage, std::nullopt},
-        MappingCase{"connection failed", noReply(HttpFailureKind::ConnectionFailed), std::nullopt,
-                    "CONNECTION_REFUSED", refusedMessage, std::nullopt},
-        MappingCase{"other transport failure", noReply(HttpFailureKind::OtherTransport), std::nullopt,
-                    "NETWORK_ERROR", networkMessage, std::nullopt},
+        MappingCase{"connection failed", noReply(HttpFailureKind::ConnectionFailed), std::nullopt, "CONNECTION_REFUSED",
+                    refusedMessage, std::nullopt},
+        MappingCase{"other transport failure", noReply(HttpFailureKind::OtherTransport), std::nullopt, "NETWORK_ERROR",
+                    networkMessage, std::nullopt},
         MappingCase{"server code, message and details",
-                    errorReply(422, {{"code", "INVALID_PIN"}, {"message", "Incorrect PIN."},
-                                     {"details", {{"attempts", 2}}}, {"data", {{"ignored", true}}}}),
+                    errorReply(422,
+                               {{"code", "INVALID_PIN"},
+                                {"message", "Incorrect PIN."},
+                                {"details", {{"attempts", 2}}},
+                                {"data", {{"ignored", true}}}}),
                     422, "INVALID_PIN", "Incorrect PIN.", Json{{"attempts", 2}}},
         MappingCase{"error_code when there is no code",
                     errorReply(409, {{"code", nullptr}, {"error_code", "DUPLICATE"}, {"error", {{"code", "NESTED"}}}}),
                     409, "DUPLICATE", serverMessage, std::nullopt},
         MappingCase{"only an error object: its code and message, no details",
-                    errorReply(500, {{"error", {{"code", "DB_DOWN"}, {"message", "Database unavailable"}}}}),
-                    500, "DB_DOWN", "Database unavailable", std::nullopt},
+                    errorReply(500, {{"error", {{"code", "DB_DOWN"}, {"message", "Database unavailable"}}}}), 500,
+                    "DB_DOWN", "Database unavailable", std::nullopt},
         MappingCase{"message and data object but no code",
-                    errorReply(400, {{"message", "Bad cart"}, {"data", {{"line", 3}}}}),
-                    400, "SERVER_ERROR", "Bad cart", Json{{"line", 3}}},
+                    errorReply(400, {{"message", "Bad cart"}, {"data", {{"line", 3}}}}), 400, "SERVER_ERROR",
+                    "Bad cart", Json{{"line", 3}}},
         MappingCase{"details that are no object give way to data",
-                    errorReply(400, {{"details", "text"}, {"data", {{"line", 3}}}}),
-                    400, "SERVER_ERROR", serverMessage, Json{{"line", 3}}},
-        MappingCase{"an error that is no object is not looked into",
-                    errorReply(400, {{"error", "code"}}), 400, "SERVER_ERROR", serverMessage, std::nullopt},
+                    errorReply(400, {{"details", "text"}, {"data", {{"line", 3}}}}), 400, "SERVER_ERROR", serverMessage,
+                    Json{{"line", 3}}},
+        MappingCase{"an error that is no object is not looked into", errorReply(400, {{"error", "code"}}), 400,
+                    "SERVER_ERROR", serverMessage, std::nullopt},
         MappingCase{"a numeric code becomes its decimal text", errorReply(400, {{"code", 42}}), 400, "42",
                     serverMessage, std::nullopt},
-        MappingCase{"text body is the message", errorReply(502, "Bad gateway"), 502, "NETWORK_ERROR",
-                    "Bad gateway", std::nullopt},
+        MappingCase{"text body is the message", errorReply(502, "Bad gateway"), 502, "NETWORK_ERROR", "Bad gateway",
+                    std::nullopt},
         MappingCase{"empty text body", errorReply(404, ""), 404, "NETWORK_ERROR", networkMessage, std::nullopt},
         MappingCase{"no body", errorReply(503, nullptr), 503, "NETWORK_ERROR", networkMessage, std::nullopt},
         MappingCase{"array body", errorReply(400, Json::array({1, 2})), 400, "NETWORK_ERROR", networkMessage,
                     std::nullopt},
-        MappingCase{"body cut off midway keeps the status",
-                    unreadable(200), 200,
-                    "NETWORK_ERROR", networkMessage, std::nullopt}));
+        MappingCase{"body cut off midway keeps the status", unreadable(200), 200, "NETWORK_ERROR", networkMessage,
+                    std::nullopt}));
 
 TEST(ApiExceptionText, NamesCodeStatusAndMessage)
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/storage/in_memory_preferences_backend.h"
 #include "core/config/terminal_config_service.h"
 #include "core/storage/in_memory_credential_store.h"
+#include "core/storage/in_memory_preferences_backend.h"
 #include "core/storage/preferences_store.h"
 #include "core/utils/json.h"
 

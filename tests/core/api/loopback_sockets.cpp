@@ -2,7 +2,6 @@
 
 #include "support/loopback.h"
 
-
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>

@@ -106,7 +106,7 @@ void PrintTo(const OperationCase& operationCase, std::ostream* out)
     *out << operationCase.name;
 }
 
-class Operations : public NetworkApiClientTest, public ::testing::WithParamInterface<OperationCase> {};
+class Operations : public NetworkApiClientTest, public ::testing::WithParamInterface<OperationCase> { };
 
 TEST_P(Operations, SendTheirRequestAndYieldTheBody)
 {
@@ -127,19 +127,27 @@ TEST_P(Operations, SendTheirRequestAndYieldTheBody)
 
 INSTANTIATE_TEST_SUITE_P(
     All, Operations,
-    ::testing::Values(
-        OperationCase{"get with query parameters",
-                      [](ApiClient& api) { return api.get("/customers", {{"q", "Ali Raza"}, {"limit", 50}}); }, "GET",
-                      "/customers", "q=Ali%20Raza&limit=50", ""},
-        OperationCase{"post with a body",
-                      [](ApiClient& api) { return api.post("/orders", Json{{"client_uuid", "ord_1"}, {"total", 12.5}}); },
-                      "POST", "/orders", "", R"({"client_uuid":"ord_1","total":12.5})"},
-        OperationCase{"post without a body", [](ApiClient& api) { return api.post("/system/switch-location"); },
-                      "POST", "/system/switch-location", "", ""},
-        OperationCase{"put", [](ApiClient& api) { return api.put(ApiEndpoints::customerDetails(503), {{"name", "Ali"}}); },
-                      "PUT", "/customers/503", "", R"({"name":"Ali"})"},
-        OperationCase{"delete", [](ApiClient& api) { return api.del(ApiEndpoints::approvalDetails(314)); }, "DELETE",
-                      "/approvals/314", "", ""}));
+    ::testing::Values(OperationCase{"get with query parameters",
+                                    [](ApiClient& api) {
+                                        return api.get("/customers", {{"q", "Ali Raza"}, {"limit", 50}});
+                                    },
+                                    "GET", "/customers", "q=Ali%20Raza&limit=50", ""},
+                      OperationCase{"post with a body",
+                                    [](ApiClient& api) {
+                                        return api.post("/orders", Json{{"client_uuid", "ord_1"}, {"total", 12.5}});
+                                    },
+                                    "POST", "/orders", "", R"({"client_uuid":"ord_1","total":12.5})"},
+                      OperationCase{"post without a body",
+                                    [](ApiClient& api) { return api.post("/system/switch-location"); }, "POST",
+                                    "/system/switch-location", "", ""},
+                      OperationCase{"put",
+                                    [](ApiClient& api) {
+                                        return api.put(ApiEndpoints::customerDetails(503), {{"name", "Ali"}});
+                                    },
+                                    "PUT", "/customers/503", "", R"({"name":"Ali"})"},
+                      OperationCase{"delete",
+                                    [](ApiClient& api) { return api.del(ApiEndpoints::approvalDetails(314)); },
+                                    "DELETE", "/approvals/314", "", ""}));
 
 struct BodyCase {
     const char* name;
@@ -152,7 +160,7 @@ void PrintTo(const BodyCase& bodyCase, std::ostream* out)
     *out << bodyCase.name;
 }
 
-class ReplyBodies : public NetworkApiClientTest, public ::testing::WithParamInterface<BodyCase> {};
+class ReplyBodies : public NetworkApiClientTest, public ::testing::WithParamInterface<BodyCase> { };
 
 TEST_P(ReplyBodies, AreDecodedByContentType)
 {
@@ -162,13 +170,13 @@ TEST_P(ReplyBodies, AreDecodedByContentType)
     EXPECT_EQ(test::await(api.get("/catalog")), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Shapes, ReplyBodies,
-    ::testing::Values(BodyCase{"array", jsonReply(200, Json::array({1, 2})), Json::array({1, 2})},
-                      BodyCase{"empty JSON body", rawReply(200, QByteArray()), nullptr},
-                      BodyCase{"JSON with a charset", rawReply(200, R"({"a":1})", "application/json; charset=utf-8"),
-                               Json{{"a", 1}}},
-                      BodyCase{"text", rawReply(200, "pong", "text/plain"), "pong"}));
+INSTANTIATE_TEST_SUITE_P(Shapes, ReplyBodies,
+                         ::testing::Values(BodyCase{"array", jsonReply(200, Json::array({1, 2})), Json::array({1, 2})},
+                                           BodyCase{"empty JSON body", rawReply(200, QByteArray()), nullptr},
+                                           BodyCase{"JSON with a charset",
+                                                    rawReply(200, R"({"a":1})", "application/json; charset=utf-8"),
+                                                    Json{{"a", 1}}},
+                                           BodyCase{"text", rawReply(200, "pong", "text/plain"), "pong"}));
 
 TEST_F(NetworkApiClientTest, SendsTheTenantHostAndTheConfiguredHeadersToTheServer)
 {
@@ -214,7 +222,7 @@ void PrintTo(const FailureCase& failureCase, std::ostream* out)
     *out << failureCase.name;
 }
 
-class FailedReplies : public NetworkApiClientTest, public ::testing::WithParamInterface<FailureCase> {};
+class FailedReplies : public NetworkApiClientTest, public ::testing::WithParamInterface<FailureCase> { };
 
 TEST_P(FailedReplies, BecomeApiExceptions)
 {
@@ -233,20 +241,20 @@ TEST_P(FailedReplies, BecomeApiExceptions)
 INSTANTIATE_TEST_SUITE_P(
     Replies, FailedReplies,
     ::testing::Values(
-        FailureCase{"server error object", jsonReply(500, {{"error", {{"code", "DB"}, {"message", "Down"}}}}),
-                    500, "DB", "Down", std::nullopt},
-        FailureCase{"refusal with data", jsonReply(401, {{"message", "Incorrect PIN."}, {"data", {{"left", 2}}}}),
-                    401, "SERVER_ERROR", "Incorrect PIN.", Json{{"left", 2}}},
-        FailureCase{"empty text", rawReply(404, QByteArray(), "text/plain"), 404,
-                    "NETWORK_ERROR", networkMessage, std::nullopt},
-        FailureCase{"text", rawReply(502, "upstream down", "text/html"), 502,
-                    "NETWORK_ERROR", "upstream down", std::nullopt},
+        FailureCase{"server error object", jsonReply(500, {{"error", {{"code", "DB"}, {"message", "Down"}}}}), 500,
+                    "DB", "Down", std::nullopt},
+        FailureCase{"refusal with data", jsonReply(401, {{"message", "Incorrect PIN."}, {"data", {{"left", 2}}}}), 401,
+                    "SERVER_ERROR", "Incorrect PIN.", Json{{"left", 2}}},
+        FailureCase{"empty text", rawReply(404, QByteArray(), "text/plain"), 404, "NETWORK_ERROR", networkMessage,
+                    std::nullopt},
+        FailureCase{"text", rawReply(502, "upstream down", "text/html"), 502, "NETWORK_ERROR", "upstream down",
+                    std::nullopt},
         FailureCase{"success labelled JSON that is not JSON", rawReply(200, "{\"data\": [1, 2"), 200, "NETWORK_ERROR",
                     networkMessage, std::nullopt},
         FailureCase{"reply cut off midway", cutOff(jsonReply(200, {{"data", {{"token", "stf_7_0123456789abcdef"}}}})),
                     200, "NETWORK_ERROR", networkMessage, std::nullopt},
-        FailureCase{"connection dropped before any reply", dropped(), std::nullopt, "NETWORK_ERROR",
-                    networkMessage, std::nullopt}));
+        FailureCase{"connection dropped before any reply", dropped(), std::nullopt, "NETWORK_ERROR", networkMessage,
+                    std::nullopt}));
 
 TEST_F(NetworkApiClientTest, AReplyThatNeverComesTimesOutAfterTheReceiveTimeout)
 {

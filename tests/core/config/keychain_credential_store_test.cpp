@@ -1,8 +1,7 @@
 #include "core/storage/keychain_credential_store.h"
 
-#include "support/await.h"
-#include "core/storage/in_memory_preferences_backend.h"
 #include "core/config/terminal_config_service.h"
+#include "core/storage/in_memory_preferences_backend.h"
 #include "core/storage/preferences_store.h"
 #include "support/await.h"
 #include "support/qstring_printer.h"
@@ -64,7 +63,10 @@ public:
     BareBus(const BareBus&) = delete;
     BareBus& operator=(const BareBus&) = delete;
 
-    QDBusConnection connect() const { return QDBusConnection::connectToBus(_address, QStringLiteral("kestro_bare_bus")); }
+    QDBusConnection connect() const
+    {
+        return QDBusConnection::connectToBus(_address, QStringLiteral("kestro_bare_bus"));
+    }
 
 private:
     QTemporaryDir _folder;
@@ -81,9 +83,9 @@ void expectEveryOperationUnavailable(KeychainCredentialStore& store)
 
 TEST(KeychainCredentialStore, WithNoSessionBusThereIsNoStore)
 {
-    KeychainCredentialStore store(
-        testService, QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/kestro-bus"),
-                                                   QStringLiteral("kestro_missing_bus")));
+    KeychainCredentialStore store(testService,
+                                  QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/kestro-bus"),
+                                                                QStringLiteral("kestro_missing_bus")));
 
     expectEveryOperationUnavailable(store);
 }

@@ -1,9 +1,8 @@
 #include "core/config/terminal_config_service.h"
 
 #include "core/config/app_env.h"
-#include "support/await.h"
-#include "core/storage/in_memory_preferences_backend.h"
 #include "core/storage/in_memory_credential_store.h"
+#include "core/storage/in_memory_preferences_backend.h"
 #include "core/storage/keychain_credential_store.h"
 #include "core/storage/preferences_store.h"
 #include "support/await.h"
@@ -114,7 +113,8 @@ protected:
     {
         _backend = std::make_unique<InMemoryPreferencesBackend>(std::move(preferences));
         for (const auto& [key, value] : credentials.items()) {
-            test::await(_credentials.write(QString::fromStdString(key), QString::fromStdString(value.get<std::string>())));
+            test::await(
+                _credentials.write(QString::fromStdString(key), QString::fromStdString(value.get<std::string>())));
         }
         _preferences = test::await(PreferencesStore::open(*_backend));
         _config = test::await(TerminalConfigService::create(*_preferences, _credentials));
@@ -155,7 +155,7 @@ void PrintTo(const StartupCase& startupCase, std::ostream* out)
     *out << startupCase.name;
 }
 
-class StartupCleanUp : public TerminalConfigServiceTest, public ::testing::WithParamInterface<StartupCase> {};
+class StartupCleanUp : public TerminalConfigServiceTest, public ::testing::WithParamInterface<StartupCase> { };
 
 TEST_P(StartupCleanUp, LeavesOnlyValuesThatBelongToThisEnvironment)
 {
@@ -176,10 +176,8 @@ const Json pairedPreferences = {{"pos_tenant_id", 12},
                                 {"pos_tenant_host", onBaseDomain("karahicorner")},
                                 {"pos_tenant_name", "Karahi Corner"}};
 const Json deviceToken = {{"pos_device_token", "dvt_1"}};
-const Json stationAndStaff = {{"pos_tenant_name", "Karahi Corner"},
-                              {"pos_location_id", 2},
-                              {"pos_terminal_id", "3"},
-                              {"pos_staff_id", 7}};
+const Json stationAndStaff = {
+    {"pos_tenant_name", "Karahi Corner"}, {"pos_location_id", 2}, {"pos_terminal_id", "3"}, {"pos_staff_id", 7}};
 
 Json with(Json base, const Json& more)
 {
@@ -191,50 +189,81 @@ Json with(Json base, const Json& more)
 
 Json foreignPairing(const std::string& host)
 {
-    return with(stationAndStaff, {{"pos_tenant_id", 12},
-                                  {"pos_tenant_subdomain", "karahicorner"},
-                                  {"pos_tenant_host", host},
-                                  {"pos_server_url", builtInHostUrl("https", 8443, "/api/pos/v1")}});
+    return with(stationAndStaff,
+                {{"pos_tenant_id", 12},
+                 {"pos_tenant_subdomain", "karahicorner"},
+                 {"pos_tenant_host", host},
+                 {"pos_server_url", builtInHostUrl("https", 8443, "/api/pos/v1")}});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, StartupCleanUp,
-    ::testing::Values(
-        StartupCase{"tenant host on the base domain survives", pairedPreferences, deviceToken, pairedPreferences,
-                    deviceToken, ""},
-        StartupCase{"tenant host equal to the base domain in any case survives",
-                    {{"pos_tenant_host", AppEnv::baseDomain().toUpper().toStdString()}}, deviceToken,
-                    {{"pos_tenant_host", AppEnv::baseDomain().toUpper().toStdString()}}, deviceToken, ""},
-        StartupCase{"tenant host on another domain forgets the pairing and the override",
-                    foreignPairing("karahicorner.other.test"),
-                    {{"pos_device_token", "dvt_1"}, {"pos_staff_token", "stf_7"}}, stationAndStaff,
-                    {{"pos_staff_token", "stf_7"}}, ""},
-        StartupCase{"tenant host that only ends with the domain's text is foreign",
-                    foreignPairing("evil" + AppEnv::baseDomain().toStdString()), deviceToken, stationAndStaff,
-                    Json::object(), ""},
-        StartupCase{"server override on the built-in host survives on another port and path",
-                    {{"pos_server_url", builtInHostUrl("https", 8443, "/v2")}}, Json::object(),
-                    {{"pos_server_url", builtInHostUrl("https", 8443, "/v2")}}, Json::object(),
-                    QString::fromStdString(builtInHostUrl("https", 8443, "/v2"))},
-        StartupCase{"server override on another host is removed",
-                    {{"pos_server_url", "https://pos.other.test/api/pos/v1"}}, Json::object(), Json::object(),
-                    Json::object(), ""},
-        StartupCase{"server override that is no URL is removed", {{"pos_server_url", "https://exa mple.test:x/"}},
-                    Json::object(), Json::object(), Json::object(), ""},
-        StartupCase{"server override on the built-in host with another scheme is removed",
-                    {{"pos_server_url", builtInHostUrl("ftp", 21, "/api/pos/v1")}}, Json::object(), Json::object(),
-                    Json::object(), ""},
-        StartupCase{"empty server override serves the built-in URL", {{"pos_server_url", ""}}, Json::object(),
-                    {{"pos_server_url", ""}}, Json::object(), ""},
-        StartupCase{"offline staff token is dropped", Json::object(),
-                    {{"pos_device_token", "dvt_1"}, {"pos_staff_token", "offline_token_99"}}, Json::object(),
-                    deviceToken, ""},
-        StartupCase{"tokens left in the preferences move to the credential store, replacing items",
-                    {{"pos_device_token", "dvt_new"}, {"pos_staff_token", "stf_7"}, {"pos_tenant_name", "K"}},
-                    {{"pos_device_token", "dvt_old"}}, {{"pos_tenant_name", "K"}},
-                    {{"pos_device_token", "dvt_new"}, {"pos_staff_token", "stf_7"}}, ""},
-        StartupCase{"offline staff token left in the preferences is moved and dropped",
-                    {{"pos_staff_token", "offline_token_5"}}, Json::object(), Json::object(), Json::object(), ""}));
+    ::testing::Values(StartupCase{"tenant host on the base domain survives", pairedPreferences, deviceToken,
+                                  pairedPreferences, deviceToken, ""},
+                      StartupCase{"tenant host equal to the base domain in any case survives",
+                                  {{"pos_tenant_host", AppEnv::baseDomain().toUpper().toStdString()}},
+                                  deviceToken,
+                                  {{"pos_tenant_host", AppEnv::baseDomain().toUpper().toStdString()}},
+                                  deviceToken,
+                                  ""},
+                      StartupCase{"tenant host on another domain forgets the pairing and the override",
+                                  foreignPairing("karahicorner.other.test"),
+                                  {{"pos_device_token", "dvt_1"}, {"pos_staff_token", "stf_7"}},
+                                  stationAndStaff,
+                                  {{"pos_staff_token", "stf_7"}},
+                                  ""},
+                      StartupCase{"tenant host that only ends with the domain's text is foreign",
+                                  foreignPairing("evil" + AppEnv::baseDomain().toStdString()), deviceToken,
+                                  stationAndStaff, Json::object(), ""},
+                      StartupCase{"server override on the built-in host survives on another port and path",
+                                  {{"pos_server_url", builtInHostUrl("https", 8443, "/v2")}},
+                                  Json::object(),
+                                  {{"pos_server_url", builtInHostUrl("https", 8443, "/v2")}},
+                                  Json::object(),
+                                  QString::fromStdString(builtInHostUrl("https", 8443, "/v2"))},
+                      StartupCase{"server override on another host is removed",
+                                  {{"pos_server_url", "https://pos.other.test/api/pos/v1"}},
+                                  Json::object(),
+                                  Json::object(),
+                                  Json::object(),
+                                  ""},
+                      StartupCase{"server override that is no URL is removed",
+                                  {{"pos_server_url", "https://exa mple.test:x/"}},
+                                  Json::object(),
+                                  Json::object(),
+                                  Json::object(),
+                                  ""},
+                      StartupCase{"server override on the built-in host with another scheme is removed",
+                                  {{"pos_server_url", builtInHostUrl("ftp", 21, "/api/pos/v1")}},
+                                  Json::object(),
+                                  Json::object(),
+                                  Json::object(),
+                                  ""},
+                      StartupCase{"empty server override serves the built-in URL",
+                                  {{"pos_server_url", ""}},
+                                  Json::object(),
+                                  {{"pos_server_url", ""}},
+                                  Json::object(),
+                                  ""},
+                      StartupCase{"offline staff token is dropped",
+                                  Json::object(),
+                                  {{"pos_device_token", "dvt_1"}, {"pos_staff_token", "offline_token_99"}},
+                                  Json::object(),
+                                  deviceToken,
+                                  ""},
+                      StartupCase{
+                          "tokens left in the preferences move to the credential store, replacing items",
+                          {{"pos_device_token", "dvt_new"}, {"pos_staff_token", "stf_7"}, {"pos_tenant_name", "K"}},
+                          {{"pos_device_token", "dvt_old"}},
+                          {{"pos_tenant_name", "K"}},
+                          {{"pos_device_token", "dvt_new"}, {"pos_staff_token", "stf_7"}},
+                          ""},
+                      StartupCase{"offline staff token left in the preferences is moved and dropped",
+                                  {{"pos_staff_token", "offline_token_5"}},
+                                  Json::object(),
+                                  Json::object(),
+                                  Json::object(),
+                                  ""}));
 
 TEST_F(TerminalConfigServiceTest, AnEmptyStoreReadsAsTheDefaults)
 {
@@ -274,7 +303,7 @@ void PrintTo(const PairingCase& pairingCase, std::ostream* out)
     *out << pairingCase.name;
 }
 
-class Pairing : public TerminalConfigServiceTest, public ::testing::WithParamInterface<PairingCase> {};
+class Pairing : public TerminalConfigServiceTest, public ::testing::WithParamInterface<PairingCase> { };
 
 TEST_P(Pairing, StoresTrimmedValuesAndDerivesTheHost)
 {
@@ -282,26 +311,27 @@ TEST_P(Pairing, StoresTrimmedValuesAndDerivesTheHost)
 
     test::await(pair(GetParam().subdomain));
 
-    EXPECT_EQ(storedPreferences(), nlohmann::json({{"pos_tenant_id", 12},
-                                                   {"pos_tenant_subdomain", GetParam().expectedSubdomain.toStdString()},
-                                                   {"pos_tenant_host", GetParam().expectedHost.toStdString()},
-                                                   {"pos_tenant_name", "Karahi Corner"},
-                                                   {"pos_location_id", 1},
-                                                   {"pos_active_location_name", "Gulberg Branch"},
-                                                   {"pos_terminal_id", "3"},
-                                                   {"pos_active_terminal_name", "Front Counter"}}));
-    EXPECT_EQ(nlohmann::json(_credentials.tokens()), nlohmann::json({{"pos_device_token", "dvt_karahicorner_7f3a91c2"}}));
+    EXPECT_EQ(storedPreferences(),
+              nlohmann::json({{"pos_tenant_id", 12},
+                              {"pos_tenant_subdomain", GetParam().expectedSubdomain.toStdString()},
+                              {"pos_tenant_host", GetParam().expectedHost.toStdString()},
+                              {"pos_tenant_name", "Karahi Corner"},
+                              {"pos_location_id", 1},
+                              {"pos_active_location_name", "Gulberg Branch"},
+                              {"pos_terminal_id", "3"},
+                              {"pos_active_terminal_name", "Front Counter"}}));
+    EXPECT_EQ(nlohmann::json(_credentials.tokens()),
+              nlohmann::json({{"pos_device_token", "dvt_karahicorner_7f3a91c2"}}));
     EXPECT_TRUE(_config->hasTenant());
     EXPECT_EQ(_config->terminalId(), "3");
     EXPECT_EQ(_config->effectiveBearerToken(), "dvt_karahicorner_7f3a91c2");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Hosts, Pairing,
-    ::testing::Values(PairingCase{"bare subdomain", " bare ", "bare",
-                                  QString::fromStdString(onBaseDomain("bare"))},
-                      PairingCase{"subdomain with a dot is the host", " pos.karahi.test ", "pos.karahi.test",
-                                  "pos.karahi.test"}));
+INSTANTIATE_TEST_SUITE_P(Hosts, Pairing,
+                         ::testing::Values(PairingCase{"bare subdomain", " bare ", "bare",
+                                                       QString::fromStdString(onBaseDomain("bare"))},
+                                           PairingCase{"subdomain with a dot is the host", " pos.karahi.test ",
+                                                       "pos.karahi.test", "pos.karahi.test"}));
 
 TEST_F(TerminalConfigServiceTest, AnOfflineSignInAfterAnOnlineOneLeavesNoStaffToken)
 {
@@ -332,7 +362,7 @@ void PrintTo(const BearerCase& bearerCase, std::ostream* out)
     *out << bearerCase.name;
 }
 
-class Bearer : public TerminalConfigServiceTest, public ::testing::WithParamInterface<BearerCase> {};
+class Bearer : public TerminalConfigServiceTest, public ::testing::WithParamInterface<BearerCase> { };
 
 TEST_P(Bearer, IsTheUsableStaffTokenElseTheDeviceToken)
 {
@@ -343,12 +373,11 @@ TEST_P(Bearer, IsTheUsableStaffTokenElseTheDeviceToken)
 
 INSTANTIATE_TEST_SUITE_P(
     Tokens, Bearer,
-    ::testing::Values(
-        BearerCase{"staff token", {{"pos_device_token", "dvt"}, {"pos_staff_token", "stf"}}, "stf"},
-        BearerCase{"empty staff token", {{"pos_device_token", "dvt"}, {"pos_staff_token", ""}}, "dvt"},
-        BearerCase{"device token only", {{"pos_device_token", "dvt"}}, "dvt"},
-        BearerCase{"staff token only", {{"pos_staff_token", "stf"}}, "stf"},
-        BearerCase{"neither token", Json::object(), std::nullopt}));
+    ::testing::Values(BearerCase{"staff token", {{"pos_device_token", "dvt"}, {"pos_staff_token", "stf"}}, "stf"},
+                      BearerCase{"empty staff token", {{"pos_device_token", "dvt"}, {"pos_staff_token", ""}}, "dvt"},
+                      BearerCase{"device token only", {{"pos_device_token", "dvt"}}, "dvt"},
+                      BearerCase{"staff token only", {{"pos_staff_token", "stf"}}, "stf"},
+                      BearerCase{"neither token", Json::object(), std::nullopt}));
 
 TEST_F(TerminalConfigServiceTest, UnpairingKeepsHostStationAndServerOverride)
 {
@@ -360,10 +389,11 @@ TEST_F(TerminalConfigServiceTest, UnpairingKeepsHostStationAndServerOverride)
 
     test::await(_config->clearTenantSession());
 
-    EXPECT_EQ(storedPreferences(), nlohmann::json({{"pos_server_url", override},
-                                                   {"pos_tenant_host", onBaseDomain("karahicorner")},
-                                                   {"pos_location_id", 2},
-                                                   {"pos_terminal_id", "4"}}));
+    EXPECT_EQ(storedPreferences(),
+              nlohmann::json({{"pos_server_url", override},
+                              {"pos_tenant_host", onBaseDomain("karahicorner")},
+                              {"pos_location_id", 2},
+                              {"pos_terminal_id", "4"}}));
     EXPECT_EQ(nlohmann::json(_credentials.tokens()), nlohmann::json(Json::object()));
     EXPECT_FALSE(_config->hasTenant());
     EXPECT_EQ(_config->effectiveBearerToken(), std::nullopt);

@@ -25,7 +25,7 @@ QCoro::Task<QString> unavailableVersion()
 
 } // namespace
 
-class AppVersionTextTest : public test::ControlsFixture {};
+class AppVersionTextTest : public test::ControlsFixture { };
 
 TEST_F(AppVersionTextTest, TakesNoSpaceUntilTheVersionIsKnown)
 {

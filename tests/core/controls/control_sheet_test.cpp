@@ -25,7 +25,8 @@ TEST(ControlSheet, RendersBothThemesWithoutWarnings)
     EXPECT_EQ(sheet.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(sheet.exitCode(), 0) << errors.toStdString();
     for (const QString& line : errors.split(u'\n', Qt::SkipEmptyParts)) {
-        EXPECT_FALSE(line.contains(QStringLiteral("QWARN")) || line.contains(QStringLiteral("warning"), Qt::CaseInsensitive))
+        EXPECT_FALSE(line.contains(QStringLiteral("QWARN"))
+                     || line.contains(QStringLiteral("warning"), Qt::CaseInsensitive))
             << line.toStdString();
     }
     for (const char* name : {"control_sheet_light.png", "control_sheet_dark.png"}) {

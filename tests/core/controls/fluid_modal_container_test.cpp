@@ -119,7 +119,9 @@ TEST_F(FluidModalContainerTest, ShownCardIsSizedByTheScreenAndItsBodyScrollsPast
 
 TEST_F(FluidModalContainerTest, HeaderShowsActionsOrTheCloseButtonOrNothing)
 {
-    const auto closeButton = [](FluidModalContainer* modal) { return modal->findChild<QToolButton*>(QStringLiteral("kestroModalClose")); };
+    const auto closeButton = [](FluidModalContainer* modal) {
+        return modal->findChild<QToolButton*>(QStringLiteral("kestroModalClose"));
+    };
 
     FluidModalContainer::Parameters withActions = parameters();
     withActions.headerActions = new QPushButton(QStringLiteral("Refresh"));
@@ -139,8 +141,10 @@ TEST_F(FluidModalContainerTest, HeaderShowsActionsOrTheCloseButtonOrNothing)
     EXPECT_EQ(close->toolTip(), QStringLiteral("Close"));
     EXPECT_GE(close->minimumWidth(), 48);
     EXPECT_GE(close->minimumHeight(), 48);
-    EXPECT_EQ(closable->findChild<QLabel*>(QStringLiteral("kestroModalTitle"))->text(), QStringLiteral("Cash Movement"));
-    EXPECT_EQ(closable->findChild<QLabel*>(QStringLiteral("kestroModalSubtitle"))->text(), QStringLiteral("Record paid in or paid out"));
+    EXPECT_EQ(closable->findChild<QLabel*>(QStringLiteral("kestroModalTitle"))->text(),
+              QStringLiteral("Cash Movement"));
+    EXPECT_EQ(closable->findChild<QLabel*>(QStringLiteral("kestroModalSubtitle"))->text(),
+              QStringLiteral("Record paid in or paid out"));
 }
 
 TEST_F(FluidModalContainerTest, TheCloseButtonClosesTheDialogWithoutAValue)

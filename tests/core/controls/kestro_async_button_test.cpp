@@ -31,7 +31,8 @@ QCoro::Task<> failAfter(int* runs, int delayMs)
 QColor blend(const QColor& top, double opacity, const QColor& bottom)
 {
     const auto channel = [opacity](int over, int under) { return qRound(over * opacity + under * (1 - opacity)); };
-    return QColor(channel(top.red(), bottom.red()), channel(top.green(), bottom.green()), channel(top.blue(), bottom.blue()));
+    return QColor(channel(top.red(), bottom.red()), channel(top.green(), bottom.green()),
+                  channel(top.blue(), bottom.blue()));
 }
 
 } // namespace
@@ -49,7 +50,10 @@ protected:
     }
 
     // A point on the pill's face beside the content.
-    static QColor face(KestroAsyncButton* button) { return pixel(button, QPoint(14, KestroAsyncButton::fixedHeight / 2)); }
+    static QColor face(KestroAsyncButton* button)
+    {
+        return pixel(button, QPoint(14, KestroAsyncButton::fixedHeight / 2));
+    }
 
     const KestroColorsExtension _colors = KestroColorsExtension::light();
 };
@@ -173,16 +177,15 @@ TEST_F(KestroAsyncButtonTest, VariantsPaintTheirColours)
         KestroButtonVariant variant;
         QColor face;
     } cases[] = {
-        {KestroButtonVariant::primary, _colors.accent},
-        {KestroButtonVariant::success, _colors.success},
-        {KestroButtonVariant::warning, _colors.warning},
-        {KestroButtonVariant::danger, _colors.danger},
+        {KestroButtonVariant::primary, _colors.accent},     {KestroButtonVariant::success, _colors.success},
+        {KestroButtonVariant::warning, _colors.warning},    {KestroButtonVariant::danger, _colors.danger},
         {KestroButtonVariant::outline, _colors.background},
     };
     KestroAsyncButton* action = button();
     for (const auto& testCase : cases) {
         action->setVariant(testCase.variant);
         const QColor painted = face(action);
-        EXPECT_TRUE(isClose(painted, testCase.face)) << toString(testCase.variant).toStdString() << " " << painted.name().toStdString();
+        EXPECT_TRUE(isClose(painted, testCase.face))
+            << toString(testCase.variant).toStdString() << " " << painted.name().toStdString();
     }
 }

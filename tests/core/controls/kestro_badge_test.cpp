@@ -58,6 +58,7 @@ TEST_F(KestroBadgeTest, VariantsPaintTheirBackgrounds)
         state->setVariant(testCase.variant);
         // Inside the left padding, clear of text and border.
         const QColor painted = pixel(state, QPoint(6, state->height() / 2));
-        EXPECT_TRUE(isClose(painted, testCase.background)) << toString(testCase.variant).toStdString() << " " << painted.name().toStdString();
+        EXPECT_TRUE(isClose(painted, testCase.background))
+            << toString(testCase.variant).toStdString() << " " << painted.name().toStdString();
     }
 }

@@ -21,8 +21,14 @@ protected:
         return created;
     }
 
-    static QFrame* box(KestroTextField* field) { return field->findChild<QFrame*>(QStringLiteral("kestroTextFieldBox")); }
-    static QLabel* error(KestroTextField* field) { return field->findChild<QLabel*>(QStringLiteral("kestroTextFieldError")); }
+    static QFrame* box(KestroTextField* field)
+    {
+        return field->findChild<QFrame*>(QStringLiteral("kestroTextFieldBox"));
+    }
+    static QLabel* error(KestroTextField* field)
+    {
+        return field->findChild<QLabel*>(QStringLiteral("kestroTextFieldError"));
+    }
 
     // The box's left border, half-way down.
     static QColor border(KestroTextField* field)
@@ -103,7 +109,9 @@ TEST_F(KestroTextFieldTest, ReapplyingTheThemeRescalesTheText)
     amount->setLabel(QStringLiteral("Amount"));
     for (const UiScale scale : UiScale::values()) {
         applyTheme(AppTheme::light(), scale);
-        EXPECT_EQ(amount->lineEdit()->font().pixelSize(), qRound(14 * scale.factor())) << scale.toString().toStdString();
-        EXPECT_EQ(amount->findChild<QLabel*>(QStringLiteral("kestroTextFieldLabel"))->font().pixelSize(), qRound(12 * scale.factor()));
+        EXPECT_EQ(amount->lineEdit()->font().pixelSize(), qRound(14 * scale.factor()))
+            << scale.toString().toStdString();
+        EXPECT_EQ(amount->findChild<QLabel*>(QStringLiteral("kestroTextFieldLabel"))->font().pixelSize(),
+                  qRound(12 * scale.factor()));
     }
 }

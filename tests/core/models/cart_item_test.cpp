@@ -49,10 +49,10 @@ TEST(CartItem, WritesTheLineOfAnOrderRequest)
     CartItem item = burger();
     item.selectedOptions = {option(1, 50, 2)};
     EXPECT_EQ(item.toJson().dump(),
-        R"({"line_id":"line-1","menu_id":42,"id":42,"name":"Zinger Burger","price":350.0,"quantity":3,)"
-        R"("comment":null,"is_fired":false,"order_batch_id":null,"batch_number":null,"is_custom":false,)"
-        R"("selected_options":[{"option_value_id":1,"option_name":"Extras","name":"Value 1","price":50.0,)"
-        R"("qty":2,"quantity":2}]})");
+              R"({"line_id":"line-1","menu_id":42,"id":42,"name":"Zinger Burger","price":350.0,"quantity":3,)"
+              R"("comment":null,"is_fired":false,"order_batch_id":null,"batch_number":null,"is_custom":false,)"
+              R"("selected_options":[{"option_value_id":1,"option_name":"Extras","name":"Value 1","price":50.0,)"
+              R"("qty":2,"quantity":2}]})");
 }
 
 TEST(CartItem, RoundTripsItsJsonForm)
@@ -78,16 +78,16 @@ TEST(CartItem, RoundTripsItsJsonForm)
 
 TEST(CartItem, FromJsonDefaultsMissingOrNullKeysAndRejectsOtherKinds)
 {
-    const CartItem empty = CartItem::fromJson(Json::parse(
-        R"({"line_id":null,"menu_id":null,"quantity":null,"comment":null,"order_batch_id":null,)"
-        R"("selected_options":null})"));
+    const CartItem empty = CartItem::fromJson(
+        Json::parse(R"({"line_id":null,"menu_id":null,"quantity":null,"comment":null,"order_batch_id":null,)"
+                    R"("selected_options":null})"));
     EXPECT_EQ(empty, CartItem{});
     EXPECT_EQ(CartItem::fromJson(Json::object()), CartItem{});
     EXPECT_EQ(CartItem::fromJson(Json::parse(R"({"id":9})")).menuId, 9);
 
-    for (const char* json : {R"({"quantity":"2"})", R"({"menu_id":4.5})", R"({"is_fired":1})",
-             R"({"selected_options":{}})", R"({"selected_options":[3]})", R"({"comment":5})",
-             R"({"batch_number":1.0})"}) {
+    for (const char* json :
+         {R"({"quantity":"2"})", R"({"menu_id":4.5})", R"({"is_fired":1})", R"({"selected_options":{}})",
+          R"({"selected_options":[3]})", R"({"comment":5})", R"({"batch_number":1.0})"}) {
         EXPECT_THROW(CartItem::fromJson(Json::parse(json)), Json::type_error) << json;
     }
 }
@@ -110,8 +110,7 @@ TEST(CartItem, CopyWithReplacesOnlyTheGivenFields)
 
 namespace {
 
-struct MatchCase
-{
+struct MatchCase {
     const char* name;
     qint64 menuId;
     QList<SelectedOption> options;
@@ -125,9 +124,7 @@ void PrintTo(const MatchCase& c, std::ostream* out)
     *out << '"' << c.name << '"';
 }
 
-class CartItemMatchTest : public ::testing::TestWithParam<MatchCase>
-{
-};
+class CartItemMatchTest : public ::testing::TestWithParam<MatchCase> { };
 
 // Line 42 with comment " No onions " and options value 1 ×1, value 2 ×1.
 CartItem lineToMatch()
@@ -146,23 +143,21 @@ TEST_P(CartItemMatchTest, MatchesTheSameSelectionOnly)
     EXPECT_EQ(lineToMatch().matchesCustomization(c.menuId, c.options, c.instructions), c.matches) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Selections, CartItemMatchTest,
+INSTANTIATE_TEST_SUITE_P(
+    Selections, CartItemMatchTest,
     ::testing::Values(
         MatchCase{"Same", 42, {option(1, 50, 1), option(2, 30, 1)}, QStringLiteral("No onions"), true},
-        MatchCase{"OptionsInAnotherOrder", 42, {option(2, 30, 1), option(1, 50, 1)}, QStringLiteral("No onions"),
-            true},
-        MatchCase{"PricesAreNotCompared", 42, {option(1, 0, 1), option(2, 0, 1)}, QStringLiteral("No onions"),
-            true},
-        MatchCase{"BlanksAroundTheComment", 42, {option(1, 50, 1), option(2, 30, 1)},
-            QStringLiteral("\tNo onions  "), true},
-        MatchCase{"CommentInAnotherCase", 42, {option(1, 50, 1), option(2, 30, 1)}, QStringLiteral("no onions"),
-            false},
+        MatchCase{"OptionsInAnotherOrder", 42, {option(2, 30, 1), option(1, 50, 1)}, QStringLiteral("No onions"), true},
+        MatchCase{"PricesAreNotCompared", 42, {option(1, 0, 1), option(2, 0, 1)}, QStringLiteral("No onions"), true},
+        MatchCase{
+            "BlanksAroundTheComment", 42, {option(1, 50, 1), option(2, 30, 1)}, QStringLiteral("\tNo onions  "), true},
+        MatchCase{"CommentInAnotherCase", 42, {option(1, 50, 1), option(2, 30, 1)}, QStringLiteral("no onions"), false},
         MatchCase{"AnotherMenuItem", 43, {option(1, 50, 1), option(2, 30, 1)}, QStringLiteral("No onions"), false},
         MatchCase{"OneOptionFewer", 42, {option(1, 50, 1)}, QStringLiteral("No onions"), false},
-        MatchCase{"SameIdsOneChosenTwice", 42, {option(1, 50, 1), option(1, 50, 1)}, QStringLiteral("No onions"),
-            false},
-        MatchCase{"AnotherQuantityOfAValue", 42, {option(1, 50, 2), option(2, 30, 1)}, QStringLiteral("No onions"),
-            false}),
+        MatchCase{
+            "SameIdsOneChosenTwice", 42, {option(1, 50, 1), option(1, 50, 1)}, QStringLiteral("No onions"), false},
+        MatchCase{
+            "AnotherQuantityOfAValue", 42, {option(1, 50, 2), option(2, 30, 1)}, QStringLiteral("No onions"), false}),
     [](const ::testing::TestParamInfo<MatchCase>& param) { return std::string(param.param.name); });
 
 TEST(CartItem, AbsentAndEmptyInstructionsMatchAndACustomLineNeverMatches)

@@ -44,8 +44,7 @@ AppliedManualDiscount manual(const char* type, double value)
     return discount;
 }
 
-struct TotalsCase
-{
+struct TotalsCase {
     const char* name;
     std::vector<std::pair<double, qint64>> lines; // price, quantity
     std::optional<AppliedCoupon> coupon;
@@ -60,9 +59,7 @@ void PrintTo(const TotalsCase& c, std::ostream* out)
     *out << '"' << c.name << '"';
 }
 
-class CartTotalsTest : public ::testing::TestWithParam<TotalsCase>
-{
-};
+class CartTotalsTest : public ::testing::TestWithParam<TotalsCase> { };
 
 } // namespace
 
@@ -93,29 +90,62 @@ TEST_P(CartTotalsTest, RoundsToTheCentAtTheNamedStepsOnly)
 }
 
 // Expected: subtotal, coupon, manual, total discounts, taxable, tax, payable.
-INSTANTIATE_TEST_SUITE_P(Tickets, CartTotalsTest,
+INSTANTIATE_TEST_SUITE_P(
+    Tickets, CartTotalsTest,
     ::testing::Values(
-        TotalsCase{"EmptyCartIgnoresDiscountsAndTax", {}, coupon("P", 10), manual("fixed", 50), 16,
-            {0, 0, 0, 0, 0, 0, 0}},
-        TotalsCase{"FlatCouponCappedAtTheSubtotal", {{300, 1}}, coupon("F", 500), std::nullopt, 16,
-            {300, 300, 0, 300, 0, 0, 0}},
-        TotalsCase{"PercentCouponAboveHundredLeavesNoRoom", {{300, 1}}, coupon("P", 150), manual("fixed", 50), 16,
-            {300, 450, 0, 450, 0, 0, 0}},
-        TotalsCase{"FlatManualDiscountLimitedToTheRoomLeft", {{1000, 1}}, coupon("P", 90), manual("fixed", 200), 0,
-            {1000, 900, 100, 1000, 0, 0, 0}},
-        TotalsCase{"PercentManualDiscountLimitedToTheRoomLeft", {{100, 1}}, coupon("F", 95), manual("percentage", 10),
-            0, {100, 95, 5, 100, 0, 0, 0}},
+        TotalsCase{
+            "EmptyCartIgnoresDiscountsAndTax", {}, coupon("P", 10), manual("fixed", 50), 16, {0, 0, 0, 0, 0, 0, 0}},
+        TotalsCase{"FlatCouponCappedAtTheSubtotal",
+                   {{300, 1}},
+                   coupon("F", 500),
+                   std::nullopt,
+                   16,
+                   {300, 300, 0, 300, 0, 0, 0}},
+        TotalsCase{"PercentCouponAboveHundredLeavesNoRoom",
+                   {{300, 1}},
+                   coupon("P", 150),
+                   manual("fixed", 50),
+                   16,
+                   {300, 450, 0, 450, 0, 0, 0}},
+        TotalsCase{"FlatManualDiscountLimitedToTheRoomLeft",
+                   {{1000, 1}},
+                   coupon("P", 90),
+                   manual("fixed", 200),
+                   0,
+                   {1000, 900, 100, 1000, 0, 0, 0}},
+        TotalsCase{"PercentManualDiscountLimitedToTheRoomLeft",
+                   {{100, 1}},
+                   coupon("F", 95),
+                   manual("percentage", 10),
+                   0,
+                   {100, 95, 5, 100, 0, 0, 0}},
         TotalsCase{"TaxIsAddedOnTop", {{1000, 1}}, std::nullopt, std::nullopt, 16, {1000, 0, 0, 0, 1000, 160, 1160}},
         TotalsCase{"ZeroTaxRate", {{1000, 1}}, std::nullopt, std::nullopt, 0, {1000, 0, 0, 0, 1000, 0, 1000}},
         TotalsCase{"NegativeTaxRate", {{1000, 1}}, std::nullopt, std::nullopt, -5, {1000, 0, 0, 0, 1000, 0, 1000}},
-        TotalsCase{"OnlyTypePIsAPercentage", {{1000, 1}}, coupon("p", 10), manual("Percentage", 5), 0,
-            {1000, 10, 5, 15, 985, 0, 985}},
-        TotalsCase{"SubtotalSumsRoundedLineTotals", {{10.125, 2}, {5, 1}}, std::nullopt, std::nullopt, 0,
-            {25.26, 0, 0, 0, 25.26, 0, 25.26}},
-        TotalsCase{"FlatDiscountsStayUnroundedUntilSummed", {{99.99, 1}}, coupon("F", 0.333), manual("fixed", 0.333),
-            0, {99.99, 0.333, 0.333, 0.67, 99.32, 0, 99.32}},
-        TotalsCase{"PercentStepsRoundHalfAwayFromZero", {{333.33, 1}}, coupon("P", 12.5), manual("percentage", 10), 16,
-            {333.33, 41.67, 33.33, 75, 258.33, 41.33, 299.66}}),
+        TotalsCase{"OnlyTypePIsAPercentage",
+                   {{1000, 1}},
+                   coupon("p", 10),
+                   manual("Percentage", 5),
+                   0,
+                   {1000, 10, 5, 15, 985, 0, 985}},
+        TotalsCase{"SubtotalSumsRoundedLineTotals",
+                   {{10.125, 2}, {5, 1}},
+                   std::nullopt,
+                   std::nullopt,
+                   0,
+                   {25.26, 0, 0, 0, 25.26, 0, 25.26}},
+        TotalsCase{"FlatDiscountsStayUnroundedUntilSummed",
+                   {{99.99, 1}},
+                   coupon("F", 0.333),
+                   manual("fixed", 0.333),
+                   0,
+                   {99.99, 0.333, 0.333, 0.67, 99.32, 0, 99.32}},
+        TotalsCase{"PercentStepsRoundHalfAwayFromZero",
+                   {{333.33, 1}},
+                   coupon("P", 12.5),
+                   manual("percentage", 10),
+                   16,
+                   {333.33, 41.67, 33.33, 75, 258.33, 41.33, 299.66}}),
     [](const ::testing::TestParamInfo<TotalsCase>& param) { return std::string(param.param.name); });
 
 TEST(CartState, ANewCartIsEmptyWithTheDocumentedDefaults)
@@ -156,10 +186,10 @@ TEST(CartState, CopyWithReplacesGivenFieldsAndKeepsTheRest)
     EXPECT_EQ(state.copyWith({}), state);
 
     const CartState changed = state.copyWith({.items = QList<CartItem>{line("b", 20, 2)},
-        .tableNumber = QStringLiteral("T9"),
-        .coupon = coupon("F", 3),
-        .taxRate = 5,
-        .activeOrderId = 302});
+                                              .tableNumber = QStringLiteral("T9"),
+                                              .coupon = coupon("F", 3),
+                                              .taxRate = 5,
+                                              .activeOrderId = 302});
     CartState expected = state;
     expected.items = {line("b", 20, 2)};
     expected.tableNumber = QStringLiteral("T9");
@@ -173,17 +203,17 @@ TEST(CartState, CopyWithReplacesGivenFieldsAndKeepsTheRest)
 TEST(CartState, ClearFlagsMakeFieldsAbsentAndWinOverAGivenValue)
 {
     const CartState cleared = fullState().copyWith({.tableNumber = QStringLiteral("T9"),
-        .customer = Json{{"id", 8}},
-        .coupon = coupon("F", 3),
-        .manualDiscount = manual("fixed", 1),
-        .activeOrderId = 5,
-        .offlineClientUuid = QStringLiteral("other"),
-        .clearTableNumber = true,
-        .clearCustomer = true,
-        .clearCoupon = true,
-        .clearManualDiscount = true,
-        .clearActiveOrderId = true,
-        .clearOfflineClientUuid = true});
+                                                    .customer = Json{{"id", 8}},
+                                                    .coupon = coupon("F", 3),
+                                                    .manualDiscount = manual("fixed", 1),
+                                                    .activeOrderId = 5,
+                                                    .offlineClientUuid = QStringLiteral("other"),
+                                                    .clearTableNumber = true,
+                                                    .clearCustomer = true,
+                                                    .clearCoupon = true,
+                                                    .clearManualDiscount = true,
+                                                    .clearActiveOrderId = true,
+                                                    .clearOfflineClientUuid = true});
     CartState expected = fullState();
     expected.tableNumber.reset();
     expected.customer.reset();
@@ -215,19 +245,15 @@ TEST(CartState, SplitsLinesIntoUnsentAndFiredInCartOrder)
 
 TEST(CartState, DraftsCanBeFiredOnlyOnADineInOrRecalledTicket)
 {
-    struct Case
-    {
+    struct Case {
         const char* orderType;
         bool isRecalledOrder;
         bool hasUnsentLine;
         bool canFire;
     };
     const Case cases[] = {
-        {"counter", false, true, false},
-        {"dinein", false, true, true},
-        {"counter", true, true, true},
-        {"DineIn", false, true, false},
-        {"dinein", true, false, false},
+        {"counter", false, true, false}, {"dinein", false, true, true},  {"counter", true, true, true},
+        {"DineIn", false, true, false},  {"dinein", true, false, false},
     };
     for (const Case& c : cases) {
         CartState state;
@@ -241,21 +267,21 @@ TEST(CartState, DraftsCanBeFiredOnlyOnADineInOrRecalledTicket)
 TEST(CartState, GroupsFiredLinesUnderTheirKitchenRound)
 {
     using Rounds = std::map<qint64, QStringList>;
-    struct Case
-    {
+    struct Case {
         const char* name;
         QList<CartItem> items;
         Rounds expected;
     };
     const Case cases[] = {
         {"round numbers; a line without one goes to round 1",
-            {firedLine("r2", 90, 2), firedLine("none", 80, std::nullopt), line("draft", 1), firedLine("r1", 70, 1)},
-            {{1, {"none", "r1"}}, {2, {"r2"}}}},
-        {"batch ids in ascending order", {firedLine("57a", 57, {}), firedLine("42", 42, {}), firedLine("57b", 57, {})},
-            {{1, {"42"}}, {2, {"57a", "57b"}}}},
+         {firedLine("r2", 90, 2), firedLine("none", 80, std::nullopt), line("draft", 1), firedLine("r1", 70, 1)},
+         {{1, {"none", "r1"}}, {2, {"r2"}}}},
+        {"batch ids in ascending order",
+         {firedLine("57a", 57, {}), firedLine("42", 42, {}), firedLine("57b", 57, {})},
+         {{1, {"42"}}, {2, {"57a", "57b"}}}},
         {"a fired line without batch id counts as id 0",
-            {firedLine("batch5", 5, {}), firedLine("bare", std::nullopt, std::nullopt)},
-            {{1, {"bare"}}, {2, {"batch5"}}}},
+         {firedLine("batch5", 5, {}), firedLine("bare", std::nullopt, std::nullopt)},
+         {{1, {"bare"}}, {2, {"batch5"}}}},
         {"no fired line", {line("draft", 1)}, {}},
     };
     for (const Case& c : cases) {

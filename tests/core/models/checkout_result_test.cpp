@@ -45,8 +45,8 @@ TEST(CheckoutResult, TenderAndChangeRules)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply);
-        const CheckoutResult result = CheckoutResult::fromJson(Json::parse(c.reply), QStringLiteral("cash"),
-                                                               c.tendered, c.change);
+        const CheckoutResult result =
+            CheckoutResult::fromJson(Json::parse(c.reply), QStringLiteral("cash"), c.tendered, c.change);
         EXPECT_DOUBLE_EQ(result.amountTendered, c.expectedTendered);
         EXPECT_NEAR(result.changeDue, c.expectedChange, 1e-9);
         EXPECT_EQ(result.orderNumber, QString::fromUtf8(c.orderNumber));
@@ -82,8 +82,12 @@ TEST(CheckoutResult, DisplayNumber)
         const char* expected;
     };
     const Case cases[] = {
-        {9, "INV-9", false, "#9"},   {0, "", false, "#OFFLINE"},       {0, "#A-17", false, "#A-17"},
-        {0, "A-17", false, "#A-17"}, {5, "OFFLINE-1-101", true, "#OFFLINE-1-101"}, {-4, "", false, "#-4"},
+        {9, "INV-9", false, "#9"},
+        {0, "", false, "#OFFLINE"},
+        {0, "#A-17", false, "#A-17"},
+        {0, "A-17", false, "#A-17"},
+        {5, "OFFLINE-1-101", true, "#OFFLINE-1-101"},
+        {-4, "", false, "#-4"},
     };
     for (const Case& c : cases) {
         CheckoutResult result;

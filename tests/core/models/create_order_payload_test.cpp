@@ -46,11 +46,12 @@ TEST(CreateOrderPayload, WritesTheOrderRequestsTheBackEndDocuments)
     firstRound.paymentMethod = QStringLiteral("paylater");
     firstRound.clientUuid = QStringLiteral("ord_1741497600000_5");
     firstRound.staffId = 7;
-    EXPECT_EQ(firstRound.toJson().dump(),
-              std::string(R"({"shift_id":41,"cart":)") + kKitchenCart
-                  + R"(,"order_type":"dinein","payment_method":"paylater","payments":[{"method":"paylater","amount":0}],)"
-                    R"("customer":{"table_number":"5","staff_id":7,"shift_id":41},"client_uuid":"ord_1741497600000_5",)"
-                    R"("staff_id":7})");
+    EXPECT_EQ(
+        firstRound.toJson().dump(),
+        std::string(R"({"shift_id":41,"cart":)") + kKitchenCart
+            + R"(,"order_type":"dinein","payment_method":"paylater","payments":[{"method":"paylater","amount":0}],)"
+              R"("customer":{"table_number":"5","staff_id":7,"shift_id":41},"client_uuid":"ord_1741497600000_5",)"
+              R"("staff_id":7})");
 
     CreateOrderPayload settle = firstRound;
     settle.orderId = 1002;
@@ -81,13 +82,15 @@ TEST(CreateOrderPayload, IdsTravelInsideTheCustomerBlockAfterItsOwnKeys)
     payload.coupon = Json::parse(R"({"code":"SAVE10","discount":10.0,"value":10.0,"type":"P"})");
     payload.manualDiscount = Json::parse(R"({"discount_type":"fixed","value_entered":50.0})");
     const Json json = payload.toJson();
-    EXPECT_EQ(json["customer"].dump(),
-              R"({"id":501,"customer_id":501,"name":"Imran Qureshi","khata_approval_id":315,"order_id":77,"staff_id":5})");
+    EXPECT_EQ(
+        json["customer"].dump(),
+        R"({"id":501,"customer_id":501,"name":"Imran Qureshi","khata_approval_id":315,"order_id":77,"staff_id":5})");
     EXPECT_EQ(json.dump().find("change_due"), std::string::npos);
     std::string keys;
     for (const auto& item : json.items()) {
         keys += item.key() + ",";
     }
-    EXPECT_EQ(keys, "order_id,cart,order_type,payment_method,payments,customer,coupon,manual_discount,client_uuid,"
-                    "staff_id,");
+    EXPECT_EQ(keys,
+              "order_id,cart,order_type,payment_method,payments,customer,coupon,manual_discount,client_uuid,"
+              "staff_id,");
 }

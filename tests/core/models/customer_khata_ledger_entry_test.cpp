@@ -32,8 +32,8 @@ TEST(CustomerKhataLedgerEntry, RoundTripsAnEntryWrittenOnTheTerminal)
 
 TEST(CustomerKhataLedgerEntry, AlternativeKeysAndDefaults)
 {
-    const CustomerKhataLedgerEntry dated = CustomerKhataLedgerEntry::fromJson(
-        Json::parse(R"({"amount": 1160, "date": "2025-02-20T21:05:00", "reference_no": "R-1", "type": "refund_credit"})"));
+    const CustomerKhataLedgerEntry dated = CustomerKhataLedgerEntry::fromJson(Json::parse(
+        R"({"amount": 1160, "date": "2025-02-20T21:05:00", "reference_no": "R-1", "type": "refund_credit"})"));
     EXPECT_EQ(dated.createdAt, QDateTime(QDate(2025, 2, 20), QTime(21, 5))); // no zone: local time
     EXPECT_EQ(dated.baseAmount, 1160.0);                                     // falls back to the amount
     EXPECT_EQ(dated.reference, QStringLiteral("R-1"));

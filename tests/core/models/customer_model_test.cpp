@@ -69,12 +69,13 @@ TEST(CustomerModel, FlagsCountTrueOrTheNumberOne)
         bool isSynced;
     };
     const Case cases[] = {
-        {"true", true, true},     {"1", true, true},        {"1.0", true, true},     {"0", false, false},
-        {"false", false, false},  {R"("true")", false, false}, {R"("1")", false, false}, {"null", false, true},
+        {"true", true, true},    {"1", true, true},           {"1.0", true, true},      {"0", false, false},
+        {"false", false, false}, {R"("true")", false, false}, {R"("1")", false, false}, {"null", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
-        const Json json = Json::parse(std::string(R"({"tab_enabled": )") + c.value + R"(, "is_synced": )" + c.value + "}");
+        const Json json =
+            Json::parse(std::string(R"({"tab_enabled": )") + c.value + R"(, "is_synced": )" + c.value + "}");
         const CustomerModel customer = CustomerModel::fromJson(json);
         EXPECT_EQ(customer.tabEnabled, c.tabEnabled);
         EXPECT_EQ(customer.isSynced, c.isSynced);

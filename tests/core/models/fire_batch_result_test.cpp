@@ -68,13 +68,13 @@ TEST(FireBatchResult, RoundAndOrderFallBackToTheTopLevel)
 
 TEST(FireBatchResult, ReturnedLinesFillTheirFieldsFromWhatTheyCarry)
 {
-    const FireBatchResult result = read(
-        R"({"batch_id": 57, "batch_number": 3, "cart": [)"
-        R"({"order_batch_id": 57},)"
-        R"({"order_batch_id": 56, "is_fired": false},)"
-        R"({"menu_id": 12.0, "id": "31", "name": 42, "comment": 7, "quantity": 2.5},)"
-        R"({"id": "abc", "line_id": 9},)"
-        R"({"options": [{"option_value_id": 3, "qty": 2, "price": 15}], "price": 130, "is_custom": true}]})");
+    const FireBatchResult result =
+        read(R"({"batch_id": 57, "batch_number": 3, "cart": [)"
+             R"({"order_batch_id": 57},)"
+             R"({"order_batch_id": 56, "is_fired": false},)"
+             R"({"menu_id": 12.0, "id": "31", "name": 42, "comment": 7, "quantity": 2.5},)"
+             R"({"id": "abc", "line_id": 9},)"
+             R"({"options": [{"option_value_id": 3, "qty": 2, "price": 15}], "price": 130, "is_custom": true}]})");
     ASSERT_EQ(result.items.size(), 5);
 
     EXPECT_TRUE(result.items[0].isFired);
@@ -113,8 +113,8 @@ TEST(FireBatchResult, EffectiveOrderNumberAndCount)
         const char* expected;
     };
     const Case cases[] = {
-        {std::nullopt, 0, "OFFLINE"}, {std::nullopt, std::nullopt, "OFFLINE"}, {std::nullopt, 14, "#14"},
-        {"", 14, ""},                 {"1002", 1002, "1002"},
+        {std::nullopt, 0, "OFFLINE"}, {std::nullopt, std::nullopt, "OFFLINE"}, {std::nullopt, 14, "#14"}, {"", 14, ""},
+        {"1002", 1002, "1002"},
     };
     for (const Case& c : cases) {
         FireBatchResult result;

@@ -5,8 +5,8 @@
 
 TEST(KhataSettlePayload, WritesOptionalKeysOnlyWhenGiven)
 {
-    KhataSettlePayload payload{1250, QStringLiteral("cash"), 16, QStringLiteral("exclusive"), {},
-                               QStringLiteral("POS Debt Settlement")};
+    KhataSettlePayload payload{
+        1250, QStringLiteral("cash"), 16, QStringLiteral("exclusive"), {}, QStringLiteral("POS Debt Settlement")};
     EXPECT_EQ(payload.toJson().dump(),
               R"({"amount":1250.0,"payment_method":"cash","tax_rate":16.0,"tax_mode":"exclusive",)"
               R"("notes":"POS Debt Settlement"})");
@@ -20,9 +20,9 @@ TEST(KhataSettlePayload, WritesOptionalKeysOnlyWhenGiven)
 
 TEST(KhataSettleResult, ReadsFromDataWhenItIsAMap)
 {
-    const KhataSettleResult online = KhataSettleResult::fromJson(Json::parse(
-        R"({"success":true,"data":{"transaction_id":79,"amount_collected":1450.0,"base_settled":1250.0,)"
-        R"("tax_amount":200.0,"new_balance":0.0}})"));
+    const KhataSettleResult online = KhataSettleResult::fromJson(
+        Json::parse(R"({"success":true,"data":{"transaction_id":79,"amount_collected":1450.0,"base_settled":1250.0,)"
+                    R"("tax_amount":200.0,"new_balance":0.0}})"));
     EXPECT_EQ(online, (KhataSettleResult{79, 1450.0, 1250.0, 200.0, 0.0, false}));
 
     const KhataSettleResult fallbacks = KhataSettleResult::fromJson(Json::parse(

@@ -83,8 +83,7 @@ TEST(MenuItem, IdsMustBeIntegers)
     EXPECT_THROW(MenuItem::fromJson(Json::parse(R"({"id": 5.0})")), Json::type_error);
     EXPECT_THROW(MenuItem::fromJson(Json::parse(R"({"id": "5"})")), Json::type_error);
     EXPECT_THROW(MenuItem::fromJson(Json::parse(R"({"category_ids": ["3"]})")), Json::type_error);
-    EXPECT_THROW(MenuItem::fromJson(Json::parse(R"({"options": [{"values": [{"price": "30"}]}]})")),
-                 Json::type_error);
+    EXPECT_THROW(MenuItem::fromJson(Json::parse(R"({"options": [{"values": [{"price": "30"}]}]})")), Json::type_error);
 }
 
 TEST(MenuItem, RequiredGroupsNeedAtLeastOneChoice)
@@ -134,8 +133,8 @@ TEST(MenuItem, SortsByPriorityThenLowerCasedName)
     EXPECT_EQ(items[2].name, QStringLiteral("b"));
 
     EXPECT_EQ(item(1, "Apple").compareToPriority(item(1, "apple")), 0);
-    EXPECT_GT(item(1, "Nan").compareToPriority(item(1, "naan")), 0); // third letters: 'n' after 'a'
-    EXPECT_LT(item(1, "tea").compareToPriority(item(1, "Tea Pot")), 0);  // a prefix comes first
+    EXPECT_GT(item(1, "Nan").compareToPriority(item(1, "naan")), 0);    // third letters: 'n' after 'a'
+    EXPECT_LT(item(1, "tea").compareToPriority(item(1, "Tea Pot")), 0); // a prefix comes first
     EXPECT_LT(item(-5, "zz").compareToPriority(item(0, "aa")), 0);
     CategoryModel drinks{4, QStringLiteral("Drinks"), QStringLiteral("drinks"), 4};
     CategoryModel bbq{2, QStringLiteral("BBQ"), QStringLiteral("bbq"), 4};
@@ -158,7 +157,7 @@ TEST(MenuItem, CopyWithChangesOnlyAvailability)
 TEST(CatalogResponse, ReadsFromDataOrTheTopLevel)
 {
     const std::string body = std::string(R"({"categories":[{"id":1,"name":"Karahi & Handi","slug":"karahi-handi",)")
-                              + R"("priority":1}],"menus":[)" + kKarahi + "," + kTikka + "]}";
+        + R"("priority":1}],"menus":[)" + kKarahi + "," + kTikka + "]}";
     const CatalogResponse wrapped = CatalogResponse::fromJson(Json::parse(R"({"success":true,"data":)" + body + "}"));
     const CatalogResponse bare = CatalogResponse::fromJson(Json::parse(body));
     EXPECT_EQ(wrapped, bare);

@@ -1,9 +1,9 @@
 // Every record reader against the inputs the back end and the local store can
 // send: nulls, values of the wrong kind, and amounts at the extremes.
+#include "core/models/cash_drop_result.h"
 #include "core/models/catalog_response.h"
 #include "core/models/checkout_result.h"
 #include "core/models/close_shift_result.h"
-#include "core/models/cash_drop_result.h"
 #include "core/models/current_shift_response.h"
 #include "core/models/customer_khata_ledger_entry.h"
 #include "core/models/customer_model.h"
@@ -25,8 +25,7 @@
 
 namespace {
 
-template <typename Record>
-bool sameRecord(const Json& left, const Json& right)
+template <typename Record> bool sameRecord(const Json& left, const Json& right)
 {
     return Record::fromJson(left) == Record::fromJson(right);
 }
@@ -42,8 +41,7 @@ bool sameSettings(const Json& left, const Json& right)
     return PosSettingsModel::fromBootstrap(left) == PosSettingsModel::fromBootstrap(right);
 }
 
-template <typename Record>
-void read(const Json& json)
+template <typename Record> void read(const Json& json)
 {
     static_cast<void>(Record::fromJson(json));
 }
@@ -76,7 +74,7 @@ struct NullCase {
     const char* withNulls;
 };
 
-class NullReadsAsMissing : public ::testing::TestWithParam<NullCase> {};
+class NullReadsAsMissing : public ::testing::TestWithParam<NullCase> { };
 
 TEST_P(NullReadsAsMissing, ForEveryKeyOfTheRecord)
 {
@@ -189,7 +187,7 @@ struct WrongKindCase {
     const char* json;
 };
 
-class WrongKindFails : public ::testing::TestWithParam<WrongKindCase> {};
+class WrongKindFails : public ::testing::TestWithParam<WrongKindCase> { };
 
 TEST_P(WrongKindFails, WithTheJsonTypeError)
 {
@@ -230,8 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
         WrongKindCase{"AvailableTerminal_id_text", read<AvailableTerminal>, R"({"id": "1"})"},
         WrongKindCase{"ManagerAuthorizationResult_manager_id_text", read<ManagerAuthorizationResult>,
                       R"({"data": {"manager_id": "3"}})"},
-        WrongKindCase{"ManagerAuthorizationResult_pin_number", read<ManagerAuthorizationResult>,
-                      R"({"pin": 482913})"},
+        WrongKindCase{"ManagerAuthorizationResult_pin_number", read<ManagerAuthorizationResult>, R"({"pin": 482913})"},
         WrongKindCase{"ShiftSummary_status_bool", read<ShiftSummary>, R"({"status": true})"},
         WrongKindCase{"CurrentShiftResponse_flag_text", read<CurrentShiftResponse>, R"({"has_active_shift": "yes"})"},
         WrongKindCase{"CashDropResult_message_number", read<CashDropResult>, R"({"message": 1})"},
@@ -249,14 +246,32 @@ TEST(RecordAmounts, KeepTheirValueAtTheExtremes)
 {
     using Reader = double (*)(double);
     const Reader readers[] = {
-        [](double v) { return OrderSummary::fromJson(Json{{"total", v}}).total; },
-        [](double v) { return OrderDetail::fromJson(Json{{"data", {{"balance_due", v}}}}).balanceDue; },
-        [](double v) { return CheckoutResult::fromJson(Json{{"total", v}}, QString(), 0, 0).total; },
-        [](double v) { return MenuItem::fromJson(Json{{"price", v}}).price; },
-        [](double v) { return ShiftSummary::fromJson(Json{{"expected_cash", v}}).toJson()["expected_cash"].get<double>(); },
-        [](double v) { return ZReportData::fromJson(Json{{"cash_variance", v}}).cashVariance; },
-        [](double v) { return CustomerModel::fromJson(Json{{"current_tab_balance", v}}).toJson()["current_tab_balance"].get<double>(); },
-        [](double v) { return KhataSettleResult::fromJson(Json{{"data", {{"new_balance", v}}}}).newBalance; },
+        [](double v) {
+            return OrderSummary::fromJson(Json{{"total", v}}).total;
+        },
+        [](double v) {
+            return OrderDetail::fromJson(Json{{"data", {{"balance_due", v}}}}).balanceDue;
+        },
+        [](double v) {
+            return CheckoutResult::fromJson(Json{{"total", v}}, QString(), 0, 0).total;
+        },
+        [](double v) {
+            return MenuItem::fromJson(Json{{"price", v}}).price;
+        },
+        [](double v) {
+            return ShiftSummary::fromJson(Json{{"expected_cash", v}}).toJson()["expected_cash"].get<double>();
+        },
+        [](double v) {
+            return ZReportData::fromJson(Json{{"cash_variance", v}}).cashVariance;
+        },
+        [](double v) {
+            return CustomerModel::fromJson(Json{{"current_tab_balance", v}})
+                .toJson()["current_tab_balance"]
+                .get<double>();
+        },
+        [](double v) {
+            return KhataSettleResult::fromJson(Json{{"data", {{"new_balance", v}}}}).newBalance;
+        },
         [](double v) {
             return PosSettingsModel::fromBootstrap(Json{{"settings", {{"discount_t1_cap", v}}}}).discountT1Cap;
         },

@@ -82,7 +82,7 @@ struct DetailMoneyCase {
     double netTotal;
 };
 
-class OrderDetailMoney : public ::testing::TestWithParam<DetailMoneyCase> {};
+class OrderDetailMoney : public ::testing::TestWithParam<DetailMoneyCase> { };
 
 TEST_P(OrderDetailMoney, ComesFromTotalsRowsLinesAndBlocks)
 {
@@ -165,8 +165,8 @@ TEST(OrderDetail, CustomerTextsComeFromTheCustomerBlock)
         {R"({"first_name": "Imran", "last_name": "Qureshi", "telephone": "03001234567", "table_number": 4})",
          "Imran Qureshi", "03001234567", "4"},
         {R"({"first_name": "Imran"})", "Imran", "", std::nullopt},
-        {R"({"name": "Ayesha Malik", "telephone": "03214567890", "table_number": "T2"})", "Ayesha Malik",
-         "03214567890", "T2"},
+        {R"({"name": "Ayesha Malik", "telephone": "03214567890", "table_number": "T2"})", "Ayesha Malik", "03214567890",
+         "T2"},
         {R"({"first_name": " ", "name": ""})", "Walk-In", "", std::nullopt},
         {R"({"name": 7})", "Walk-In", "", std::nullopt},
     };

@@ -40,9 +40,9 @@ TEST(OrderItemDetail, MissingKeysTakeLineDefaults)
 
 TEST(OrderItemDetail, WholeNumbersTruncateTowardZero)
 {
-    const OrderItemDetail line = OrderItemDetail::fromJson(
-        Json::parse(R"({"quantity": 2.9, "refunded_qty": 1.5, "order_menu_id": 5001.0,)"
-                    R"( "selected_options": [{"option_value_id": 7.0, "qty": 3.7}]})"));
+    const OrderItemDetail line =
+        OrderItemDetail::fromJson(Json::parse(R"({"quantity": 2.9, "refunded_qty": 1.5, "order_menu_id": 5001.0,)"
+                                              R"( "selected_options": [{"option_value_id": 7.0, "qty": 3.7}]})"));
     EXPECT_EQ(line.quantity, 2);
     EXPECT_EQ(line.refundedQty, 1);
     EXPECT_EQ(line.orderMenuId, 5001);

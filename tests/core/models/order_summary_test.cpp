@@ -61,9 +61,9 @@ TEST(OrderSummary, MissingKeysTakeTheListDefaults)
 
 TEST(OrderSummary, ConvertsWhereTheListConverts)
 {
-    const OrderSummary order = OrderSummary::fromJson(Json::parse(
-        R"({"order_id": 512.9, "table_number": 4, "customer_name": "   ", "telephone": " 0300 ",)"
-        R"( "daily_seq": 104.0, "items_json": "[]", "items": [{"name": "Roti"}]})"));
+    const OrderSummary order = OrderSummary::fromJson(
+        Json::parse(R"({"order_id": 512.9, "table_number": 4, "customer_name": "   ", "telephone": " 0300 ",)"
+                    R"( "daily_seq": 104.0, "items_json": "[]", "items": [{"name": "Roti"}]})"));
     EXPECT_EQ(order.orderId, 512);
     EXPECT_EQ(order.tableNumber, QStringLiteral("4"));
     EXPECT_EQ(order.customerName, QString()); // blanks only: empty, not "Walk-In"
@@ -82,8 +82,7 @@ TEST(OrderSummary, KeysAndDisplayNumbers)
     const Case cases[] = {
         {R"({"order_id": 0, "daily_seq": 7})", "srv_0", "#OFFLINE-1-7"},
         {R"({"order_id": 0})", "srv_0", "#OFFLINE-1-101"},
-        {R"({"order_id": 0, "terminal_id": 2, "daily_seq": 104, "client_uuid": "ord_1"})", "ord_1",
-         "#OFFLINE-2-104"},
+        {R"({"order_id": 0, "terminal_id": 2, "daily_seq": 104, "client_uuid": "ord_1"})", "ord_1", "#OFFLINE-2-104"},
         {R"({"order_id": 512, "terminal_id": 2, "daily_seq": 104, "client_uuid": ""})", "srv_512", "#512"},
         {R"({"order_id": -3})", "srv_-3", "#OFFLINE-1-101"},
     };
@@ -106,12 +105,14 @@ struct SummaryStatusCase {
     double netTotal;
 };
 
-class OrderSummaryStatus : public ::testing::TestWithParam<SummaryStatusCase> {};
+class OrderSummaryStatus : public ::testing::TestWithParam<SummaryStatusCase> { };
 
 TEST_P(OrderSummaryStatus, ReadsStatusPaymentAndRefunds)
 {
     const SummaryStatusCase& c = GetParam();
-    Json json = {{"status_name", c.statusName}, {"payment_status", c.paymentStatus}, {"total", c.total},
+    Json json = {{"status_name", c.statusName},
+                 {"payment_status", c.paymentStatus},
+                 {"total", c.total},
                  {"refunded_amount", c.refunded}};
     if (c.unpaidFlag.has_value()) {
         json["is_unpaid"] = *c.unpaidFlag;
@@ -129,26 +130,48 @@ TEST_P(OrderSummaryStatus, ReadsStatusPaymentAndRefunds)
 INSTANTIATE_TEST_SUITE_P(
     Cases, OrderSummaryStatus,
     ::testing::Values(
-        SummaryStatusCase{"voided_offline", "Voided [Offline]", "paid", 100, 0, {}, true, false, false, false, false,
-                          false, 100},
-        SummaryStatusCase{"paid_in_capitals", "Completed", "PAID", 100, 0, {}, false, true, false, false, false, false,
+        SummaryStatusCase{
+            "voided_offline", "Voided [Offline]", "paid", 100, 0, {}, true, false, false, false, false, false, 100},
+        SummaryStatusCase{
+            "paid_in_capitals", "Completed", "PAID", 100, 0, {}, false, true, false, false, false, false, 100},
+        SummaryStatusCase{
+            "nothing_to_refund", "Received", "unpaid", 0, 0, {}, false, false, false, false, true, false, 0},
+        SummaryStatusCase{
+            "refunded_in_full", "Completed", "paid", 100, 100, {}, false, false, true, false, false, false, 0},
+        SummaryStatusCase{
+            "paid_and_partly_refunded", "Completed", "paid", 100, 40, {}, false, true, false, true, false, false, 60},
+        SummaryStatusCase{
+            "refunded_beyond_total", "Completed", "paid", 100, 150, {}, false, false, true, false, false, false, 0},
+        SummaryStatusCase{
+            "refunded_by_status", "Completed", "refunded", 0, 0, {}, false, false, true, false, false, false, 0},
+        SummaryStatusCase{"partly_refunded_by_status",
+                          "Completed",
+                          "partially_refunded",
+                          100,
+                          0,
+                          {},
+                          false,
+                          false,
+                          false,
+                          true,
+                          false,
+                          false,
                           100},
-        SummaryStatusCase{"nothing_to_refund", "Received", "unpaid", 0, 0, {}, false, false, false, false, true, false,
-                          0},
-        SummaryStatusCase{"refunded_in_full", "Completed", "paid", 100, 100, {}, false, false, true, false, false,
-                          false, 0},
-        SummaryStatusCase{"paid_and_partly_refunded", "Completed", "paid", 100, 40, {}, false, true, false, true,
-                          false, false, 60},
-        SummaryStatusCase{"refunded_beyond_total", "Completed", "paid", 100, 150, {}, false, false, true, false, false,
-                          false, 0},
-        SummaryStatusCase{"refunded_by_status", "Completed", "refunded", 0, 0, {}, false, false, true, false, false,
-                          false, 0},
-        SummaryStatusCase{"partly_refunded_by_status", "Completed", "partially_refunded", 100, 0, {}, false, false,
-                          false, true, false, false, 100},
         SummaryStatusCase{"flag_false_beats_status", "Received", "unpaid", 80, 0, false, false, false, false, false,
                           false, false, 80},
         SummaryStatusCase{"flag_true_beats_void", "Voided", "voided", 80, 0, true, true, false, false, false, true,
                           false, 80},
-        SummaryStatusCase{"canceled_is_never_unpaid", "Order CANCELLED", "unpaid", 80, 0, {}, false, false, false,
-                          false, false, true, 80}),
+        SummaryStatusCase{"canceled_is_never_unpaid",
+                          "Order CANCELLED",
+                          "unpaid",
+                          80,
+                          0,
+                          {},
+                          false,
+                          false,
+                          false,
+                          false,
+                          false,
+                          true,
+                          80}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });

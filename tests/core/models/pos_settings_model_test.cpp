@@ -159,9 +159,9 @@ TEST(PosSettingsModel, AutoClearDelayReadsTheSettingText)
         EXPECT_EQ(model.autoClearDelaySeconds(), c.seconds);
         EXPECT_EQ(model.autoClearCartDelaySeconds(), c.seconds.value_or(0));
     }
-    EXPECT_EQ(settings(R"({"auto_clear_cart_delay": null, "auto_clear_cart_delay_seconds": 20})")
-                  .autoClearDelaySeconds(),
-              20);
+    EXPECT_EQ(
+        settings(R"({"auto_clear_cart_delay": null, "auto_clear_cart_delay_seconds": 20})").autoClearDelaySeconds(),
+        20);
 }
 
 TEST(PosSettingsModel, PaymentPartnersLiveBesideTheSubMaps)
@@ -169,9 +169,9 @@ TEST(PosSettingsModel, PaymentPartnersLiveBesideTheSubMaps)
     const PosSettingsModel nested = settings(R"({"payment_partners": [{"id": 1}]})");
     EXPECT_TRUE(nested.paymentPartners.isEmpty());
 
-    const PosSettingsModel model =
-        PosSettingsModel::fromBootstrap(Json::parse(R"({"payment_partners": [{"id": 3}, {"id": 4, "name": "Bank Alfalah",)"
-                                                    R"( "charge_percentage": 1.75}]})"));
+    const PosSettingsModel model = PosSettingsModel::fromBootstrap(
+        Json::parse(R"({"payment_partners": [{"id": 3}, {"id": 4, "name": "Bank Alfalah",)"
+                    R"( "charge_percentage": 1.75}]})"));
     ASSERT_EQ(model.paymentPartners.size(), 2);
     EXPECT_EQ(model.paymentPartners[0], (PaymentPartnerModel{3, QStringLiteral("Card POS"), 0.0}));
     EXPECT_EQ(model.paymentPartners[1].toJson().dump(), R"({"id":4,"name":"Bank Alfalah","charge_percentage":1.75})");

@@ -6,8 +6,8 @@
 
 TEST(SelectedOption, RoundTripsItsJsonFormWithBothQuantityKeys)
 {
-    const Json json = Json::parse(
-        R"({"option_value_id":12,"option_name":"Size","name":"Large","price":150.5,"qty":2,"quantity":2})");
+    const Json json =
+        Json::parse(R"({"option_value_id":12,"option_name":"Size","name":"Large","price":150.5,"qty":2,"quantity":2})");
     const SelectedOption option = SelectedOption::fromJson(json);
     EXPECT_EQ(option.optionValueId, 12);
     EXPECT_EQ(option.optionName, QStringLiteral("Size"));
@@ -19,8 +19,7 @@ TEST(SelectedOption, RoundTripsItsJsonFormWithBothQuantityKeys)
 
 TEST(SelectedOption, MissingOrNullKeysTakeDefaultsAndQuantityFallsBackToQty)
 {
-    struct Case
-    {
+    struct Case {
         const char* json;
         qint64 quantity;
     };
@@ -44,14 +43,8 @@ TEST(SelectedOption, MissingOrNullKeysTakeDefaultsAndQuantityFallsBackToQty)
 TEST(SelectedOption, AValueOfAnotherKindFailsWithATypeError)
 {
     const char* const cases[] = {
-        R"({"option_value_id":5.0})",
-        R"({"option_value_id":"5"})",
-        R"({"name":3})",
-        R"({"option_name":true})",
-        R"({"price":"1.50"})",
-        R"({"quantity":1.5})",
-        R"({"qty":"2"})",
-        R"([])",
+        R"({"option_value_id":5.0})", R"({"option_value_id":"5"})", R"({"name":3})",  R"({"option_name":true})",
+        R"({"price":"1.50"})",        R"({"quantity":1.5})",        R"({"qty":"2"})", R"([])",
     };
     for (const char* json : cases) {
         EXPECT_THROW(SelectedOption::fromJson(Json::parse(json)), Json::type_error) << json;

@@ -20,8 +20,7 @@ TEST(ShiftPayloads, WriteTheBodiesTheBackEndDocuments)
               R"({"type":"paid_in","amount":1000.5,"reason_code":null,"reason_notes":"Float top-up"})");
 
     CloseShiftPayload close;
-    close.denominations =
-        Json::parse(R"({"5000":1,"1000":2,"500":0,"100":1,"50":0,"20":0,"10":1,"coins":0})");
+    close.denominations = Json::parse(R"({"5000":1,"1000":2,"500":0,"100":1,"50":0,"20":0,"10":1,"coins":0})");
     close.countedCash = 7110;
     EXPECT_EQ(close.toJson().dump(),
               R"({"denominations":{"5000":1,"1000":2,"500":0,"100":1,"50":0,"20":0,"10":1,"coins":0},)"
@@ -29,8 +28,9 @@ TEST(ShiftPayloads, WriteTheBodiesTheBackEndDocuments)
     close.managerPin = QStringLiteral("482913");
     EXPECT_EQ(close.toJson().back(), "482913");
 
-    EXPECT_EQ((CloseWastePayload{QStringLiteral("End of Day Store Closeout"), QStringLiteral("482913")}.toJson().dump()),
-              R"({"reason_note":"End of Day Store Closeout","manager_pin":"482913"})");
+    EXPECT_EQ(
+        (CloseWastePayload{QStringLiteral("End of Day Store Closeout"), QStringLiteral("482913")}.toJson().dump()),
+        R"({"reason_note":"End of Day Store Closeout","manager_pin":"482913"})");
 }
 
 TEST(ShiftResults, ReadCashDropAndCloseReplies)
@@ -51,9 +51,9 @@ TEST(ShiftResults, ReadCashDropAndCloseReplies)
     EXPECT_FALSE(needsPin.zReport.has_value());
     EXPECT_EQ(needsPin.message, QStringLiteral("1 open order must be settled or overridden."));
 
-    const CloseShiftResult closed = CloseShiftResult::fromJson(Json::parse(
-        R"({"success":true,"require_pin":false,"message":"Shift closed.","z_report":{"shift_id":41,)"
-        R"("closed_by_name":"Sana Raza","actual_cash":7000,"cash_variance":-110.0,"status":"closed"}})"));
+    const CloseShiftResult closed = CloseShiftResult::fromJson(
+        Json::parse(R"({"success":true,"require_pin":false,"message":"Shift closed.","z_report":{"shift_id":41,)"
+                    R"("closed_by_name":"Sana Raza","actual_cash":7000,"cash_variance":-110.0,"status":"closed"}})"));
     ASSERT_TRUE(closed.zReport.has_value());
     EXPECT_EQ(closed.zReport->shiftId, 41);
     EXPECT_EQ(closed.zReport->cashVariance, -110.0);

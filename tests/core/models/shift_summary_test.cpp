@@ -96,14 +96,14 @@ TEST(ShiftSummary, WholeNumbersMustBeIntegers)
 
 TEST(CurrentShiftResponse, OpenWhenAShiftIsGivenUnlessTheFlagSaysOtherwise)
 {
-    const CurrentShiftResponse open =
-        CurrentShiftResponse::fromJson(Json::parse(std::string(R"({"success":true,"data":{"has_active_shift":true,)")
-                                                   + R"("shift":)" + kOpenShift + "}}"));
+    const CurrentShiftResponse open = CurrentShiftResponse::fromJson(Json::parse(
+        std::string(R"({"success":true,"data":{"has_active_shift":true,)") + R"("shift":)" + kOpenShift + "}}"));
     EXPECT_TRUE(open.hasActiveShift);
     ASSERT_TRUE(open.shift.has_value());
     EXPECT_EQ(open.shift->paidOut, 500.0);
 
-    const CurrentShiftResponse implied = CurrentShiftResponse::fromJson(Json::parse(R"({"data": {"shift": {"id": 3}}})"));
+    const CurrentShiftResponse implied =
+        CurrentShiftResponse::fromJson(Json::parse(R"({"data": {"shift": {"id": 3}}})"));
     EXPECT_TRUE(implied.hasActiveShift);
     EXPECT_EQ(implied.shift->id, 3);
 
@@ -112,8 +112,8 @@ TEST(CurrentShiftResponse, OpenWhenAShiftIsGivenUnlessTheFlagSaysOtherwise)
     EXPECT_FALSE(flagged.hasActiveShift);
     EXPECT_TRUE(flagged.shift.has_value());
 
-    const CurrentShiftResponse none =
-        CurrentShiftResponse::fromJson(Json::parse(R"({"success":true,"data":{"has_active_shift":false,"shift":null}})"));
+    const CurrentShiftResponse none = CurrentShiftResponse::fromJson(
+        Json::parse(R"({"success":true,"data":{"has_active_shift":false,"shift":null}})"));
     EXPECT_FALSE(none.hasActiveShift);
     EXPECT_FALSE(none.shift.has_value());
     EXPECT_FALSE(CurrentShiftResponse::fromJson(Json::object()).hasActiveShift);

@@ -39,8 +39,9 @@ TEST(StaffUser, AlternativeKeysAndDefaults)
     EXPECT_FALSE(staff.avatarUrl.has_value());
     EXPECT_FALSE(staff.pinHash.has_value());
     EXPECT_EQ(StaffUser::fromJson(Json::parse(R"({"id": null, "user_id": 9})")).id, 9);
-    EXPECT_EQ(StaffUser::fromJson(Json::object()).toJson().dump(),
-              R"({"id":1,"name":"Cashier","email":null,"role":"Staff","avatar_url":null,"pin_hash":null,"pin_length":4})");
+    EXPECT_EQ(
+        StaffUser::fromJson(Json::object()).toJson().dump(),
+        R"({"id":1,"name":"Cashier","email":null,"role":"Staff","avatar_url":null,"pin_hash":null,"pin_length":4})");
     EXPECT_THROW(StaffUser::fromJson(Json::parse(R"({"id": "7"})")), Json::type_error);
     EXPECT_THROW(StaffUser::fromJson(Json::parse(R"({"pin_length": 4.0})")), Json::type_error);
 }
@@ -52,10 +53,10 @@ TEST(StaffUser, ManagerRule)
         bool manager;
     };
     const Case cases[] = {
-        {R"({"is_manager": true})", true},        {R"({"is_manager": 1})", false},
-        {R"({"role": "Manager"})", true},          {R"({"role": "Shift MANAGER"})", true},
-        {R"({"role": "OWNER"})", true},            {R"({"role": "admin"})", true},
-        {R"({"role": "administrator"})", false},   {R"({"role": "cashier", "is_manager": true})", false},
+        {R"({"is_manager": true})", true},       {R"({"is_manager": 1})", false},
+        {R"({"role": "Manager"})", true},        {R"({"role": "Shift MANAGER"})", true},
+        {R"({"role": "OWNER"})", true},          {R"({"role": "admin"})", true},
+        {R"({"role": "administrator"})", false}, {R"({"role": "cashier", "is_manager": true})", false},
         {R"({"role": "Staff"})", false},
     };
     for (const Case& c : cases) {
@@ -85,8 +86,8 @@ TEST(StaffSession, ReadsThePinSignInReply)
     EXPECT_FALSE(session.activeShiftId.has_value());
     EXPECT_EQ(session.expiresAt, QStringLiteral("2025-03-09T23:59:59+05:00"));
 
-    const std::string written = std::string(R"({"token":"stf_3_9a0b","staff":)") + kManager
-                                + R"(,"active_shift_id":41,"expires_at":null})";
+    const std::string written =
+        std::string(R"({"token":"stf_3_9a0b","staff":)") + kManager + R"(,"active_shift_id":41,"expires_at":null})";
     EXPECT_EQ(test::roundTrip<StaffSession>(written), written);
 }
 
@@ -98,8 +99,8 @@ TEST(StaffSession, StaffAndShiftFallbacks)
     EXPECT_EQ(flat.staff.name, QStringLiteral("Sana Raza"));
 
     EXPECT_EQ(StaffSession::fromJson(Json::parse(R"({"active_shift": {"id": 12}})")).activeShiftId, 12);
-    EXPECT_EQ(StaffSession::fromJson(Json::parse(R"({"active_shift_id": 5, "active_shift": {"id": 12}})")).activeShiftId,
-              5);
+    EXPECT_EQ(
+        StaffSession::fromJson(Json::parse(R"({"active_shift_id": 5, "active_shift": {"id": 12}})")).activeShiftId, 5);
     EXPECT_FALSE(StaffSession::fromJson(Json::parse(R"({"active_shift": [12]})")).activeShiftId.has_value());
     EXPECT_THROW(StaffSession::fromJson(Json::parse(R"({"active_shift_id": "5"})")), Json::type_error);
 }
@@ -135,7 +136,8 @@ TEST(AvailableLocation, AlternativeKeysFallbacksAndRoundTrip)
         AvailableLocation::fromJson(Json::parse(R"({"location_id": 4, "location_name": "DHA Branch"})"));
     EXPECT_EQ(location, (AvailableLocation{4, QStringLiteral("DHA Branch"), {}}));
     EXPECT_FALSE(AvailableTerminal::fromJson(Json::parse(R"({"is_default": 1})")).isDefault);
-    EXPECT_EQ(AvailableTerminal::fromJson(Json::object()), (AvailableTerminal{1, QStringLiteral("POS Terminal"), false}));
+    EXPECT_EQ(AvailableTerminal::fromJson(Json::object()),
+              (AvailableTerminal{1, QStringLiteral("POS Terminal"), false}));
     EXPECT_EQ(AvailableLocation::fallback().toJson().dump(), R"({"id":1,"name":"Default Branch","terminals":[]})");
     EXPECT_EQ(AvailableTerminal::fallback().toJson().dump(),
               R"({"id":1,"name":"Main Counter Register","is_default":true})");

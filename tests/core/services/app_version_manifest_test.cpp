@@ -27,15 +27,13 @@ TEST(AppVersionManifest, ForceUpdateOnlyFromJsonTrueUnderEitherKey)
         const char* json;
         bool expected;
     } cases[] = {
-        {R"({"force_update": true})", true},
-        {R"({"force_update": false, "forceUpdate": true})", true},
-        {R"({"force_update": 1})", false},
-        {R"({"force_update": "true"})", false},
-        {R"({"force_update": null})", false},
-        {R"({"forceUpdate": 1})", false},
+        {R"({"force_update": true})", true},  {R"({"force_update": false, "forceUpdate": true})", true},
+        {R"({"force_update": 1})", false},    {R"({"force_update": "true"})", false},
+        {R"({"force_update": null})", false}, {R"({"forceUpdate": 1})", false},
     };
     for (const auto& testCase : cases) {
-        EXPECT_EQ(AppVersionManifest::fromJson(Json::parse(testCase.json)).forceUpdate, testCase.expected) << testCase.json;
+        EXPECT_EQ(AppVersionManifest::fromJson(Json::parse(testCase.json)).forceUpdate, testCase.expected)
+            << testCase.json;
     }
 }
 
@@ -46,7 +44,8 @@ TEST(AppVersionManifest, ToJsonWritesTheSnakeCaseKeysInOrder)
                                       .downloadUrl = QStringLiteral("https://example.invalid/app"),
                                       .releaseNotes = QStringLiteral("Notes"),
                                       .forceUpdate = true};
-    EXPECT_EQ(manifest.toJson().dump(),
-              R"({"latest_version":"1.5.0","min_supported_version":"1.2.0","download_url":"https://example.invalid/app","release_notes":"Notes","force_update":true})");
+    EXPECT_EQ(
+        manifest.toJson().dump(),
+        R"({"latest_version":"1.5.0","min_supported_version":"1.2.0","download_url":"https://example.invalid/app","release_notes":"Notes","force_update":true})");
     EXPECT_EQ(AppVersionManifest::fromJson(manifest.toJson()), manifest);
 }

@@ -84,12 +84,13 @@ TEST(AppVersionService, CurrentVersionJoinsVersionAndBuildNumber)
     };
     for (const auto& testCase : cases) {
         Messenger messenger;
-        test::FakeChannel platform(messenger, PlatformChannels::applicationInfo, [&testCase](const QString&, const Json&) {
-            Json info = Json::object();
-            info["version"] = testCase.version;
-            info["build_number"] = testCase.build;
-            return info;
-        });
+        test::FakeChannel platform(messenger, PlatformChannels::applicationInfo,
+                                   [&testCase](const QString&, const Json&) {
+                                       Json info = Json::object();
+                                       info["version"] = testCase.version;
+                                       info["build_number"] = testCase.build;
+                                       return info;
+                                   });
         ApplicationInfoClient client(messenger);
         AppVersionService service(&client);
         EXPECT_EQ(test::await(service.getCurrentVersionString()), QString::fromLatin1(testCase.expected));
@@ -159,7 +160,9 @@ TEST_F(AppVersionSnooze, ARefusedWriteCompletesNormallyAndPostponesNothing)
     AppVersionService gate = service(*preferences);
     const test::LogCapture log;
     test::await(gate.snoozeUpdate(QStringLiteral("1.5.0")));
-    EXPECT_EQ(log.linesContaining(QStringLiteral("⚠️ [AppVersionService]: Failed to save snooze state: disk full")).size(), 1);
+    EXPECT_EQ(log.linesContaining(QStringLiteral("⚠️ [AppVersionService]: Failed to save snooze state: disk full"))
+                  .size(),
+              1);
     EXPECT_FALSE(test::await(gate.isSnoozed(QStringLiteral("1.5.0"))));
     // Without preferences at all nothing is postponed either.
     EXPECT_FALSE(test::await(AppVersionService().isSnoozed(QStringLiteral("1.5.0"))));

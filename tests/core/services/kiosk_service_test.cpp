@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace {
 
 Json acknowledge(const QString&, const Json&)
@@ -42,8 +41,12 @@ TEST_F(KioskServiceTest, EveryShiftChangeIsPassedOnRepeatsIncluded)
     test::await(_kiosk.syncShiftState(false));
 
     EXPECT_EQ(platform.calls(), QStringList({"disable", "enable", "enable", "disable"}));
-    EXPECT_EQ(log.linesContaining(QStringLiteral("🔆 [KioskService]: Screen wake-lock enabled for active shift.")).size(), 2);
-    EXPECT_EQ(log.linesContaining(QStringLiteral("🌙 [KioskService]: Screen wake-lock released (terminal eligible for sleep).")).size(), 2);
+    EXPECT_EQ(
+        log.linesContaining(QStringLiteral("🔆 [KioskService]: Screen wake-lock enabled for active shift.")).size(), 2);
+    EXPECT_EQ(log.linesContaining(
+                     QStringLiteral("🌙 [KioskService]: Screen wake-lock released (terminal eligible for sleep)."))
+                  .size(),
+              2);
 }
 
 TEST_F(KioskServiceTest, AMissingWakeLockOnlyWritesTheInformationLine)
@@ -65,6 +68,7 @@ TEST_F(KioskServiceTest, APlatformErrorIsLoggedNeverThrown)
     const test::LogCapture log;
     EXPECT_NO_THROW(test::await(_kiosk.syncShiftState(true)));
     EXPECT_NO_THROW(test::await(_kiosk.syncShiftState(false)));
-    EXPECT_EQ(log.lines(), QStringList({"⚠️ [KioskService]: Platform error enabling wake-lock: bus refused",
-                                        "⚠️ [KioskService]: Platform error disabling wake-lock: bus refused"}));
+    EXPECT_EQ(log.lines(),
+              QStringList({"⚠️ [KioskService]: Platform error enabling wake-lock: bus refused",
+                           "⚠️ [KioskService]: Platform error disabling wake-lock: bus refused"}));
 }

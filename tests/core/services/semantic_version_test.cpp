@@ -50,13 +50,8 @@ TEST(SemanticVersion, OrderComparesNumbersAndBuildsOnlyWhenBothHaveOne)
         const char* right;
         int expected;
     } cases[] = {
-        {"1.10.0", "1.9.9", 1},
-        {"2.0.0", "10.0.0", -1},
-        {"1.2.4", "1.2.3+99", 1},
-        {"1.2.3+5", "1.2.3+7", -1},
-        {"1.2.3", "1.2.3+7", 0},
-        {"1.2.3-beta", "1.2.3", 0},
-        {"1.2.3+7", "1.2.3+7", 0},
+        {"1.10.0", "1.9.9", 1},  {"2.0.0", "10.0.0", -1},    {"1.2.4", "1.2.3+99", 1},  {"1.2.3+5", "1.2.3+7", -1},
+        {"1.2.3", "1.2.3+7", 0}, {"1.2.3-beta", "1.2.3", 0}, {"1.2.3+7", "1.2.3+7", 0},
     };
     for (const auto& testCase : cases) {
         const auto left = SemanticVersion::tryParse(QString::fromLatin1(testCase.left));

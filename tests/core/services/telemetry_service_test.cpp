@@ -110,15 +110,22 @@ TEST(TelemetryFilter, DropsHangsAndOfflineNoiseAndSendsTheRest)
         {"hang by type", reportWith("App Hanging", "main thread stalled"), nullptr, false},
         {"hang by value", reportWith("Watchdog", "App hanging for 2000 ms"), nullptr, false},
         {"refused connection", reportWith("ApiException", "x"),
-         errorOf(ApiException(QStringLiteral("CONNECTION_REFUSED"), QStringLiteral("Could not reach server at the specified address."))), false},
+         errorOf(ApiException(QStringLiteral("CONNECTION_REFUSED"),
+                              QStringLiteral("Could not reach server at the specified address."))),
+         false},
         {"tls or other transport failure", reportWith("ApiException", "x"),
-         errorOf(ApiException(QStringLiteral("NETWORK_ERROR"), QStringLiteral("Unable to connect to the POS server."))), false},
-        {"host lookup", reportWith("std::runtime_error", "x"), errorOf(std::runtime_error("Failed host lookup: 'pos.example'")), false},
-        {"connection error text", reportWith("std::runtime_error", "x"), errorOf(std::runtime_error("connectionError: reset")), false},
-        {"time-out", reportWith("ApiException", "x"), errorOf(ApiException(QStringLiteral("TIMEOUT"), QStringLiteral("timed out"))), true},
+         errorOf(ApiException(QStringLiteral("NETWORK_ERROR"), QStringLiteral("Unable to connect to the POS server."))),
+         false},
+        {"host lookup", reportWith("std::runtime_error", "x"),
+         errorOf(std::runtime_error("Failed host lookup: 'pos.example'")), false},
+        {"connection error text", reportWith("std::runtime_error", "x"),
+         errorOf(std::runtime_error("connectionError: reset")), false},
+        {"time-out", reportWith("ApiException", "x"),
+         errorOf(ApiException(QStringLiteral("TIMEOUT"), QStringLiteral("timed out"))), true},
         {"server answer", reportWith("ApiException", "x"),
          errorOf(ApiException(QStringLiteral("NETWORK_ERROR"), QStringLiteral("Bad gateway"), 502)), true},
-        {"programming error", reportWith("std::logic_error", "index out of range"), errorOf(std::logic_error("index out of range")), true},
+        {"programming error", reportWith("std::logic_error", "index out of range"),
+         errorOf(std::logic_error("index out of range")), true},
         {"no error at all", reportWith("Message", "hello"), nullptr, true},
     };
     for (const auto& testCase : cases) {
@@ -138,8 +145,8 @@ TEST(TelemetryContext, AnUnpairedTerminalIsUnauthenticated)
     TerminalFixture terminal;
     const ErrorReportingScopeUpdate update = TelemetryService::contextFor(*terminal.config);
     const QList<QPair<QString, QString>> expected{
-        {"tenant", "unauthenticated"}, {"tenant_id", "none"},     {"location_id", "1"}, {"terminal_id", "TERM-01"},
-        {"terminal_name", "none"},     {"platform", "macOS"},     {"staff_role", "none"},
+        {"tenant", "unauthenticated"}, {"tenant_id", "none"}, {"location_id", "1"},   {"terminal_id", "TERM-01"},
+        {"terminal_name", "none"},     {"platform", "macOS"}, {"staff_role", "none"},
     };
     EXPECT_EQ(update.setTags, expected);
     EXPECT_FALSE(update.user.has_value());
@@ -202,7 +209,8 @@ TEST(TelemetryService, AFailedStartLeavesReportingOffAndStillRunsTheApp)
     TelemetryService::instance().attach(client);
     int runs = 0;
     const test::LogCapture log;
-    test::await(TelemetryService::start(optionsFor(QStringLiteral("https://reports.example.invalid/ingest")), [&runs] { ++runs; }));
+    test::await(TelemetryService::start(optionsFor(QStringLiteral("https://reports.example.invalid/ingest")),
+                                        [&runs] { ++runs; }));
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(TelemetryService::instance().isEnabled());
     EXPECT_EQ(log.linesContaining(QStringLiteral("🚨 [TelemetryService]: ")).size(), 1);
@@ -216,14 +224,17 @@ TEST(TelemetryService, ReportsCarryTheContextAndNeverATokenOrPin)
 {
     test::FakeBackend server;
     server.setReply(QStringLiteral("POST"), QStringLiteral("/error-reports"), {.status = 202});
-    const auto reports = [&server] { return server.requestsTo(QStringLiteral("POST"), QStringLiteral("/error-reports")); };
+    const auto reports = [&server] {
+        return server.requestsTo(QStringLiteral("POST"), QStringLiteral("/error-reports"));
+    };
 
     Messenger messenger;
     ErrorReportingPlugin plugin(messenger);
     ErrorReportingClient client(messenger);
     TelemetryService::instance().attach(client);
     int runs = 0;
-    test::await(TelemetryService::start(optionsFor(server.apiBaseUrl() + QStringLiteral("/error-reports")), [&runs] { ++runs; }));
+    test::await(TelemetryService::start(optionsFor(server.apiBaseUrl() + QStringLiteral("/error-reports")),
+                                        [&runs] { ++runs; }));
     ASSERT_TRUE(TelemetryService::instance().isEnabled());
     EXPECT_EQ(runs, 1);
 
@@ -232,7 +243,8 @@ TEST(TelemetryService, ReportsCarryTheContextAndNeverATokenOrPin)
     terminal.signIn(QStringLiteral("staff-secret-token"), QStringLiteral("manager"));
     test::await(TelemetryService::syncContext(*terminal.config));
 
-    const QString id = test::await(TelemetryService::captureException(errorOf(std::logic_error("rule violated")), QString()));
+    const QString id =
+        test::await(TelemetryService::captureException(errorOf(std::logic_error("rule violated")), QString()));
     EXPECT_EQ(id.size(), 32);
     EXPECT_NE(id, TelemetryService::emptyEventId);
     test::await(waitFor([&] { return reports().size() == 1; }));
@@ -250,17 +262,20 @@ TEST(TelemetryService, ReportsCarryTheContextAndNeverATokenOrPin)
 
     // Offline noise is not sent at all.
     const QString dropped = test::await(TelemetryService::captureException(
-        errorOf(ApiException(QStringLiteral("CONNECTION_REFUSED"), QStringLiteral("Could not reach server at the specified address."))),
+        errorOf(ApiException(QStringLiteral("CONNECTION_REFUSED"),
+                             QStringLiteral("Could not reach server at the specified address."))),
         QString()));
     EXPECT_EQ(dropped, TelemetryService::emptyEventId);
 
     // Sign-out keeps the station tags and drops the staff part.
     test::await(TelemetryService::clearUserContext());
     // A failure of a detached task (a button's action, say) is reported too.
-    runDetached([]() -> QCoro::Task<> {
-        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
-        throw std::runtime_error("handler failed");
-    }(), QStringLiteral("Test"));
+    runDetached(
+        []() -> QCoro::Task<> {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+            throw std::runtime_error("handler failed");
+        }(),
+        QStringLiteral("Test"));
     test::await(waitFor([&] { return reports().size() == 2; }));
     ASSERT_EQ(reports().size(), 2);
     const Json later = reports()[1].json();

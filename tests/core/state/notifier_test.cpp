@@ -20,8 +20,7 @@ struct OpaqueState {
     int count = 0;
 };
 
-template <typename State>
-class TestNotifier : public Notifier<State> {
+template <typename State> class TestNotifier : public Notifier<State> {
 public:
     explicit TestNotifier(State initial = State{})
         : Notifier<State>(std::move(initial))
@@ -66,7 +65,8 @@ TEST(Notifier, WatchersReadTheNewStateWhenNotified)
 {
     TestNotifier<CounterState> notifier;
     int seen = -1;
-    QObject::connect(&notifier, &NotifierBase::changed, &notifier, [&seen, &notifier] { seen = notifier.state().count; });
+    QObject::connect(&notifier, &NotifierBase::changed, &notifier,
+                     [&seen, &notifier] { seen = notifier.state().count; });
 
     notifier.setState({7, {}});
 

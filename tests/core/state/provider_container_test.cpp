@@ -30,18 +30,9 @@ public:
     {
         currentLog->events.push_back("build " + _name);
     }
-    virtual ~Service()
-    {
-        currentLog->events.push_back("destroy " + _name);
-    }
-    virtual std::string describe() const
-    {
-        return _name;
-    }
-    Service* dependency() const
-    {
-        return _dependency;
-    }
+    virtual ~Service() { currentLog->events.push_back("destroy " + _name); }
+    virtual std::string describe() const { return _name; }
+    Service* dependency() const { return _dependency; }
 
 private:
     std::string _name;
@@ -54,42 +45,40 @@ public:
         : Service("fake")
     {
     }
-    std::string describe() const override
-    {
-        return "fake";
-    }
+    std::string describe() const override { return "fake"; }
 };
 
 // database <- repository <- notifier ; clock stands alone.
-const Provider<Service> databaseProvider{"databaseProvider", [](ProviderContainer&) {
-    return std::make_unique<Service>("database");
-}};
+const Provider<Service> databaseProvider{"databaseProvider",
+                                         [](ProviderContainer&) { return std::make_unique<Service>("database"); }};
 const Provider<Service> repositoryProvider{"repositoryProvider", [](ProviderContainer& container) {
-    return std::make_unique<Service>("repository", &container.read(databaseProvider));
-}};
+                                               return std::make_unique<Service>("repository",
+                                                                                &container.read(databaseProvider));
+                                           }};
 const Provider<Service> notifierProvider{"notifierProvider", [](ProviderContainer& container) {
-    return std::make_unique<Service>("notifier", &container.read(repositoryProvider));
-}};
-const Provider<Service> clockProvider{"clockProvider", [](ProviderContainer&) {
-    return std::make_unique<Service>("clock");
-}};
+                                             return std::make_unique<Service>("notifier",
+                                                                              &container.read(repositoryProvider));
+                                         }};
+const Provider<Service> clockProvider{"clockProvider",
+                                      [](ProviderContainer&) { return std::make_unique<Service>("clock"); }};
 
 const Provider<Service> selfReadingProvider{"selfReadingProvider", [](ProviderContainer& container) {
-    return std::make_unique<Service>("self", &container.read(selfReadingProvider));
-}};
-const Provider<Service> emptyProvider{"emptyProvider", [](ProviderContainer&) {
-    return std::unique_ptr<Service>();
-}};
+                                                return std::make_unique<Service>("self",
+                                                                                 &container.read(selfReadingProvider));
+                                            }};
+const Provider<Service> emptyProvider{"emptyProvider", [](ProviderContainer&) { return std::unique_ptr<Service>(); }};
 
 int unboundReads = 0;
 const Provider<Service> unboundProvider{"unboundProvider", [](ProviderContainer&) -> std::unique_ptr<Service> {
-    ++unboundReads;
-    throw std::runtime_error("unboundProvider must be overridden in the root provider container");
-}};
+                                            ++unboundReads;
+                                            throw std::runtime_error(
+                                                "unboundProvider must be overridden in the root provider container");
+                                        }};
 
 const Provider<Service> dependentProvider{"dependentProvider", [](ProviderContainer& container) {
-    return std::make_unique<Service>("dependent", &container.read(unboundProvider));
-}};
+                                              return std::make_unique<Service>("dependent",
+                                                                               &container.read(unboundProvider));
+                                          }};
 
 class ProviderContainerTest : public ::testing::Test {
 protected:
@@ -98,10 +87,7 @@ protected:
         currentLog = &log;
         unboundReads = 0;
     }
-    ~ProviderContainerTest() override
-    {
-        currentLog = nullptr;
-    }
+    ~ProviderContainerTest() override { currentLog = nullptr; }
 
     Log log;
 };
@@ -130,8 +116,9 @@ TEST_F(ProviderContainerTest, DestroysInReverseOrderOfCreation)
         container.read(notifierProvider);
         log.events.clear();
     }
-    EXPECT_EQ(log.events,
-              (std::vector<std::string>{"destroy notifier", "destroy repository", "destroy database", "destroy clock"}));
+    EXPECT_EQ(
+        log.events,
+        (std::vector<std::string>{"destroy notifier", "destroy repository", "destroy database", "destroy clock"}));
 }
 
 TEST_F(ProviderContainerTest, InvalidateRebuildsTheObjectAndEverythingBuiltOnIt)

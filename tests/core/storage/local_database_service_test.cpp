@@ -30,10 +30,7 @@ public:
     {
         lines().clear();
     }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(_previous);
-    }
+    ~LogCapture() { qInstallMessageHandler(_previous); }
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
@@ -52,10 +49,7 @@ private:
         static QStringList captured;
         return captured;
     }
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& message)
-    {
-        lines().append(message);
-    }
+    static void handle(QtMsgType, const QMessageLogContext&, const QString& message) { lines().append(message); }
 
     QtMessageHandler _previous;
 };
@@ -67,7 +61,7 @@ QString localTime(qint64 secondsAgo)
 
 int permissionBits(const QString& path)
 {
-    struct stat info {};
+    struct stat info { };
     if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
         return -1;
     }
@@ -130,9 +124,10 @@ void insertSampleRows(const QString& path, int version)
                 values.append(sampleValue(column));
             }
         }
-        file.db().exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                           .arg(QString::fromUtf8(table.name), names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-                       values);
+        file.db().exec(
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(QString::fromUtf8(table.name), names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+            values);
     }
 }
 
@@ -187,8 +182,12 @@ TEST_F(LocalDatabaseServiceTest, FreshFileHoldsExactlyTheCurrentSchemaInWalMode)
     }
     EXPECT_EQ(column(QStringLiteral("SELECT sql FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY rowid")),
               expected);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'")), 9);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%'")), 14);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'")),
+        9);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%'")),
+        14);
     EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")), currentVersion);
     EXPECT_EQ(scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
 }
@@ -214,7 +213,7 @@ TEST_F(LocalDatabaseServiceTest, FolderAndFilesAreOwnerOnlyAtCreationAndAtEveryO
     expectOwnerOnly();
 }
 
-class UpgradeFromEveryVersion : public LocalDatabaseServiceTest, public ::testing::WithParamInterface<int> {};
+class UpgradeFromEveryVersion : public LocalDatabaseServiceTest, public ::testing::WithParamInterface<int> { };
 
 TEST_P(UpgradeFromEveryVersion, ReachesTheCurrentShapeAndKeepsEveryRow)
 {
@@ -270,7 +269,7 @@ void PrintTo(const UpgradeCase& upgrade, std::ostream* out)
     *out << upgrade.name;
 }
 
-class UpgradeBlocks : public LocalDatabaseServiceTest, public ::testing::WithParamInterface<UpgradeCase> {};
+class UpgradeBlocks : public LocalDatabaseServiceTest, public ::testing::WithParamInterface<UpgradeCase> { };
 
 TEST_P(UpgradeBlocks, RunOnlyAboveTheFileVersionAndSkipWhatExists)
 {
@@ -296,11 +295,17 @@ TEST_P(UpgradeBlocks, RunOnlyAboveTheFileVersionAndSkipWhatExists)
 INSTANTIATE_TEST_SUITE_P(
     Cases, UpgradeBlocks,
     ::testing::Values(
-        UpgradeCase{"version5SkipsEarlierBlocks", 5, 5, {QStringLiteral("DROP INDEX idx_local_orders_server_id")},
+        UpgradeCase{"version5SkipsEarlierBlocks",
+                    5,
+                    5,
+                    {QStringLiteral("DROP INDEX idx_local_orders_server_id")},
                     {QStringLiteral("idx_customer_client_uuid"), QStringLiteral("idx_catalog_sort_order")},
                     {QStringLiteral("idx_local_orders_server_id")}},
         UpgradeCase{"existingColumnIsSkipped", 8, 7, {}, {QStringLiteral("idx_catalog_sort_order")}, {}},
-        UpgradeCase{"version1IndexesAreNotRecreated", 1, 1, {QStringLiteral("DROP INDEX idx_customer_phone")},
+        UpgradeCase{"version1IndexesAreNotRecreated",
+                    1,
+                    1,
+                    {QStringLiteral("DROP INDEX idx_customer_phone")},
                     {QStringLiteral("idx_local_orders_created"), QStringLiteral("idx_local_orders_shift_id")},
                     {QStringLiteral("idx_customer_phone")}}),
     [](const ::testing::TestParamInfo<UpgradeCase>& testCase) { return std::string(testCase.param.name); });
@@ -315,7 +320,8 @@ TEST_F(LocalDatabaseServiceTest, FailedUpgradeLeavesTheFileAsItWasAndTheNextCall
     {
         test::RawDatabaseFile file(_path);
         EXPECT_EQ(file.userVersion(), 1);
-        EXPECT_TRUE(file.db().query(QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'daily_sequences'")).isEmpty());
+        EXPECT_TRUE(
+            file.db().query(QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'daily_sequences'")).isEmpty());
         EXPECT_EQ(file.db().query(QStringLiteral("SELECT COUNT(*) AS n FROM pos_outbox")).first().value("n"), 1);
         file.db().exec(QStringLiteral("DROP TABLE local_orders"));
     }
@@ -330,9 +336,10 @@ TEST_F(LocalDatabaseServiceTest, NewerFileOpensAndHealsWithoutSchemaChanges)
     {
         test::RawDatabaseFile file(_path);
         file.db().exec(test::statementsOfVersion(currentVersion).first());
-        file.db().exec(QStringLiteral("INSERT INTO pos_outbox (client_uuid, action_type, payload_json, status, created_at) "
-                                      "VALUES ('a', 'order_create', '{}', 'syncing', ?)"),
-                       {localTime(0)});
+        file.db().exec(
+            QStringLiteral("INSERT INTO pos_outbox (client_uuid, action_type, payload_json, status, created_at) "
+                           "VALUES ('a', 'order_create', '{}', 'syncing', ?)"),
+            {localTime(0)});
         file.setUserVersion(9);
     }
 
@@ -354,7 +361,7 @@ void PrintTo(const BadFileCase& badFile, std::ostream* out)
     *out << badFile.name;
 }
 
-class BadFiles : public LocalDatabaseServiceTest, public ::testing::WithParamInterface<BadFileCase> {};
+class BadFiles : public LocalDatabaseServiceTest, public ::testing::WithParamInterface<BadFileCase> { };
 
 TEST_P(BadFiles, FailTheOpenClearlyAndAreLeftUntouched)
 {
@@ -366,9 +373,10 @@ TEST_P(BadFiles, FailTheOpenClearlyAndAreLeftUntouched)
         file.setUserVersion(currentVersion);
         file.db().transaction([&file] {
             for (int row = 0; row < 500; ++row) {
-                file.db().exec(QStringLiteral("INSERT INTO pos_outbox (client_uuid, action_type, payload_json, created_at) "
-                                              "VALUES (?, 'order_create', '{}', '2024-01-01T00:00:00.000')"),
-                               {QStringLiteral("key-%1").arg(row)});
+                file.db().exec(
+                    QStringLiteral("INSERT INTO pos_outbox (client_uuid, action_type, payload_json, created_at) "
+                                   "VALUES (?, 'order_create', '{}', '2024-01-01T00:00:00.000')"),
+                    {QStringLiteral("key-%1").arg(row)});
             }
         });
     }
@@ -437,24 +445,24 @@ TEST_F(LocalDatabaseServiceTest, HealingRequeuesInterruptedWorkPrunesOldFinished
 {
     constexpr qint64 day = 24 * 60 * 60;
     const std::vector<HealingRow> outbox = {
-        {"syncing", "syncing", 30 * day, "pending"},
-        {"synced-old", "synced", 8 * day, nullptr},
-        {"synced-recent", "synced", 6 * day, "synced"},
-        {"canceled-old", "canceled", 8 * day, nullptr},
-        {"failed-old", "failed", 90 * day, "failed"},
-        {"dead-old", "dead_letter", 90 * day, "dead_letter"},
+        {"syncing", "syncing", 30 * day, "pending"},     {"synced-old", "synced", 8 * day, nullptr},
+        {"synced-recent", "synced", 6 * day, "synced"},  {"canceled-old", "canceled", 8 * day, nullptr},
+        {"failed-old", "failed", 90 * day, "failed"},    {"dead-old", "dead_letter", 90 * day, "dead_letter"},
         {"pending-old", "pending", 90 * day, "pending"},
     };
     test::await(_service.database());
     test::await(_service.run([outbox](Db& database) {
         for (const HealingRow& row : outbox) {
-            database.exec(QStringLiteral("INSERT INTO pos_outbox (client_uuid, action_type, payload_json, status, created_at) "
-                                         "VALUES (?, 'order_create', '{}', ?, ?)"),
-                          {QString::fromUtf8(row.key), QString::fromUtf8(row.status), localTime(row.ageSeconds)});
+            database.exec(
+                QStringLiteral("INSERT INTO pos_outbox (client_uuid, action_type, payload_json, status, created_at) "
+                               "VALUES (?, 'order_create', '{}', ?, ?)"),
+                {QString::fromUtf8(row.key), QString::fromUtf8(row.status), localTime(row.ageSeconds)});
         }
         const QString order = QStringLiteral(
-            "INSERT INTO local_orders (client_uuid, server_order_id, daily_seq, display_order_id, order_type, order_status, "
-            "payment_status, payment_method, subtotal, tax_amount, discount_amount, total_amount, items_json, created_at, "
+            "INSERT INTO local_orders (client_uuid, server_order_id, daily_seq, display_order_id, order_type, "
+            "order_status, "
+            "payment_status, payment_method, subtotal, tax_amount, discount_amount, total_amount, items_json, "
+            "created_at, "
             "updated_at) VALUES (?, ?, 101, '#1', 'dine_in', 'completed', 'paid', 'cash', 0, 0, 0, 0, '[]', 'x', 'x')");
         database.exec(order, {QStringLiteral("srv_55"), 55});
         database.exec(order, {QStringLiteral("made-here"), 55});
@@ -467,12 +475,11 @@ TEST_F(LocalDatabaseServiceTest, HealingRequeuesInterruptedWorkPrunesOldFinished
     test::await(_service.database());
 
     for (const HealingRow& row : outbox) {
-        const QVariant status =
-            test::await(_service.run([key = QString::fromUtf8(row.key)](Db& database) {
-                const QList<SqlRow> rows =
-                    database.query(QStringLiteral("SELECT status FROM pos_outbox WHERE client_uuid = ?"), {key});
-                return rows.isEmpty() ? QVariant() : rows.first().value(QStringLiteral("status"));
-            }));
+        const QVariant status = test::await(_service.run([key = QString::fromUtf8(row.key)](Db& database) {
+            const QList<SqlRow> rows =
+                database.query(QStringLiteral("SELECT status FROM pos_outbox WHERE client_uuid = ?"), {key});
+            return rows.isEmpty() ? QVariant() : rows.first().value(QStringLiteral("status"));
+        }));
         if (row.statusAfterOpen == nullptr) {
             EXPECT_FALSE(status.isValid()) << row.key;
         } else {
@@ -486,7 +493,8 @@ TEST_F(LocalDatabaseServiceTest, HealingRequeuesInterruptedWorkPrunesOldFinished
 
 TEST_F(LocalDatabaseServiceTest, JobFailuresReachTheCallerAndRollTheirTransactionBack)
 {
-    const QString insert = QStringLiteral("INSERT INTO cached_settings (key, value_json, updated_at) VALUES (?, '1', 'x')");
+    const QString insert =
+        QStringLiteral("INSERT INTO cached_settings (key, value_json, updated_at) VALUES (?, '1', 'x')");
     EXPECT_THROW(test::await(_service.run([insert](Db& database) {
                      database.transaction([&] {
                          database.exec(insert, {QStringLiteral("kept-out")});
@@ -494,8 +502,9 @@ TEST_F(LocalDatabaseServiceTest, JobFailuresReachTheCallerAndRollTheirTransactio
                      });
                  })),
                  std::logic_error);
-    EXPECT_THROW(test::await(_service.run([](Db& database) { database.exec(QStringLiteral("SELECT * FROM no_such_table")); })),
-                 DatabaseError);
+    EXPECT_THROW(
+        test::await(_service.run([](Db& database) { database.exec(QStringLiteral("SELECT * FROM no_such_table")); })),
+        DatabaseError);
 
     const int written = test::await(_service.run([insert](Db& database) {
         return database.transaction([&] { return database.exec(insert, {QStringLiteral("committed")}); });

@@ -65,12 +65,14 @@ TEST_F(PinSealerTest, UnopenableValuesFailWithTheDeadLetterMessage)
     const auto sealer = test::await(PinSealer::fromCredentialStore(_store));
     const std::string good = sealer->sealPins(Json{{"pin", "1234"}})["pin"].get<std::string>();
     InMemoryCredentialStore otherStore;
-    const std::string otherKey =
-        test::await(PinSealer::fromCredentialStore(otherStore))->sealPins(Json{{"pin", "1234"}})["pin"].get<std::string>();
+    const std::string otherKey = test::await(PinSealer::fromCredentialStore(otherStore))
+                                     ->sealPins(Json{{"pin", "1234"}})["pin"]
+                                     .get<std::string>();
     std::string flipped = good;
     flipped[flipped.size() - 3] = flipped[flipped.size() - 3] == 'A' ? 'B' : 'A';
 
-    for (const std::string& value : {flipped, otherKey, std::string("sealed:v1:not base64!"), std::string("sealed:v1:AAAA")}) {
+    for (const std::string& value :
+         {flipped, otherKey, std::string("sealed:v1:not base64!"), std::string("sealed:v1:AAAA")}) {
         try {
             sealer->unsealPins(Json{{"customer", {{"manager_pin", value}}}});
             ADD_FAILURE() << value << " was opened";
@@ -100,7 +102,7 @@ TEST_F(PinSealerTest, WithoutACredentialStoreTheKeyLivesInAnOwnerOnlyFile)
     const Json sealed = PinSealer::fromKeyFile()->sealPins(payload);
 
     const QString path = _folder.appDataPath() + QStringLiteral("/pos_outbox.key");
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(PinSealer::fromKeyFile()->unsealPins(sealed).dump(), payload.dump());

@@ -21,7 +21,8 @@ TEST(UiScale, FromKeyMatchesExactlyAndFallsBackToNormal)
         {std::nullopt, UiScale::normal},
     };
     for (const auto& testCase : cases) {
-        EXPECT_EQ(UiScale::fromKey(testCase.key), testCase.expected) << testCase.key.value_or(QStringLiteral("<absent>")).toStdString();
+        EXPECT_EQ(UiScale::fromKey(testCase.key), testCase.expected)
+            << testCase.key.value_or(QStringLiteral("<absent>")).toStdString();
     }
 }
 
@@ -34,9 +35,11 @@ TEST(UiScale, EachScaleCarriesItsFactorKeyLabelAndDescription)
         const char* label;
         const char* description;
     } expected[] = {
-        {UiScale::compact, 0.85, "compact", "Compact", "Higher information density, optimal for 7\"-8\" mobile tablets"},
+        {UiScale::compact, 0.85, "compact", "Compact",
+         "Higher information density, optimal for 7\"-8\" mobile tablets"},
         {UiScale::normal, 1.0, "normal", "Standard", "Balanced layout for 10\"-12\" counter displays"},
-        {UiScale::spacious, 1.15, "spacious", "Spacious", "Larger touch targets and typography for 15\"+ touch monitors"},
+        {UiScale::spacious, 1.15, "spacious", "Spacious",
+         "Larger touch targets and typography for 15\"+ touch monitors"},
     };
     ASSERT_EQ(UiScale::values().size(), std::size(expected));
     for (std::size_t index = 0; index < std::size(expected); ++index) {

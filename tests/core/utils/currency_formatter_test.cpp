@@ -7,8 +7,7 @@
 namespace {
 
 // The symbol is process-wide: every case starts from and restores the default.
-class CurrencyFormatterTest : public ::testing::Test
-{
+class CurrencyFormatterTest : public ::testing::Test {
 protected:
     void SetUp() override { CurrencyFormatter::configure(QStringLiteral("Rs. ")); }
     void TearDown() override { CurrencyFormatter::configure(QStringLiteral("Rs. ")); }
@@ -18,8 +17,7 @@ protected:
 
 TEST_F(CurrencyFormatterTest, FormatsWithSymbolGroupingTwoDecimalsAndLeadingMinus)
 {
-    struct Case
-    {
+    struct Case {
         std::optional<double> amount;
         const char* expected;
     };

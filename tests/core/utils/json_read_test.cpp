@@ -62,7 +62,7 @@ struct NumberCase {
     double asDouble;
 };
 
-class JsonNumbers : public ::testing::TestWithParam<NumberCase> {};
+class JsonNumbers : public ::testing::TestWithParam<NumberCase> { };
 
 TEST_P(JsonNumbers, ConvertOrFailWithATypeError)
 {
@@ -98,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"whole_real_is_still_a_real", "5.0", false, 0, true, 5, true, 5.0},
         NumberCase{"largest_integer", "9223372036854775807", true, kMax, true, kMax, true, 9.223372036854775807e18},
         NumberCase{"smallest_integer", "-9223372036854775808", true, kMin, true, kMin, true, -9.223372036854775808e18},
-        NumberCase{"unsigned_beyond_64_bits", "18446744073709551615", false, 0, false, 0, true, 1.8446744073709551615e19},
+        NumberCase{"unsigned_beyond_64_bits", "18446744073709551615", false, 0, false, 0, true,
+                   1.8446744073709551615e19},
         NumberCase{"huge_real", "1e300", false, 0, false, 0, true, 1e300},
         NumberCase{"text_number", R"("5")", false, 0, false, 0, false, 0},
         NumberCase{"boolean", "true", false, 0, false, 0, false, 0},
@@ -133,9 +134,9 @@ TEST(JsonRead, LenientFlagsNeverFailOnTheKind)
         bool textOneToo;
     };
     const FlagCase cases[] = {
-        {"true", true, true, true},    {"false", false, false, false}, {"1", false, true, true},
-        {"1.0", false, true, true},    {"0", false, false, false},     {R"("1")", false, false, true},
-        {R"("true")", false, false, false}, {"2", false, false, false}, {"{}", false, false, false},
+        {"true", true, true, true},         {"false", false, false, false}, {"1", false, true, true},
+        {"1.0", false, true, true},         {"0", false, false, false},     {R"("1")", false, false, true},
+        {R"("true")", false, false, false}, {"2", false, false, false},     {"{}", false, false, false},
     };
     for (const FlagCase& c : cases) {
         SCOPED_TRACE(c.json);
@@ -163,8 +164,7 @@ TEST(JsonRead, DecimalIntegerTextIsSignAndDigitsOnly)
     EXPECT_EQ(parseDecimalInteger(u"-10"), -10);
     EXPECT_EQ(parseDecimalInteger(u"+7"), 7);
     EXPECT_EQ(parseDecimalInteger(u"9223372036854775807"), std::numeric_limits<qint64>::max());
-    for (const char16_t* bad : {u"", u"-", u"12.0", u" 12", u"12 ", u"1e3", u"0x1F", u"abc",
-                                u"9223372036854775808"}) {
+    for (const char16_t* bad : {u"", u"-", u"12.0", u" 12", u"12 ", u"1e3", u"0x1F", u"abc", u"9223372036854775808"}) {
         EXPECT_FALSE(parseDecimalInteger(bad).has_value()) << QString::fromUtf16(bad).toStdString();
     }
 }
@@ -172,8 +172,7 @@ TEST(JsonRead, DecimalIntegerTextIsSignAndDigitsOnly)
 TEST(JsonRead, ListsOfRecordsRequireMapElements)
 {
     const auto readId = [](const Json& element) { return readInt(element, "id"); };
-    EXPECT_EQ((readObjectList<qint64>(parse(R"({"l": [{"id": 1}, {"id": 2}]})"), "l", readId)),
-              (QList<qint64>{1, 2}));
+    EXPECT_EQ((readObjectList<qint64>(parse(R"({"l": [{"id": 1}, {"id": 2}]})"), "l", readId)), (QList<qint64>{1, 2}));
     EXPECT_TRUE((readObjectList<qint64>(parse(R"({"l": null})"), "l", readId)).isEmpty());
     EXPECT_THROW((readObjectList<qint64>(parse(R"({"l": [{"id": 1}, 3]})"), "l", readId)), Json::type_error);
     EXPECT_THROW((readObjectList<qint64>(parse(R"({"l": {"id": 1}})"), "l", readId)), Json::type_error);

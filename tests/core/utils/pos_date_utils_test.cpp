@@ -11,8 +11,7 @@
 namespace {
 
 // The terminal sits at UTC+5, so UTC readings and local readings differ.
-class PosDateUtilsTest : public ::testing::Test
-{
+class PosDateUtilsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -53,8 +52,7 @@ void expectCurrentTime(const QDateTime& before, const QDateTime& parsed, const Q
 
 TEST_F(PosDateUtilsTest, ReadsZonelessServerTimesAsUtcAndZonedOnesAsWritten)
 {
-    struct Case
-    {
+    struct Case {
         const char* text;
         QDateTime expected;
     };
@@ -111,10 +109,10 @@ TEST_F(PosDateUtilsTest, FormatsReportDatesAndTwelveHourTimesInLocalTime)
     EXPECT_EQ(PosDateUtils::safeFormatReportDate(std::nullopt), QStringLiteral("-"));
     EXPECT_EQ(PosDateUtils::safeFormatReportDate(QString()), QStringLiteral("-"));
     EXPECT_EQ(PosDateUtils::safeFormatReportDate(QStringLiteral("2024-03-05 09:07:00")),
-        QStringLiteral("2024-03-05 14:07"));
+              QStringLiteral("2024-03-05 14:07"));
 
     EXPECT_EQ(PosDateUtils::formatTime12h(local(5, 14, 5)), QStringLiteral("02:05 PM"));
     EXPECT_EQ(PosDateUtils::formatTime12h(local(5, 0, 5)), QStringLiteral("12:05 AM"));
     EXPECT_EQ(PosDateUtils::formatTime12h(QDateTime(QDate(2024, 3, 5), QTime(7, 30), Qt::UTC)),
-        QStringLiteral("12:30 PM"));
+              QStringLiteral("12:30 PM"));
 }

@@ -4,18 +4,13 @@
 
 TEST(ResponsiveLayoutContext, ClassifiesWidthsAtTheBreakpoints)
 {
-    struct Case
-    {
+    struct Case {
         double width;
         PosLayoutMode mode;
     };
     const Case cases[] = {
-        {0, PosLayoutMode::compact},
-        {599.9, PosLayoutMode::compact},
-        {600, PosLayoutMode::medium},
-        {899.9, PosLayoutMode::medium},
-        {900, PosLayoutMode::expanded},
-        {1920, PosLayoutMode::expanded},
+        {0, PosLayoutMode::compact},    {599.9, PosLayoutMode::compact}, {600, PosLayoutMode::medium},
+        {899.9, PosLayoutMode::medium}, {900, PosLayoutMode::expanded},  {1920, PosLayoutMode::expanded},
     };
     for (const Case& c : cases) {
         const ResponsiveLayoutContext context(c.width);

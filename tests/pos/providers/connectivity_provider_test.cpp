@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <ostream>
 #include <optional>
+#include <ostream>
 
 namespace {
 
@@ -64,7 +64,7 @@ void PrintTo(const FirstResultCase& testCase, std::ostream* out)
 }
 
 class ConnectivityFirstResult : public ConnectivityStatusTest,
-                                public ::testing::WithParamInterface<FirstResultCase> {};
+                                public ::testing::WithParamInterface<FirstResultCase> { };
 
 TEST_P(ConnectivityFirstResult, IsOnlineExactlyWhenNoLinkIsNone)
 {

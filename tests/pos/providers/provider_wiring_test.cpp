@@ -44,20 +44,17 @@ struct ProviderRead {
     std::function<const void*(ProviderContainer&)> read;
 };
 
-template <typename T>
-ProviderRead reading(const Provider<T>& provider)
+template <typename T> ProviderRead reading(const Provider<T>& provider)
 {
-    return {provider.name(), [&provider](ProviderContainer& container) -> const void* { return &container.read(provider); }};
+    return {provider.name(),
+            [&provider](ProviderContainer& container) -> const void* { return &container.read(provider); }};
 }
 
 std::vector<ProviderRead> localRepositories()
 {
-    return {reading(outboxRepositoryProvider),
-            reading(localOrderRepositoryProvider),
-            reading(localShiftRepositoryProvider),
-            reading(localCustomerRepositoryProvider),
-            reading(localSettingsRepositoryProvider),
-            reading(localCatalogRepositoryProvider)};
+    return {reading(outboxRepositoryProvider),        reading(localOrderRepositoryProvider),
+            reading(localShiftRepositoryProvider),    reading(localCustomerRepositoryProvider),
+            reading(localSettingsRepositoryProvider), reading(localCatalogRepositoryProvider)};
 }
 
 std::vector<ProviderRead> allRepositories()
@@ -98,15 +95,13 @@ QCoro::Task<> approvalCancel(ProviderContainer& container)
 
 QCoro::Task<> couponCheck(ProviderContainer& container)
 {
-    co_await container.read(orderRepositoryProvider).validateCoupon(QStringLiteral("WELCOME10"), std::nullopt,
-                                                                     QStringLiteral("dinein"), 1200);
+    co_await container.read(orderRepositoryProvider)
+        .validateCoupon(QStringLiteral("WELCOME10"), std::nullopt, QStringLiteral("dinein"), 1200);
 }
 
 const BackEndCall backEndCalls[] = {
-    {"shiftRepositoryProvider", &currentShift},
-    {"catalogRepositoryProvider", &affinities},
-    {"customerRepositoryProvider", &customerSearch},
-    {"authRepositoryProvider", &approvalCancel},
+    {"shiftRepositoryProvider", &currentShift},      {"catalogRepositoryProvider", &affinities},
+    {"customerRepositoryProvider", &customerSearch}, {"authRepositoryProvider", &approvalCancel},
     {"orderRepositoryProvider", &couponCheck},
 };
 

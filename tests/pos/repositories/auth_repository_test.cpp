@@ -116,8 +116,8 @@ protected:
 
 TEST_F(AuthRepositoryTest, PairingSendsTheTrimmedSubdomainAndStoresTheDefaultStation)
 {
-    const TenantLoginResponse response = test::await(
-        _auth->loginTenant(" owner@karahicorner.test ", " devpass123 ", "  karahicorner \t"));
+    const TenantLoginResponse response =
+        test::await(_auth->loginTenant(" owner@karahicorner.test ", " devpass123 ", "  karahicorner \t"));
 
     EXPECT_EQ(response.tenantId, 12);
     const auto requests = _backend.requestsTo("POST", "/auth/login");
@@ -165,7 +165,7 @@ void PrintTo(const InvalidSubdomainCase& invalidCase, std::ostream* out)
     *out << invalidCase.name;
 }
 
-class InvalidSubdomains : public AuthRepositoryTest, public ::testing::WithParamInterface<InvalidSubdomainCase> {};
+class InvalidSubdomains : public AuthRepositoryTest, public ::testing::WithParamInterface<InvalidSubdomainCase> { };
 
 TEST_P(InvalidSubdomains, AreRefusedBeforeAnyRequestCarriesThePassword)
 {
@@ -180,8 +180,7 @@ TEST_P(InvalidSubdomains, AreRefusedBeforeAnyRequestCarriesThePassword)
 
 INSTANTIATE_TEST_SUITE_P(
     Pairing, InvalidSubdomains,
-    ::testing::Values(InvalidSubdomainCase{"empty", "   "},
-                      InvalidSubdomainCase{"blank inside", "karahi corner"},
+    ::testing::Values(InvalidSubdomainCase{"empty", "   "}, InvalidSubdomainCase{"blank inside", "karahi corner"},
                       InvalidSubdomainCase{"underscore", "karahi_corner"},
                       InvalidSubdomainCase{"slash and path", "karahicorner/evil"},
                       InvalidSubdomainCase{"port", "karahicorner:8443"},
@@ -192,17 +191,18 @@ INSTANTIATE_TEST_SUITE_P(
                       InvalidSubdomainCase{"trailing dot", onBaseDomain("karahicorner") + "."},
                       InvalidSubdomainCase{"leading dot", "." + AppEnv::baseDomain()},
                       InvalidSubdomainCase{"host elsewhere", "karahicorner.evil.example"},
-                      InvalidSubdomainCase{"built-in domain as a prefix", onBaseDomain("karahicorner") + ".evil.example"},
-                      InvalidSubdomainCase{"built-in domain without a label boundary",
-                                           "evil" + AppEnv::baseDomain()}),
+                      InvalidSubdomainCase{"built-in domain as a prefix",
+                                           onBaseDomain("karahicorner") + ".evil.example"},
+                      InvalidSubdomainCase{"built-in domain without a label boundary", "evil" + AppEnv::baseDomain()}),
     test::paramCaseName<InvalidSubdomainCase>);
 
 TEST_F(AuthRepositoryTest, PairingAtTheLongestLabelIsSent)
 {
     // The back end knows no such restaurant; what matters is that it was asked.
-    EXPECT_EQ(test::failureOf(_auth->loginTenant("owner@karahicorner.test", "devpass123", QString(63, QLatin1Char('k'))))
-                  .status(),
-              404);
+    EXPECT_EQ(
+        test::failureOf(_auth->loginTenant("owner@karahicorner.test", "devpass123", QString(63, QLatin1Char('k'))))
+            .status(),
+        404);
 
     EXPECT_EQ(_backend.requestsTo("POST", "/auth/login").size(), 1);
 }
@@ -223,7 +223,7 @@ void PrintTo(const StationChoiceCase& choiceCase, std::ostream* out)
     *out << choiceCase.name;
 }
 
-class StationChoice : public AuthRepositoryTest, public ::testing::WithParamInterface<StationChoiceCase> {};
+class StationChoice : public AuthRepositoryTest, public ::testing::WithParamInterface<StationChoiceCase> { };
 
 TEST_P(StationChoice, FollowsTheReplysDefaults)
 {
@@ -244,21 +244,38 @@ const Json twoLocations = Json::parse(R"([
     {"id":3,"name":"Johar Town","terminals":[{"id":31,"name":"Takeaway"},{"id":32,"name":"Hall","is_default":true}]},
     {"id":4,"name":"DHA","terminals":[{"id":41,"name":"Counter A"},{"id":42,"name":"Counter B"}]}])");
 
-INSTANTIATE_TEST_SUITE_P(
-    Pairing, StationChoice,
-    ::testing::Values(
-        StationChoiceCase{"default location and its default terminal",
-                          {{"token", "dvt_1"}, {"tenant", {{"id", 12}, {"subdomain", "karahicorner"}}},
-                           {"locations", twoLocations}, {"default_location_id", 4}},
-                          4, "DHA", "41", "Counter A", "karahicorner", true},
-        StationChoiceCase{"unknown default location takes the first",
-                          {{"token", "dvt_1"}, {"tenant", {{"id", 12}, {"subdomain", "karahicorner"}}},
-                           {"locations", twoLocations}, {"default_location_id", 9}},
-                          3, "Johar Town", "32", "Hall", "karahicorner", true},
-        StationChoiceCase{"no locations and no token",
-                          {{"tenant", {{"id", 12}}}},
-                          1, "Default Branch", "1", "Main Counter Register", "bare", false}),
-    test::paramCaseName<StationChoiceCase>);
+INSTANTIATE_TEST_SUITE_P(Pairing, StationChoice,
+                         ::testing::Values(StationChoiceCase{"default location and its default terminal",
+                                                             {{"token", "dvt_1"},
+                                                              {"tenant", {{"id", 12}, {"subdomain", "karahicorner"}}},
+                                                              {"locations", twoLocations},
+                                                              {"default_location_id", 4}},
+                                                             4,
+                                                             "DHA",
+                                                             "41",
+                                                             "Counter A",
+                                                             "karahicorner",
+                                                             true},
+                                           StationChoiceCase{"unknown default location takes the first",
+                                                             {{"token", "dvt_1"},
+                                                              {"tenant", {{"id", 12}, {"subdomain", "karahicorner"}}},
+                                                              {"locations", twoLocations},
+                                                              {"default_location_id", 9}},
+                                                             3,
+                                                             "Johar Town",
+                                                             "32",
+                                                             "Hall",
+                                                             "karahicorner",
+                                                             true},
+                                           StationChoiceCase{"no locations and no token",
+                                                             {{"tenant", {{"id", 12}}}},
+                                                             1,
+                                                             "Default Branch",
+                                                             "1",
+                                                             "Main Counter Register",
+                                                             "bare",
+                                                             false}),
+                         test::paramCaseName<StationChoiceCase>);
 
 TEST_F(AuthRepositoryTest, RefusedPairingStoresNothing)
 {
@@ -308,9 +325,11 @@ TEST_F(AuthRepositoryTest, PinSignInStoresTheStaffMemberOfTheReply)
     EXPECT_EQ(_config->staffName(), "Bilal Ahmed");
     EXPECT_EQ(_config->staffRole(), "Cashier");
 
-    _backend.setReply("POST", "/auth/pin",
-                      jsonReply(200, {{"success", true},
-                                      {"data", {{"token", "stf_9_x"}, {"staff", {{"id", 9}, {"name", "Ali"}, {"role", "Manager"}}}}}}));
+    _backend.setReply(
+        "POST", "/auth/pin",
+        jsonReply(200,
+                  {{"success", true},
+                   {"data", {{"token", "stf_9_x"}, {"staff", {{"id", 9}, {"name", "Ali"}, {"role", "Manager"}}}}}}));
     test::await(_auth->loginPin("1234", 7));
 
     EXPECT_EQ(_config->staffId(), 9);
@@ -344,8 +363,9 @@ TEST_F(AuthRepositoryTest, BootstrapIsUnwrappedAndTheServerLocationWins)
     EXPECT_EQ(requests[0].headers.value("x-location-id"), "1");
     EXPECT_EQ(requests[0].headers.value("x-terminal-id"), "TERM-01");
 
-    _backend.setReply("GET", "/bootstrap",
-                      jsonReply(200, {{"success", true}, {"data", {{"location", {{"id", 5}, {"name", "Model Town"}}}}}}));
+    _backend.setReply(
+        "GET", "/bootstrap",
+        jsonReply(200, {{"success", true}, {"data", {{"location", {{"id", 5}, {"name", "Model Town"}}}}}}));
     test::await(_auth->getBootstrap(1, 1));
 
     EXPECT_EQ(_config->locationId(), 5);
@@ -369,7 +389,7 @@ void PrintTo(const SwitchCase& switchCase, std::ostream* out)
     *out << switchCase.name;
 }
 
-class StationSwitch : public AuthRepositoryTest, public ::testing::WithParamInterface<SwitchCase> {};
+class StationSwitch : public AuthRepositoryTest, public ::testing::WithParamInterface<SwitchCase> { };
 
 TEST_P(StationSwitch, IsStoredUnlessTheBackEndRefusesTheStaffMember)
 {
@@ -394,17 +414,20 @@ TEST_P(StationSwitch, IsStoredUnlessTheBackEndRefusesTheStaffMember)
     EXPECT_EQ(requests.last().body, R"({"location_id":2})");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stations, StationSwitch,
-    ::testing::Values(SwitchCase{"accepted", [] { return jsonReply(200, {{"success", true}}); }, false},
-                      SwitchCase{"unauthorised", [] { return refusal(401); }, true},
-                      SwitchCase{"forbidden", [] { return refusal(403); }, true},
-                      SwitchCase{"not found", [] { return refusal(404); }, false},
-                      SwitchCase{"unprocessable", [] { return refusal(422); }, false},
-                      SwitchCase{"server error", [] { return refusal(500); }, false},
-                      SwitchCase{"dropped", dropped, false},
-                      SwitchCase{"timeout", lateBeyondTimeout, false}),
-    test::paramCaseName<SwitchCase>);
+INSTANTIATE_TEST_SUITE_P(Stations, StationSwitch,
+                         ::testing::Values(SwitchCase{"accepted",
+                                                      [] {
+                                                          return jsonReply(200, {{"success", true}});
+                                                      },
+                                                      false},
+                                           SwitchCase{"unauthorised", [] { return refusal(401); }, true},
+                                           SwitchCase{"forbidden", [] { return refusal(403); }, true},
+                                           SwitchCase{"not found", [] { return refusal(404); }, false},
+                                           SwitchCase{"unprocessable", [] { return refusal(422); }, false},
+                                           SwitchCase{"server error", [] { return refusal(500); }, false},
+                                           SwitchCase{"dropped", dropped, false},
+                                           SwitchCase{"timeout", lateBeyondTimeout, false}),
+                         test::paramCaseName<SwitchCase>);
 
 TEST_F(AuthRepositoryTest, StationSwitchWithNoBackEndStillStoresTheStation)
 {
@@ -443,7 +466,8 @@ TEST_F(AuthRepositoryTest, LocationListGivesOnlyTheCurrentLocationTheBootstrapTe
 
 TEST_F(AuthRepositoryTest, ManagerPinCheckedByTheBackEnd)
 {
-    const ManagerAuthorizationResult result = test::await(_auth->authorizeManagerPin(" " + sanaPin + " ", "void_order"));
+    const ManagerAuthorizationResult result =
+        test::await(_auth->authorizeManagerPin(" " + sanaPin + " ", "void_order"));
 
     EXPECT_TRUE(result.success);
     EXPECT_EQ(result.managerId, 3);
@@ -457,7 +481,7 @@ TEST_F(AuthRepositoryTest, ManagerPinCheckedByTheBackEnd)
     EXPECT_FALSE(test::await(_auth->authorizeManagerPin(sanaPin, "void_order")).success);
 }
 
-class RefusedManagerPin : public AuthRepositoryTest, public ::testing::WithParamInterface<int> {};
+class RefusedManagerPin : public AuthRepositoryTest, public ::testing::WithParamInterface<int> { };
 
 // The cache would accept this PIN: a refusal must never reach it.
 TEST_P(RefusedManagerPin, NeverPassesThroughTheOfflineCheck)
@@ -485,7 +509,7 @@ void PrintTo(const UnreachableCase& unreachable, std::ostream* out)
     *out << unreachable.name;
 }
 
-class UnreachableBackEnd : public AuthRepositoryTest, public ::testing::WithParamInterface<UnreachableCase> {};
+class UnreachableBackEnd : public AuthRepositoryTest, public ::testing::WithParamInterface<UnreachableCase> { };
 
 TEST_P(UnreachableBackEnd, LetsACachedManagerPinThroughAndRefusesAnyOther)
 {
@@ -507,14 +531,14 @@ TEST_P(UnreachableBackEnd, LetsACachedManagerPinThroughAndRefusesAnyOther)
     // A cashier's PIN matches a cashier's hash, never a manager's.
     EXPECT_EQ(test::await(_auth->authorizeManagerPin("1234", "refund")), ManagerAuthorizationResult::invalidPin());
     // Offline the PIN is checked as typed, untrimmed.
-    EXPECT_EQ(test::await(_auth->authorizeManagerPin(" " + sanaPin, "refund")), ManagerAuthorizationResult::invalidPin());
+    EXPECT_EQ(test::await(_auth->authorizeManagerPin(" " + sanaPin, "refund")),
+              ManagerAuthorizationResult::invalidPin());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     ManagerPin, UnreachableBackEnd,
     ::testing::Values(UnreachableCase{"server error", [] { return refusal(500); }},
-                      UnreachableCase{"unavailable", [] { return refusal(503); }},
-                      UnreachableCase{"dropped", dropped},
+                      UnreachableCase{"unavailable", [] { return refusal(503); }}, UnreachableCase{"dropped", dropped},
                       UnreachableCase{"timeout", lateBeyondTimeout},
                       UnreachableCase{"malformed success", [] { return rawReply("{\"success\":"); }},
                       UnreachableCase{"text success", [] { return rawReply("OK", "text/plain"); }},
@@ -541,8 +565,9 @@ TEST_F(AuthRepositoryTest, RemoteApprovalIsCreatedPolledUntilApprovedAndCancelle
     EXPECT_EQ(created, Json({{"success", true}, {"approval_id", 314}, {"expires_in_seconds", 120}}));
     const auto requests = _backend.requestsTo("POST", "/approvals");
     ASSERT_EQ(requests.size(), 1);
-    EXPECT_EQ(requests[0].body, R"({"action_type":"void_order","action_module":"Void Order #1004",)"
-                                R"("impact_amount":0.0,"context_details":"Void Order #1004","manager_id":3})");
+    EXPECT_EQ(requests[0].body,
+              R"({"action_type":"void_order","action_module":"Void Order #1004",)"
+              R"("impact_amount":0.0,"context_details":"Void Order #1004","manager_id":3})");
 
     EXPECT_EQ(test::await(_auth->getApprovalStatus(314)).at("status"), "pending");
     EXPECT_EQ(test::await(_auth->getApprovalStatus(314)).at("status"), "pending");

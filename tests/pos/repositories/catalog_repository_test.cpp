@@ -77,9 +77,8 @@ TEST_F(CatalogRepositoryTest, CatalogFailuresReachTheCaller)
     _backend.setReply("GET", "/catalog", jsonReply(500, {{"success", false}, {"message", "Down"}}));
     EXPECT_EQ(test::failureOf(_catalog->getCatalog()).status(), 500);
 
-    for (const test::ScriptedReply& unreadable :
-         {textReply("maintenance"), jsonReply(200, Json::array()),
-          jsonReply(200, {{"data", {{"menus", {{{"id", "5"}}}}}}})}) {
+    for (const test::ScriptedReply& unreadable : {textReply("maintenance"), jsonReply(200, Json::array()),
+                                                  jsonReply(200, {{"data", {{"menus", {{{"id", "5"}}}}}}})}) {
         _backend.setReply("GET", "/catalog", unreadable);
         EXPECT_THROW(test::await(_catalog->getCatalog()), Json::type_error);
     }
@@ -97,7 +96,7 @@ TEST_F(CatalogRepositoryTest, AffinitiesAreTheDataObject)
 }
 
 class AffinitiesWithoutAnswer : public CatalogRepositoryTest,
-                                public ::testing::WithParamInterface<std::function<test::ScriptedReply()>> {};
+                                public ::testing::WithParamInterface<std::function<test::ScriptedReply()>> { };
 
 TEST_P(AffinitiesWithoutAnswer, AreEmpty)
 {
@@ -106,21 +105,27 @@ TEST_P(AffinitiesWithoutAnswer, AreEmpty)
     EXPECT_EQ(test::await(_catalog->getAffinities()), Json::object());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Catalog, AffinitiesWithoutAnswer,
-    ::testing::Values([] { return jsonReply(500, {{"message", "Down"}}); },
-                      [] { return jsonReply(404, {{"message", "No route"}}); },
-                      [] { return jsonReply(200, Json::array({1, 2})); },
-                      [] { return textReply("busy"); },
-                      [] {
-                          test::ScriptedReply reply;
-                          reply.dropConnection = true;
-                          return reply;
-                      },
-                      [] {
-                          test::ScriptedReply reply = jsonReply(200, {{"affinities", Json::object()}});
-                          reply.delayMs = 1500;
-                          return reply;
-                      }));
+INSTANTIATE_TEST_SUITE_P(Catalog, AffinitiesWithoutAnswer,
+                         ::testing::Values(
+                             [] {
+                                 return jsonReply(500, {{"message", "Down"}});
+                             },
+                             [] {
+                                 return jsonReply(404, {{"message", "No route"}});
+                             },
+                             [] {
+                                 return jsonReply(200, Json::array({1, 2}));
+                             },
+                             [] { return textReply("busy"); },
+                             [] {
+                                 test::ScriptedReply reply;
+                                 reply.dropConnection = true;
+                                 return reply;
+                             },
+                             [] {
+                                 test::ScriptedReply reply = jsonReply(200, {{"affinities", Json::object()}});
+                                 reply.delayMs = 1500;
+                                 return reply;
+                             }));
 
 } // namespace

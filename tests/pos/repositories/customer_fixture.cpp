@@ -54,8 +54,7 @@ void CustomerStoreFixture::insertCreditSale(const CreditSale& sale)
 }
 
 void CustomerStoreFixture::insertOutboxRow(const QString& clientUuid, const QString& actionType,
-                                           const QString& payloadJson, const QString& createdAt,
-                                           const QString& status)
+                                           const QString& payloadJson, const QString& createdAt, const QString& status)
 {
     exec(QStringLiteral("INSERT INTO pos_outbox (client_uuid, action_type, payload_json, status, created_at) "
                         "VALUES (?, ?, ?, ?, ?)"),

@@ -123,7 +123,8 @@ TEST_F(CustomerRepositoryTest, CreatedOnlineTheCustomerIsCachedAsSynced)
 
     EXPECT_EQ(created.id, 503);
     EXPECT_EQ(created.name, "Usman Ali");
-    EXPECT_EQ(_backend.requestsTo("POST", "/customers").value(0).body, QByteArray::fromStdString(newCustomerFields.dump()));
+    EXPECT_EQ(_backend.requestsTo("POST", "/customers").value(0).body,
+              QByteArray::fromStdString(newCustomerFields.dump()));
     EXPECT_EQ(customerRow(503)->value("is_synced").toInt(), 1);
     EXPECT_TRUE(outboxRows().isEmpty());
 }
@@ -140,7 +141,7 @@ void PrintTo(const OfflineCreateCase& createCase, std::ostream* out)
     *out << createCase.name;
 }
 
-class OfflineCreation : public CustomerRepositoryTest, public ::testing::WithParamInterface<OfflineCreateCase> {};
+class OfflineCreation : public CustomerRepositoryTest, public ::testing::WithParamInterface<OfflineCreateCase> { };
 
 TEST_P(OfflineCreation, GivesANegativeIdAndAKeyAndQueuesTheCustomer)
 {
@@ -174,13 +175,13 @@ TEST_P(OfflineCreation, GivesANegativeIdAndAKeyAndQueuesTheCustomer)
 
 INSTANTIATE_TEST_SUITE_P(
     All, OfflineCreation,
-    ::testing::Values(
-        OfflineCreateCase{"serverErrorWithoutAnyName", serverError(), Json{{"telephone", "03451234567"}},
-                          "Offline Patron"},
-        OfflineCreateCase{"noAnswerWithFirstAndLastName", dropped(),
-                          Json{{"first_name", "Usman"}, {"last_name", "Ali"}, {"telephone", "0345"}}, "Usman Ali"},
-        OfflineCreateCase{"unreadableReply", unreadable(), newCustomerFields, "Usman Ali"},
-        OfflineCreateCase{"conflictIsNoRefusal", refusal(409), newCustomerFields, "Usman Ali"}),
+    ::testing::Values(OfflineCreateCase{"serverErrorWithoutAnyName", serverError(), Json{{"telephone", "03451234567"}},
+                                        "Offline Patron"},
+                      OfflineCreateCase{"noAnswerWithFirstAndLastName", dropped(),
+                                        Json{{"first_name", "Usman"}, {"last_name", "Ali"}, {"telephone", "0345"}},
+                                        "Usman Ali"},
+                      OfflineCreateCase{"unreadableReply", unreadable(), newCustomerFields, "Usman Ali"},
+                      OfflineCreateCase{"conflictIsNoRefusal", refusal(409), newCustomerFields, "Usman Ali"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // String literals stay out of co_await expressions: GCC 12 miscompiles them there.
@@ -215,7 +216,7 @@ void PrintTo(const RefusalCase& refusalCase, std::ostream* out)
     *out << refusalCase.name;
 }
 
-class Refusals : public CustomerRepositoryTest, public ::testing::WithParamInterface<RefusalCase> {};
+class Refusals : public CustomerRepositoryTest, public ::testing::WithParamInterface<RefusalCase> { };
 
 TEST_P(Refusals, ReachTheCallerAndLeaveNothingBehind)
 {
@@ -235,14 +236,15 @@ TEST_P(Refusals, ReachTheCallerAndLeaveNothingBehind)
     EXPECT_TRUE(outboxRows().isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(All, Refusals,
-                         ::testing::Values(RefusalCase{"settle422", "POST", "/customers/*/khata/settle", &settleCash, 422},
-                                           RefusalCase{"settle404", "POST", "/customers/*/khata/settle", &settleCash, 404},
-                                           RefusalCase{"create422", "POST", "/customers", &createNew, 422},
-                                           RefusalCase{"create401", "POST", "/customers", &createNew, 401},
-                                           RefusalCase{"update403", "PUT", "/customers/*", &raiseLimit, 403},
-                                           RefusalCase{"update400", "PUT", "/customers/*", &raiseLimit, 400}),
-                         [](const auto& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    All, Refusals,
+    ::testing::Values(RefusalCase{"settle422", "POST", "/customers/*/khata/settle", &settleCash, 422},
+                      RefusalCase{"settle404", "POST", "/customers/*/khata/settle", &settleCash, 404},
+                      RefusalCase{"create422", "POST", "/customers", &createNew, 422},
+                      RefusalCase{"create401", "POST", "/customers", &createNew, 401},
+                      RefusalCase{"update403", "PUT", "/customers/*", &raiseLimit, 403},
+                      RefusalCase{"update400", "PUT", "/customers/*", &raiseLimit, 400}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 struct OfflineSettleCase {
     const char* name;
@@ -257,7 +259,7 @@ void PrintTo(const OfflineSettleCase& settleCase, std::ostream* out)
     *out << settleCase.name;
 }
 
-class OfflineSettlement : public CustomerRepositoryTest, public ::testing::WithParamInterface<OfflineSettleCase> {};
+class OfflineSettlement : public CustomerRepositoryTest, public ::testing::WithParamInterface<OfflineSettleCase> { };
 
 TEST_P(OfflineSettlement, LowersTheBalanceFillsTheDrawerAndQueuesTheSettlement)
 {
@@ -296,12 +298,12 @@ TEST_P(OfflineSettlement, LowersTheBalanceFillsTheDrawerAndQueuesTheSettlement)
 
 INSTANTIATE_TEST_SUITE_P(
     All, OfflineSettlement,
-    ::testing::Values(
-        OfflineSettleCase{"cashWithTaxOnTopCollectsTheTax", true, settlement(1000, "cash", 16), 1160, 250},
-        OfflineSettleCase{"cashWithTaxIncludedCollectsTheAmount", true, settlement(1000, "cash", 16, "inclusive"), 1000,
-                          250},
-        OfflineSettleCase{"cardLeavesTheDrawerAlone", true, settlement(1000, "card", 5), 0, 250},
-        OfflineSettleCase{"customerNotCachedEndsAtZero", false, settlement(1000, "cash"), 1000, 0}),
+    ::testing::Values(OfflineSettleCase{"cashWithTaxOnTopCollectsTheTax", true, settlement(1000, "cash", 16), 1160,
+                                        250},
+                      OfflineSettleCase{"cashWithTaxIncludedCollectsTheAmount", true,
+                                        settlement(1000, "cash", 16, "inclusive"), 1000, 250},
+                      OfflineSettleCase{"cardLeavesTheDrawerAlone", true, settlement(1000, "card", 5), 0, 250},
+                      OfflineSettleCase{"customerNotCachedEndsAtZero", false, settlement(1000, "cash"), 1000, 0}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(CustomerRepositoryTest, SettlementAcceptedOnlineMovesTheSameLocalFiguresAndQueuesNothing)
@@ -447,15 +449,15 @@ TEST_F(CustomerRepositoryTest, HouseCreditBalanceAndOfflineLedgerAgree)
     const QList<CustomerKhataLedgerEntry> ledger = await(_repository->getKhataLedger(501));
 
     ASSERT_EQ(ledger.size(), 3);
-    const double movement = std::accumulate(ledger.begin(), ledger.end(), 0.0,
-                                            [](double sum, const CustomerKhataLedgerEntry& entry) {
-                                                return entry.isCharge() ? sum + entry.amount : sum - entry.amount;
-                                            });
+    const double movement =
+        std::accumulate(ledger.begin(), ledger.end(), 0.0, [](double sum, const CustomerKhataLedgerEntry& entry) {
+            return entry.isCharge() ? sum + entry.amount : sum - entry.amount;
+        });
     EXPECT_NEAR(movement, 1160 - 500 - 232, 1e-9);
     EXPECT_NEAR(balanceOf(501), 1250 + movement, 1e-9);
 }
 
-class OfflineCustomerSync : public CustomerRepositoryTest, public ::testing::WithParamInterface<bool> {};
+class OfflineCustomerSync : public CustomerRepositoryTest, public ::testing::WithParamInterface<bool> { };
 
 // The outbox drain sends the queued creation, learns the server id and
 // reconciles; the back end's list may have reached the cache first.

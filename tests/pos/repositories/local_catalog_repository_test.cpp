@@ -234,7 +234,7 @@ TEST_F(LocalCatalogRepositoryTest, UnreadableCacheFailsTheRead)
 struct DamagedListCase {
     const char* name;
     QString stored;
-    QString afterMarking9; // the list once item 9 is marked sold out
+    QString afterMarking9;   // the list once item 9 is marked sold out
     QSet<qint64> soldOutIds; // getLocal86ItemIds before marking
 };
 
@@ -243,7 +243,7 @@ void PrintTo(const DamagedListCase& damaged, std::ostream* out)
     *out << damaged.name;
 }
 
-class DamagedSoldOutList : public LocalCatalogRepositoryTest, public ::testing::WithParamInterface<DamagedListCase> {};
+class DamagedSoldOutList : public LocalCatalogRepositoryTest, public ::testing::WithParamInterface<DamagedListCase> { };
 
 TEST_P(DamagedSoldOutList, KeepsTheIdsReadBeforeTheFault)
 {
@@ -257,14 +257,13 @@ TEST_P(DamagedSoldOutList, KeepsTheIdsReadBeforeTheFault)
     EXPECT_EQ(soldOutList(), GetParam().afterMarking9);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SoldOut, DamagedSoldOutList,
-    ::testing::Values(DamagedListCase{"numbers truncated", "[3, 4.7, 3]", "[3,4,9]", {3, 4}},
-                      DamagedListCase{"text inside", R"([3, "x", 5])", "[3,9]", {4}},
-                      DamagedListCase{"list inside", "[3, [5], 6]", "[3,9]", {4}},
-                      DamagedListCase{"cut off", "[3, 5", "[3,5,9]", {4}},
-                      DamagedListCase{"not a list", R"({"3":true})", "[9]", {4}},
-                      DamagedListCase{"not json", "sold out", "[9]", {4}}),
-    test::paramCaseName<DamagedListCase>);
+INSTANTIATE_TEST_SUITE_P(SoldOut, DamagedSoldOutList,
+                         ::testing::Values(DamagedListCase{"numbers truncated", "[3, 4.7, 3]", "[3,4,9]", {3, 4}},
+                                           DamagedListCase{"text inside", R"([3, "x", 5])", "[3,9]", {4}},
+                                           DamagedListCase{"list inside", "[3, [5], 6]", "[3,9]", {4}},
+                                           DamagedListCase{"cut off", "[3, 5", "[3,5,9]", {4}},
+                                           DamagedListCase{"not a list", R"({"3":true})", "[9]", {4}},
+                                           DamagedListCase{"not json", "sold out", "[9]", {4}}),
+                         test::paramCaseName<DamagedListCase>);
 
 } // namespace

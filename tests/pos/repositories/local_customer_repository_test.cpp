@@ -64,7 +64,7 @@ void PrintTo(const ChargeCase& chargeCase, std::ostream* out)
     *out << chargeCase.name;
 }
 
-class ChargeLookup : public LocalCustomerRepositoryTest, public ::testing::WithParamInterface<ChargeCase> {};
+class ChargeLookup : public LocalCustomerRepositoryTest, public ::testing::WithParamInterface<ChargeCase> { };
 
 // Id 0 never matches a row, so a customer known only by its key is found by it.
 TEST_P(ChargeLookup, FindsTheCustomerByANonZeroIdOrElseByItsKey)
@@ -311,7 +311,7 @@ void PrintTo(const RefundCase& refundCase, std::ostream* out)
     *out << refundCase.name;
 }
 
-class RefundEntries : public OfflineLedger, public ::testing::WithParamInterface<RefundCase> {};
+class RefundEntries : public OfflineLedger, public ::testing::WithParamInterface<RefundCase> { };
 
 TEST_P(RefundEntries, FollowTheStatusAndTheRecordedQuantities)
 {
@@ -356,8 +356,7 @@ TEST_F(OfflineLedger, QueuedSettlementsBelongByIdOrByKeyAndCanceledOnesAreLeftOu
                     "2025-03-09T10:00:00.000");
     insertOutboxRow("s2", "khata_settle", R"({"amount":250,"customer_id":-5,"customer_client_uuid":"key-501"})",
                     "2025-03-09T11:00:00.000", "synced");
-    insertOutboxRow("s3", "khata_settle", R"({"amount":999,"customer_id":501})", "2025-03-09T12:00:00.000",
-                    "canceled");
+    insertOutboxRow("s3", "khata_settle", R"({"amount":999,"customer_id":501})", "2025-03-09T12:00:00.000", "canceled");
     insertOutboxRow("s4", "khata_settle", "{broken", "2025-03-09T12:30:00.000");
     insertOutboxRow("s5", "khata_settle", R"({"amount":77,"customer_id":502})", "2025-03-09T13:00:00.000");
     insertOutboxRow("s6", "cash_drop", R"({"amount":50,"customer_id":501})", "2025-03-09T13:30:00.000");

@@ -29,21 +29,25 @@ qint64 count(LocalDatabaseService& database, const QString& sql)
 // What a reopened database must show after any kill.
 void expectConsistent(LocalDatabaseService& database, int kill)
 {
-    EXPECT_EQ(count(database, QStringLiteral("SELECT COUNT(*) FROM local_orders o WHERE NOT EXISTS "
-                                             "(SELECT 1 FROM pos_outbox b WHERE b.client_uuid = o.client_uuid)")),
+    EXPECT_EQ(count(database,
+                    QStringLiteral("SELECT COUNT(*) FROM local_orders o WHERE NOT EXISTS "
+                                   "(SELECT 1 FROM pos_outbox b WHERE b.client_uuid = o.client_uuid)")),
               0)
         << "orders without their outbox row after kill " << kill;
-    EXPECT_EQ(count(database, QStringLiteral("SELECT COUNT(*) FROM pos_outbox b WHERE NOT EXISTS "
-                                             "(SELECT 1 FROM local_orders o WHERE o.client_uuid = b.client_uuid)")),
+    EXPECT_EQ(count(database,
+                    QStringLiteral("SELECT COUNT(*) FROM pos_outbox b WHERE NOT EXISTS "
+                                   "(SELECT 1 FROM local_orders o WHERE o.client_uuid = b.client_uuid)")),
               0)
         << "outbox rows without their order after kill " << kill;
-    EXPECT_EQ(count(database, QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM local_orders "
-                                             "GROUP BY substr(created_at, 1, 10), daily_seq HAVING COUNT(*) > 1)")),
+    EXPECT_EQ(count(database,
+                    QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM local_orders "
+                                   "GROUP BY substr(created_at, 1, 10), daily_seq HAVING COUNT(*) > 1)")),
               0)
         << "a daily number used twice after kill " << kill;
     // The next number of each day lies beyond every number stored that day.
-    EXPECT_EQ(count(database, QStringLiteral("SELECT COUNT(*) FROM local_orders o JOIN daily_sequences s "
-                                             "ON s.seq_date = substr(o.created_at, 1, 10) WHERE o.daily_seq > s.last_seq")),
+    EXPECT_EQ(count(database,
+                    QStringLiteral("SELECT COUNT(*) FROM local_orders o JOIN daily_sequences s "
+                                   "ON s.seq_date = substr(o.created_at, 1, 10) WHERE o.daily_seq > s.last_seq")),
               0)
         << "a stored number beyond the day's counter after kill " << kill;
 }
@@ -79,8 +83,9 @@ TEST(LocalOrderCrashSafety, AWriterKilledAtAnyInstantLeavesOrdersWholeAndNumbers
 
     EXPECT_GE(kills, 20);
     EXPECT_GE(count(database, QStringLiteral("SELECT COUNT(*) FROM local_orders")), kills);
-    EXPECT_EQ(await(database.run([](Db& db) { return db.query(QStringLiteral("PRAGMA integrity_check")).first().first(); }))
-                  .toString(),
+    EXPECT_EQ(await(database.run([](Db& db) {
+                  return db.query(QStringLiteral("PRAGMA integrity_check")).first().first();
+              })).toString(),
               QStringLiteral("ok"));
 }
 

@@ -44,7 +44,8 @@ QCoro::Task<> writeForever(LocalOrderRepository& repository, const Clock& clock)
         payload["client_uuid"] = clientUuid;
         payload["cart"] = Json::parse(R"([{"menu_id":7,"price":100,"quantity":2}])");
         payload["customer"] = Json{{"manager_pin", "123456"}};
-        co_await repository.saveOrder(nextOrder(clientUuid, dailySeq, clock.now().toString(Qt::ISODateWithMs)), payload);
+        co_await repository.saveOrder(nextOrder(clientUuid, dailySeq, clock.now().toString(Qt::ISODateWithMs)),
+                                      payload);
         if (isFirst) {
             std::fputs("ready\n", stdout);
             std::fflush(stdout);

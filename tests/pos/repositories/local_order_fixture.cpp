@@ -44,8 +44,9 @@ std::optional<SqlRow> LocalOrderFixture::outboxRow(const QString& clientUuid)
 void LocalOrderFixture::insertOutboxRow(const QString& clientUuid, const QString& actionType,
                                         const QString& payloadJson, const QString& status)
 {
-    exec(QStringLiteral("INSERT INTO pos_outbox (client_uuid, action_type, payload_json, status, retry_count, created_at) "
-                        "VALUES (?, ?, ?, ?, 0, '2024-03-05T08:00:00.000')"),
+    exec(QStringLiteral(
+             "INSERT INTO pos_outbox (client_uuid, action_type, payload_json, status, retry_count, created_at) "
+             "VALUES (?, ?, ?, ?, 0, '2024-03-05T08:00:00.000')"),
          {clientUuid, actionType, payloadJson, status});
 }
 

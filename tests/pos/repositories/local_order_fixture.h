@@ -24,7 +24,8 @@ void PrintTo(const LocalOrderModel& order, std::ostream* out);
 namespace test {
 
 // A paid cash order of two lines stored at `createdAt` (local ISO text).
-LocalOrderModel makeOrder(const QString& clientUuid, const QString& createdAt = QStringLiteral("2024-03-05T09:00:00.000"));
+LocalOrderModel makeOrder(const QString& clientUuid,
+                          const QString& createdAt = QStringLiteral("2024-03-05T09:00:00.000"));
 
 // A fresh application folder with a real database file, a PIN sealer over an
 // in-memory credential store, and a clock standing at 2024-03-05 10:00 local.

@@ -54,7 +54,7 @@ OrderItemDetail cartLine()
     return detail;
 }
 
-class StoredLines : public ::testing::TestWithParam<LineCase> {};
+class StoredLines : public ::testing::TestWithParam<LineCase> { };
 
 TEST_P(StoredLines, ReadEveryWritersLinesWithTheirDefaults)
 {
@@ -75,8 +75,10 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"MissingKeysAndNonMapsKeepingPositions", R"([1,"x",{}])", 0, line(Json(3), 0, "Item", "Item")},
         LineCase{"OrderMenuIdFallsBackToMenuIdThenId", R"([{"menu_id":9,"id":4,"name":"A","base_name":"B"}])", 0,
                  line(Json(4), 9, "A", "B")},
-        LineCase{"TextIdKeptAsStored", R"([{"id":"x-1","order_menu_id":31.9}])", 0, line(Json("x-1"), 31, "Item", "Item")},
-        LineCase{"FiredFlagIsRoundOne", R"([{"id":1,"is_fired":true}])", 0, fired(line(Json(1), 1, "Item", "Item"), 1, 1)},
+        LineCase{"TextIdKeptAsStored", R"([{"id":"x-1","order_menu_id":31.9}])", 0,
+                 line(Json("x-1"), 31, "Item", "Item")},
+        LineCase{"FiredFlagIsRoundOne", R"([{"id":1,"is_fired":true}])", 0,
+                 fired(line(Json(1), 1, "Item", "Item"), 1, 1)},
         LineCase{"BatchNumberAloneMarksFired", R"([{"id":1,"batch_number":3}])", 0,
                  fired(line(Json(1), 1, "Item", "Item"), 3, 3)},
         LineCase{"BatchIdAloneMeansRoundOne", R"([{"id":1,"order_batch_id":812}])", 0,
@@ -112,7 +114,7 @@ struct RefundCase {
     double expected;
 };
 
-class RefundedAmount : public ::testing::TestWithParam<RefundCase> {};
+class RefundedAmount : public ::testing::TestWithParam<RefundCase> { };
 
 TEST_P(RefundedAmount, AddsTheLinesShareOfTaxWithinZeroAndTheTotal)
 {
@@ -149,7 +151,7 @@ struct StatusCase {
     const char* expected;
 };
 
-class SummaryStatus : public ::testing::TestWithParam<StatusCase> {};
+class SummaryStatus : public ::testing::TestWithParam<StatusCase> { };
 
 TEST_P(SummaryStatus, NamesTheStateAndWhetherTheBackEndHasIt)
 {
@@ -228,10 +230,11 @@ TEST(LocalOrderModel, ADetailCarriesTotalsRowsCustomerBlockAndServerNumber)
     for (const Json& row : detail.totals) {
         totals.push_back(row);
     }
-    EXPECT_EQ(totals, Json::parse(R"([{"title":"Subtotal","code":"subtotal","value":200.0},)"
-                                               R"({"title":"Discount","code":"discount","value":-20.0},)"
-                                               R"({"title":"Tax","code":"tax","value":32.0},)"
-                                               R"({"title":"Total","code":"total","value":232.0}])"));
+    EXPECT_EQ(totals,
+              Json::parse(R"([{"title":"Subtotal","code":"subtotal","value":200.0},)"
+                          R"({"title":"Discount","code":"discount","value":-20.0},)"
+                          R"({"title":"Tax","code":"tax","value":32.0},)"
+                          R"({"title":"Total","code":"total","value":232.0}])"));
     EXPECT_EQ(detail.discountAmount(), 20);
     EXPECT_EQ(detail.customerName(), QStringLiteral("Sana"));
 
@@ -290,8 +293,8 @@ TEST(LocalOrderModel, CopyWithReplacesOnlyTheGivenFields)
 {
     const LocalOrderModel order = orderWithLines("[]");
 
-    const LocalOrderModel copy = order.copyWith({.itemsJson = QStringLiteral("[1]"), .totalAmount = 300,
-                                                 .kitchenStatus = QStringLiteral("sent")});
+    const LocalOrderModel copy = order.copyWith(
+        {.itemsJson = QStringLiteral("[1]"), .totalAmount = 300, .kitchenStatus = QStringLiteral("sent")});
 
     LocalOrderModel expected = order;
     expected.itemsJson = QStringLiteral("[1]");

@@ -14,7 +14,7 @@ namespace {
 using test::await;
 using test::makeOrder;
 
-class LocalOrderRepositoryTest : public test::LocalOrderFixture {};
+class LocalOrderRepositoryTest : public test::LocalOrderFixture { };
 
 // --- offline numbering ---------------------------------------------------
 
@@ -24,14 +24,15 @@ struct SequenceCase {
     qint64 expectedFirst;
 };
 
-class DailySequence : public test::LocalOrderFixture, public ::testing::WithParamInterface<SequenceCase> {};
+class DailySequence : public test::LocalOrderFixture, public ::testing::WithParamInterface<SequenceCase> { };
 
 TEST_P(DailySequence, StartsAtOneHundredAndOneOrAfterTheDaysHighestStoredNumber)
 {
     int n = 0;
     for (const qint64 seq : GetParam().storedToday) {
         ++n;
-        LocalOrderModel order = makeOrder(QStringLiteral("ord_%1").arg(n), QStringLiteral("2024-03-05T08:0%1:00.000").arg(n));
+        LocalOrderModel order =
+            makeOrder(QStringLiteral("ord_%1").arg(n), QStringLiteral("2024-03-05T08:0%1:00.000").arg(n));
         order.dailySeq = seq;
         store(order);
     }
@@ -116,12 +117,14 @@ TEST_F(LocalOrderRepositoryTest, RewritingAQueuedCreationKeepsItsKeptKeysAndRequ
 
 TEST_F(LocalOrderRepositoryTest, ASettlementQueuesItsOwnRowBesideTheCreationAndTakesNothingFromOtherActions)
 {
-    insertOutboxRow(QStringLiteral("ord_1_1"), QStringLiteral("order_create"), QStringLiteral(R"({"coupon":{"code":"A"}})"));
+    insertOutboxRow(QStringLiteral("ord_1_1"), QStringLiteral("order_create"),
+                    QStringLiteral(R"({"coupon":{"code":"A"}})"));
 
     await(_repository->saveOrder(makeOrder(QStringLiteral("ord_1_1")), Json::parse(R"({"order_id":55})"),
                                  QStringLiteral("order_checkout"), QStringLiteral("settle_55_1709630000000")));
 
-    EXPECT_EQ(outboxRow(QStringLiteral("ord_1_1"))->value("payload_json").toString(), QStringLiteral(R"({"coupon":{"code":"A"}})"));
+    EXPECT_EQ(outboxRow(QStringLiteral("ord_1_1"))->value("payload_json").toString(),
+              QStringLiteral(R"({"coupon":{"code":"A"}})"));
     const auto settlement = outboxRow(QStringLiteral("settle_55_1709630000000"));
     ASSERT_TRUE(settlement);
     EXPECT_EQ(settlement->value("action_type").toString(), QStringLiteral("order_checkout"));
@@ -142,7 +145,8 @@ TEST_F(LocalOrderRepositoryTest, PinsInAQueuedPayloadAreSealedAtRest)
 
 TEST_F(LocalOrderRepositoryTest, AFailedOutboxWriteStoresNeitherTheOrderNorItsRow)
 {
-    exec(QStringLiteral("CREATE TRIGGER refuse_outbox BEFORE INSERT ON pos_outbox BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    exec(QStringLiteral(
+        "CREATE TRIGGER refuse_outbox BEFORE INSERT ON pos_outbox BEGIN SELECT RAISE(ABORT, 'refused'); END"));
 
     EXPECT_THROW(await(_repository->saveOrder(makeOrder(QStringLiteral("ord_1_1")), Json::object())), DatabaseError);
 
@@ -193,7 +197,8 @@ TEST_F(LocalOrderRepositoryTest, UndoLeavesAnOutboxRowThatWasRewrittenSince)
     await(_repository->undoSaveOrder(saved));
 
     EXPECT_EQ(outboxRow(QStringLiteral("ord_1_1"))->value("status").toString(), QStringLiteral("pending"));
-    EXPECT_EQ(outboxRow(QStringLiteral("ord_1_1"))->value("payload_json").toString(), QStringLiteral(R"({"cart":[3]})"));
+    EXPECT_EQ(outboxRow(QStringLiteral("ord_1_1"))->value("payload_json").toString(),
+              QStringLiteral(R"({"cart":[3]})"));
 }
 
 // --- synced marks, lines and statuses -----------------------------------------
@@ -235,7 +240,7 @@ struct LineIdCase {
     const char* expectedLines;
 };
 
-class ServerLineIds : public test::LocalOrderFixture, public ::testing::WithParamInterface<LineIdCase> {};
+class ServerLineIds : public test::LocalOrderFixture, public ::testing::WithParamInterface<LineIdCase> { };
 
 TEST_P(ServerLineIds, EachServerLineIdGoesToOneLineByPositionThenByMenuId)
 {
@@ -245,23 +250,25 @@ TEST_P(ServerLineIds, EachServerLineIdGoesToOneLineByPositionThenByMenuId)
 
     await(_repository->markOrderSynced(QStringLiteral("ord_1_1"), 55, Json::parse(GetParam().serverLines)));
 
-    EXPECT_EQ(orderRow(QStringLiteral("ord_1_1"))->value("items_json").toString(), QString::fromUtf8(GetParam().expectedLines));
+    EXPECT_EQ(orderRow(QStringLiteral("ord_1_1"))->value("items_json").toString(),
+              QString::fromUtf8(GetParam().expectedLines));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     LocalOrderRepository, ServerLineIds,
-    ::testing::Values(
-        LineIdCase{"ByPositionOnly", R"([{"menu_id":7},{"menu_id":8}])", R"([{"line_index":1,"order_menu_id":902}])",
-                   R"([{"menu_id":7},{"menu_id":8,"order_menu_id":902}])"},
-        LineIdCase{"SameMenuIdTwice", R"([{"menu_id":7},{"menu_id":7}])",
-                   R"([{"menu_id":7,"order_menu_id":901},{"menu_id":7,"order_menu_id":903}])",
-                   R"([{"menu_id":7,"order_menu_id":901},{"menu_id":7,"order_menu_id":903}])"},
-        LineIdCase{"EntryUsedByPositionIsNotReused", R"([{"menu_id":7},{"menu_id":7}])",
-                   R"([{"line_index":0,"menu_id":7,"order_menu_id":901}])",
-                   R"([{"menu_id":7,"order_menu_id":901},{"menu_id":7}])"},
-        LineIdCase{"IdStandsInForMenuIdAndOtherElementsKeepPositions", R"(["note",{"id":"9"},{"menu_id":5}])",
-                   R"([{"menu_id":9,"order_menu_id":"77"},{"line_index":2}])",
-                   R"(["note",{"id":"9","order_menu_id":77},{"menu_id":5,"order_menu_id":null}])"}),
+    ::testing::Values(LineIdCase{"ByPositionOnly", R"([{"menu_id":7},{"menu_id":8}])",
+                                 R"([{"line_index":1,"order_menu_id":902}])",
+                                 R"([{"menu_id":7},{"menu_id":8,"order_menu_id":902}])"},
+                      LineIdCase{"SameMenuIdTwice", R"([{"menu_id":7},{"menu_id":7}])",
+                                 R"([{"menu_id":7,"order_menu_id":901},{"menu_id":7,"order_menu_id":903}])",
+                                 R"([{"menu_id":7,"order_menu_id":901},{"menu_id":7,"order_menu_id":903}])"},
+                      LineIdCase{"EntryUsedByPositionIsNotReused", R"([{"menu_id":7},{"menu_id":7}])",
+                                 R"([{"line_index":0,"menu_id":7,"order_menu_id":901}])",
+                                 R"([{"menu_id":7,"order_menu_id":901},{"menu_id":7}])"},
+                      LineIdCase{"IdStandsInForMenuIdAndOtherElementsKeepPositions",
+                                 R"(["note",{"id":"9"},{"menu_id":5}])",
+                                 R"([{"menu_id":9,"order_menu_id":"77"},{"line_index":2}])",
+                                 R"(["note",{"id":"9","order_menu_id":77},{"menu_id":5,"order_menu_id":null}])"}),
     [](const auto& testCase) { return testCase.param.name; });
 
 TEST_F(LocalOrderRepositoryTest, UnreadableLinesStayAsTheyAreWhileTheOrderIsStillMarkedSynced)
@@ -270,7 +277,8 @@ TEST_F(LocalOrderRepositoryTest, UnreadableLinesStayAsTheyAreWhileTheOrderIsStil
     order.itemsJson = QStringLiteral(R"({"not":"a list"})");
     store(order);
 
-    await(_repository->markOrderSynced(QStringLiteral("ord_1_1"), 55, Json::parse(R"([{"line_index":0,"order_menu_id":1}])")));
+    await(_repository->markOrderSynced(QStringLiteral("ord_1_1"), 55,
+                                       Json::parse(R"([{"line_index":0,"order_menu_id":1}])")));
 
     const auto row = orderRow(QStringLiteral("ord_1_1"));
     EXPECT_EQ(row->value("items_json").toString(), QStringLiteral(R"({"not":"a list"})"));
@@ -311,8 +319,8 @@ TEST_F(LocalOrderRepositoryTest, StatusUpdatesWriteOnlyWhatIsGiven)
     EXPECT_EQ(row->value("order_status").toString(), QStringLiteral("completed"));
     EXPECT_EQ(row->value("updated_at").toString(), QStringLiteral("2024-03-05T10:00:01.000"));
 
-    await(_repository->updateOrderStatus(QStringLiteral("ord_1_1"), QStringLiteral("voided"), QStringLiteral("canceled"),
-                                         QStringLiteral("[]")));
+    await(_repository->updateOrderStatus(QStringLiteral("ord_1_1"), QStringLiteral("voided"),
+                                         QStringLiteral("canceled"), QStringLiteral("[]")));
     row = orderRow(QStringLiteral("ord_1_1"));
     EXPECT_EQ(row->value("order_status").toString(), QStringLiteral("canceled"));
     EXPECT_EQ(row->value("payment_status").toString(), QStringLiteral("voided"));
@@ -374,8 +382,9 @@ TEST_F(ShiftOrders, AShiftsListMatchesItsRowKeyAndServerIdAndUnassignedOrdersSin
               (QStringList{"no_shift_since_start", "by_server_id", "by_row_key"}));
     EXPECT_EQ(keysOf(await(_repository->getOrders(std::nullopt, 3, 57))), (QStringList{"by_server_id", "by_row_key"}));
     EXPECT_EQ(keysOf(await(_repository->getOrders(QString(), std::nullopt, 57))), (QStringList{"by_server_id"}));
-    EXPECT_EQ(keysOf(await(_repository->getOrders(start))),
-              (QStringList{"other_shift", "no_shift_since_start", "by_server_id", "by_row_key", "no_shift_before_start"}));
+    EXPECT_EQ(
+        keysOf(await(_repository->getOrders(start))),
+        (QStringList{"other_shift", "no_shift_since_start", "by_server_id", "by_row_key", "no_shift_before_start"}));
 }
 
 TEST_F(LocalOrderRepositoryTest, ListsEachServerOrderOnceAsTheTerminalsOwnRow)

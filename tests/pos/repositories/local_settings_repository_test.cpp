@@ -32,7 +32,8 @@ Json seedBootstrap()
 
 std::string hashFor(const char* pin, int tenantId, int staffId)
 {
-    const QByteArray text = QByteArray(pin) + "warb_tiq_" + QByteArray::number(tenantId) + "_" + QByteArray::number(staffId);
+    const QByteArray text =
+        QByteArray(pin) + "warb_tiq_" + QByteArray::number(tenantId) + "_" + QByteArray::number(staffId);
     return QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex().toStdString();
 }
 
@@ -150,7 +151,7 @@ void PrintTo(const TenantIdCase& tenantCase, std::ostream* out)
     *out << tenantCase.name;
 }
 
-class TenantIdResolution : public LocalSettingsRepositoryTest, public ::testing::WithParamInterface<TenantIdCase> {};
+class TenantIdResolution : public LocalSettingsRepositoryTest, public ::testing::WithParamInterface<TenantIdCase> { };
 
 TEST_P(TenantIdResolution, StoresTheArgumentElseTheBootstrapsOwn)
 {
@@ -182,7 +183,7 @@ void PrintTo(const StaffPinCase& pinCase, std::ostream* out)
     *out << pinCase.name;
 }
 
-class StaffPinCheck : public LocalSettingsRepositoryTest, public ::testing::WithParamInterface<StaffPinCase> {};
+class StaffPinCheck : public LocalSettingsRepositoryTest, public ::testing::WithParamInterface<StaffPinCase> { };
 
 TEST_P(StaffPinCheck, MatchesTheBackEndsHash)
 {
@@ -195,19 +196,18 @@ TEST_P(StaffPinCheck, MatchesTheBackEndsHash)
     EXPECT_EQ(test::await(_settings.verifyStaffPin(pinCase.staffId, pinCase.pin, pinCase.tenantId)), pinCase.passes);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    OfflinePin, StaffPinCheck,
-    ::testing::Values(StaffPinCase{"right pin", 7, "1234", std::nullopt, true},
-                      StaffPinCase{"other member", 8, "5678", std::nullopt, true},
-                      StaffPinCase{"given tenant", 7, "1234", 12, true},
-                      StaffPinCase{"wrong pin", 7, "1235", std::nullopt, false},
-                      StaffPinCase{"another members pin", 7, "5678", std::nullopt, false},
-                      StaffPinCase{"pin not trimmed", 7, "1234 ", std::nullopt, false},
-                      StaffPinCase{"other tenant", 7, "1234", 13, false},
-                      StaffPinCase{"unknown member", 99, "1234", std::nullopt, false},
-                      StaffPinCase{"empty hash", 9, "", std::nullopt, false},
-                      StaffPinCase{"no hash", 10, "", std::nullopt, false}),
-    test::paramCaseName<StaffPinCase>);
+INSTANTIATE_TEST_SUITE_P(OfflinePin, StaffPinCheck,
+                         ::testing::Values(StaffPinCase{"right pin", 7, "1234", std::nullopt, true},
+                                           StaffPinCase{"other member", 8, "5678", std::nullopt, true},
+                                           StaffPinCase{"given tenant", 7, "1234", 12, true},
+                                           StaffPinCase{"wrong pin", 7, "1235", std::nullopt, false},
+                                           StaffPinCase{"another members pin", 7, "5678", std::nullopt, false},
+                                           StaffPinCase{"pin not trimmed", 7, "1234 ", std::nullopt, false},
+                                           StaffPinCase{"other tenant", 7, "1234", 13, false},
+                                           StaffPinCase{"unknown member", 99, "1234", std::nullopt, false},
+                                           StaffPinCase{"empty hash", 9, "", std::nullopt, false},
+                                           StaffPinCase{"no hash", 10, "", std::nullopt, false}),
+                         test::paramCaseName<StaffPinCase>);
 
 TEST_F(LocalSettingsRepositoryTest, ManagerPinFindsTheFirstMatchingManagerOnly)
 {
@@ -272,7 +272,7 @@ void PrintTo(const TaxCase& taxCase, std::ostream* out)
     *out << taxCase.name;
 }
 
-class CachedTaxRate : public LocalSettingsRepositoryTest, public ::testing::WithParamInterface<TaxCase> {};
+class CachedTaxRate : public LocalSettingsRepositoryTest, public ::testing::WithParamInterface<TaxCase> { };
 
 TEST_P(CachedTaxRate, FollowsTheTender)
 {
@@ -285,20 +285,18 @@ const QString splitRates = R"({"card_tax_rate":5,"cash_tax_rate":16})";
 
 INSTANTIATE_TEST_SUITE_P(
     Tax, CachedTaxRate,
-    ::testing::Values(TaxCase{"card", splitRates, "card", 5},
-                      TaxCase{"card in capitals", splitRates, "CARD", 5},
-                      TaxCase{"cash", splitRates, "cash", 16},
-                      TaxCase{"house credit takes cash rate", splitRates, "khata", 16},
-                      TaxCase{"disabled", R"({"is_tax_enabled":false,"card_tax_rate":5,"cash_tax_rate":16})", "card", 0},
-                      TaxCase{"enabled flag not boolean", R"({"is_tax_enabled":0,"cash_tax_rate":16})", "cash", 16},
-                      TaxCase{"card falls back to cash rate", R"({"card_tax_rate":null,"cash_tax_rate":16})", "card", 16},
-                      TaxCase{"only rate", R"({"rate":10})", "card", 10},
-                      TaxCase{"tax_rate before rate", R"({"rate":10,"tax_rate":12.5})", "unpaid", 12.5},
-                      TaxCase{"only value", R"({"value":7})", "cash", 7},
-                      TaxCase{"no rate", R"({"is_tax_enabled":true})", "cash", 0},
-                      TaxCase{"rate as text", R"({"cash_tax_rate":"16"})", "cash", 0},
-                      TaxCase{"card rate as text", R"({"card_tax_rate":"5","cash_tax_rate":16})", "card", 0},
-                      TaxCase{"not json", "{tax", "cash", 0}),
+    ::testing::Values(
+        TaxCase{"card", splitRates, "card", 5}, TaxCase{"card in capitals", splitRates, "CARD", 5},
+        TaxCase{"cash", splitRates, "cash", 16}, TaxCase{"house credit takes cash rate", splitRates, "khata", 16},
+        TaxCase{"disabled", R"({"is_tax_enabled":false,"card_tax_rate":5,"cash_tax_rate":16})", "card", 0},
+        TaxCase{"enabled flag not boolean", R"({"is_tax_enabled":0,"cash_tax_rate":16})", "cash", 16},
+        TaxCase{"card falls back to cash rate", R"({"card_tax_rate":null,"cash_tax_rate":16})", "card", 16},
+        TaxCase{"only rate", R"({"rate":10})", "card", 10},
+        TaxCase{"tax_rate before rate", R"({"rate":10,"tax_rate":12.5})", "unpaid", 12.5},
+        TaxCase{"only value", R"({"value":7})", "cash", 7}, TaxCase{"no rate", R"({"is_tax_enabled":true})", "cash", 0},
+        TaxCase{"rate as text", R"({"cash_tax_rate":"16"})", "cash", 0},
+        TaxCase{"card rate as text", R"({"card_tax_rate":"5","cash_tax_rate":16})", "card", 0},
+        TaxCase{"not json", "{tax", "cash", 0}),
     test::paramCaseName<TaxCase>);
 
 } // namespace

@@ -81,10 +81,14 @@ protected:
 
     qint64 insertShift(const ShiftRow& row)
     {
-        const QVariantList values = {nullable(row.rowKey),     QString::fromUtf8(row.shiftUuid),
-                                     nullable(row.serverShiftId), row.openingFloat,
-                                     row.currentCash,          row.paidIn,
-                                     row.paidOut,              QString::fromUtf8(row.openedAt),
+        const QVariantList values = {nullable(row.rowKey),
+                                     QString::fromUtf8(row.shiftUuid),
+                                     nullable(row.serverShiftId),
+                                     row.openingFloat,
+                                     row.currentCash,
+                                     row.paidIn,
+                                     row.paidOut,
+                                     QString::fromUtf8(row.openedAt),
                                      QString::fromUtf8(row.status)};
         return test::await(_database.run([values](Db& database) {
             return database.insert(
@@ -150,8 +154,13 @@ protected:
 
 TEST_F(LocalShiftRepositoryTest, MapsARowWithAServerIdToARecordCarryingThatId)
 {
-    insertShift({.shiftUuid = "shift_uuid_1", .rowKey = 3, .serverShiftId = 57, .currentCash = 5200, .paidIn = 300,
-                 .paidOut = 50, .openedAt = "2025-03-01T09:15:00.000"});
+    insertShift({.shiftUuid = "shift_uuid_1",
+                 .rowKey = 3,
+                 .serverShiftId = 57,
+                 .currentCash = 5200,
+                 .paidIn = 300,
+                 .paidOut = 50,
+                 .openedAt = "2025-03-01T09:15:00.000"});
 
     ShiftSummary expected;
     expected.id = 57;
@@ -183,7 +192,10 @@ TEST_F(LocalShiftRepositoryTest, MapsRowKeysCashSalesAndBusinessDates)
     const MappingCase cases[] = {
         {{.shiftUuid = "server id 0", .rowKey = 4, .serverShiftId = 0}, 4, 0, 0, "2024-03-05"},
         {{.shiftUuid = "no server id", .rowKey = 5, .openingFloat = 1000, .currentCash = 1800, .paidIn = 100},
-         5, std::nullopt, 700, "2024-03-05"},
+         5,
+         std::nullopt,
+         700,
+         "2024-03-05"},
         {{.shiftUuid = "short opening time", .rowKey = 6, .openedAt = "09:15:00"}, 6, std::nullopt, 0, "09:15:00"},
     };
     for (const MappingCase& mapping : cases) {
@@ -203,8 +215,11 @@ TEST_F(LocalShiftRepositoryTest, ActiveShiftIsTheNewestOpenRowWithTheTerminalsUn
     insertShift({.shiftUuid = "four", .rowKey = 4});
     insertShift({.shiftUuid = "nine", .rowKey = 9});
     insertShift({.shiftUuid = "twelve", .rowKey = 12, .status = "closed"});
-    insertOrder({.clientUuid = "earlier shift", .orderStatus = "in_kitchen", .paymentStatus = "unpaid",
-                 .totalAmount = 120.5, .shiftId = 4});
+    insertOrder({.clientUuid = "earlier shift",
+                 .orderStatus = "in_kitchen",
+                 .paymentStatus = "unpaid",
+                 .totalAmount = 120.5,
+                 .shiftId = 4});
     insertOrder({.clientUuid = "no shift", .orderStatus = "open", .paymentStatus = "unpaid", .totalAmount = 80});
     insertOrder({.clientUuid = "voided", .orderStatus = "voided", .paymentStatus = "unpaid", .shiftId = 9});
     insertOrder({.clientUuid = "canceled", .orderStatus = "canceled", .paymentStatus = "unpaid", .shiftId = 9});
@@ -241,10 +256,10 @@ TEST_F(LocalShiftRepositoryTest, CashDropsMoveTheActiveRowByItsRowKey)
             test::await(_shifts->recordCashDropLocally(QString::fromUtf8(drop.type), drop.amount));
 
         const QString message = QStringLiteral("Cash drop (%1) recorded locally.").arg(QString::fromUtf8(drop.type));
-        EXPECT_EQ(result, (CashDropResult{.success = true,
-                                          .message = message,
-                                          .cashDropId = epochMs(),
-                                          .newExpectedCash = drop.currentCash}));
+        EXPECT_EQ(
+            result,
+            (CashDropResult{
+                .success = true, .message = message, .cashDropId = epochMs(), .newExpectedCash = drop.currentCash}));
         const SqlRow row = shiftRow(3);
         EXPECT_EQ(row.value("current_cash").toDouble(), drop.currentCash) << drop.type;
         EXPECT_EQ(row.value("paid_in").toDouble(), drop.paidIn) << drop.type;
@@ -327,8 +342,7 @@ TEST_F(LocalShiftRepositoryTest, CachingABackEndShiftLeavesALocalRowWithTheSameK
     const SqlRow local = shiftRow(1);
     EXPECT_EQ(local.value("current_cash").toDouble(), 5300.0);
     EXPECT_EQ(local.value("shift_uuid").toString(), QStringLiteral("shift_uuid_1"));
-    const QList<SqlRow> cached =
-        rows(QStringLiteral("SELECT * FROM local_shifts WHERE shift_uuid = 'server_shift_1'"));
+    const QList<SqlRow> cached = rows(QStringLiteral("SELECT * FROM local_shifts WHERE shift_uuid = 'server_shift_1'"));
     ASSERT_EQ(cached.size(), 1);
     EXPECT_NE(cached[0].value("id").toLongLong(), 1);
     EXPECT_EQ(cached[0].value("server_shift_id").toLongLong(), 1);
@@ -366,7 +380,9 @@ TEST_F(LocalShiftRepositoryTest, OfflineHandoverOpensTheIncomingShiftAndQueuesIt
     insertOrder({.clientUuid = "kitchen paid", .orderStatus = "in_kitchen", .shiftId = 3});
     insertOrder({.clientUuid = "done", .shiftId = 3});
     insertOrder({.clientUuid = "refunded", .orderStatus = "open", .paymentStatus = "refunded", .shiftId = 3});
-    insertOrder({.clientUuid = "part refunded", .orderStatus = "in_kitchen", .paymentStatus = "partially_refunded",
+    insertOrder({.clientUuid = "part refunded",
+                 .orderStatus = "in_kitchen",
+                 .paymentStatus = "partially_refunded",
                  .shiftId = 3});
     insertOrder({.clientUuid = "voided", .orderStatus = "open", .paymentStatus = "voided", .shiftId = 3});
 
@@ -397,9 +413,12 @@ TEST_F(LocalShiftRepositoryTest, OfflineHandoverOpensTheIncomingShiftAndQueuesIt
     EXPECT_EQ(opened.value("current_cash").toDouble(), 5200.0);
     EXPECT_EQ(opened.value("is_synced").toInt(), 0);
 
-    const std::pair<const char*, qint64> shiftOfOrder[] = {{"open earlier", incoming.id}, {"kitchen paid", incoming.id},
-                                                           {"done", 3},         {"refunded", 3},
-                                                           {"part refunded", 3}, {"voided", 3}};
+    const std::pair<const char*, qint64> shiftOfOrder[] = {{"open earlier", incoming.id},
+                                                           {"kitchen paid", incoming.id},
+                                                           {"done", 3},
+                                                           {"refunded", 3},
+                                                           {"part refunded", 3},
+                                                           {"voided", 3}};
     for (const auto& [order, shiftId] : shiftOfOrder) {
         EXPECT_EQ(orderRow(QString::fromUtf8(order)).value("shift_id").toLongLong(), shiftId) << order;
     }
@@ -447,7 +466,7 @@ TEST_F(LocalShiftRepositoryTest, AcceptedHandoverMirrorsTheBackEndsShift)
     accepted.userName = QStringLiteral("Hina Tariq");
 
     EXPECT_EQ(test::await(_shifts->handoverShiftLocally(false, 8, QStringLiteral("Hina Tariq"), QStringLiteral("5678"),
-                                                         41, accepted)),
+                                                        41, accepted)),
               accepted);
 
     const SqlRow departing = shiftRow(1);
@@ -469,13 +488,22 @@ TEST_F(LocalShiftRepositoryTest, AcceptedHandoverMirrorsTheBackEndsShift)
 TEST_F(LocalShiftRepositoryTest, WasteCloseWritesOffEveryOpenOrderAndQueuesIt)
 {
     insertShift({.shiftUuid = "shift_uuid_1", .rowKey = 3, .serverShiftId = 57});
-    insertOrder({.clientUuid = "earlier", .orderStatus = "open", .paymentStatus = "unpaid", .shiftId = 1,
+    insertOrder({.clientUuid = "earlier",
+                 .orderStatus = "open",
+                 .paymentStatus = "unpaid",
+                 .shiftId = 1,
                  .notes = "no onions"});
-    insertOrder({.clientUuid = "known", .orderStatus = "in_kitchen", .paymentStatus = "unpaid", .shiftId = 57,
-                 .serverOrderId = 55, .notes = ""});
+    insertOrder({.clientUuid = "known",
+                 .orderStatus = "in_kitchen",
+                 .paymentStatus = "unpaid",
+                 .shiftId = 57,
+                 .serverOrderId = 55,
+                 .notes = ""});
     insertOrder({.clientUuid = "kitchen paid", .orderStatus = "in_kitchen", .shiftId = 57});
     insertOrder({.clientUuid = "done", .shiftId = 57, .notes = "T4"});
-    insertOrder({.clientUuid = "part refunded", .orderStatus = "in_kitchen", .paymentStatus = "partially_refunded",
+    insertOrder({.clientUuid = "part refunded",
+                 .orderStatus = "in_kitchen",
+                 .paymentStatus = "partially_refunded",
                  .shiftId = 57});
     insertOrder({.clientUuid = "refunded", .orderStatus = "open", .paymentStatus = "refunded", .shiftId = 57});
     insertOutboxRow(QStringLiteral("earlier"), QStringLiteral("order_create"));
@@ -590,12 +618,21 @@ TEST_F(LocalShiftRepositoryTest, ZReportLeavesOutVoidedOrders)
 {
     insertShift({.shiftUuid = "shift_uuid_1", .rowKey = 1});
     insertOrder({.clientUuid = "card", .paymentMethod = "card", .totalAmount = 300, .shiftId = 1});
-    insertOrder({.clientUuid = "voided payment", .paymentStatus = "voided", .paymentMethod = "card",
-                 .totalAmount = 900, .shiftId = 1});
-    insertOrder({.clientUuid = "canceled", .orderStatus = "canceled", .paymentMethod = "card", .totalAmount = 50,
+    insertOrder({.clientUuid = "voided payment",
+                 .paymentStatus = "voided",
+                 .paymentMethod = "card",
+                 .totalAmount = 900,
                  .shiftId = 1});
-    insertOrder({.clientUuid = "cancelled", .orderStatus = "cancelled", .paymentMethod = "khata",
-                 .totalAmount = 200, .shiftId = 1});
+    insertOrder({.clientUuid = "canceled",
+                 .orderStatus = "canceled",
+                 .paymentMethod = "card",
+                 .totalAmount = 50,
+                 .shiftId = 1});
+    insertOrder({.clientUuid = "cancelled",
+                 .orderStatus = "cancelled",
+                 .paymentMethod = "khata",
+                 .totalAmount = 200,
+                 .shiftId = 1});
 
     const CloseShiftResult closed = test::await(_shifts->closeShiftLocally(nowText, Json::object(), 5000));
 
@@ -650,9 +687,9 @@ TEST_F(LocalShiftRepositoryTest, AnOfflineTillDayReportsTheHandComputedFigures)
         double discount;
     };
     const Sale sales[] = {
-        {"cash-1", "cash", "paid", "completed", 1200, 0},       {"card-1", "card", "paid", "completed", 850, 50},
-        {"khata-1", "khata", "paid", "completed", 600, 0},      {"void-1", "cash", "paid", "completed", 400, 0},
-        {"refund-1", "cash", "paid", "completed", 1000, 0},     {"open-1", "paylater", "unpaid", "in_kitchen", 300, 0},
+        {"cash-1", "cash", "paid", "completed", 1200, 0},   {"card-1", "card", "paid", "completed", 850, 50},
+        {"khata-1", "khata", "paid", "completed", 600, 0},  {"void-1", "cash", "paid", "completed", 400, 0},
+        {"refund-1", "cash", "paid", "completed", 1000, 0}, {"open-1", "paylater", "unpaid", "in_kitchen", 300, 0},
     };
     int minute = 10;
     for (const Sale& sale : sales) {
@@ -714,8 +751,8 @@ TEST_F(LocalShiftRepositoryTest, AnOfflineTillDayReportsTheHandComputedFigures)
     x.discountOrdersAmount = 50;
     EXPECT_EQ(test::await(_shifts->getXReportLocally(*active)), x);
 
-    const Json blindCount = {{"5000", 1}, {"1000", 1}, {"500", 1}, {"100", 3}, {"50", 1}, {"20", 0}, {"10", 0},
-                             {"coins", 0}};
+    const Json blindCount = {{"5000", 1}, {"1000", 1}, {"500", 1}, {"100", 3},
+                             {"50", 1},   {"20", 0},   {"10", 0},  {"coins", 0}};
     const CloseShiftResult closed =
         test::await(_shifts->closeShiftLocally(QStringLiteral("2024-03-05T22:00:00.000"), blindCount, 6850));
 

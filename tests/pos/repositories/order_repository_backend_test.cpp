@@ -44,15 +44,19 @@ protected:
 
     static OrderVoidPayload voidOf(qint64 orderId, const QString& pin)
     {
-        return {.orderId = orderId, .reasonNote = QStringLiteral("Customer Walkout"),
-                .reasonCode = QStringLiteral("walkout"), .globalRestock = true, .pin = pin};
+        return {.orderId = orderId,
+                .reasonNote = QStringLiteral("Customer Walkout"),
+                .reasonCode = QStringLiteral("walkout"),
+                .globalRestock = true,
+                .pin = pin};
     }
 
     static OrderRefundPayload refundOf(qint64 orderId, qint64 lineIndex, const QString& pin)
     {
         return {.orderId = orderId,
                 .items = Json::array({Json{{"line_index", lineIndex}, {"quantity", 1}, {"restock", false}}}),
-                .reasonNote = QStringLiteral("Food Quality"), .reasonCode = QStringLiteral("customer_complaint"),
+                .reasonNote = QStringLiteral("Food Quality"),
+                .reasonCode = QStringLiteral("customer_complaint"),
                 .pin = pin};
     }
 
@@ -85,10 +89,10 @@ struct OperationCase {
     const char* path; // the back-end route, below /api/pos/v1
     std::optional<LocalOrderModel> stored;
     std::function<QCoro::Task<>(OrderRepository&)> run;
-    const char* queuedAction;      // the outbox row an unconfirmed operation leaves
-    const char* paymentStatus;     // of the order's row after an unconfirmed operation
-    double drawerChange;           // after an unconfirmed operation
-    double creditChange;           // after an unconfirmed operation
+    const char* queuedAction;  // the outbox row an unconfirmed operation leaves
+    const char* paymentStatus; // of the order's row after an unconfirmed operation
+    double drawerChange;       // after an unconfirmed operation
+    double creditChange;       // after an unconfirmed operation
 };
 
 void PrintTo(const OperationCase& value, std::ostream* out)
@@ -114,14 +118,20 @@ QList<CartItem> ticketOfTwoLines()
 
 OrderVoidPayload walkoutVoid()
 {
-    return {.orderId = 1002, .reasonNote = QStringLiteral("Walkout"), .reasonCode = QStringLiteral("walkout"),
-            .globalRestock = true, .pin = managerPin};
+    return {.orderId = 1002,
+            .reasonNote = QStringLiteral("Walkout"),
+            .reasonCode = QStringLiteral("walkout"),
+            .globalRestock = true,
+            .pin = managerPin};
 }
 
 OrderRefundPayload secondLineRefund()
 {
-    return {.orderId = 1002, .items = Json::array({Json{{"line_index", 1}, {"quantity", 1}}}),
-            .reasonNote = QStringLiteral("Cold"), .reasonCode = QStringLiteral("other"), .pin = managerPin};
+    return {.orderId = 1002,
+            .items = Json::array({Json{{"line_index", 1}, {"quantity", 1}}}),
+            .reasonNote = QStringLiteral("Cold"),
+            .reasonCode = QStringLiteral("other"),
+            .pin = managerPin};
 }
 
 QCoro::Task<> submitCash(OrderRepository& orders)
@@ -177,13 +187,15 @@ const std::vector<OperationCase> operations{
 };
 
 const std::vector<FaultCase> faults{
-    {"back end unreachable", Fault::Unreachable, false}, {"time-out", Fault::Timeout, false},
-    {"500", Fault::ServerError, false},                  {"unreadable reply", Fault::UnreadableReply, false},
-    {"400", Fault::BadRequest, true},                    {"403", Fault::Forbidden, true},
+    {"back end unreachable", Fault::Unreachable, false},
+    {"time-out", Fault::Timeout, false},
+    {"500", Fault::ServerError, false},
+    {"unreadable reply", Fault::UnreadableReply, false},
+    {"400", Fault::BadRequest, true},
+    {"403", Fault::Forbidden, true},
 };
 
-class Faults : public OrderBackendTest,
-               public ::testing::WithParamInterface<std::tuple<FaultCase, OperationCase>> {
+class Faults : public OrderBackendTest, public ::testing::WithParamInterface<std::tuple<FaultCase, OperationCase>> {
 protected:
     void arrange(const FaultCase& fault, const OperationCase& operation)
     {
@@ -241,7 +253,8 @@ TEST_P(Faults, LeaveExactlyWhatTheDecisionsSay)
 std::string faultCaseName(const ::testing::TestParamInfo<std::tuple<FaultCase, OperationCase>>& param)
 {
     std::string name = std::string(std::get<1>(param.param).name) + " after " + std::get<0>(param.param).name;
-    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
     return name;
 }
 
@@ -342,9 +355,9 @@ TEST_F(OrderBackendTest, TableOrderRunsEndToEndAgainstTheBackEnd)
     EXPECT_EQ(lists.orders.first().orderId, 1001);
     EXPECT_EQ(test::await(_orders->provisionalBill(1001)).at("status"), "provisional");
     const QString dineIn = QStringLiteral("dinein");
-    EXPECT_EQ(test::await(_orders->validateCoupon(QStringLiteral("SAVE10"), std::nullopt, dineIn, 1350))
-                  .at("discount_value"),
-              10);
+    EXPECT_EQ(
+        test::await(_orders->validateCoupon(QStringLiteral("SAVE10"), std::nullopt, dineIn, 1350)).at("discount_value"),
+        10);
     EXPECT_THROW(test::await(_orders->validateCoupon(QStringLiteral("FLAT200"), std::nullopt, dineIn, 500)),
                  ApiException);
 }

@@ -33,14 +33,20 @@ protected:
 
     static OrderVoidPayload voidOf(qint64 orderId)
     {
-        return {.orderId = orderId, .reasonNote = QStringLiteral("Customer Walkout"),
-                .reasonCode = QStringLiteral("walkout"), .globalRestock = true, .pin = voidPin};
+        return {.orderId = orderId,
+                .reasonNote = QStringLiteral("Customer Walkout"),
+                .reasonCode = QStringLiteral("walkout"),
+                .globalRestock = true,
+                .pin = voidPin};
     }
 
     static OrderRefundPayload refundOf(qint64 orderId, Json items)
     {
-        return {.orderId = orderId, .items = std::move(items), .reasonNote = QStringLiteral("Food Quality"),
-                .reasonCode = QStringLiteral("customer_complaint"), .pin = voidPin};
+        return {.orderId = orderId,
+                .items = std::move(items),
+                .reasonNote = QStringLiteral("Food Quality"),
+                .reasonCode = QStringLiteral("customer_complaint"),
+                .pin = voidPin};
     }
 
     // A stored cash order of one line, 100 × 2: subtotal 200, tax 32, total 232.
@@ -84,7 +90,7 @@ void PrintTo(const PriceCase& value, std::ostream* out)
     *out << value.name;
 }
 
-class Pricing : public OrderRepositoryTest, public ::testing::WithParamInterface<PriceCase> {};
+class Pricing : public OrderRepositoryTest, public ::testing::WithParamInterface<PriceCase> { };
 
 TEST_P(Pricing, StoresAndReturnsTheRepositorysOwnFigures)
 {
@@ -115,23 +121,69 @@ const Json twoHundred = Json::array({Json{{"price", 100}, {"quantity", 2}}});
 
 INSTANTIATE_TEST_SUITE_P(
     Orders, Pricing,
-    ::testing::Values(
-        PriceCase{"coupon without type is a percentage", twoHundred, "cash", Json{{"discount", 10}}, {}, {}, 200, 20,
-                  28.8, 208.8},
-        PriceCase{"flat coupon is capped at the subtotal", Json::array({Json{{"price", 150}, {"quantity", 2}}}), "cash",
-                  Json{{"type", "F"}, {"discount", 500}}, {}, {}, 300, 300, 0, 0},
-        PriceCase{"percentage coupon and flat manual discount share the room",
-                  Json::array({Json{{"price", 100}, {"quantity", 3}}}), "cash", Json{{"type", "P"}, {"value", 50}},
-                  Json{{"discount_type", "fixed"}, {"value_entered", 200}}, {}, 300, 300, 0, 0},
-        PriceCase{"manual discount typed P is a percentage", twoHundred, "cash", {}, Json{{"type", "P"}, {"value", 10}},
-                  {}, 200, 20, 28.8, 208.8},
-        PriceCase{"card in any case takes the card rate", twoHundred, "Card", {}, {}, {}, 200, 0, 10, 210},
-        PriceCase{"house credit takes the cash rate", twoHundred, "khata", {}, {}, {}, 200, 0, 32, 232},
-        PriceCase{"tax switched off taxes nothing", twoHundred, "card", {}, {},
-                  Json{{"is_tax_enabled", false}, {"cash_tax_rate", 16}, {"card_tax_rate", 5}}, 200, 0, 0, 200},
-        PriceCase{"lines are added before one rounding and quantities truncated",
-                  Json::array({Json{{"price", 0.125}}, Json{{"price", 0.125}, {"quantity", 1.9}}}), "card", {}, {},
-                  Json{{"is_tax_enabled", false}}, 0.25, 0, 0, 0.25}),
+    ::testing::Values(PriceCase{"coupon without type is a percentage",
+                                twoHundred,
+                                "cash",
+                                Json{{"discount", 10}},
+                                {},
+                                {},
+                                200,
+                                20,
+                                28.8,
+                                208.8},
+                      PriceCase{"flat coupon is capped at the subtotal",
+                                Json::array({Json{{"price", 150}, {"quantity", 2}}}),
+                                "cash",
+                                Json{{"type", "F"}, {"discount", 500}},
+                                {},
+                                {},
+                                300,
+                                300,
+                                0,
+                                0},
+                      PriceCase{"percentage coupon and flat manual discount share the room",
+                                Json::array({Json{{"price", 100}, {"quantity", 3}}}),
+                                "cash",
+                                Json{{"type", "P"}, {"value", 50}},
+                                Json{{"discount_type", "fixed"}, {"value_entered", 200}},
+                                {},
+                                300,
+                                300,
+                                0,
+                                0},
+                      PriceCase{"manual discount typed P is a percentage",
+                                twoHundred,
+                                "cash",
+                                {},
+                                Json{{"type", "P"}, {"value", 10}},
+                                {},
+                                200,
+                                20,
+                                28.8,
+                                208.8},
+                      PriceCase{
+                          "card in any case takes the card rate", twoHundred, "Card", {}, {}, {}, 200, 0, 10, 210},
+                      PriceCase{"house credit takes the cash rate", twoHundred, "khata", {}, {}, {}, 200, 0, 32, 232},
+                      PriceCase{"tax switched off taxes nothing",
+                                twoHundred,
+                                "card",
+                                {},
+                                {},
+                                Json{{"is_tax_enabled", false}, {"cash_tax_rate", 16}, {"card_tax_rate", 5}},
+                                200,
+                                0,
+                                0,
+                                200},
+                      PriceCase{"lines are added before one rounding and quantities truncated",
+                                Json::array({Json{{"price", 0.125}}, Json{{"price", 0.125}, {"quantity", 1.9}}}),
+                                "card",
+                                {},
+                                {},
+                                Json{{"is_tax_enabled", false}},
+                                0.25,
+                                0,
+                                0,
+                                0.25}),
     test::paramCaseName<PriceCase>);
 
 // What a submission writes --------------------------------------------------
@@ -153,7 +205,7 @@ void PrintTo(const TenderCase& value, std::ostream* out)
     *out << value.name;
 }
 
-class Tenders : public OrderRepositoryTest, public ::testing::WithParamInterface<TenderCase> {};
+class Tenders : public OrderRepositoryTest, public ::testing::WithParamInterface<TenderCase> { };
 
 TEST_P(Tenders, SetStatusesDrawerAndCredit)
 {
@@ -162,8 +214,8 @@ TEST_P(Tenders, SetStatusesDrawerAndCredit)
     cacheCustomer(501, 1250);
     CreateOrderPayload request = sale(QString::fromLatin1(tender.tender), {line(101, 100, 2)});
     if (tender.hasCustomer) {
-        request.customer = Json{{"id", 501}, {"first_name", "Imran"}, {"last_name", "Qureshi"},
-                                {"telephone", "03001234567"}};
+        request.customer =
+            Json{{"id", 501}, {"first_name", "Imran"}, {"last_name", "Qureshi"}, {"telephone", "03001234567"}};
     }
 
     test::await(_orders->submitOrder(request));
@@ -180,14 +232,14 @@ TEST_P(Tenders, SetStatusesDrawerAndCredit)
 
 INSTANTIATE_TEST_SUITE_P(
     Orders, Tenders,
-    ::testing::Values(
-        TenderCase{"unpaid kitchen round", "paylater", false, "in_kitchen", "unpaid", "sent", 0, 0, 0},
-        TenderCase{"cash", "cash", false, "completed", "paid", "not_sent", 232, 232, 0},
-        TenderCase{"cash written otherwise is not cash", "Cash", false, "completed", "paid", "not_sent", 232, 0, 0},
-        TenderCase{"house credit", "khata", true, "completed", "paid", "not_sent", 232, 0, 232},
-        TenderCase{"house credit without customer charges nobody", "khata", false, "completed", "paid", "not_sent",
-                   232, 0, 0},
-        TenderCase{"card", "card", true, "completed", "paid", "not_sent", 210, 0, 0}),
+    ::testing::Values(TenderCase{"unpaid kitchen round", "paylater", false, "in_kitchen", "unpaid", "sent", 0, 0, 0},
+                      TenderCase{"cash", "cash", false, "completed", "paid", "not_sent", 232, 232, 0},
+                      TenderCase{"cash written otherwise is not cash", "Cash", false, "completed", "paid", "not_sent",
+                                 232, 0, 0},
+                      TenderCase{"house credit", "khata", true, "completed", "paid", "not_sent", 232, 0, 232},
+                      TenderCase{"house credit without customer charges nobody", "khata", false, "completed", "paid",
+                                 "not_sent", 232, 0, 0},
+                      TenderCase{"card", "card", true, "completed", "paid", "not_sent", 210, 0, 0}),
     test::paramCaseName<TenderCase>);
 
 TEST_F(OrderRepositoryTest, OfflineSubmissionQueuesTheOrderWithItsTimeAndShift)
@@ -326,10 +378,10 @@ TEST_F(OrderRepositoryTest, SettlingAnOrderNoRowKnowsNumbersItAndQueuesTheChecko
     EXPECT_DOUBLE_EQ(drawer(), 5232);
     const OutboxItem queued = *outbox(settleKey);
     EXPECT_EQ(queued.actionType, "order_checkout");
-    EXPECT_EQ(keysOf(queued.payload),
-              Json({"order_id", "cart", "order_type", "payment_method", "payments", "customer", "client_uuid",
-                    "staff_id", "order_client_uuid", "total_amount", "order_total", "shift_id", "local_shift_id",
-                    "shift_uuid"}));
+    EXPECT_EQ(
+        keysOf(queued.payload),
+        Json({"order_id", "cart", "order_type", "payment_method", "payments", "customer", "client_uuid", "staff_id",
+              "order_client_uuid", "total_amount", "order_total", "shift_id", "local_shift_id", "shift_uuid"}));
     EXPECT_EQ(queued.payload.at("order_id"), 55);
     EXPECT_EQ(queued.payload.at("shift_id"), 41);
     ASSERT_EQ(_api.requests().size(), 1);
@@ -348,8 +400,8 @@ TEST_F(OrderRepositoryTest, SettlementFallsBackOnTheStoredRowAndIsSyncedUnderThe
     store(stored);
     _api.reply(Json{{"success", true}, {"data", {{"total", 290.0}}}});
 
-    test::await(_orders->settleOrder(1002, sale(QStringLiteral("khata"), {line(101, 100, 2), line(301, 50, 1)},
-                                                QStringLiteral("pos_new"))));
+    test::await(_orders->settleOrder(
+        1002, sale(QStringLiteral("khata"), {line(101, 100, 2), line(301, 50, 1)}, QStringLiteral("pos_new"))));
 
     const LocalOrderModel row = *order(QStringLiteral("ord_1"));
     EXPECT_EQ(row.customerId, 501);
@@ -408,7 +460,7 @@ void PrintTo(const RoundCase& value, std::ostream* out)
     *out << value.name;
 }
 
-class RoundNumbers : public OrderRepositoryTest, public ::testing::WithParamInterface<RoundCase> {};
+class RoundNumbers : public OrderRepositoryTest, public ::testing::WithParamInterface<RoundCase> { };
 
 TEST_P(RoundNumbers, FollowTheHighestStoredRound)
 {
@@ -435,13 +487,17 @@ INSTANTIATE_TEST_SUITE_P(Orders, RoundNumbers,
 
 TEST_F(OrderRepositoryTest, RoundOfAnOrderTheBackEndHasNotSeenRewritesItsQueuedCreation)
 {
-    LocalOrderModel stored = storedOrder(QStringLiteral("ord_1"), std::nullopt, QStringLiteral("paylater"),
-                                         QStringLiteral("unpaid"));
+    LocalOrderModel stored =
+        storedOrder(QStringLiteral("ord_1"), std::nullopt, QStringLiteral("paylater"), QStringLiteral("unpaid"));
     stored.discountAmount = 50;
     store(stored);
     queue(QStringLiteral("order_create"), QStringLiteral("ord_1"),
-          Json{{"cart", Json::array()}, {"coupon", {{"code", "SAVE10"}}}, {"manual_discount", {{"value_entered", 50}}},
-               {"staff_id", 7}, {"total_amount", 999}, {"shift_uuid", "shift_uuid_1"}},
+          Json{{"cart", Json::array()},
+               {"coupon", {{"code", "SAVE10"}}},
+               {"manual_discount", {{"value_entered", 50}}},
+               {"staff_id", 7},
+               {"total_amount", 999},
+               {"shift_uuid", "shift_uuid_1"}},
           QStringLiteral("pending"));
     const QList<CartItem> ticket{line(101, 100, 2, 1), line(301, 50, 1, 1), line(402, 120, 2)};
 
@@ -513,7 +569,7 @@ void PrintTo(const VoidCase& value, std::ostream* out)
     *out << value.name;
 }
 
-class VoidMoney : public OrderRepositoryTest, public ::testing::WithParamInterface<VoidCase> {};
+class VoidMoney : public OrderRepositoryTest, public ::testing::WithParamInterface<VoidCase> { };
 
 TEST_P(VoidMoney, GivesBackOnlyWhatThePaymentTook)
 {
@@ -578,8 +634,9 @@ TEST_F(OrderRepositoryTest, VoidOfAQueuedCreationTravelsInsideIt)
     EXPECT_FALSE(outbox(QStringLiteral("void_ord_1")).has_value());
     const OutboxItem creation = *outbox(QStringLiteral("ord_1"));
     EXPECT_EQ(creation.status, "failed");
-    EXPECT_EQ(keysOf(creation.payload), Json({"client_uuid", "order_status", "payment_status", "is_voided",
-                                              "reason_note", "reason_code", "voided_at", "pin"}));
+    EXPECT_EQ(keysOf(creation.payload),
+              Json({"client_uuid", "order_status", "payment_status", "is_voided", "reason_note", "reason_code",
+                    "voided_at", "pin"}));
     EXPECT_EQ(creation.payload.at("is_voided"), true);
     EXPECT_EQ(creation.payload.at("voided_at"), "2025-03-09T10:05:00.000");
     EXPECT_TRUE(creation.payload.at("pin").get<std::string>().starts_with("sealed:v1:"));
@@ -597,8 +654,8 @@ TEST_F(OrderRepositoryTest, VoidWhileTheCreationIsBeingSentQueuesItOnItsOwn)
     EXPECT_EQ(outbox(QStringLiteral("ord_1"))->payload, creation);
     const OutboxItem voided = *outbox(QStringLiteral("void_ord_1"));
     EXPECT_EQ(voided.actionType, "order_void");
-    EXPECT_EQ(keysOf(voided.payload), Json({"order_client_uuid", "client_uuid", "reason_note", "reason_code",
-                                            "global_restock", "pin"}));
+    EXPECT_EQ(keysOf(voided.payload),
+              Json({"order_client_uuid", "client_uuid", "reason_note", "reason_code", "global_restock", "pin"}));
     EXPECT_EQ(unsealedPin(voided.payload), voidPin);
 }
 
@@ -640,8 +697,9 @@ TEST_F(OrderRepositoryTest, TwoSingleUnitRefundsGiveBackTheWholeOrder)
     EXPECT_DOUBLE_EQ(drawer(), 5000 - 116);
     const OutboxItem queued = *outbox(firstKey);
     EXPECT_EQ(queued.actionType, "order_refund");
-    EXPECT_EQ(keysOf(queued.payload), Json({"order_client_uuid", "client_uuid", "refund_amount", "reason",
-                                            "reason_note", "items", "reason_code", "pin"}));
+    EXPECT_EQ(keysOf(queued.payload),
+              Json({"order_client_uuid", "client_uuid", "refund_amount", "reason", "reason_note", "items",
+                    "reason_code", "pin"}));
     EXPECT_EQ(unsealedPin(queued.payload), voidPin);
 
     _clock.advanceMs(1);
@@ -666,7 +724,7 @@ void PrintTo(const RefundCase& value, std::ostream* out)
     *out << value.name;
 }
 
-class RefundLimits : public OrderRepositoryTest, public ::testing::WithParamInterface<RefundCase> {};
+class RefundLimits : public OrderRepositoryTest, public ::testing::WithParamInterface<RefundCase> { };
 
 TEST_P(RefundLimits, NeverGiveBackAUnitTwice)
 {
@@ -694,17 +752,17 @@ const Json twoUnitsOfLine0 = Json::array({Json{{"line_index", 0}, {"quantity", 2
 
 INSTANTIATE_TEST_SUITE_P(
     Orders, RefundLimits,
-    ::testing::Values(
-        RefundCase{"more units than the line has", nullptr, Json::array({Json{{"line_index", 0}, {"quantity", 5}}}),
-                   232, "refunded", 2},
-        RefundCase{"a line already refunded in full", twoUnitsOfLine0,
-                   Json::array({Json{{"menu_id", 101}, {"quantity", 1}, {"unit_price", 100}}}), 0, "refunded", 2},
-        RefundCase{"an item matching no line", nullptr,
-                   Json::array({Json{{"menu_id", 999}, {"quantity", 2}, {"unit_price", 30}}}), 69.6,
-                   "partially_refunded", 0},
-        RefundCase{"by the back end's line id", nullptr,
-                   Json::array({Json{{"order_menu_id", 101}, {"line_index", 7}, {"quantity", 1}}}), 116,
-                   "partially_refunded", 1}),
+    ::testing::Values(RefundCase{"more units than the line has", nullptr,
+                                 Json::array({Json{{"line_index", 0}, {"quantity", 5}}}), 232, "refunded", 2},
+                      RefundCase{"a line already refunded in full", twoUnitsOfLine0,
+                                 Json::array({Json{{"menu_id", 101}, {"quantity", 1}, {"unit_price", 100}}}), 0,
+                                 "refunded", 2},
+                      RefundCase{"an item matching no line", nullptr,
+                                 Json::array({Json{{"menu_id", 999}, {"quantity", 2}, {"unit_price", 30}}}), 69.6,
+                                 "partially_refunded", 0},
+                      RefundCase{"by the back end's line id", nullptr,
+                                 Json::array({Json{{"order_menu_id", 101}, {"line_index", 7}, {"quantity", 1}}}), 116,
+                                 "partially_refunded", 1}),
     test::paramCaseName<RefundCase>);
 
 TEST_F(OrderRepositoryTest, RefundOfAnOrderWithoutTotalGivesBackNothing)
@@ -747,7 +805,7 @@ void PrintTo(const RefundReplyCase& value, std::ostream* out)
     *out << value.name;
 }
 
-class RefundReplies : public OrderRepositoryTest, public ::testing::WithParamInterface<RefundReplyCase> {};
+class RefundReplies : public OrderRepositoryTest, public ::testing::WithParamInterface<RefundReplyCase> { };
 
 TEST_P(RefundReplies, SetTheStoredStatus)
 {
@@ -776,8 +834,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(OrderRepositoryTest, ListsComeFromTheLocalStoreWhenTheBackEndIsDown)
 {
-    store(storedOrder(QStringLiteral("ord_unpaid"), std::nullopt, QStringLiteral("paylater"),
-                      QStringLiteral("unpaid")));
+    store(
+        storedOrder(QStringLiteral("ord_unpaid"), std::nullopt, QStringLiteral("paylater"), QStringLiteral("unpaid")));
     store(storedOrder(QStringLiteral("ord_paid"), 1001));
     store(storedOrder(QStringLiteral("ord_voided"), 1002, QStringLiteral("cash"), QStringLiteral("voided")));
 
@@ -795,7 +853,9 @@ TEST_F(OrderRepositoryTest, ListsMergeTheBackEndsOrders)
     _api.reply(Json{{"success", true},
                     {"data",
                      {{"orders",
-                       Json::array({Json{{"order_id", 1002}, {"payment_status", "unpaid"}, {"total", 1566.0},
+                       Json::array({Json{{"order_id", 1002},
+                                         {"payment_status", "unpaid"},
+                                         {"total", 1566.0},
                                          {"created_at", "2025-03-09T10:20:00"}}})}}}});
 
     const OrderLists lists = test::await(_orders->getOrders());
@@ -863,9 +923,11 @@ TEST_F(OrderRepositoryTest, DetailsFetchedFromTheBackEndAreStoredAndTheLocalRowS
     LocalOrderModel stored = storedOrder(QStringLiteral("ord_1"), 1002);
     stored.itemsJson = QStringLiteral("[]");
     store(stored);
-    const Json fetched{{"order_id", 1002},
-                       {"cart", Json::array({Json{{"id", 201}, {"order_menu_id", 5003}, {"name", "Seekh Kebab"},
-                                                  {"price", 950.0}, {"quantity", 1}}})}};
+    const Json fetched{
+        {"order_id", 1002},
+        {"cart",
+         Json::array({Json{
+             {"id", 201}, {"order_menu_id", 5003}, {"name", "Seekh Kebab"}, {"price", 950.0}, {"quantity", 1}}})}};
 
     test::await(_orders->getOrderDetails(1002, QString())); // refused: the local row without lines
     _api.reply(Json{{"success", true}, {"data", fetched}});
@@ -891,8 +953,8 @@ TEST_F(OrderRepositoryTest, CouponCheckSendsTheTrimmedCodeAndReturnsTheVerdict)
     _api.reply(Json{{"success", true}, {"data", verdict}});
     _api.reply(Json("not a verdict"));
 
-    EXPECT_EQ(test::await(_orders->validateCoupon(QStringLiteral("  save10 "), std::nullopt, QStringLiteral("counter"),
-                                                  1750)),
+    EXPECT_EQ(test::await(
+                  _orders->validateCoupon(QStringLiteral("  save10 "), std::nullopt, QStringLiteral("counter"), 1750)),
               verdict);
     EXPECT_THROW(test::await(_orders->validateCoupon(QStringLiteral("SAVE10"), 501, QStringLiteral("counter"), 1750)),
                  Json::type_error);

@@ -50,9 +50,10 @@ protected:
         test::await(_database.run([rows](Db& database) {
             database.transaction([&] {
                 for (const RawRow& row : rows) {
-                    database.exec(QStringLiteral("INSERT INTO pos_outbox (client_uuid, action_type, payload_json, status, "
-                                                 "created_at, last_attempt_at) VALUES (?, ?, ?, ?, ?, ?)"),
-                                  {row.key, row.actionType, row.payload, row.status, row.createdAt, row.lastAttemptAt});
+                    database.exec(
+                        QStringLiteral("INSERT INTO pos_outbox (client_uuid, action_type, payload_json, status, "
+                                       "created_at, last_attempt_at) VALUES (?, ?, ?, ?, ?, ?)"),
+                        {row.key, row.actionType, row.payload, row.status, row.createdAt, row.lastAttemptAt});
                 }
             });
         }));
@@ -93,8 +94,10 @@ TEST_F(OutboxRepositoryTest, EnqueueStoresAPendingRowWithCompactPayloadInInserti
     test::await(_outbox.enqueue(QStringLiteral("order_create"), QStringLiteral("ord-1"), payload));
 
     const SqlRow row = storedRow(QStringLiteral("ord-1"));
-    EXPECT_EQ(row.value("payload_json").toString(),
-              QStringLiteral(R"({"z_last":1,"a_first":{"name":"Çay ☕","qty":2},"items":[{"menu_id":7}],"note":null,"price":12.5})"));
+    EXPECT_EQ(
+        row.value("payload_json").toString(),
+        QStringLiteral(
+            R"({"z_last":1,"a_first":{"name":"Çay ☕","qty":2},"items":[{"menu_id":7}],"note":null,"price":12.5})"));
     EXPECT_EQ(row.value("action_type").toString(), QStringLiteral("order_create"));
     EXPECT_EQ(row.value("status").toString(), QStringLiteral("pending"));
     EXPECT_EQ(row.value("retry_count").toInt(), 0);
@@ -102,7 +105,8 @@ TEST_F(OutboxRepositoryTest, EnqueueStoresAPendingRowWithCompactPayloadInInserti
         EXPECT_TRUE(row.value(column).isNull()) << column;
     }
     const QString createdAt = row.value("created_at").toString();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}$)")).match(createdAt).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}$)")).match(createdAt).hasMatch())
         << createdAt.toStdString();
 
     const std::optional<OutboxItem> item = test::await(_outbox.getItem(QStringLiteral("ord-1")));
@@ -129,7 +133,8 @@ TEST_F(OutboxRepositoryTest, RefusedWritesLeaveTheQueueAsItWas)
     for (const Json& notAnObject : {Json::array({1}), Json("text"), Json(nullptr)}) {
         EXPECT_THROW(test::await(_outbox.enqueue(QStringLiteral("order_create"), QStringLiteral("new"), notAnObject)),
                      std::invalid_argument);
-        EXPECT_THROW(test::await(_outbox.updatePayload(QStringLiteral("void_ord-1"), notAnObject)), std::invalid_argument);
+        EXPECT_THROW(test::await(_outbox.updatePayload(QStringLiteral("void_ord-1"), notAnObject)),
+                     std::invalid_argument);
     }
 
     EXPECT_EQ(storedRow(QStringLiteral("void_ord-1")), before);
@@ -175,7 +180,8 @@ TEST_F(OutboxRepositoryTest, OnlyPendingAndFailedRowsAreWorkToSend)
     }
     insertRows(rows);
 
-    EXPECT_EQ(keys(test::await(_outbox.getPendingItems())), (QStringList{QStringLiteral("pending"), QStringLiteral("failed")}));
+    EXPECT_EQ(keys(test::await(_outbox.getPendingItems())),
+              (QStringList{QStringLiteral("pending"), QStringLiteral("failed")}));
     EXPECT_EQ(test::await(_outbox.getPendingCount()), 2);
     EXPECT_EQ(test::await(_outbox.getDeadLetterCount()), 1);
     EXPECT_EQ(test::await(_outbox.getAllRecentItems()).size(), 6);
@@ -198,12 +204,9 @@ TEST_F(OutboxRepositoryTest, MarkingFollowsTheRulesOfEachStatus)
     const QString createdAt = storedRow(QStringLiteral("cash_drop_1")).value("created_at").toString();
 
     const MarkStep steps[] = {
-        {"failed", "timeout", 1, "timeout"},
-        {"failed", "server down", 2, "server down"},
-        {"syncing", nullptr, 2, nullptr},
-        {"dead_letter", "gave up", 2, "gave up"},
-        {"pending", nullptr, 2, nullptr},
-        {"synced", "ignored", 2, nullptr},
+        {"failed", "timeout", 1, "timeout"}, {"failed", "server down", 2, "server down"},
+        {"syncing", nullptr, 2, nullptr},    {"dead_letter", "gave up", 2, "gave up"},
+        {"pending", nullptr, 2, nullptr},    {"synced", "ignored", 2, nullptr},
     };
     for (const MarkStep& step : steps) {
         const std::optional<QString> message =
@@ -318,7 +321,8 @@ QCoro::Task<> applyPatch(OutboxRepository& outbox, const PatchCase& patchCase)
 {
     switch (patchCase.patch) {
     case Patch::Refund:
-        return outbox.updatePendingRefundServerOrderId(QStringLiteral("ord-1"), 501, Json::parse(patchCase.serverLines));
+        return outbox.updatePendingRefundServerOrderId(QStringLiteral("ord-1"), 501,
+                                                       Json::parse(patchCase.serverLines));
     case Patch::Customer:
         return outbox.updatePendingOrdersCustomerId(QStringLiteral("cust-1"), 77);
     case Patch::Shift:
@@ -327,7 +331,7 @@ QCoro::Task<> applyPatch(OutboxRepository& outbox, const PatchCase& patchCase)
     Q_UNREACHABLE();
 }
 
-class IdPatches : public OutboxRepositoryTest, public ::testing::WithParamInterface<PatchCase> {};
+class IdPatches : public OutboxRepositoryTest, public ::testing::WithParamInterface<PatchCase> { };
 
 TEST_P(IdPatches, RewriteOnlyTheQueuedPayloadsThatNameTheEntity)
 {
@@ -348,29 +352,35 @@ INSTANTIATE_TEST_SUITE_P(
         PatchCase{"byOrderClientUuid", Patch::Refund, "order_refund", "pending",
                   R"({"order_id":0,"order_client_uuid":"ord-1","items":[{"menu_id":7}]})",
                   R"({"order_id":501,"order_client_uuid":"ord-1","items":[{"menu_id":7}]})"},
-        PatchCase{"byClientUuidAlone", Patch::Refund, "order_refund", "failed", R"({"client_uuid":"ord-1","pin":"sealed:v1:abc"})",
+        PatchCase{"byClientUuidAlone", Patch::Refund, "order_refund", "failed",
+                  R"({"client_uuid":"ord-1","pin":"sealed:v1:abc"})",
                   R"({"client_uuid":"ord-1","pin":"sealed:v1:abc","order_id":501})"},
         PatchCase{"ofAnotherOrder", Patch::Refund, "order_refund", "pending",
                   R"({"order_client_uuid":"ord-2","client_uuid":"ord-2"})", nullptr},
-        PatchCase{"whileSyncing", Patch::Refund, "order_refund", "syncing", R"({"order_client_uuid":"ord-1"})", nullptr},
-        PatchCase{"deadLettered", Patch::Refund, "order_refund", "dead_letter", R"({"order_client_uuid":"ord-1"})", nullptr},
+        PatchCase{"whileSyncing", Patch::Refund, "order_refund", "syncing", R"({"order_client_uuid":"ord-1"})",
+                  nullptr},
+        PatchCase{"deadLettered", Patch::Refund, "order_refund", "dead_letter", R"({"order_client_uuid":"ord-1"})",
+                  nullptr},
         PatchCase{"notARefund", Patch::Refund, "order_void", "pending", R"({"order_client_uuid":"ord-1"})", nullptr},
-        PatchCase{"lineByMenuId", Patch::Refund, "order_refund", "pending",
-                  R"({"order_client_uuid":"ord-1","items":[{"line_index":5,"menu_id":1},{"line_index":6,"menu_id":2},{"line_index":7,"menu_id":3},{"menu_id":7}]})",
-                  R"({"order_client_uuid":"ord-1","items":[{"line_index":5,"menu_id":1},{"line_index":6,"menu_id":2},{"line_index":7,"menu_id":3},{"menu_id":7,"order_menu_id":901}],"order_id":501})",
-                  R"([{"line_index":0,"menu_id":7,"order_menu_id":901}])"},
+        PatchCase{
+            "lineByMenuId", Patch::Refund, "order_refund", "pending",
+            R"({"order_client_uuid":"ord-1","items":[{"line_index":5,"menu_id":1},{"line_index":6,"menu_id":2},{"line_index":7,"menu_id":3},{"menu_id":7}]})",
+            R"({"order_client_uuid":"ord-1","items":[{"line_index":5,"menu_id":1},{"line_index":6,"menu_id":2},{"line_index":7,"menu_id":3},{"menu_id":7,"order_menu_id":901}],"order_id":501})",
+            R"([{"line_index":0,"menu_id":7,"order_menu_id":901}])"},
         PatchCase{"lineByPosition", Patch::Refund, "order_refund", "pending",
                   R"({"order_client_uuid":"ord-1","items":[{"line_index":0}]})",
                   R"({"order_client_uuid":"ord-1","items":[{"line_index":0,"order_menu_id":901}],"order_id":501})",
                   R"([{"line_index":0,"menu_id":7,"order_menu_id":901}])"},
-        PatchCase{"eachServerLineUsedOnce", Patch::Refund, "order_refund", "pending",
-                  R"({"order_client_uuid":"ord-1","items":[{"line_index":0},{"menu_id":7,"line_index":3}]})",
-                  R"({"order_client_uuid":"ord-1","items":[{"line_index":0,"order_menu_id":901},{"menu_id":7,"line_index":3}],"order_id":501})",
-                  R"([{"line_index":0,"menu_id":7,"order_menu_id":901}])"},
-        PatchCase{"sameMenuTwiceTakesBothLines", Patch::Refund, "order_refund", "pending",
-                  R"({"order_client_uuid":"ord-1","items":[{"line_index":10,"menu_id":7},{"line_index":11,"menu_id":7}]})",
-                  R"({"order_client_uuid":"ord-1","items":[{"line_index":10,"menu_id":7,"order_menu_id":901},{"line_index":11,"menu_id":7,"order_menu_id":902}],"order_id":501})",
-                  R"([{"menu_id":7,"order_menu_id":901},{"menu_id":7,"order_menu_id":902}])"},
+        PatchCase{
+            "eachServerLineUsedOnce", Patch::Refund, "order_refund", "pending",
+            R"({"order_client_uuid":"ord-1","items":[{"line_index":0},{"menu_id":7,"line_index":3}]})",
+            R"({"order_client_uuid":"ord-1","items":[{"line_index":0,"order_menu_id":901},{"menu_id":7,"line_index":3}],"order_id":501})",
+            R"([{"line_index":0,"menu_id":7,"order_menu_id":901}])"},
+        PatchCase{
+            "sameMenuTwiceTakesBothLines", Patch::Refund, "order_refund", "pending",
+            R"({"order_client_uuid":"ord-1","items":[{"line_index":10,"menu_id":7},{"line_index":11,"menu_id":7}]})",
+            R"({"order_client_uuid":"ord-1","items":[{"line_index":10,"menu_id":7,"order_menu_id":901},{"line_index":11,"menu_id":7,"order_menu_id":902}],"order_id":501})",
+            R"([{"menu_id":7,"order_menu_id":901},{"menu_id":7,"order_menu_id":902}])"},
         PatchCase{"serverLineWithoutId", Patch::Refund, "order_refund", "pending",
                   R"({"order_client_uuid":"ord-1","items":[{"menu_id":"7","order_menu_id":3}]})",
                   R"({"order_client_uuid":"ord-1","items":[{"menu_id":"7","order_menu_id":null}],"order_id":501})",
@@ -390,11 +400,13 @@ INSTANTIATE_TEST_SUITE_P(
                   R"({"customer_id":-1700,"client_uuid":"cust-1"})", nullptr},
         PatchCase{"orderOfAnotherCustomer", Patch::Customer, "order_create", "pending",
                   R"({"customer":{"client_uuid":"cust-2"}})", nullptr},
-        PatchCase{"syncedOrder", Patch::Customer, "order_create", "synced", R"({"customer":{"client_uuid":"cust-1"}})", nullptr},
+        PatchCase{"syncedOrder", Patch::Customer, "order_create", "synced", R"({"customer":{"client_uuid":"cust-1"}})",
+                  nullptr},
         PatchCase{"updateByCustomerClientUuid", Patch::Customer, "customer_update", "pending",
                   R"({"customer_client_uuid":"cust-1","name":"B"})",
                   R"({"customer_client_uuid":"cust-1","name":"B","customer_id":77})"},
-        PatchCase{"settleByClientUuid", Patch::Customer, "khata_settle", "pending", R"({"client_uuid":"cust-1","amount":50})",
+        PatchCase{"settleByClientUuid", Patch::Customer, "khata_settle", "pending",
+                  R"({"client_uuid":"cust-1","amount":50})",
                   R"({"client_uuid":"cust-1","amount":50,"customer_id":77})"},
         PatchCase{"settleNamingAnotherCustomer", Patch::Customer, "khata_settle", "pending",
                   R"({"customer_client_uuid":"cust-2","client_uuid":"cust-1"})", nullptr},
@@ -420,7 +432,8 @@ INSTANTIATE_TEST_SUITE_P(
         PatchCase{"orderOfALocalShift", Patch::Shift, "order_create", "pending", R"({"shift_id":0,"local_shift_id":3})",
                   nullptr},
         PatchCase{"closeOfAServerShift", Patch::Shift, "shift_close", "pending", R"({"shift_id":12})", nullptr},
-        PatchCase{"openingIsNotPatched", Patch::Shift, "shift_open", "pending", R"({"shift_uuid":"shift_uuid_1"})", nullptr},
+        PatchCase{"openingIsNotPatched", Patch::Shift, "shift_open", "pending", R"({"shift_uuid":"shift_uuid_1"})",
+                  nullptr},
         PatchCase{"deadLetteredWaste", Patch::Shift, "shift_close_waste", "dead_letter", R"({"shift_id":0})", nullptr}),
     [](const ::testing::TestParamInfo<PatchCase>& testCase) { return std::string(testCase.param.name); });
 

@@ -50,7 +50,10 @@ protected:
         store(order);
     }
 
-    QString column(const QString& key, const char* name) { return orderRow(key)->value(QString::fromUtf8(name)).toString(); }
+    QString column(const QString& key, const char* name)
+    {
+        return orderRow(key)->value(QString::fromUtf8(name)).toString();
+    }
 };
 
 TEST_F(ServerOrderMergeTest, AnEmptyListLeavesTheDatabaseUnopened)
@@ -70,16 +73,32 @@ TEST_F(ServerOrderMergeTest, AnUnknownServerOrderBecomesASyncedServerRow)
 
     const auto row = orderRow(QStringLiteral("srv_55"));
     ASSERT_TRUE(row);
-    const SqlRow expected{
-        {"client_uuid", "srv_55"}, {"server_order_id", 55}, {"daily_seq", 55}, {"display_order_id", "#55"},
-        {"order_type", "dinein"}, {"order_status", "completed"}, {"payment_status", "paid"}, {"payment_method", "card"},
-        {"customer_id", QVariant()}, {"customer_client_uuid", QVariant()}, {"customer_name", "Sana"},
-        {"customer_phone", "03001234567"}, {"subtotal", 200.0}, {"tax_amount", 32.0}, {"discount_amount", 0.0},
-        {"total_amount", 232.0}, {"amount_tendered", 240.0}, {"change_due", 8.0},
-        {"items_json", QString::fromStdString(Json::array({OrderItemDetail{}.toJson()}).dump())},
-        {"payments_json", QVariant()}, {"kitchen_status", "not_sent"}, {"notes", "T9"},
-        {"created_at", "2024-03-05T08:30:00.000"}, {"updated_at", "2024-03-05T10:00:05.000"},
-        {"sync_status", "synced"}, {"shift_id", QVariant()}};
+    const SqlRow expected{{"client_uuid", "srv_55"},
+                          {"server_order_id", 55},
+                          {"daily_seq", 55},
+                          {"display_order_id", "#55"},
+                          {"order_type", "dinein"},
+                          {"order_status", "completed"},
+                          {"payment_status", "paid"},
+                          {"payment_method", "card"},
+                          {"customer_id", QVariant()},
+                          {"customer_client_uuid", QVariant()},
+                          {"customer_name", "Sana"},
+                          {"customer_phone", "03001234567"},
+                          {"subtotal", 200.0},
+                          {"tax_amount", 32.0},
+                          {"discount_amount", 0.0},
+                          {"total_amount", 232.0},
+                          {"amount_tendered", 240.0},
+                          {"change_due", 8.0},
+                          {"items_json", QString::fromStdString(Json::array({OrderItemDetail{}.toJson()}).dump())},
+                          {"payments_json", QVariant()},
+                          {"kitchen_status", "not_sent"},
+                          {"notes", "T9"},
+                          {"created_at", "2024-03-05T08:30:00.000"},
+                          {"updated_at", "2024-03-05T10:00:05.000"},
+                          {"sync_status", "synced"},
+                          {"shift_id", QVariant()}};
     for (auto it = expected.begin(); it != expected.end(); ++it) {
         EXPECT_EQ(row->value(it.key()).toString(), it.value().toString()) << it.key().toStdString();
         EXPECT_EQ(row->value(it.key()).isNull(), it.value().isNull()) << it.key().toStdString();
@@ -138,7 +157,7 @@ struct QueuedWorkCase {
     bool isProtected;
 };
 
-class QueuedWork : public ServerOrderMergeTest, public ::testing::WithParamInterface<QueuedWorkCase> {};
+class QueuedWork : public ServerOrderMergeTest, public ::testing::WithParamInterface<QueuedWorkCase> { };
 
 TEST_P(QueuedWork, KeepsLocalStatusesOnlyWhileWorkNamingTheOrderIsOnItsWay)
 {
@@ -149,7 +168,8 @@ TEST_P(QueuedWork, KeepsLocalStatusesOnlyWhileWorkNamingTheOrderIsOnItsWay)
     merge({paidSummary(55, QStringLiteral("ord_1_1"))});
 
     const bool isProtected = GetParam().isProtected;
-    EXPECT_EQ(column("ord_1_1", "order_status"), isProtected ? QStringLiteral("canceled") : QStringLiteral("completed"));
+    EXPECT_EQ(column("ord_1_1", "order_status"),
+              isProtected ? QStringLiteral("canceled") : QStringLiteral("completed"));
     EXPECT_EQ(column("ord_1_1", "payment_status"), isProtected ? QStringLiteral("voided") : QStringLiteral("paid"));
     EXPECT_EQ(column("ord_1_1", "sync_status"), isProtected ? QStringLiteral("pending") : QStringLiteral("synced"));
     // Figures follow the back end either way.
@@ -198,7 +218,8 @@ TEST_F(ServerOrderMergeTest, OnceTheQueuedWorkIsDeliveredTheNextMergeTakesTheBac
 TEST_F(ServerOrderMergeTest, WorkForAnOrderWithoutServerIdDoesNotProtectOtherUnnumberedOrders)
 {
     storeVoidedOrder(std::nullopt);
-    insertOutboxRow(QStringLiteral("fire_ord_2_2_2"), QStringLiteral("order_fire"), QStringLiteral(R"({"order_id":0})"));
+    insertOutboxRow(QStringLiteral("fire_ord_2_2_2"), QStringLiteral("order_fire"),
+                    QStringLiteral(R"({"order_id":0})"));
 
     merge({paidSummary(0, QStringLiteral("ord_1_1"))});
 
@@ -215,7 +236,7 @@ struct LocalStatusCase {
     const char* expected;
 };
 
-class LocalStatus : public ServerOrderMergeTest, public ::testing::WithParamInterface<LocalStatusCase> {};
+class LocalStatus : public ServerOrderMergeTest, public ::testing::WithParamInterface<LocalStatusCase> { };
 
 TEST_P(LocalStatus, FollowsTheSummarysStatusTests)
 {
@@ -237,7 +258,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LocalStatusCase{"PaidButFullyRefunded", "paid", "Completed", 232, std::nullopt, "open"},
                       LocalStatusCase{"Unpaid", "unpaid", "In Kitchen", 0, std::nullopt, "in_kitchen"},
                       LocalStatusCase{"UnpaidFlagWins", "paid_partially", "Received", 0, true, "in_kitchen"},
-                      LocalStatusCase{"PartiallyRefunded", "partially_refunded", "Completed", 50, std::nullopt, "open"}),
+                      LocalStatusCase{"PartiallyRefunded", "partially_refunded", "Completed", 50, std::nullopt,
+                                      "open"}),
     [](const auto& testCase) { return testCase.param.name; });
 
 TEST_F(ServerOrderMergeTest, KeepsWhatTheSummaryDoesNotCarry)
@@ -272,7 +294,8 @@ TEST_F(ServerOrderMergeTest, TakesTheBackEndsLinesTextOrParsedLinesButNeverTextT
     merge({withText, withBrokenText});
 
     EXPECT_EQ(column("ord_1_1", "items_json"), QStringLiteral(R"([{"id":1}])"));
-    EXPECT_EQ(column("ord_2_2", "items_json"), QString::fromStdString(Json::array({OrderItemDetail{}.toJson()}).dump()));
+    EXPECT_EQ(column("ord_2_2", "items_json"),
+              QString::fromStdString(Json::array({OrderItemDetail{}.toJson()}).dump()));
 }
 
 TEST_F(ServerOrderMergeTest, AFailureAppliesNoSummaryOfTheList)

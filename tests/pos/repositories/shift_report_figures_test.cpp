@@ -85,7 +85,7 @@ void PrintTo(const FigureCase& figureCase, std::ostream* out)
     *out << figureCase.name;
 }
 
-class XReportFigures : public ::testing::TestWithParam<FigureCase> {};
+class XReportFigures : public ::testing::TestWithParam<FigureCase> { };
 
 TEST_P(XReportFigures, SplitTendersAndCountExceptions)
 {
@@ -133,10 +133,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {order("cash", "unpaid", 900), order("card", "unpaid", 400)},
                    {.cash = 1200, .digital = 400, .expectedCash = 6400}},
         FigureCase{"credit sales", {order("khata", "paid", 650)}, {.cash = 1200, .khata = 650, .expectedCash = 6400}},
-        FigureCase{"a voided order counts its discount and its void, no tender",
-                   {withDiscount(withOrderStatus(order("cash", "voided", 800), "voided"), 50)},
-                   {.cash = 1200, .expectedCash = 6400, .voids = 1, .voidAmount = 800, .discounts = 1,
-                    .discountAmount = 50}},
+        FigureCase{
+            "a voided order counts its discount and its void, no tender",
+            {withDiscount(withOrderStatus(order("cash", "voided", 800), "voided"), 50)},
+            {.cash = 1200, .expectedCash = 6400, .voids = 1, .voidAmount = 800, .discounts = 1, .discountAmount = 50}},
         FigureCase{"any order status containing cancel is a void",
                    {withOrderStatus(order("card", "paid", 300), "Cancelled")},
                    {.cash = 1200, .expectedCash = 6400, .voids = 1, .voidAmount = 300}},

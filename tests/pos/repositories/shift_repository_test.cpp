@@ -18,8 +18,8 @@
 
 namespace {
 
-const Json blindCount = {{"5000", 1}, {"1000", 2}, {"500", 0}, {"100", 1}, {"50", 0},
-                         {"20", 0},   {"10", 1},   {"coins", 0}};
+const Json blindCount = {{"5000", 1}, {"1000", 2}, {"500", 0}, {"100", 1},
+                         {"50", 0},   {"20", 0},   {"10", 1},  {"coins", 0}};
 
 test::ScriptedReply reply(Json body, int status = 200)
 {
@@ -36,9 +36,9 @@ protected:
     void SetUp() override
     {
         const std::string tenantHost = (QStringLiteral("karahicorner.") + AppEnv::baseDomain()).toStdString();
-        const Json stored{{"pos_tenant_id", 12},         {"pos_tenant_subdomain", "karahicorner"},
+        const Json stored{{"pos_tenant_id", 12},           {"pos_tenant_subdomain", "karahicorner"},
                           {"pos_tenant_host", tenantHost}, {"pos_location_id", 1},
-                          {"pos_terminal_id", "1"},       {"pos_staff_id", 7}};
+                          {"pos_terminal_id", "1"},        {"pos_staff_id", 7}};
         _preferencesBackend = std::make_unique<InMemoryPreferencesBackend>(stored);
         test::await(
             _credentials.write(QStringLiteral("pos_device_token"), QStringLiteral("dvt_karahicorner_7f3a91c2")));
@@ -87,10 +87,11 @@ TEST_F(ShiftRepositoryTest, RunsAShiftFromOpeningToCloseAgainstTheBackEnd)
     payOut.reasonNotes = QStringLiteral("Ice and cleaning supplies");
     payOut.managerPin = QStringLiteral("482913");
     const CashDropResult drop = test::await(_shifts->recordCashDrop(41, payOut));
-    EXPECT_EQ(drop, (CashDropResult{.success = true,
-                                    .message = QStringLiteral("Paid out recorded."),
-                                    .cashDropId = 9,
-                                    .newExpectedCash = 4500}));
+    EXPECT_EQ(drop,
+              (CashDropResult{.success = true,
+                              .message = QStringLiteral("Paid out recorded."),
+                              .cashDropId = 9,
+                              .newExpectedCash = 4500}));
     EXPECT_EQ(_backend.requestsTo("POST", "/shifts/41/cash-drops").value(0).json(), payOut.toJson());
 
     const XReportData xReport = test::await(_shifts->getXReport(41, QStringLiteral("482913")));
@@ -126,9 +127,10 @@ TEST_F(ShiftRepositoryTest, WasteCloseSendsItsPayloadAndYieldsTheUnwrappedReply)
     test::await(_shifts->openShift(2000));
     EXPECT_EQ(_backend.requests().value(0).body, R"({"opening_float":2000.0})");
 
-    const Json answer = test::await(_shifts->closeWaste(
-        41, CloseWastePayload{.reasonNote = QStringLiteral("End of Day Store Closeout"),
-                              .managerPin = QStringLiteral("482913")}));
+    const Json answer =
+        test::await(_shifts->closeWaste(41,
+                                        CloseWastePayload{.reasonNote = QStringLiteral("End of Day Store Closeout"),
+                                                          .managerPin = QStringLiteral("482913")}));
 
     EXPECT_EQ(_backend.requestsTo("POST", "/shifts/41/close-waste").value(0).body,
               R"({"reason_note":"End of Day Store Closeout","manager_pin":"482913"})");
@@ -160,7 +162,7 @@ void PrintTo(const UnwrapCase& unwrapCase, std::ostream* out)
     *out << unwrapCase.name;
 }
 
-class ShiftReplies : public ShiftRepositoryTest, public ::testing::WithParamInterface<UnwrapCase> {};
+class ShiftReplies : public ShiftRepositoryTest, public ::testing::WithParamInterface<UnwrapCase> { };
 
 // Opening and handover read `shift` inside `data` when they find it, else
 // what they were given.
@@ -214,12 +216,10 @@ TEST_F(ShiftRepositoryTest, PassesRefusalsAndServerErrorsOnUnchanged)
     test::await(_shifts->openShift(5000, 7));
     const RefusalCase cases[] = {
         {"a cashier's PIN for the X report",
-         [](ShiftRepository& shifts) -> QCoro::Task<> { co_await shifts.getXReport(41, QStringLiteral("1234")); },
-         403, "MANAGER_PIN_REQUIRED"},
+         [](ShiftRepository& shifts) -> QCoro::Task<> { co_await shifts.getXReport(41, QStringLiteral("1234")); }, 403,
+         "MANAGER_PIN_REQUIRED"},
         {"a wrong incoming PIN",
-         [](ShiftRepository& shifts) -> QCoro::Task<> {
-             co_await shifts.handoverShift(41, 8, QStringLiteral("0000"));
-         },
+         [](ShiftRepository& shifts) -> QCoro::Task<> { co_await shifts.handoverShift(41, 8, QStringLiteral("0000")); },
          401, "INVALID_PIN"},
         {"a second shift", [](ShiftRepository& shifts) -> QCoro::Task<> { co_await shifts.openShift(100); }, 409,
          "SHIFT_ALREADY_OPEN"},

@@ -34,12 +34,18 @@ protected:
 
     void send(const QString& clientUuid) { await(_sender->processSingleItem(item(clientUuid))); }
 
-    QList<test::RecordedRequest> batches() const { return _backend.requestsTo(QStringLiteral("POST"), QStringLiteral("/orders/sync")); }
+    QList<test::RecordedRequest> batches() const
+    {
+        return _backend.requestsTo(QStringLiteral("POST"), QStringLiteral("/orders/sync"));
+    }
 
     static Json voidPayload(qint64 orderId, const QString& pin)
     {
-        return Json{{"order_id", orderId}, {"reason_note", "Customer Walkout"}, {"reason_code", "walkout"},
-                    {"global_restock", true}, {"pin", pin.toStdString()}};
+        return Json{{"order_id", orderId},
+                    {"reason_note", "Customer Walkout"},
+                    {"reason_code", "walkout"},
+                    {"global_restock", true},
+                    {"pin", pin.toStdString()}};
     }
 };
 
@@ -51,19 +57,25 @@ TEST_F(OutboxSenderTest, ABatchAnswerIsAppliedOrderByOrder)
         storeOfflineOrder(QString::fromLatin1(key));
     }
     queue(QStringLiteral("order_refund"), QStringLiteral("refund_ord_a_1"),
-          Json{{"order_client_uuid", "ord_a"}, {"client_uuid", "ord_a"},
+          Json{{"order_client_uuid", "ord_a"},
+               {"client_uuid", "ord_a"},
                {"items", Json::array({Json{{"menu_id", 101}, {"quantity", 1}}})}});
     setFailures(QStringLiteral("ord_c"), 2, _clock.now());
     setFailures(QStringLiteral("ord_d"), 4, _clock.now());
     const Json lineItems = Json::array({Json{{"line_index", 0}, {"menu_id", 101}, {"order_menu_id", 9101}}});
-    _backend.queueReply(QStringLiteral("POST"), QStringLiteral("/orders/sync"),
-                        replies::success(Json{{"results", Json::array({
-                            Json{{"client_uuid", "ord_a"}, {"status", "synced"}, {"server_order_id", 9001}, {"line_items", lineItems}},
-                            Json{{"clientUuid", "ord_b"}, {"status", "duplicate"}, {"order_id", 9002}},
-                            Json{{"client_uuid", "ord_c"}, {"status", "rejected"}},
-                            Json{{"client_uuid", "ord_d"}, {"status", "rejected"}},
-                            Json{{"status", "synced"}, {"server_order_id", 1}},
-                        })}}));
+    _backend.queueReply(
+        QStringLiteral("POST"), QStringLiteral("/orders/sync"),
+        replies::success(Json{{"results",
+                               Json::array({
+                                   Json{{"client_uuid", "ord_a"},
+                                        {"status", "synced"},
+                                        {"server_order_id", 9001},
+                                        {"line_items", lineItems}},
+                                   Json{{"clientUuid", "ord_b"}, {"status", "duplicate"}, {"order_id", 9002}},
+                                   Json{{"client_uuid", "ord_c"}, {"status", "rejected"}},
+                                   Json{{"client_uuid", "ord_d"}, {"status", "rejected"}},
+                                   Json{{"status", "synced"}, {"server_order_id", 1}},
+                               })}}));
 
     sendBatch({"ord_a", "ord_b", "ord_c", "ord_d", "ord_e"});
 
@@ -147,7 +159,7 @@ void PrintTo(const FaultCase& faultCase, std::ostream* out)
     *out << faultCase.name;
 }
 
-class BatchFault : public OutboxSenderTest, public ::testing::WithParamInterface<FaultCase> {};
+class BatchFault : public OutboxSenderTest, public ::testing::WithParamInterface<FaultCase> { };
 
 TEST_P(BatchFault, LeavesEveryOrderFailedForARetry)
 {
@@ -179,7 +191,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(OutboxSenderTest, OrdersTheBackEndAlreadyNumberedAreSyncedWithoutARequest)
 {
     queue(QStringLiteral("order_create"), QStringLiteral("srv_1001"), Json{{"cart", Json::array()}});
-    queue(QStringLiteral("order_create"), QStringLiteral("ord_known"), Json{{"order_id", 1002}, {"cart", Json::array()}});
+    queue(QStringLiteral("order_create"), QStringLiteral("ord_known"),
+          Json{{"order_id", 1002}, {"cart", Json::array()}});
 
     sendBatch({"srv_1001", "ord_known"});
 
@@ -223,19 +236,26 @@ TEST_F(OutboxSenderTest, ASingleRowIsPostedUnderItsClientKeyWithItsPinOpened)
     const auto sent = _backend.requestsTo(QStringLiteral("POST"), QStringLiteral("/orders/*/void"));
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent.first().path, QStringLiteral("/api/pos/v1/orders/%1/void").arg(orderId));
-    EXPECT_EQ(sent.first().headers.value(QStringLiteral("x-idempotency-key")), QStringLiteral("void_ord_1741497600000_5"));
+    EXPECT_EQ(sent.first().headers.value(QStringLiteral("x-idempotency-key")),
+              QStringLiteral("void_ord_1741497600000_5"));
     EXPECT_EQ(sent.first().json().at("pin"), managerPin.toStdString());
     const OutboxItem row = item(QStringLiteral("void_ord_1741497600000_5"));
     EXPECT_EQ(row.status, QStringLiteral("synced"));
-    EXPECT_TRUE(QString::fromStdString(row.payload.at("pin").get<std::string>()).startsWith(QStringLiteral("sealed:v1:")));
+    EXPECT_TRUE(
+        QString::fromStdString(row.payload.at("pin").get<std::string>()).startsWith(QStringLiteral("sealed:v1:")));
 }
 
 TEST_F(OutboxSenderTest, ACashDropWaitsForItsShiftsServerIdThenGoesThere)
 {
     openLocalShift(QStringLiteral("shift_1741510800000"));
     queue(QStringLiteral("cash_drop"), QStringLiteral("cash_drop_1741510900000"),
-          Json{{"shift_id", 0}, {"local_shift_id", 1}, {"shift_uuid", "shift_1741510800000"}, {"type", "paid_in"},
-               {"amount", 500.0}, {"reason_code", "other_in"}, {"reason_notes", "Float top-up"}});
+          Json{{"shift_id", 0},
+               {"local_shift_id", 1},
+               {"shift_uuid", "shift_1741510800000"},
+               {"type", "paid_in"},
+               {"amount", 500.0},
+               {"reason_code", "other_in"},
+               {"reason_notes", "Float top-up"}});
     setFailures(QStringLiteral("cash_drop_1741510900000"), 2, _clock.now().addSecs(-100));
 
     send(QStringLiteral("cash_drop_1741510900000"));
@@ -267,16 +287,20 @@ TEST_F(OutboxSenderTest, ActionsQueuedBeforeTheirOrderWasNumberedGoToItsServerId
     queue(QStringLiteral("order_fire"), QStringLiteral("fire_ord_1741497600000_5_2"),
           Json{{"order_id", 0}, {"order_client_uuid", "ord_1741497600000_5"}, {"cart", cart(402, 120, 2)}});
     queue(QStringLiteral("order_void"), QStringLiteral("void_ord_1741497600000_5"),
-          Json{{"order_client_uuid", "ord_1741497600000_5"}, {"client_uuid", "ord_1741497600000_5"},
-               {"reason_note", "Customer Walkout"}, {"reason_code", "walkout"}, {"global_restock", true},
+          Json{{"order_client_uuid", "ord_1741497600000_5"},
+               {"client_uuid", "ord_1741497600000_5"},
+               {"reason_note", "Customer Walkout"},
+               {"reason_code", "walkout"},
+               {"global_restock", true},
                {"pin", managerPin.toStdString()}});
     _backend.clearRequests();
 
     send(QStringLiteral("fire_ord_1741497600000_5_2"));
     send(QStringLiteral("void_ord_1741497600000_5"));
 
-    EXPECT_EQ(actionRequests(), (QStringList{QStringLiteral("POST /orders/%1/fire").arg(orderId),
-                                             QStringLiteral("POST /orders/%1/void").arg(orderId)}));
+    EXPECT_EQ(actionRequests(),
+              (QStringList{QStringLiteral("POST /orders/%1/fire").arg(orderId),
+                           QStringLiteral("POST /orders/%1/void").arg(orderId)}));
     const auto fired = _backend.requestsTo(QStringLiteral("POST"), QStringLiteral("/orders/*/fire"));
     EXPECT_EQ(fired.first().json().at("order_id"), orderId);
     EXPECT_EQ(item(QStringLiteral("fire_ord_1741497600000_5_2")).status, QStringLiteral("synced"));
@@ -289,8 +313,9 @@ TEST_F(OutboxSenderTest, AVoidOfAnOrderWithdrawnBeforeItWasSentNeedsNoRequest)
     await(_outbox.markStatus(QStringLiteral("ord_wasted"), QStringLiteral("canceled")));
     queue(QStringLiteral("order_void"), QStringLiteral("void_ord_wasted"),
           Json{{"order_client_uuid", "ord_wasted"}, {"client_uuid", "ord_wasted"}, {"pin", managerPin.toStdString()}});
-    queue(QStringLiteral("order_void"), QStringLiteral("void_ord_waiting"),
-          Json{{"order_client_uuid", "ord_waiting"}, {"client_uuid", "ord_waiting"}, {"pin", managerPin.toStdString()}});
+    queue(
+        QStringLiteral("order_void"), QStringLiteral("void_ord_waiting"),
+        Json{{"order_client_uuid", "ord_waiting"}, {"client_uuid", "ord_waiting"}, {"pin", managerPin.toStdString()}});
 
     send(QStringLiteral("void_ord_wasted"));
     send(QStringLiteral("void_ord_waiting"));
@@ -306,10 +331,14 @@ TEST_F(OutboxSenderTest, ARefundGoesToTheLocalOrdersServerIdWithItsServerLines)
     const QList<OrderItemDetail> lines = await(_localOrders->getOrderByClientUuid(QStringLiteral("ord_paid")))->items();
     ASSERT_EQ(lines.size(), 2);
     queue(QStringLiteral("order_refund"), QStringLiteral("refund_ord_paid_1"),
-          Json{{"order_id", 77}, {"client_uuid", "ord_paid"}, {"refund_amount", 58.0},
-               {"items", Json::array({Json{{"line_index", 1}, {"menu_id", 301}, {"order_menu_id", 0}, {"quantity", 1}},
-                                      Json{{"menu_id", 101}, {"quantity", 1}}})},
-               {"reason_code", "customer_complaint"}, {"pin", managerPin.toStdString()}});
+          Json{{"order_id", 77},
+               {"client_uuid", "ord_paid"},
+               {"refund_amount", 58.0},
+               {"items",
+                Json::array({Json{{"line_index", 1}, {"menu_id", 301}, {"order_menu_id", 0}, {"quantity", 1}},
+                             Json{{"menu_id", 101}, {"quantity", 1}}})},
+               {"reason_code", "customer_complaint"},
+               {"pin", managerPin.toStdString()}});
     _backend.clearRequests();
 
     send(QStringLiteral("refund_ord_paid_1"));
@@ -329,8 +358,12 @@ TEST_F(OutboxSenderTest, AHandoverSendsTheIncomingPinTrimmedAndNumbersTheIncomin
     const qint64 departingShiftId = openServerShift(QStringLiteral("shift_a"));
     openLocalShift(QStringLiteral("shift_b"));
     queue(QStringLiteral("shift_handover"), QStringLiteral("handover_1"),
-          Json{{"shift_id", departingShiftId}, {"departing_shift_id", departingShiftId}, {"shift_uuid", "shift_a"},
-               {"new_shift_uuid", "shift_b"}, {"incoming_staff_id", 8}, {"manager_pin", " 5678 "}});
+          Json{{"shift_id", departingShiftId},
+               {"departing_shift_id", departingShiftId},
+               {"shift_uuid", "shift_a"},
+               {"new_shift_uuid", "shift_b"},
+               {"incoming_staff_id", 8},
+               {"manager_pin", " 5678 "}});
     queue(QStringLiteral("cash_drop"), QStringLiteral("cash_drop_b"),
           Json{{"shift_id", 0}, {"shift_uuid", "shift_b"}, {"type", "paid_out"}, {"amount", 100.0}});
     _backend.clearRequests();
@@ -357,8 +390,11 @@ TEST_F(OutboxSenderTest, ACustomerEditGoesToTheServerIdWithoutItsQueueKeys)
     customer.clientUuid = QStringLiteral("cust_offline_1");
     await(_localCustomers.saveLocalCustomer(customer, true, customer.clientUuid));
     queue(QStringLiteral("customer_update"), QStringLiteral("edit_1"),
-          Json{{"email", "imran@example.test"}, {"customer_id", -1741500000000}, {"customer_client_uuid", "cust_offline_1"},
-               {"client_uuid", "edit_1"}, {"is_offline", true}});
+          Json{{"email", "imran@example.test"},
+               {"customer_id", -1741500000000},
+               {"customer_client_uuid", "cust_offline_1"},
+               {"client_uuid", "edit_1"},
+               {"is_offline", true}});
 
     send(QStringLiteral("edit_1"));
 
@@ -393,7 +429,9 @@ TEST_F(OutboxSenderTest, ARefusedActionFailsUntilItsFifthAttemptThenIsGivenUp)
 TEST_F(OutboxSenderTest, ACreditSettlementWaitsForItsCustomersServerId)
 {
     queue(QStringLiteral("khata_settle"), QStringLiteral("settle_1"),
-          Json{{"amount", 100.0}, {"payment_method", "cash"}, {"customer_id", -5},
+          Json{{"amount", 100.0},
+               {"payment_method", "cash"},
+               {"customer_id", -5},
                {"customer_client_uuid", "cust_offline_2"}});
 
     send(QStringLiteral("settle_1"));

@@ -46,7 +46,7 @@ void PrintTo(const GateCase& gateCase, std::ostream* out)
     *out << gateCase.name;
 }
 
-class RetryGate : public ::testing::TestWithParam<GateCase> {};
+class RetryGate : public ::testing::TestWithParam<GateCase> { };
 
 TEST_P(RetryGate, WaitsForTheBackOffOfTheRetryCount)
 {
@@ -54,8 +54,9 @@ TEST_P(RetryGate, WaitsForTheBackOffOfTheRetryCount)
     const std::optional<QDateTime> lastAttemptAt =
         gate.secondsSinceAttempt ? std::optional<QDateTime>(now.addSecs(-*gate.secondsSinceAttempt)) : std::nullopt;
 
-    EXPECT_EQ(OutboxDrainPlan::isEligibleForRetry(row(1, QStringLiteral("cash_drop"), gate.retryCount, lastAttemptAt), now),
-              gate.isEligible);
+    EXPECT_EQ(
+        OutboxDrainPlan::isEligibleForRetry(row(1, QStringLiteral("cash_drop"), gate.retryCount, lastAttemptAt), now),
+        gate.isEligible);
 }
 
 // The wait is strictly passed: at exactly 4 s a first failure still waits.
@@ -67,13 +68,14 @@ INSTANTIATE_TEST_SUITE_P(
                       GateCase{"third_failure_at_15s", 3, 15, false}, GateCase{"third_failure_at_17s", 3, 17, true},
                       GateCase{"fourth_failure_at_31s", 4, 31, false}, GateCase{"fourth_failure_at_33s", 4, 33, true},
                       GateCase{"fifth_failure_at_59s", 5, 59, false}, GateCase{"fifth_failure_at_61s", 5, 61, true},
-                      GateCase{"tenth_failure_at_61s", 10, 61, true}, GateCase{"fortieth_failure_at_59s", 40, 59, false},
+                      GateCase{"tenth_failure_at_61s", 10, 61, true},
+                      GateCase{"fortieth_failure_at_59s", 40, 59, false},
                       GateCase{"fortieth_failure_at_61s", 40, 61, true}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 struct EpochCase {
     const char* name;
-    QStringList actionTypes;  // ids 1, 2, ... in this order
+    QStringList actionTypes; // ids 1, 2, ... in this order
     QList<QList<qint64>> epochs;
 };
 
@@ -82,7 +84,7 @@ void PrintTo(const EpochCase& epochCase, std::ostream* out)
     *out << epochCase.name;
 }
 
-class ShiftEpochs : public ::testing::TestWithParam<EpochCase> {};
+class ShiftEpochs : public ::testing::TestWithParam<EpochCase> { };
 
 TEST_P(ShiftEpochs, KeepEachShiftsWorkTogetherInQueueOrder)
 {
@@ -118,13 +120,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(OutboxTiers, EachTierTakesItsTypesInItsOrderAndLeavesOthersOut)
 {
     const QList<OutboxItem> epoch{
-        row(1, QStringLiteral("customer_update")), row(2, QStringLiteral("shift_handover")),
-        row(3, QStringLiteral("order_create")),    row(4, QStringLiteral("customer_create")),
-        row(5, QStringLiteral("cash_drop")),       row(6, QStringLiteral("shift_close_waste")),
-        row(7, QStringLiteral("menu_toggle_86")),  row(8, QStringLiteral("shift_open")),
-        row(9, QStringLiteral("order_void")),      row(10, QStringLiteral("shift_close")),
-        row(11, QStringLiteral("order_refund"),
-            2, now.addSecs(-5)), // still waiting out its second failure
+        row(1, QStringLiteral("customer_update")),
+        row(2, QStringLiteral("shift_handover")),
+        row(3, QStringLiteral("order_create")),
+        row(4, QStringLiteral("customer_create")),
+        row(5, QStringLiteral("cash_drop")),
+        row(6, QStringLiteral("shift_close_waste")),
+        row(7, QStringLiteral("menu_toggle_86")),
+        row(8, QStringLiteral("shift_open")),
+        row(9, QStringLiteral("order_void")),
+        row(10, QStringLiteral("shift_close")),
+        row(11, QStringLiteral("order_refund"), 2, now.addSecs(-5)), // still waiting out its second failure
     };
 
     QList<QList<qint64>> tiers;

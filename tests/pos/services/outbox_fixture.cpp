@@ -5,7 +5,6 @@
 #include "support/await.h"
 #include "support/loopback.h"
 
-
 #include <algorithm>
 
 namespace test {
@@ -19,11 +18,13 @@ OutboxFixture::OutboxFixture()
     _localOrders = std::make_unique<LocalOrderRepository>(_database, *_sealer, _clock);
     _localShifts = std::make_unique<LocalShiftRepository>(_database, *_sealer, _clock);
     _api = std::make_unique<NetworkApiClient>(
-        *_config, ApiClientTimeouts{.connect = std::chrono::milliseconds(2000), .receive = std::chrono::milliseconds(400)});
+        *_config,
+        ApiClientTimeouts{.connect = std::chrono::milliseconds(2000), .receive = std::chrono::milliseconds(400)});
     _connectivity = std::make_unique<ConnectivityStatusNotifier>(_connectivityClient);
     _sender = std::make_unique<OutboxActionSender>(_senderOwner, _outbox, *_api, *_localOrders, *_localShifts,
                                                    _localCustomers, *_sealer);
-    await(_settings.cacheBootstrap(Json{{"tenant_id", 12}, {"tax", {{"is_tax_enabled", true}, {"cash_tax_rate", 16}, {"card_tax_rate", 5}}}}));
+    await(_settings.cacheBootstrap(
+        Json{{"tenant_id", 12}, {"tax", {{"is_tax_enabled", true}, {"cash_tax_rate", 16}, {"card_tax_rate", 5}}}}));
 }
 
 OutboxFixture::~OutboxFixture() = default;
@@ -121,7 +122,8 @@ qint64 OutboxFixture::createServerOrder(const QString& clientUuid, const QString
     order.clientUuid = clientUuid;
     order.serverOrderId = orderId;
     order.displayOrderId = QStringLiteral("#%1").arg(orderId);
-    order.orderStatus = tender == QLatin1String("paylater") ? QStringLiteral("in_kitchen") : QStringLiteral("completed");
+    order.orderStatus =
+        tender == QLatin1String("paylater") ? QStringLiteral("in_kitchen") : QStringLiteral("completed");
     order.paymentStatus = tender == QLatin1String("paylater") ? QStringLiteral("unpaid") : QStringLiteral("paid");
     order.paymentMethod = tender;
     order.subtotal = 250;

@@ -46,8 +46,7 @@ protected:
     ~OutboxFixture() override;
 
     // No heartbeat runs unless the test asks for one.
-    std::unique_ptr<OutboxSyncService> makeService(
-        std::chrono::milliseconds heartbeatInterval = std::chrono::hours(1));
+    std::unique_ptr<OutboxSyncService> makeService(std::chrono::milliseconds heartbeatInterval = std::chrono::hours(1));
     // Runs the event loop until the service is idle with `pendingCount` rows
     // left (after its counts were refreshed). False after 10 s.
     bool settlesWithPending(OutboxSyncService& service, int pendingCount);

@@ -37,10 +37,7 @@ protected:
 
     // Every step of the day happens a minute after the one before.
     void nextMinute() { _clock.advanceMs(60'000); }
-    QString epochKey(const QString& prefix) const
-    {
-        return prefix + QString::number(_clock.now().toMSecsSinceEpoch());
-    }
+    QString epochKey(const QString& prefix) const { return prefix + QString::number(_clock.now().toMSecsSinceEpoch()); }
 
     CheckoutResult sell(const QString& clientUuid, const QString& tender, std::optional<Json> customer = std::nullopt)
     {
@@ -59,8 +56,12 @@ protected:
     void queueCashDrop(const ShiftSummary& shift, const QString& type, double amount, std::optional<QString> pin)
     {
         await(_localShifts->recordCashDropLocally(type, amount));
-        Json payload{{"shift_id", 0}, {"local_shift_id", *shift.localRowId}, {"shift_uuid", shift.shiftUuid.value_or(QString()).toStdString()},
-                     {"type", type.toStdString()}, {"amount", amount}, {"reason_code", nullptr},
+        Json payload{{"shift_id", 0},
+                     {"local_shift_id", *shift.localRowId},
+                     {"shift_uuid", shift.shiftUuid.value_or(QString()).toStdString()},
+                     {"type", type.toStdString()},
+                     {"amount", amount},
+                     {"reason_code", nullptr},
                      {"reason_notes", "Till movement"}};
         if (pin) {
             payload["manager_pin"] = pin->toStdString();
@@ -100,35 +101,45 @@ TEST_F(OutboxOfflineDayTest, EveryActionOfTheDayArrivesOnceInOrderAndTheIdsComeB
     const QString morningShift = epochKey(QStringLiteral("shift_"));
     const ShiftSummary bilal = openLocalShift(morningShift);
     queue(QStringLiteral("shift_open"), morningShift,
-          Json{{"user_id", 7}, {"user_name", "Bilal Ahmed"}, {"opening_float", 5000.0}, {"notes", nullptr},
+          Json{{"user_id", 7},
+               {"user_name", "Bilal Ahmed"},
+               {"opening_float", 5000.0},
+               {"notes", nullptr},
                {"opened_at", _clock.now().toString(Qt::ISODateWithMs).toStdString()}});
     nextMinute();
-    const CustomerModel patron = await(_customers.createCustomer(
-        Json{{"name", "Zainab Farooq"}, {"telephone", "03215550000"}, {"tab_enabled", true}, {"credit_limit", 5000.0}}));
+    const CustomerModel patron = await(_customers.createCustomer(Json{
+        {"name", "Zainab Farooq"}, {"telephone", "03215550000"}, {"tab_enabled", true}, {"credit_limit", 5000.0}}));
     ASSERT_LT(patron.id, 0);
     nextMinute();
-    const CheckoutResult cashSale = sell(epochKey(QStringLiteral("pos_")) + QStringLiteral("_2"), QStringLiteral("cash"));
+    const CheckoutResult cashSale =
+        sell(epochKey(QStringLiteral("pos_")) + QStringLiteral("_2"), QStringLiteral("cash"));
     ASSERT_EQ(cashSale.orderId, 0);
     nextMinute();
     const CheckoutResult creditSale =
         sell(epochKey(QStringLiteral("pos_")) + QStringLiteral("_2"), QStringLiteral("khata"), patron.toJson());
     nextMinute();
-    await(_orders.fireOrderBatch(tableOrderId, nextRoundOf(QStringLiteral("ord_table5")), QStringLiteral("ord_table5")));
+    await(
+        _orders.fireOrderBatch(tableOrderId, nextRoundOf(QStringLiteral("ord_table5")), QStringLiteral("ord_table5")));
     nextMinute();
     queueCashDrop(bilal, QStringLiteral("paid_in"), 1000, std::nullopt);
     nextMinute();
     queueCashDrop(bilal, QStringLiteral("paid_out"), 300, managerPin);
     nextMinute();
-    await(_orders.voidOrder(OrderVoidPayload{.orderId = tableOrderId, .reasonNote = QStringLiteral("Customer Walkout"),
-                                             .reasonCode = QStringLiteral("walkout"), .globalRestock = true, .pin = managerPin},
+    await(_orders.voidOrder(OrderVoidPayload{.orderId = tableOrderId,
+                                             .reasonNote = QStringLiteral("Customer Walkout"),
+                                             .reasonCode = QStringLiteral("walkout"),
+                                             .globalRestock = true,
+                                             .pin = managerPin},
                             QStringLiteral("ord_table5")));
     nextMinute();
     await(_orders.refundOrder(
-        OrderRefundPayload{.orderId = 0,
-                           .items = Json::array({Json{{"line_index", 0}, {"menu_id", 101}, {"quantity", 1},
-                                                      {"unit_price", 100.0}, {"restock", false}}}),
-                           .reasonNote = QStringLiteral("Food Quality"), .reasonCode = QStringLiteral("customer_complaint"),
-                           .pin = managerPin},
+        OrderRefundPayload{
+            .orderId = 0,
+            .items = Json::array({Json{
+                {"line_index", 0}, {"menu_id", 101}, {"quantity", 1}, {"unit_price", 100.0}, {"restock", false}}}),
+            .reasonNote = QStringLiteral("Food Quality"),
+            .reasonCode = QStringLiteral("customer_complaint"),
+            .pin = managerPin},
         *cashSale.clientUuid));
     nextMinute();
     KhataSettlePayload settlement;
@@ -138,11 +149,13 @@ TEST_F(OutboxOfflineDayTest, EveryActionOfTheDayArrivesOnceInOrderAndTheIdsComeB
     await(_customers.settleDebt(patron.id, settlement));
     nextMinute();
     const ShiftSummary hina = await(_localShifts->handoverShiftLocally(true, 8, QStringLiteral("Hina Tariq"),
-                                                                      QStringLiteral("5678"), *bilal.localRowId));
+                                                                       QStringLiteral("5678"), *bilal.localRowId));
     nextMinute();
-    const CheckoutResult eveningSale = sell(epochKey(QStringLiteral("pos_")) + QStringLiteral("_2"), QStringLiteral("cash"));
+    const CheckoutResult eveningSale =
+        sell(epochKey(QStringLiteral("pos_")) + QStringLiteral("_2"), QStringLiteral("cash"));
     nextMinute();
-    await(_localShifts->closeWasteLocally(true, managerPin, QStringLiteral("End of Day Store Closeout"), *hina.localRowId));
+    await(_localShifts->closeWasteLocally(true, managerPin, QStringLiteral("End of Day Store Closeout"),
+                                          *hina.localRowId));
     ASSERT_TRUE(_backend.requests().isEmpty());
     const QList<OutboxItem> queued = items();
     ASSERT_EQ(queued.size(), 13);
@@ -155,19 +168,20 @@ TEST_F(OutboxOfflineDayTest, EveryActionOfTheDayArrivesOnceInOrderAndTheIdsComeB
     // In the tiers' order: the shift, the customer, the new orders together,
     // then the rest in queue order; the waste close waits for Hina's shift id,
     // which the handover brings, and goes on the next pass.
-    EXPECT_EQ(actionRequests(), (QStringList{
-                                    "POST /shifts",
-                                    "POST /customers",
-                                    "POST /orders/sync",
-                                    QStringLiteral("POST /orders/%1/fire").arg(tableOrderId),
-                                    "POST /shifts/41/cash-drops",
-                                    "POST /shifts/41/cash-drops",
-                                    QStringLiteral("POST /orders/%1/void").arg(tableOrderId),
-                                    QStringLiteral("POST /orders/%1/refund").arg(tableOrderId + 1),
-                                    "POST /customers/503/khata/settle",
-                                    "POST /shifts/41/handover",
-                                    "POST /shifts/42/close-waste",
-                                }));
+    EXPECT_EQ(actionRequests(),
+              (QStringList{
+                  "POST /shifts",
+                  "POST /customers",
+                  "POST /orders/sync",
+                  QStringLiteral("POST /orders/%1/fire").arg(tableOrderId),
+                  "POST /shifts/41/cash-drops",
+                  "POST /shifts/41/cash-drops",
+                  QStringLiteral("POST /orders/%1/void").arg(tableOrderId),
+                  QStringLiteral("POST /orders/%1/refund").arg(tableOrderId + 1),
+                  "POST /customers/503/khata/settle",
+                  "POST /shifts/41/handover",
+                  "POST /shifts/42/close-waste",
+              }));
 
     // Each row went once, under its own key; the orders went once each in the batch.
     QSet<QString> keys;

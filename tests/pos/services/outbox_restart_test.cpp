@@ -82,7 +82,8 @@ protected:
         _server.killOn(request, runner);
         runner.start(QStringLiteral(OUTBOX_DRAIN_RUNNER),
                      {qEnvironmentVariable("XDG_DATA_HOME"), _server.apiBaseUrl()});
-        ASSERT_TRUE(test::waitUntil(&runner, &QProcess::finished, [&runner] { return runner.state() == QProcess::NotRunning; }, 30s));
+        ASSERT_TRUE(test::waitUntil(
+            &runner, &QProcess::finished, [&runner] { return runner.state() == QProcess::NotRunning; }, 30s));
         ASSERT_EQ(runner.exitStatus(), QProcess::CrashExit) << runner.readAllStandardError().toStdString();
     }
 
@@ -99,16 +100,23 @@ TEST_P(OutboxRestart, ResumesWithoutDuplicatesAtTheBackEnd)
 {
     openLocalShift(QStringLiteral("shift_morning"));
     queueSealed(QStringLiteral("shift_open"), QStringLiteral("shift_morning"),
-                Json{{"user_id", 7}, {"user_name", "Bilal Ahmed"}, {"opening_float", 5000.0}, {"notes", nullptr},
+                Json{{"user_id", 7},
+                     {"user_name", "Bilal Ahmed"},
+                     {"opening_float", 5000.0},
+                     {"notes", nullptr},
                      {"opened_at", "2025-03-09T09:00:00.000"}});
     queueSealed(QStringLiteral("customer_create"), QStringLiteral("cust_1"),
                 Json{{"name", "Zainab Farooq"}, {"telephone", "03215550000"}, {"client_uuid", "cust_1"}});
     for (const char* key : {"pos_1", "pos_2", "pos_3"}) {
         storeOfflineOrder(QString::fromLatin1(key));
     }
-    for (const auto& [key, type, amount] : {std::tuple{"cash_drop_1", "paid_in", 1000.0}, std::tuple{"cash_drop_2", "paid_out", 300.0}}) {
+    for (const auto& [key, type, amount] :
+         {std::tuple{"cash_drop_1", "paid_in", 1000.0}, std::tuple{"cash_drop_2", "paid_out", 300.0}}) {
         queueSealed(QStringLiteral("cash_drop"), QString::fromLatin1(key),
-                    Json{{"shift_id", 0}, {"shift_uuid", "shift_morning"}, {"type", type}, {"amount", amount},
+                    Json{{"shift_id", 0},
+                         {"shift_uuid", "shift_morning"},
+                         {"type", type},
+                         {"amount", amount},
                          {"manager_pin", "482913"}});
     }
 
@@ -143,7 +151,8 @@ TEST_P(OutboxRestart, ResumesWithoutDuplicatesAtTheBackEnd)
     EXPECT_EQ(shift.at("paid_in"), 1000.0);
     EXPECT_EQ(shift.at("paid_out"), 300.0);
     for (const char* key : {"pos_1", "pos_2", "pos_3"}) {
-        EXPECT_GT(await(_localOrders->getOrderByClientUuid(QString::fromLatin1(key)))->serverOrderId.value_or(0), 0) << key;
+        EXPECT_GT(await(_localOrders->getOrderByClientUuid(QString::fromLatin1(key)))->serverOrderId.value_or(0), 0)
+            << key;
     }
     EXPECT_EQ(await(_localShifts->getShiftByUuid(QStringLiteral("shift_morning")))->serverShiftId, 41);
 }

@@ -29,13 +29,15 @@ protected:
     void queueCashDrop(const QString& clientUuid, qint64 shiftId)
     {
         queue(QStringLiteral("cash_drop"), clientUuid,
-              Json{{"shift_id", shiftId}, {"type", "paid_in"}, {"amount", 100.0}, {"reason_code", "other_in"},
+              Json{{"shift_id", shiftId},
+                   {"type", "paid_in"},
+                   {"amount", 100.0},
+                   {"reason_code", "other_in"},
                    {"reason_notes", "Float top-up"}});
     }
 
     // How often `signal` of `sender` fires from now on.
-    template <typename Sender, typename Signal>
-    std::shared_ptr<int> countEmissions(Sender* sender, Signal signal)
+    template <typename Sender, typename Signal> std::shared_ptr<int> countEmissions(Sender* sender, Signal signal)
     {
         auto count = std::make_shared<int>(0);
         QObject::connect(sender, signal, sender, [count] { ++*count; });
@@ -47,7 +49,8 @@ protected:
 
 TEST_F(OutboxSyncServiceTest, ComingOnlineWithAnEmptyQueueStillPullsTheBackEndsOrders)
 {
-    const Json created = await(_api->post(QStringLiteral("/orders"), orderPayload(QStringLiteral("ord_elsewhere"), cart(101, 100, 1))));
+    const Json created =
+        await(_api->post(QStringLiteral("/orders"), orderPayload(QStringLiteral("ord_elsewhere"), cart(101, 100, 1))));
     const qint64 orderId = created.at("data").at("order_id").get<qint64>();
     _backend.clearRequests();
 
@@ -77,8 +80,9 @@ TEST_F(OutboxSyncServiceTest, StartingOnlineWithWorkWaitingRunsOnePass)
     const auto service = makeService();
     ASSERT_TRUE(settlesWithPending(*service, 0));
 
-    EXPECT_EQ(actionRequests(), (QStringList{QStringLiteral("POST /shifts/%1/cash-drops").arg(shiftId),
-                                             QStringLiteral("POST /shifts/%1/cash-drops").arg(shiftId)}));
+    EXPECT_EQ(actionRequests(),
+              (QStringList{QStringLiteral("POST /shifts/%1/cash-drops").arg(shiftId),
+                           QStringLiteral("POST /shifts/%1/cash-drops").arg(shiftId)}));
     EXPECT_EQ(pulls(), 2);
 }
 
@@ -91,7 +95,8 @@ TEST_F(OutboxSyncServiceTest, OfflineNothingRunsUntilTheNetworkReturns)
 
     const auto service = makeService(10ms);
     // Several heartbeats pass while offline.
-    test::waitUntil(service.get(), &NotifierBase::changed, [] { return false; }, 100ms);
+    test::waitUntil(
+        service.get(), &NotifierBase::changed, [] { return false; }, 100ms);
     EXPECT_TRUE(_backend.requests().isEmpty());
     EXPECT_EQ(service->state().pendingCount, 1);
 
@@ -122,8 +127,10 @@ TEST_F(OutboxSyncServiceTest, ATriggerDuringAPassDoesNothingAndAManualCallReturn
 {
     _monitor.setLinkTypes({QStringLiteral("none")});
     const auto service = makeService();
-    ASSERT_TRUE(test::waitUntil(service.get(), &NotifierBase::changed, [&service] { return service->state().pendingCount == 0; }));
-    _backend.queueReply(QStringLiteral("GET"), QStringLiteral("/orders"), ScriptedReply{.body = Json{{"orders", Json::array()}}, .delayMs = 200});
+    ASSERT_TRUE(test::waitUntil(service.get(), &NotifierBase::changed,
+                                [&service] { return service->state().pendingCount == 0; }));
+    _backend.queueReply(QStringLiteral("GET"), QStringLiteral("/orders"),
+                        ScriptedReply{.body = Json{{"orders", Json::array()}}, .delayMs = 200});
 
     auto pass = service->syncPendingOutbox();
     ASSERT_TRUE(service->state().isSyncing);
@@ -141,8 +148,9 @@ TEST_F(OutboxSyncServiceTest, AQueueThatCannotBeReadEndsThePassWithItsError)
     _monitor.setLinkTypes({QStringLiteral("none")});
     const auto service = makeService();
     await(_database.run([](Db& database) {
-        database.exec(QStringLiteral("INSERT INTO pos_outbox (client_uuid, action_type, payload_json, status, retry_count, "
-                                     "created_at) VALUES ('broken', 'cash_drop', 'not json', 'pending', 0, '2025-03-09')"));
+        database.exec(
+            QStringLiteral("INSERT INTO pos_outbox (client_uuid, action_type, payload_json, status, retry_count, "
+                           "created_at) VALUES ('broken', 'cash_drop', 'not json', 'pending', 0, '2025-03-09')"));
     }));
 
     await(service->syncPendingOutbox());
@@ -179,24 +187,33 @@ TEST_F(OutboxSyncServiceTest, ShiftsAreSentOneAfterAnother)
     for (const QString& shiftUuid : {QStringLiteral("shift_a"), QStringLiteral("shift_b")}) {
         openLocalShift(shiftUuid);
         queue(QStringLiteral("shift_open"), shiftUuid,
-              Json{{"user_id", 7}, {"user_name", "Bilal Ahmed"}, {"opening_float", 5000.0}, {"notes", nullptr},
+              Json{{"user_id", 7},
+                   {"user_name", "Bilal Ahmed"},
+                   {"opening_float", 5000.0},
+                   {"notes", nullptr},
                    {"opened_at", "2025-03-09T09:00:00.000"}});
         Json sale = orderPayload(QStringLiteral("ord_") + shiftUuid, cart(101, 100, 1));
         sale["shift_uuid"] = shiftUuid.toStdString();
         queue(QStringLiteral("order_create"), QStringLiteral("ord_") + shiftUuid, sale);
         if (shiftUuid == QLatin1String("shift_a")) {
             queue(QStringLiteral("shift_close"), QStringLiteral("close_a"),
-                  Json{{"shift_id", 0}, {"shift_uuid", "shift_a"}, {"denominations", Json::object()},
-                       {"counted_cash", 5100.0}, {"closed_at", "2025-03-09T15:00:00.000"}});
+                  Json{{"shift_id", 0},
+                       {"shift_uuid", "shift_a"},
+                       {"denominations", Json::object()},
+                       {"counted_cash", 5100.0},
+                       {"closed_at", "2025-03-09T15:00:00.000"}});
         }
     }
     const auto service = makeService();
 
     await(service->syncPendingOutbox());
 
-    EXPECT_EQ(actionRequests(), (QStringList{"POST /shifts", "POST /orders/sync", "POST /shifts/41/close", "POST /shifts",
-                                             "POST /orders/sync"}));
-    EXPECT_EQ(_backend.requestsTo(QStringLiteral("POST"), QStringLiteral("/orders/sync"))[1].json().at("orders")[0].at("shift_id"), 42);
+    EXPECT_EQ(actionRequests(),
+              (QStringList{"POST /shifts", "POST /orders/sync", "POST /shifts/41/close", "POST /shifts",
+                           "POST /orders/sync"}));
+    EXPECT_EQ(_backend.requestsTo(QStringLiteral("POST"), QStringLiteral("/orders/sync"))[1].json().at("orders")[0].at(
+                  "shift_id"),
+              42);
     EXPECT_EQ(service->state().pendingCount, 0);
 }
 
@@ -213,7 +230,9 @@ TEST_F(OutboxSyncServiceTest, TransientFailuresAreRetriedAtTheCapUntilTheBackEnd
                             replies::failure(503, "SERVER_ERROR", "Maintenance"));
     }
     const auto service = makeService();
-    const auto drops = [this] { return _backend.requestsTo(QStringLiteral("POST"), QStringLiteral("/shifts/*/cash-drops")).size(); };
+    const auto drops = [this] {
+        return _backend.requestsTo(QStringLiteral("POST"), QStringLiteral("/shifts/*/cash-drops")).size();
+    };
 
     for (int attempt = 1; attempt <= outageAttempts; ++attempt) {
         await(service->syncPendingOutbox());
@@ -258,10 +277,12 @@ TEST_F(OutboxSyncServiceTest, AFaultOnOneRowLeavesTheOthersProgressing)
     storeOfflineOrder(QStringLiteral("ord_fine"));
     _backend.queueReply(QStringLiteral("POST"), QStringLiteral("/shifts/*/cash-drops"),
                         replies::failure(500, "SERVER_ERROR", "Database unavailable."));
-    _backend.queueReply(QStringLiteral("POST"), QStringLiteral("/customers/501/khata/settle"), ScriptedReply{.delayMs = 1000});
+    _backend.queueReply(QStringLiteral("POST"), QStringLiteral("/customers/501/khata/settle"),
+                        ScriptedReply{.delayMs = 1000});
     // Twice: the network layer may send a request again once when its connection drops.
     for (int drop = 0; drop < 2; ++drop) {
-        _backend.queueReply(QStringLiteral("POST"), QStringLiteral("/orders/*/fire"), ScriptedReply{.dropConnection = true});
+        _backend.queueReply(QStringLiteral("POST"), QStringLiteral("/orders/*/fire"),
+                            ScriptedReply{.dropConnection = true});
     }
     const auto service = makeService();
     const auto statusOf = [this](const char* key) { return item(QString::fromLatin1(key)).status; };
@@ -320,7 +341,8 @@ TEST_F(OutboxSyncServiceTest, AfterDisposeAPassStillSendsButPublishesNothing)
     const qint64 shiftId = openServerShift();
     queueCashDrop(QStringLiteral("cash_drop_1"), shiftId);
     const auto service = makeService();
-    ASSERT_TRUE(test::waitUntil(service.get(), &NotifierBase::changed, [&service] { return service->state().pendingCount == 1; }));
+    ASSERT_TRUE(test::waitUntil(service.get(), &NotifierBase::changed,
+                                [&service] { return service->state().pendingCount == 1; }));
     const OutboxSyncState before = service->state();
 
     auto pass = service->syncPendingOutbox();

@@ -29,7 +29,7 @@ void PrintTo(const MatchCase& matchCase, std::ostream* out)
     *out << matchCase.name;
 }
 
-class RefundLines : public ::testing::TestWithParam<MatchCase> {};
+class RefundLines : public ::testing::TestWithParam<MatchCase> { };
 
 TEST_P(RefundLines, TakeTheirServerLineIds)
 {
@@ -46,13 +46,14 @@ INSTANTIATE_TEST_SUITE_P(
     Items, RefundLines,
     ::testing::Values(
         MatchCase{"own_server_line_id_first",
-                  Json::array({Json{{"order_menu_id", 5003}, {"line_index", 0}, {"menu_id", 101}}}), Json::array({5003})},
+                  Json::array({Json{{"order_menu_id", 5003}, {"line_index", 0}, {"menu_id", 101}}}),
+                  Json::array({5003})},
         MatchCase{"then_position", Json::array({Json{{"line_index", 2}, {"menu_id", 101}}}), Json::array({5003})},
         MatchCase{"then_first_untaken_line_of_the_item",
                   Json::array({Json{{"line_index", 0}, {"menu_id", 101}}, Json{{"menu_id", 101}}}),
                   Json::array({5001, 5003})},
-        MatchCase{"menu_id_defaults_to_the_items_line_id",
-                  Json::array({Json{{"order_menu_id", "301"}}}), Json::array({5002})},
+        MatchCase{"menu_id_defaults_to_the_items_line_id", Json::array({Json{{"order_menu_id", "301"}}}),
+                  Json::array({5002})},
         MatchCase{"a_line_without_server_id_is_never_taken",
                   Json::array({Json{{"line_index", 3}, {"menu_id", 402}, {"order_menu_id", 7}}}), Json::array({7})},
         MatchCase{"no_matching_line_keeps_the_value", Json::array({Json{{"menu_id", 999}}}), Json::array({nullptr})},
