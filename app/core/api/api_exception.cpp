@@ -124,6 +124,17 @@ const std::optional<Json>& ApiException::details() const
     return _details;
 }
 
+bool ApiException::isClientError() const
+{
+    return _status && *_status >= 400 && *_status <= 499;
+}
+
+bool ApiException::isRefusal() const
+{
+    constexpr int repeatedRequest = 409;
+    return isClientError() && *_status != repeatedRequest;
+}
+
 QString ApiException::toString() const
 {
     const QString status = _status.has_value() ? QString::number(*_status) : QStringLiteral("null");

@@ -38,6 +38,13 @@ public:
     QString message() const;
     const std::optional<Json>& details() const;
 
+    // The back end answered 400 to 499: it looked at the request itself.
+    bool isClientError() const;
+    // The back end said no: a client error other than 409. A 409 answers a
+    // repeated idempotency key, so the work may already be done there and
+    // nothing that was written for it is taken back.
+    bool isRefusal() const;
+
     // "ApiException [<code>] (Status: <status or null>): <message>"
     QString toString() const;
     const char* what() const noexcept override;

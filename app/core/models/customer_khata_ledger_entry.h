@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/constants/tenders.h"
 #include "core/utils/json.h"
 
 #include <QDateTime>
@@ -14,7 +15,7 @@ struct CustomerKhataLedgerEntry {
     double amount = 0;                       // gross
     double baseAmount = 0;                   // before tax
     double taxAmount = 0;
-    QString paymentMethod = QStringLiteral("khata");
+    QString paymentMethod = Tenders::khata;
     std::optional<qint64> orderId;
     std::optional<QString> reference;
     std::optional<QString> notes;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/constants/order_statuses.h"
+#include "core/constants/tenders.h"
 #include "core/models/order_item_detail.h"
 #include "core/utils/json.h"
 
@@ -18,8 +20,8 @@ struct OrderStatus;
 struct OrderDetail {
     qint64 orderId = 0; // 0 until the back end numbers the order
     QString orderType = QStringLiteral("dinein");
-    QString paymentStatus = QStringLiteral("unpaid");
-    QString paymentMethod = QStringLiteral("cash");
+    QString paymentStatus = PaymentStatuses::unpaid;
+    QString paymentMethod = Tenders::cash;
     double total = 0;
     double amountPaid = 0;
     double balanceDue = 0;

@@ -1,8 +1,11 @@
 #include "core/models/order_status.h"
 
+#include "core/constants/order_statuses.h"
+#include "core/constants/server_row_key.h"
+
 bool OrderStatus::isVoided() const
 {
-    return statusName.toLower().contains(QLatin1String("void")) || paymentStatus.toLower() == QLatin1String("voided");
+    return statusName.toLower().contains(QLatin1String("void")) || paymentStatus.toLower() == PaymentStatuses::voided;
 }
 
 bool OrderStatus::isRefunded() const
@@ -10,7 +13,7 @@ bool OrderStatus::isRefunded() const
     if (isVoided()) {
         return false;
     }
-    if (paymentStatus.toLower() == QLatin1String("refunded")) {
+    if (paymentStatus.toLower() == PaymentStatuses::refunded) {
         return true;
     }
     return total > 0 && refundedAmount >= total;
@@ -21,7 +24,7 @@ bool OrderStatus::isPartiallyRefunded() const
     if (isVoided() || isRefunded()) {
         return false;
     }
-    return paymentStatus.toLower() == QLatin1String("partially_refunded") || refundedAmount > 0;
+    return paymentStatus.toLower() == PaymentStatuses::partiallyRefunded || refundedAmount > 0;
 }
 
 bool OrderStatus::isPaid() const
@@ -29,7 +32,7 @@ bool OrderStatus::isPaid() const
     if (isVoided() || isRefunded()) {
         return false;
     }
-    return paymentStatus.toLower() == QLatin1String("paid");
+    return paymentStatus.toLower() == PaymentStatuses::paid;
 }
 
 bool OrderStatus::isCanceled() const
@@ -42,7 +45,7 @@ bool OrderStatus::isUnpaidByPaymentStatus() const
     if (isVoided() || isRefunded() || isPartiallyRefunded()) {
         return false;
     }
-    return paymentStatus.toLower() == QLatin1String("unpaid");
+    return paymentStatus.toLower() == PaymentStatuses::unpaid;
 }
 
 QString OrderStatus::uniqueKey(const std::optional<QString>& clientUuid, qint64 orderId)
@@ -50,7 +53,7 @@ QString OrderStatus::uniqueKey(const std::optional<QString>& clientUuid, qint64 
     if (clientUuid.has_value() && !clientUuid->isEmpty()) {
         return *clientUuid;
     }
-    return QStringLiteral("srv_") + QString::number(orderId);
+    return ServerRowKey::of(orderId);
 }
 
 QString OrderStatus::displayOrderNumber(qint64 orderId, std::optional<qint64> terminalId,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/constants/order_statuses.h"
+#include "core/constants/tenders.h"
 #include "core/models/order_item_detail.h"
 #include "core/utils/json.h"
 
@@ -22,8 +24,8 @@ struct OrderSummary {
     QString telephone;
     std::optional<QString> tableNumber;
     QString orderType = QStringLiteral("dinein");
-    QString paymentStatus = QStringLiteral("unpaid");
-    QString paymentMethod = QStringLiteral("cash");
+    QString paymentStatus = PaymentStatuses::unpaid;
+    QString paymentMethod = Tenders::cash;
     QString statusName = QStringLiteral("Received");
     QDateTime createdAt; // local time
     QString elapsedTime;

@@ -1,8 +1,9 @@
 #include "core/models/payment_method.h"
 
+#include "core/constants/tenders.h"
+
 bool isUnpaidPaymentMethod(const QString& paymentMethod)
 {
     const QString method = paymentMethod.toLower();
-    return method == QLatin1String("unpaid") || method == QLatin1String("paylater")
-        || method == QLatin1String("paylater_provisional");
+    return method == Tenders::unpaid || method == Tenders::payLater || method == Tenders::payLaterProvisional;
 }

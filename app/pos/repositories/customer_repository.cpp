@@ -3,6 +3,8 @@
 #include "core/api/api_client.h"
 #include "core/api/api_endpoints.h"
 #include "core/api/api_exception.h"
+#include "core/constants/outbox_actions.h"
+#include "core/constants/tenders.h"
 #include "core/utils/clock.h"
 #include "core/utils/json_read.h"
 #include "core/utils/money.h"
@@ -21,20 +23,9 @@ using namespace JsonRead;
 namespace {
 
 const QString customersPath = QStringLiteral("/customers");
-const QString createAction = QStringLiteral("customer_create");
-const QString updateAction = QStringLiteral("customer_update");
-const QString settleAction = QStringLiteral("khata_settle");
 
 constexpr int browseLimit = 50;
 constexpr qint64 defaultPaymentTermsDays = 30;
-
-// A 4xx is the back end saying no. 409 is not: it may answer a request the
-// back end has already taken, so it is treated like no answer.
-bool isRefusal(const ApiException& error)
-{
-    const std::optional<int> status = error.status();
-    return status && *status >= 400 && *status <= 499 && *status != 409;
-}
 
 void logFailure(const char* step, const std::exception& error)
 {
@@ -73,7 +64,7 @@ QCoro::Task<std::optional<Result>> answerOrNone(QCoro::Task<Json> request, Resul
         const Json reply = co_await std::move(request);
         co_return read(reply);
     } catch (const ApiException& error) {
-        if (isRefusal(error)) {
+        if (error.isRefusal()) {
             throw;
         }
         logFailure(step, error);
@@ -252,7 +243,7 @@ QCoro::Task<> CustomerRepository::_applySettlement(qint64 id, KhataSettlePayload
 {
     auto balance = _localCustomers.revertCreditBalanceLocally(id, payload.amount);
     co_await std::move(balance);
-    if (payload.paymentMethod == QLatin1String("cash")) {
+    if (payload.paymentMethod == Tenders::cash) {
         auto drawer = _localShifts.updateShiftCashDrawer(cashCollected(payload));
         co_await std::move(drawer);
     }
@@ -266,7 +257,7 @@ QCoro::Task<KhataSettleResult> CustomerRepository::_settleOffline(qint64 id, Kha
     const std::optional<CustomerModel> cached = co_await std::move(lookup);
     const QString clientUuid = UuidGenerator::v4();
     Json queued = queuedChange(payload.toJson(), id, cached ? cached->clientUuid : std::nullopt, clientUuid);
-    auto enqueue = _outbox.enqueue(settleAction, clientUuid, std::move(queued));
+    auto enqueue = _outbox.enqueue(OutboxActions::khataSettle, clientUuid, std::move(queued));
     co_await std::move(enqueue);
     KhataSettleResult result;
     result.transactionId = _nowMs();
@@ -301,7 +292,7 @@ QCoro::Task<CustomerModel> CustomerRepository::_updateOffline(qint64 id, Json ch
     const std::optional<CustomerModel> cached = co_await std::move(edit);
     const QString clientUuid = UuidGenerator::v4();
     Json queued = queuedChange(changes, id, cached ? cached->clientUuid : std::nullopt, clientUuid);
-    auto enqueue = _outbox.enqueue(updateAction, clientUuid, std::move(queued));
+    auto enqueue = _outbox.enqueue(OutboxActions::customerUpdate, clientUuid, std::move(queued));
     co_await std::move(enqueue);
     co_return cached ? *cached : unsyncedCustomer(changes, id);
 }
@@ -332,7 +323,7 @@ QCoro::Task<CustomerModel> CustomerRepository::_createOffline(Json fields, QStri
     co_await std::move(caching);
     fields["client_uuid"] = clientUuid;
     fields["is_offline"] = true;
-    auto enqueue = _outbox.enqueue(createAction, clientUuid, std::move(fields));
+    auto enqueue = _outbox.enqueue(OutboxActions::customerCreate, clientUuid, std::move(fields));
     co_await std::move(enqueue);
     co_return customer;
 }

@@ -1,5 +1,9 @@
 #include "pos/repositories/local_customer_repository.h"
 
+#include "core/constants/order_statuses.h"
+#include "core/constants/outbox_actions.h"
+#include "core/constants/outbox_statuses.h"
+#include "core/constants/tenders.h"
 #include "core/storage/local_database_service.h"
 #include "core/utils/clock.h"
 #include "core/utils/json_read.h"
@@ -73,12 +77,12 @@ const QString creditSalesSql = QStringLiteral(
     "SELECT client_uuid, server_order_id, display_order_id, total_amount, tax_amount,\n"
     "payment_status, payment_method, created_at, items_json\n"
     "FROM local_orders\n"
-    "WHERE payment_method = 'khata'\n"
+    "WHERE payment_method = ?\n"
     "AND ((customer_id = ? AND customer_id != 0) OR (customer_client_uuid IS NOT NULL AND customer_client_uuid = ?))\n"
     "ORDER BY created_at DESC");
 const QString queuedSettlementsSql = QStringLiteral("SELECT id, client_uuid, payload_json, created_at\n"
                                                     "FROM pos_outbox\n"
-                                                    "WHERE action_type = 'khata_settle' AND status != 'canceled'\n"
+                                                    "WHERE action_type = ? AND status != ?\n"
                                                     "ORDER BY created_at DESC");
 
 const QString idColumn = QStringLiteral("id");
@@ -219,8 +223,8 @@ double refundedValue(const SqlRow& order, double total, double tax)
 double refundOf(const SqlRow& order, double total, double tax)
 {
     const QString status = order.value(QStringLiteral("payment_status")).toString();
-    const bool isRefunded = status == QLatin1String("refunded");
-    if (!isRefunded && status != QLatin1String("partially_refunded")) {
+    const bool isRefunded = status == PaymentStatuses::refunded;
+    if (!isRefunded && status != PaymentStatuses::partiallyRefunded) {
         return 0;
     }
     const double refund = refundedValue(order, total, tax);
@@ -243,7 +247,7 @@ void appendCreditSale(QList<CustomerKhataLedgerEntry>& entries, const SqlRow& or
     charge.amount = total;
     charge.baseAmount = total - tax;
     charge.taxAmount = tax;
-    charge.paymentMethod = QStringLiteral("khata");
+    charge.paymentMethod = Tenders::khata;
     charge.orderId = orderId;
     charge.reference = display.isEmpty() ? QStringLiteral("Order") : display;
     charge.notes = QStringLiteral("POS Sale (Offline Cached)");
@@ -292,7 +296,7 @@ std::optional<CustomerKhataLedgerEntry> settlementOf(const SqlRow& row, qint64 i
         entry.amount = readDouble(payload, "amount");
         entry.baseAmount = entry.amount;
         entry.taxAmount = 0;
-        entry.paymentMethod = readString(payload, "payment_method", QStringLiteral("cash"));
+        entry.paymentMethod = readString(payload, "payment_method", Tenders::cash);
         entry.reference = QStringLiteral("SETTLE-") + QString::number(rowId);
         entry.notes = readString(payload, "notes", QStringLiteral("Debt Settlement (Outbox)"));
         entry.createdAt = timeOr(row.value(createdAtColumn), now);
@@ -483,10 +487,11 @@ QCoro::Task<QList<CustomerKhataLedgerEntry>> LocalCustomerRepository::getLocalKh
     const QDateTime now = _clock.now();
     auto job = [id, clientUuid, now](Db& database) {
         QList<CustomerKhataLedgerEntry> entries;
-        for (const SqlRow& order : database.query(creditSalesSql, {id, lookupKey(clientUuid)})) {
+        for (const SqlRow& order : database.query(creditSalesSql, {Tenders::khata, id, lookupKey(clientUuid)})) {
             appendCreditSale(entries, order, now);
         }
-        for (const SqlRow& row : database.query(queuedSettlementsSql)) {
+        for (const SqlRow& row :
+             database.query(queuedSettlementsSql, {OutboxActions::khataSettle, OutboxStatuses::canceled})) {
             if (auto settlement = settlementOf(row, id, clientUuid, now)) {
                 entries.append(*settlement);
             }

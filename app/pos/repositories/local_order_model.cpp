@@ -1,5 +1,6 @@
 #include "pos/repositories/local_order_model.h"
 
+#include "core/constants/order_statuses.h"
 #include "core/utils/json_read.h"
 #include "core/utils/money.h"
 #include "pos/repositories/stored_order_lines.h"
@@ -115,16 +116,16 @@ template <typename T> QVariant nullable(const std::optional<T>& value)
 
 bool isVoided(const LocalOrderModel& order)
 {
-    return order.paymentStatus == QLatin1String("voided") || order.orderStatus == QLatin1String("canceled");
+    return order.paymentStatus == PaymentStatuses::voided || order.orderStatus == OrderStatuses::canceled;
 }
 
 QString summaryStatusName(const LocalOrderModel& order)
 {
-    if (order.syncStatus == QLatin1String("synced")) {
-        if (order.orderStatus == QLatin1String("completed")) {
+    if (order.syncStatus == OrderSyncStatuses::synced) {
+        if (order.orderStatus == OrderStatuses::completed) {
             return QStringLiteral("Completed");
         }
-        if (order.orderStatus == QLatin1String("in_kitchen")) {
+        if (order.orderStatus == OrderStatuses::inKitchen) {
             return QStringLiteral("In Kitchen");
         }
         return isVoided(order) ? QStringLiteral("Voided") : QStringLiteral("Received");
@@ -132,13 +133,13 @@ QString summaryStatusName(const LocalOrderModel& order)
     if (isVoided(order)) {
         return QStringLiteral("Voided [Offline]");
     }
-    if (order.paymentStatus == QLatin1String("refunded")) {
+    if (order.paymentStatus == PaymentStatuses::refunded) {
         return QStringLiteral("Refunded [Offline]");
     }
-    if (order.paymentStatus == QLatin1String("partially_refunded")) {
+    if (order.paymentStatus == PaymentStatuses::partiallyRefunded) {
         return QStringLiteral("Partially Refunded [Offline]");
     }
-    if (order.paymentStatus == QLatin1String("unpaid")) {
+    if (order.paymentStatus == PaymentStatuses::unpaid) {
         return QStringLiteral("Kitchen Fired [Offline]");
     }
     return QStringLiteral("Completed [Offline]");
@@ -162,7 +163,7 @@ QDateTime parseCreatedAt(const QString& createdAt)
 
 bool isUnpaid(const LocalOrderModel& order)
 {
-    return order.paymentStatus == QLatin1String("unpaid");
+    return order.paymentStatus == PaymentStatuses::unpaid;
 }
 
 double amountPaid(const LocalOrderModel& order)
@@ -329,7 +330,7 @@ OrderDetail LocalOrderModel::toOrderDetail() const
     detail.balanceDue = balanceDue(*this);
     detail.createdAt = parseCreatedAt(createdAt);
     detail.statusName =
-        syncStatus == QLatin1String("synced") ? QStringLiteral("Synced") : QStringLiteral("Pending Sync");
+        syncStatus == OrderSyncStatuses::synced ? QStringLiteral("Synced") : QStringLiteral("Pending Sync");
     detail.cart = items();
     detail.customer = customerBlock(*this);
     detail.totals = totalsRows(*this);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/constants/order_statuses.h"
+#include "core/constants/tenders.h"
 #include "core/models/order_detail.h"
 #include "core/models/order_item_detail.h"
 #include "core/models/order_summary.h"
@@ -31,9 +33,9 @@ struct LocalOrderModel {
     qint64 dailySeq = 101;
     QString displayOrderId = QStringLiteral("#OFFLINE-101");
     QString orderType = QStringLiteral("dinein");
-    QString orderStatus = QStringLiteral("open");     // "completed", "in_kitchen", "open", "canceled"
-    QString paymentStatus = QStringLiteral("unpaid"); // "paid", "unpaid", "voided", "refunded", "partially_refunded"
-    QString paymentMethod = QStringLiteral("cash");
+    QString orderStatus = OrderStatuses::open;
+    QString paymentStatus = PaymentStatuses::unpaid;
+    QString paymentMethod = Tenders::cash;
     std::optional<qint64> customerId; // negative while the customer exists only here
     std::optional<QString> customerClientUuid;
     std::optional<QString> customerName;
@@ -46,11 +48,11 @@ struct LocalOrderModel {
     std::optional<double> changeDue;
     QString itemsJson = QStringLiteral("[]");
     std::optional<QString> paymentsJson;
-    QString kitchenStatus = QStringLiteral("not_sent"); // "sent" once the kitchen has it
-    std::optional<QString> notes;                       // the table number
-    QString createdAt;                                  // local ISO-8601 text
+    QString kitchenStatus = KitchenStatuses::notSent;
+    std::optional<QString> notes; // the table number
+    QString createdAt;            // local ISO-8601 text
     QString updatedAt;
-    QString syncStatus = QStringLiteral("pending"); // "synced" once the back end confirmed the latest state
+    QString syncStatus = OrderSyncStatuses::pending;
     std::optional<qint64> shiftId;
 
     // Missing values take the defaults above; money is rounded to 2 decimals.

@@ -1,5 +1,8 @@
 #include "pos/repositories/local_order_repository.h"
 
+#include "core/constants/order_statuses.h"
+#include "core/constants/outbox_statuses.h"
+#include "core/constants/server_row_key.h"
 #include "core/storage/local_database_service.h"
 #include "core/storage/pin_sealer.h"
 #include "core/utils/clock.h"
@@ -37,13 +40,13 @@ const QString deleteOrderSql = QStringLiteral("DELETE FROM local_orders WHERE cl
 const QString outboxByKeySql = QStringLiteral("SELECT * FROM pos_outbox WHERE client_uuid = ? LIMIT 1");
 const QString insertOutboxSql = QStringLiteral(
     "INSERT OR REPLACE INTO pos_outbox (client_uuid, action_type, payload_json, status, retry_count, created_at) "
-    "VALUES (?, ?, ?, 'pending', 0, ?)");
-const QString cancelOutboxSql = QStringLiteral("UPDATE pos_outbox SET status = 'canceled' WHERE id = ?");
+    "VALUES (?, ?, ?, ?, 0, ?)");
+const QString cancelOutboxSql = QStringLiteral("UPDATE pos_outbox SET status = ? WHERE id = ?");
 const QString markSyncedSql = QStringLiteral(
-    "UPDATE local_orders SET server_order_id = ?, sync_status = 'synced', updated_at = ? WHERE client_uuid = ?");
-const QString markSyncedWithLinesSql = QStringLiteral(
-    "UPDATE local_orders SET server_order_id = ?, sync_status = 'synced', updated_at = ?, items_json = ? "
-    "WHERE client_uuid = ?");
+    "UPDATE local_orders SET server_order_id = ?, sync_status = ?, updated_at = ? WHERE client_uuid = ?");
+const QString markSyncedWithLinesSql =
+    QStringLiteral("UPDATE local_orders SET server_order_id = ?, sync_status = ?, updated_at = ?, items_json = ? "
+                   "WHERE client_uuid = ?");
 const QString itemsByKeySql = QStringLiteral("SELECT items_json FROM local_orders WHERE client_uuid = ?");
 const QString updateItemsWithServerIdSql =
     QStringLiteral("UPDATE local_orders SET items_json = ?, server_order_id = ?, updated_at = ? "
@@ -66,11 +69,6 @@ const QString updateSequenceSql = QStringLiteral("UPDATE daily_sequences SET las
 constexpr std::array keptPayloadKeys = {
     "customer", "coupon",  "manual_discount", "shift_id",           "local_shift_id", "shift_uuid",
     "staff_id", "comment", "table_number",    "payment_partner_id", "payments"};
-
-QString srvKey(qint64 serverOrderId)
-{
-    return QStringLiteral("srv_") + QString::number(serverOrderId);
-}
 
 // Column names come from our own records or from SELECT *, never from outside.
 void insertOrReplace(Db& database, const QString& table, const SqlRow& row)
@@ -159,7 +157,7 @@ QList<LocalOrderModel> withoutServerTwins(const QList<LocalOrderModel>& orders)
     QList<LocalOrderModel> ownFirst;
     QList<LocalOrderModel> serverRows;
     for (const LocalOrderModel& order : orders) {
-        (order.clientUuid.startsWith(QLatin1String("srv_")) ? serverRows : ownFirst).append(order);
+        (ServerRowKey::isServerRow(order.clientUuid) ? serverRows : ownFirst).append(order);
     }
     ownFirst.append(serverRows);
     QList<LocalOrderModel> kept;
@@ -213,8 +211,9 @@ QCoro::Task<SavedOrder> LocalOrderRepository::saveOrder(LocalOrderModel order, s
                 saved.previousOutboxRow && saved.previousOutboxRow->value(actionTypeColumn).toString() == actionType;
             const Json payload = sealer->sealPins(withKeptKeys(
                 *outboxPayload, isSameAction ? saved.previousOutboxRow->value(payloadColumn) : QVariant()));
-            saved.outboxRowId =
-                database.insert(insertOutboxSql, {outboxKey, actionType, QString::fromStdString(payload.dump()), now});
+            saved.outboxRowId = database.insert(
+                insertOutboxSql,
+                {outboxKey, actionType, QString::fromStdString(payload.dump()), OutboxStatuses::pending, now});
             return saved;
         });
     };
@@ -240,7 +239,7 @@ QCoro::Task<> LocalOrderRepository::undoSaveOrder(SavedOrder saved)
             if (saved.previousOutboxRow) {
                 insertOrReplace(database, outboxTable, *saved.previousOutboxRow);
             } else {
-                database.exec(cancelOutboxSql, {saved.outboxRowId});
+                database.exec(cancelOutboxSql, {OutboxStatuses::canceled, saved.outboxRowId});
             }
         });
     };
@@ -259,12 +258,14 @@ QCoro::Task<> LocalOrderRepository::markOrderSynced(QString clientUuid, qint64 s
                     lines = linesWithServerIds(row->value(itemsJsonColumn), lineItems);
                 }
             }
-            const int changed = lines ? database.exec(markSyncedWithLinesSql, {serverOrderId, now, *lines, clientUuid})
-                                      : database.exec(markSyncedSql, {serverOrderId, now, clientUuid});
+            const QString& synced = OrderSyncStatuses::synced;
+            const int changed = lines
+                ? database.exec(markSyncedWithLinesSql, {serverOrderId, synced, now, *lines, clientUuid})
+                : database.exec(markSyncedSql, {serverOrderId, synced, now, clientUuid});
             // The twin goes only when the order's own row now carries the id;
             // otherwise it would be the order's last row here.
-            if (changed > 0 && clientUuid != srvKey(serverOrderId)) {
-                database.exec(deleteOrderSql, {srvKey(serverOrderId)});
+            if (changed > 0 && clientUuid != ServerRowKey::of(serverOrderId)) {
+                database.exec(deleteOrderSql, {ServerRowKey::of(serverOrderId)});
             }
         });
     };

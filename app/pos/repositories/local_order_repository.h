@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/constants/outbox_actions.h"
 #include "core/models/order_item_detail.h"
 #include "core/models/order_summary.h"
 #include "core/utils/json.h"
@@ -34,7 +35,7 @@ public:
     // payload lacks are carried over from a queued row of the same type.
     // Throws on an empty client key or a payload that is not a JSON object.
     QCoro::Task<SavedOrder> saveOrder(LocalOrderModel order, std::optional<Json> outboxPayload = std::nullopt,
-                                      QString actionType = QStringLiteral("order_create"),
+                                      QString actionType = OutboxActions::orderCreate,
                                       std::optional<QString> outboxClientUuid = std::nullopt);
     // Takes one save back in one transaction: the replaced row returns (or the
     // created one goes), and the outbox row it wrote is restored to the row it

@@ -1,6 +1,7 @@
 #include "pos/repositories/local_settings_repository.h"
 
 #include "core/config/app_env.h"
+#include "core/constants/tenders.h"
 #include "core/storage/local_database_service.h"
 #include "core/utils/json_read.h"
 
@@ -25,8 +26,6 @@ const QString valueColumn = QStringLiteral("value_json");
 const QString upsertSql =
     QStringLiteral("INSERT OR REPLACE INTO cached_settings (key, value_json, updated_at) VALUES (?, ?, ?)");
 const QString valueSql = QStringLiteral("SELECT value_json FROM cached_settings WHERE key = ?");
-
-const QString cardMethod = QStringLiteral("card");
 
 QString localTimestamp()
 {
@@ -113,7 +112,7 @@ double taxRateOf(const Json& tax, const QString& paymentMethod)
     if (enabled != tax.end() && enabled->is_boolean() && !enabled->get<bool>()) {
         return 0.0;
     }
-    if (paymentMethod.toLower() == cardMethod) {
+    if (paymentMethod.toLower() == Tenders::card) {
         if (const Json* cardRate = JsonRead::find(tax, "card_tax_rate")) {
             return JsonRead::toDouble(*cardRate);
         }

@@ -1,5 +1,8 @@
 #include "pos/repositories/local_shift_repository.h"
 
+#include "core/constants/order_statuses.h"
+#include "core/constants/outbox_actions.h"
+#include "core/constants/outbox_statuses.h"
 #include "core/storage/local_database_service.h"
 #include "core/storage/pin_sealer.h"
 #include "core/utils/clock.h"
@@ -38,8 +41,6 @@ const QString paymentsJsonColumn = QStringLiteral("payments_json");
 const QString itemsJsonColumn = QStringLiteral("items_json");
 
 const QString paidInType = QStringLiteral("paid_in");
-const QString handoverAction = QStringLiteral("shift_handover");
-const QString wasteAction = QStringLiteral("shift_close_waste");
 
 const QString activeShiftSql =
     QStringLiteral("SELECT * FROM local_shifts WHERE status = 'open' ORDER BY id DESC LIMIT 1");
@@ -53,7 +54,8 @@ const QString serverShiftRowSql =
 const QString rowKeyByUuidSql = QStringLiteral("SELECT id FROM local_shifts WHERE shift_uuid = ? LIMIT 1");
 const QString unsettledSql = QStringLiteral(
     "SELECT COUNT(*) AS unsettled_count, COALESCE(SUM(total_amount), 0.0) AS unsettled_total FROM local_orders "
-    "WHERE payment_status = 'unpaid' AND order_status NOT IN ('voided', 'canceled')");
+    "WHERE payment_status = ? AND order_status NOT IN (?, ?)");
+const QVariantList unsettledValues{PaymentStatuses::unpaid, OrderStatuses::voided, OrderStatuses::canceled};
 
 const QString insertCachedShiftSql = QStringLiteral(
     "INSERT INTO local_shifts (shift_uuid, server_shift_id, user_id, user_name, opening_float, current_cash, "
@@ -88,21 +90,22 @@ const QString zCloseSql = QStringLiteral(
 // The terminal's open orders, whatever their shift. Money already voided or
 // refunded is settled and stays where it is.
 const QString openOrdersCondition =
-    QStringLiteral("(payment_status = 'unpaid' OR order_status NOT IN ('completed', 'canceled', 'voided')) "
-                   "AND payment_status NOT IN ('voided', 'refunded', 'partially_refunded')");
+    QStringLiteral("(payment_status = ? OR order_status NOT IN (?, ?, ?)) AND payment_status NOT IN (?, ?, ?)");
+const QVariantList openOrdersValues{
+    PaymentStatuses::unpaid, OrderStatuses::completed,  OrderStatuses::canceled,           OrderStatuses::voided,
+    PaymentStatuses::voided, PaymentStatuses::refunded, PaymentStatuses::partiallyRefunded};
 const QString openOrdersSql =
     QStringLiteral("SELECT client_uuid, server_order_id FROM local_orders WHERE ") + openOrdersCondition;
 const QString moveOpenOrdersSql = QStringLiteral("UPDATE local_orders SET shift_id = ? WHERE ") + openOrdersCondition;
 const QString wasteOpenOrdersSql =
-    QStringLiteral("UPDATE local_orders SET order_status = 'canceled', payment_status = 'voided', updated_at = ?, "
+    QStringLiteral("UPDATE local_orders SET order_status = ?, payment_status = ?, updated_at = ?, "
                    "notes = CASE WHEN notes IS NULL OR notes = '' THEN ? ELSE notes || ' ' || ? END WHERE ")
     + openOrdersCondition;
 const QString cancelQueuedCreationSql =
-    QStringLiteral("UPDATE pos_outbox SET status = 'canceled' "
-                   "WHERE client_uuid = ? AND action_type IN ('order_create', 'order_checkout')");
+    QStringLiteral("UPDATE pos_outbox SET status = ? WHERE client_uuid = ? AND action_type IN (?, ?)");
 const QString insertOutboxSql =
     QStringLiteral("INSERT INTO pos_outbox (client_uuid, action_type, payload_json, status, retry_count, created_at) "
-                   "VALUES (?, ?, ?, 'pending', 0, ?)");
+                   "VALUES (?, ?, ?, ?, 0, ?)");
 
 // A shift's orders: tagged with its row key or its back-end id, or untagged and
 // stored since it opened.
@@ -111,7 +114,7 @@ const QString shiftOrdersSql = QStringLiteral(
     "FROM local_orders "
     "WHERE (shift_id = ? OR shift_id = ? OR ((shift_id IS NULL OR shift_id = '') AND created_at >= ?))");
 const QString leaveOutVoidedSql =
-    QStringLiteral(" AND order_status NOT IN ('voided', 'canceled') AND IFNULL(lower(payment_status), '') <> 'voided'");
+    QStringLiteral(" AND order_status NOT IN (?, ?) AND IFNULL(lower(payment_status), '') <> ?");
 
 void warn(const char* what, const std::exception& error)
 {
@@ -196,7 +199,7 @@ Unsettled readUnsettled(Db& database)
 {
     Unsettled unsettled;
     try {
-        if (const auto row = firstRow(database, unsettledSql)) {
+        if (const auto row = firstRow(database, unsettledSql, unsettledValues)) {
             unsettled.count = qint64(std::trunc(row->value(unsettledCountColumn).toDouble()));
             unsettled.total = row->value(unsettledTotalColumn).toDouble();
         }
@@ -223,7 +226,9 @@ void storeServerShift(Db& database, const ShiftSummary& shift)
 void queueOutboxRow(Db& database, const QString& clientUuid, const QString& actionType, const Json& payload,
                     const QString& createdAt)
 {
-    database.insert(insertOutboxSql, {clientUuid, actionType, QString::fromStdString(payload.dump()), createdAt});
+    database.insert(
+        insertOutboxSql,
+        {clientUuid, actionType, QString::fromStdString(payload.dump()), OutboxStatuses::pending, createdAt});
 }
 
 ShiftSummary openedShift(qint64 rowKey, const QString& shiftUuid, qint64 userId, const QString& userName,
@@ -270,8 +275,11 @@ QList<shift_report_figures::ReportOrder> readShiftOrders(Db& database, const std
     try {
         const std::optional<qint64> backendId = backendIdOf(shift);
         const QString sql = leavesOutVoided ? shiftOrdersSql + leaveOutVoidedSql : shiftOrdersSql;
-        for (const SqlRow& row :
-             database.query(sql, {nullable(rowKey), nullable(backendId ? backendId : rowKey), shift.openedAt})) {
+        QVariantList values{nullable(rowKey), nullable(backendId ? backendId : rowKey), shift.openedAt};
+        if (leavesOutVoided) {
+            values << OrderStatuses::voided << OrderStatuses::canceled << PaymentStatuses::voided;
+        }
+        for (const SqlRow& row : database.query(sql, values)) {
             orders.append({.paymentMethod = textOf(row, paymentMethodColumn, {}),
                            .paymentStatus = textOf(row, paymentStatusColumn, {}),
                            .orderStatus = textOf(row, orderStatusColumn, {}),
@@ -455,7 +463,7 @@ QCoro::Task<ShiftSummary> LocalShiftRepository::handoverShiftLocally(bool should
                 database.exec(handedOverSql, {nowText, cash, 1, rowKeyOf(*row)});
             }
             storeServerShift(database, incoming);
-            database.exec(moveOpenOrdersSql, {incoming.id});
+            database.exec(moveOpenOrdersSql, QVariantList{incoming.id} + openOrdersValues);
         };
         co_await _database.run(std::move(mirror));
         co_return *acceptedShift;
@@ -474,7 +482,7 @@ QCoro::Task<ShiftSummary> LocalShiftRepository::handoverShiftLocally(bool should
         const QString newShiftUuid = QStringLiteral("shift_") + epochMs;
         const qint64 newRowKey = database.insert(
             insertOpenShiftSql, {newShiftUuid, incomingStaffId, incomingStaffName, cash, cash, nowText, isSynced});
-        database.exec(moveOpenOrdersSql, {newRowKey});
+        database.exec(moveOpenOrdersSql, QVariantList{newRowKey} + openOrdersValues);
         if (shouldQueue) {
             const qint64 departingBackendId = departing ? backendIdOf(*departing).value_or(0) : 0;
             Json payload;
@@ -489,7 +497,8 @@ QCoro::Task<ShiftSummary> LocalShiftRepository::handoverShiftLocally(bool should
             payload["incoming_staff_name"] = incomingStaffName;
             payload["manager_pin"] = sealedPin;
             payload["timestamp"] = nowText;
-            queueOutboxRow(database, QStringLiteral("handover_") + epochMs, handoverAction, payload, nowText);
+            queueOutboxRow(database, QStringLiteral("handover_") + epochMs, OutboxActions::shiftHandover, payload,
+                           nowText);
         }
         return openedShift(newRowKey, newShiftUuid, incomingStaffId, incomingStaffName, cash, nowText,
                            departing ? departing->locationId : 1);
@@ -506,13 +515,17 @@ QCoro::Task<int> LocalShiftRepository::closeWasteLocally(bool shouldQueue, QStri
     const Json sealedPin = shouldQueue ? _sealedPin(managerPin) : Json();
     auto writeOff = [=](Db& database) {
         const auto row = activeRowOrNone(database);
-        const QList<SqlRow> orders = database.query(openOrdersSql);
+        const QList<SqlRow> orders = database.query(openOrdersSql, openOrdersValues);
         const QString wasteMark = QStringLiteral("[WASTE: ") + reasonNote + QLatin1Char(']');
-        database.exec(wasteOpenOrdersSql, {nowText, wasteMark, wasteMark});
+        database.exec(wasteOpenOrdersSql,
+                      QVariantList{OrderStatuses::canceled, PaymentStatuses::voided, nowText, wasteMark, wasteMark}
+                          + openOrdersValues);
         for (const SqlRow& order : orders) {
             // Never created on the back end: its queued creation must not reach it now.
             if (order.value(serverOrderIdColumn).toLongLong() == 0) {
-                database.exec(cancelQueuedCreationSql, {order.value(clientUuidColumn)});
+                database.exec(cancelQueuedCreationSql,
+                              {OutboxStatuses::canceled, order.value(clientUuidColumn), OutboxActions::orderCreate,
+                               OutboxActions::orderCheckout});
             }
         }
         const int voidedCount = int(orders.size());
@@ -527,7 +540,8 @@ QCoro::Task<int> LocalShiftRepository::closeWasteLocally(bool shouldQueue, QStri
             payload["manager_pin"] = sealedPin;
             payload["timestamp"] = nowText;
             payload["voided_count"] = voidedCount;
-            queueOutboxRow(database, QStringLiteral("waste_") + epochMs, wasteAction, payload, nowText);
+            queueOutboxRow(database, QStringLiteral("waste_") + epochMs, OutboxActions::shiftCloseWaste, payload,
+                           nowText);
         }
         const int isSynced = shouldQueue ? 0 : 1;
         if (row) {

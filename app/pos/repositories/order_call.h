@@ -13,20 +13,12 @@
 // How a failed back-end call of the order repository is taken.
 namespace OrderCall {
 
-// A 4xx answer is a refusal: the operation's local writes are taken back and
-// the error reaches the caller. 409 is the answer to a repeated idempotency
-// key, so the work may well be on the back end already: not a refusal.
-inline bool isRefusal(const ApiException& error)
-{
-    const int status = error.status().value_or(0);
-    return status >= 400 && status <= 499 && status != 409;
-}
-
+// A refusal takes the operation's local writes back and reaches the caller.
 template <typename T> struct Outcome {
     std::optional<T> value;                  // the call and its reply handling succeeded
     std::optional<ApiException> clientError; // the back end answered with a 4xx
 
-    bool isRefused() const { return clientError && isRefusal(*clientError); }
+    bool isRefused() const { return clientError && clientError->isRefusal(); }
 };
 
 // Awaits a back-end call together with the handling of its reply. A 4xx answer
@@ -40,8 +32,7 @@ template <typename T> QCoro::Task<Outcome<T>> attempt(QCoro::Task<T> call, const
     try {
         outcome.value = co_await std::move(call);
     } catch (const ApiException& error) {
-        const int status = error.status().value_or(0);
-        if (status >= 400 && status <= 499) {
+        if (error.isClientError()) {
             outcome.clientError = error;
         }
         failure = error.toString();

@@ -1,5 +1,6 @@
 #include "pos/repositories/order_refund_rule.h"
 
+#include "core/constants/order_statuses.h"
 #include "core/utils/money.h"
 #include "pos/repositories/local_order_model.h"
 #include "pos/repositories/stored_order_lines.h"
@@ -94,7 +95,7 @@ QString statusAfter(const Json& lines, const Json& items, double taxFactor, doub
     }
     refundedValue = std::clamp(refundedValue * taxFactor, 0.0, std::max(0.0, total));
     const bool isWhole = money::round2(refundedValue) >= total || unitsLeft == 0 || items.empty();
-    return isWhole ? QStringLiteral("refunded") : QStringLiteral("partially_refunded");
+    return isWhole ? PaymentStatuses::refunded : PaymentStatuses::partiallyRefunded;
 }
 
 } // namespace

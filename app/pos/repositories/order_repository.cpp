@@ -3,6 +3,10 @@
 #include "core/api/api_client.h"
 #include "core/api/api_endpoints.h"
 #include "core/config/terminal_config_service.h"
+#include "core/constants/order_statuses.h"
+#include "core/constants/outbox_actions.h"
+#include "core/constants/outbox_statuses.h"
+#include "core/constants/tenders.h"
 #include "core/models/payment_method.h"
 #include "core/storage/pin_sealer.h"
 #include "core/utils/clock.h"
@@ -21,11 +25,6 @@
 using namespace JsonRead;
 
 namespace {
-
-const QString cashTender = QStringLiteral("cash");
-const QString creditTender = QStringLiteral("khata");
-const QString orderCreateAction = QStringLiteral("order_create");
-const QString orderCheckoutAction = QStringLiteral("order_checkout");
 
 struct CustomerIdentity {
     std::optional<qint64> id;
@@ -71,12 +70,12 @@ void setStatuses(LocalOrderModel& row, const CreateOrderPayload& request, const 
                  bool isSettlement)
 {
     const bool isUnpaid = !isSettlement && isUnpaidPaymentMethod(request.paymentMethod);
-    row.orderStatus = isUnpaid ? QStringLiteral("in_kitchen") : QStringLiteral("completed");
-    row.paymentStatus = isUnpaid ? QStringLiteral("unpaid") : QStringLiteral("paid");
+    row.orderStatus = isUnpaid ? OrderStatuses::inKitchen : OrderStatuses::completed;
+    row.paymentStatus = isUnpaid ? PaymentStatuses::unpaid : PaymentStatuses::paid;
     if (isSettlement) {
-        row.kitchenStatus = stored && !stored->kitchenStatus.isEmpty() ? stored->kitchenStatus : QStringLiteral("sent");
+        row.kitchenStatus = stored && !stored->kitchenStatus.isEmpty() ? stored->kitchenStatus : KitchenStatuses::sent;
     } else {
-        row.kitchenStatus = isUnpaid ? QStringLiteral("sent") : QStringLiteral("not_sent");
+        row.kitchenStatus = isUnpaid ? KitchenStatuses::sent : KitchenStatuses::notSent;
     }
     const bool tendersNothing = isUnpaid && request.amountTendered <= 0;
     const double tendered = request.amountTendered > 0 ? request.amountTendered : row.totalAmount;
@@ -151,11 +150,11 @@ TillEffects checkoutTill(const CheckoutDraft& draft, const CustomerIdentity& cus
     const QString& tender = draft.request.paymentMethod;
     const double total = draft.price.total;
     const bool paysNow = isSettlement || !isUnpaidPaymentMethod(tender);
-    if (tender == cashTender && paysNow && total > 0) {
+    if (tender == Tenders::cash && paysNow && total > 0) {
         till.drawer = total;
     }
     const bool namesCustomer = customer.id.has_value() || (!isSettlement && customer.clientUuid.has_value());
-    if (tender == creditTender && namesCustomer) {
+    if (tender == Tenders::khata && namesCustomer) {
         till.credit = total;
         till.customerId = customer.id;
         till.customerClientUuid = isSettlement ? std::nullopt : customer.clientUuid;
@@ -233,14 +232,14 @@ void OrderRepository::_setOutboxWork(CheckoutDraft& draft, const OrderShift& shi
                                      std::optional<qint64> settledOrderId) const
 {
     if (!settledOrderId) {
-        draft.actionType = orderCreateAction;
+        draft.actionType = OutboxActions::orderCreate;
         draft.outboxClientUuid = draft.row.clientUuid;
         draft.outboxPayload = creationPayload(draft, shift, _clock.now());
         draft.path = QStringLiteral("/orders");
         draft.body = draft.request.toJson();
         return;
     }
-    draft.actionType = orderCheckoutAction;
+    draft.actionType = OutboxActions::orderCheckout;
     draft.outboxClientUuid = QStringLiteral("settle_%1_%2").arg(*settledOrderId).arg(_clock.now().toMSecsSinceEpoch());
     draft.outboxPayload = checkoutPayload(draft, *settledOrderId, shift);
     draft.path = ApiEndpoints::orderSettle(*settledOrderId);
@@ -293,7 +292,7 @@ LocalOrderModel OrderRepository::_checkoutRow(const CheckoutDraft& draft, const 
     row.notes = keepsStoredNotes ? stored->notes : request.tableNumber;
     row.createdAt = stored && !stored->createdAt.isEmpty() ? stored->createdAt : now;
     row.updatedAt = now;
-    row.syncStatus = QStringLiteral("pending");
+    row.syncStatus = OrderSyncStatuses::pending;
     row.shiftId = shift.rowShiftId;
     return row;
 }
@@ -353,7 +352,7 @@ QCoro::Task<CheckoutResult> OrderRepository::_sendCheckout(const CheckoutDraft& 
     const qint64 orderId = readInt(unwrapData(reply), "order_id", draft.knownOrderId);
     if (orderId > 0) {
         co_await _localOrders.markOrderSynced(draft.row.clientUuid, orderId);
-        co_await _outbox.markStatus(draft.outboxClientUuid, QStringLiteral("synced"));
+        co_await _outbox.markStatus(draft.outboxClientUuid, OutboxStatuses::synced);
     }
     co_return CheckoutResult::fromJson(reply, draft.request.paymentMethod, draft.request.amountTendered,
                                        draft.request.changeDue);

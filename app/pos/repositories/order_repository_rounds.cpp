@@ -1,4 +1,8 @@
 // OrderRepository: kitchen rounds, voids and refunds of stored orders.
+#include "core/constants/order_statuses.h"
+#include "core/constants/outbox_actions.h"
+#include "core/constants/outbox_statuses.h"
+#include "core/constants/tenders.h"
 #include "pos/repositories/order_repository.h"
 
 #include "core/api/api_client.h"
@@ -19,16 +23,6 @@
 #include <algorithm>
 
 namespace {
-
-const QString cashTender = QStringLiteral("cash");
-const QString creditTender = QStringLiteral("khata");
-const QString paidStatus = QStringLiteral("paid");
-const QString partlyRefundedStatus = QStringLiteral("partially_refunded");
-const QString voidedStatus = QStringLiteral("voided");
-const QString orderCreateAction = QStringLiteral("order_create");
-const QString orderFireAction = QStringLiteral("order_fire");
-const QString orderVoidAction = QStringLiteral("order_void");
-const QString orderRefundAction = QStringLiteral("order_refund");
 
 QString compact(const Json& json)
 {
@@ -52,8 +46,8 @@ QString fireKey(const QString& orderClientUuid, qint64 round)
 // A queued creation the drain has picked up or delivered is not rewritten.
 bool isInFlightCreation(const std::optional<OutboxItem>& queued)
 {
-    return queued && queued->actionType == orderCreateAction
-        && (queued->status == QLatin1String("syncing") || queued->status == QLatin1String("synced"));
+    return queued && queued->actionType == OutboxActions::orderCreate
+        && (queued->status == OutboxStatuses::syncing || queued->status == OutboxStatuses::synced);
 }
 
 bool hasServerId(const LocalOrderModel& order)
@@ -133,11 +127,12 @@ Json rewrittenCreation(const LocalOrderModel& order, const Json& cart, std::opti
 TillEffects moneyBack(const LocalOrderModel& order, double amount)
 {
     TillEffects till;
-    const bool wasPaid = order.paymentStatus == paidStatus || order.paymentStatus == partlyRefundedStatus;
-    if (order.paymentMethod == cashTender && wasPaid) {
+    const bool wasPaid =
+        order.paymentStatus == PaymentStatuses::paid || order.paymentStatus == PaymentStatuses::partiallyRefunded;
+    if (order.paymentMethod == Tenders::cash && wasPaid) {
         till.drawer = -amount;
     }
-    if (order.paymentMethod == creditTender && hasCustomer(order)) {
+    if (order.paymentMethod == Tenders::khata && hasCustomer(order)) {
         till.credit = -amount;
         till.customerId = order.customerId;
         till.customerClientUuid = order.customerClientUuid;
@@ -154,8 +149,8 @@ TillEffects voidTill(const LocalOrderModel& order)
 
 Json voidedCreation(Json queued, const OrderVoidPayload& payload, const QString& now)
 {
-    queued["order_status"] = "canceled";
-    queued["payment_status"] = "voided";
+    queued["order_status"] = OrderStatuses::canceled.toStdString();
+    queued["payment_status"] = PaymentStatuses::voided.toStdString();
     queued["is_voided"] = true;
     queued["reason_note"] = payload.reasonNote;
     queued["reason_code"] = payload.reasonCode;
@@ -198,10 +193,10 @@ QString refundStatusOf(const Json& reply, const QString& localStatus)
     }
     const QString newStatus = JsonRead::readString(reply, "new_status").toLower();
     if (newStatus.contains(QLatin1String("partially"))) {
-        return partlyRefundedStatus;
+        return PaymentStatuses::partiallyRefunded;
     }
     if (newStatus.contains(QLatin1String("refund"))) {
-        return QStringLiteral("refunded");
+        return PaymentStatuses::refunded;
     }
     return localStatus;
 }
@@ -239,8 +234,8 @@ QCoro::Task<FireBatchResult> OrderRepository::_fireStoredOrder(LocalOrderModel o
                                                      .taxAmount = price.tax,
                                                      .discountAmount = price.discount,
                                                      .totalAmount = price.total,
-                                                     .kitchenStatus = QStringLiteral("sent"),
-                                                     .syncStatus = QStringLiteral("pending")});
+                                                     .kitchenStatus = KitchenStatuses::sent,
+                                                     .syncStatus = OrderSyncStatuses::pending});
     if (!hasServerId(order)) {
         co_await _saveLocalRound(repriced, round, cart);
         co_return localRound(round, 0, marked);
@@ -257,13 +252,13 @@ QCoro::Task<> OrderRepository::_saveLocalRound(LocalOrderModel order, qint64 rou
     if (isInFlightCreation(queued)) {
         co_await _localOrders.saveOrder(order);
         const Json queuedRound{{"order_id", 0}, {"order_client_uuid", order.clientUuid}, {"cart", cart}};
-        co_await _enqueueSealed(orderFireAction, fireKey(order.clientUuid, round), queuedRound);
+        co_await _enqueueSealed(OutboxActions::orderFire, fireKey(order.clientUuid, round), queuedRound);
         co_return;
     }
     const std::optional<qint64> localShiftKey = _localOnlyShiftKey(co_await _localShifts.getActiveShift());
     const bool isLocalShift = order.shiftId && order.shiftId == localShiftKey;
     const Json payload = rewrittenCreation(order, cart, isLocalShift ? std::nullopt : order.shiftId);
-    co_await _localOrders.saveOrder(order, payload, orderCreateAction, order.clientUuid);
+    co_await _localOrders.saveOrder(order, payload, OutboxActions::orderCreate, order.clientUuid);
 }
 
 QCoro::Task<FireBatchResult> OrderRepository::_sendRound(LocalOrderModel order, SavedOrder saved, qint64 round,
@@ -282,7 +277,7 @@ QCoro::Task<FireBatchResult> OrderRepository::_sendRound(LocalOrderModel order, 
         throw *outcome.clientError;
     }
     const Json queuedRound{{"order_id", serverOrderId}, {"cart", cart}};
-    co_await _enqueueSealed(orderFireAction, fireKey(order.clientUuid, round), queuedRound);
+    co_await _enqueueSealed(OutboxActions::orderFire, fireKey(order.clientUuid, round), queuedRound);
     co_return localRound(round, serverOrderId, std::move(marked));
 }
 
@@ -297,10 +292,10 @@ QCoro::Task<> OrderRepository::voidOrder(OrderVoidPayload payload, std::optional
         co_return;
     }
     // A second void must not give the money back twice.
-    if (order->paymentStatus == voidedStatus) {
+    if (order->paymentStatus == PaymentStatuses::voided) {
         co_return;
     }
-    co_await _localOrders.updateOrderStatus(order->clientUuid, voidedStatus, QStringLiteral("canceled"));
+    co_await _localOrders.updateOrderStatus(order->clientUuid, PaymentStatuses::voided, OrderStatuses::canceled);
     const TillEffects till = voidTill(*order);
     co_await _applyTill(till);
     if (hasServerId(*order)) {
@@ -322,7 +317,7 @@ QCoro::Task<> OrderRepository::_queueLocalVoid(LocalOrderModel order, OrderVoidP
     }
     Json voided = orderReference(order);
     appendMembers(voided, payload.toJson());
-    co_await _enqueueSealed(orderVoidAction, QStringLiteral("void_") + order.clientUuid, std::move(voided));
+    co_await _enqueueSealed(OutboxActions::orderVoid, QStringLiteral("void_") + order.clientUuid, std::move(voided));
 }
 
 QCoro::Task<> OrderRepository::_sendVoid(LocalOrderModel order, OrderVoidPayload payload, TillEffects effects)
@@ -340,7 +335,7 @@ QCoro::Task<> OrderRepository::_sendVoid(LocalOrderModel order, OrderVoidPayload
     }
     Json voided = orderReference(order);
     appendMembers(voided, body);
-    co_await _enqueueSealed(orderVoidAction, QStringLiteral("void_") + order.clientUuid, std::move(voided));
+    co_await _enqueueSealed(OutboxActions::orderVoid, QStringLiteral("void_") + order.clientUuid, std::move(voided));
 }
 
 QCoro::Task<Json> OrderRepository::refundOrder(OrderRefundPayload payload, std::optional<QString> clientUuid)
@@ -359,7 +354,7 @@ QCoro::Task<Json> OrderRepository::refundOrder(OrderRefundPayload payload, std::
     if (hasServerId(*order)) {
         co_return co_await _sendRefund(*order, std::move(payload), outcome, till);
     }
-    co_await _enqueueSealed(orderRefundAction, _refundKey(order->clientUuid),
+    co_await _enqueueSealed(OutboxActions::orderRefund, _refundKey(order->clientUuid),
                             queuedRefund(*order, payload, outcome.amount));
     co_return queuedOffline(outcome.amount);
 }
@@ -377,7 +372,7 @@ QCoro::Task<Json> OrderRepository::_sendRefund(LocalOrderModel order, OrderRefun
         co_await _takeBack(_restoreOrder(std::move(order), effects));
         throw *sent.clientError;
     }
-    co_await _enqueueSealed(orderRefundAction, _refundKey(order.clientUuid),
+    co_await _enqueueSealed(OutboxActions::orderRefund, _refundKey(order.clientUuid),
                             queuedRefund(order, payload, refund.amount));
     co_return queuedOffline(refund.amount);
 }

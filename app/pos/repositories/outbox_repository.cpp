@@ -1,5 +1,7 @@
 #include "pos/repositories/outbox_repository.h"
 
+#include "core/constants/outbox_actions.h"
+#include "core/constants/outbox_statuses.h"
 #include "core/storage/local_database_service.h"
 
 #include <QDateTime>
@@ -11,8 +13,6 @@
 
 namespace {
 
-const QString statusSynced = QStringLiteral("synced");
-const QString statusFailed = QStringLiteral("failed");
 const QString countColumn = QStringLiteral("count");
 const QString idColumn = QStringLiteral("id");
 const QString actionTypeColumn = QStringLiteral("action_type");
@@ -23,7 +23,7 @@ constexpr int recentItemsLimit = 100;
 
 const QString insertSql =
     QStringLiteral("INSERT INTO pos_outbox (client_uuid, action_type, payload_json, status, retry_count, created_at) "
-                   "VALUES (?, ?, ?, 'pending', 0, ?)");
+                   "VALUES (?, ?, ?, ?, 0, ?)");
 const QString markSyncedSql = QStringLiteral(
     "UPDATE pos_outbox SET status = ?, synced_at = ?, last_attempt_at = ?, error_message = NULL WHERE client_uuid = ?");
 const QString markFailedSql = QStringLiteral(
@@ -31,26 +31,30 @@ const QString markFailedSql = QStringLiteral(
     "WHERE client_uuid = ?");
 const QString markOtherSql =
     QStringLiteral("UPDATE pos_outbox SET status = ?, error_message = ?, last_attempt_at = ? WHERE client_uuid = ?");
+// Rows the drain still has to send: "pending" and "failed" ones.
+const QVariantList unsentStatuses{OutboxStatuses::pending, OutboxStatuses::failed};
+
 const QString pendingItemsSql =
-    QStringLiteral("SELECT * FROM pos_outbox WHERE status IN ('pending', 'failed') ORDER BY id ASC LIMIT ?");
+    QStringLiteral("SELECT * FROM pos_outbox WHERE status IN (?, ?) ORDER BY id ASC LIMIT ?");
 const QString recentItemsSql = QStringLiteral("SELECT * FROM pos_outbox ORDER BY id DESC LIMIT ?");
-const QString pendingCountSql =
-    QStringLiteral("SELECT COUNT(*) as count FROM pos_outbox WHERE status IN ('pending', 'failed')");
-const QString deadLetterCountSql =
-    QStringLiteral("SELECT COUNT(*) as count FROM pos_outbox WHERE status = 'dead_letter'");
+const QString pendingCountSql = QStringLiteral("SELECT COUNT(*) as count FROM pos_outbox WHERE status IN (?, ?)");
+const QString deadLetterCountSql = QStringLiteral("SELECT COUNT(*) as count FROM pos_outbox WHERE status = ?");
 const QString itemSql = QStringLiteral("SELECT * FROM pos_outbox WHERE client_uuid = ? LIMIT 1");
 const QString updatePayloadSql = QStringLiteral("UPDATE pos_outbox SET payload_json = ? WHERE client_uuid = ?");
 const QString updatePayloadByIdSql = QStringLiteral("UPDATE pos_outbox SET payload_json = ? WHERE id = ?");
-const QString refundCandidatesSql = QStringLiteral(
-    "SELECT id, payload_json FROM pos_outbox WHERE action_type = 'order_refund' AND status IN ('pending', 'failed')");
-const QString customerCandidatesSql =
-    QStringLiteral("SELECT id, action_type, payload_json FROM pos_outbox "
-                   "WHERE action_type IN ('order_create', 'order_checkout', 'khata_settle', 'customer_update') "
-                   "AND status IN ('pending', 'failed')");
-const QString shiftCandidatesSql = QStringLiteral(
-    "SELECT id, payload_json FROM pos_outbox "
-    "WHERE action_type IN ('order_create', 'order_checkout', 'cash_drop', 'shift_close', 'shift_close_waste', "
-    "'shift_handover') AND status IN ('pending', 'failed')");
+// Unsent rows of the given action types; `%1` takes one "?" per type.
+const QString unsentOfTypesSql = QStringLiteral(
+    "SELECT id, action_type, payload_json FROM pos_outbox WHERE status IN (?, ?) AND action_type IN (%1)");
+
+// Queued work that names an order made offline by its client key.
+const QStringList refundActions{OutboxActions::orderRefund};
+// Queued work that names a customer made offline by its client key.
+const QStringList customerActions{OutboxActions::orderCreate, OutboxActions::orderCheckout, OutboxActions::khataSettle,
+                                  OutboxActions::customerUpdate};
+// Queued work that names a shift opened offline by its client key.
+const QStringList shiftActions{OutboxActions::orderCreate,     OutboxActions::orderCheckout,
+                               OutboxActions::cashDrop,        OutboxActions::shiftClose,
+                               OutboxActions::shiftCloseWaste, OutboxActions::shiftHandover};
 
 QString now()
 {
@@ -166,9 +170,15 @@ void assignServerLineIds(Json& lines, const Json& serverLines)
 // and change each payload, write back every payload it matched. No enclosing
 // transaction: a payload that cannot be read stops the loop, and rows already
 // written stay written.
-template <typename Patch> void patchPayloads(Db& database, const QString& candidatesSql, const Patch& patch)
+template <typename Patch> void patchPayloads(Db& database, const QStringList& actionTypes, const Patch& patch)
 {
-    for (const SqlRow& row : database.query(candidatesSql)) {
+    QStringList placeholders;
+    QVariantList values = unsentStatuses;
+    for (const QString& actionType : actionTypes) {
+        placeholders.append(QStringLiteral("?"));
+        values.append(actionType);
+    }
+    for (const SqlRow& row : database.query(unsentOfTypesSql.arg(placeholders.join(QStringLiteral(", "))), values)) {
         const QVariant id = row.value(idColumn);
         Json payload = OutboxItem::decodePayload(row.value(payloadColumn).toString(), id.toString());
         if (patch(row, payload)) {
@@ -186,7 +196,7 @@ OutboxRepository::OutboxRepository(LocalDatabaseService& database)
 
 QCoro::Task<> OutboxRepository::enqueue(QString actionType, QString clientUuid, Json payload)
 {
-    const QVariantList values{clientUuid, actionType, encodePayload(payload), now()};
+    const QVariantList values{clientUuid, actionType, encodePayload(payload), OutboxStatuses::pending, now()};
     auto job = [values](Db& database) { database.exec(insertSql, values); };
     co_await _database.run(std::move(job));
 }
@@ -196,10 +206,10 @@ QCoro::Task<> OutboxRepository::markStatus(QString clientUuid, QString status, s
     const QString time = now();
     QString sql = markOtherSql;
     QVariantList values{status, nullable(errorMessage), time, clientUuid};
-    if (status == statusSynced) {
+    if (status == OutboxStatuses::synced) {
         sql = markSyncedSql;
         values = {status, time, time, clientUuid};
-    } else if (status == statusFailed) {
+    } else if (status == OutboxStatuses::failed) {
         sql = markFailedSql;
     }
     auto job = [sql, values](Db& database) { database.exec(sql, values); };
@@ -208,7 +218,7 @@ QCoro::Task<> OutboxRepository::markStatus(QString clientUuid, QString status, s
 
 QCoro::Task<QList<OutboxItem>> OutboxRepository::getPendingItems()
 {
-    return _readItems(pendingItemsSql, {pendingItemsLimit});
+    return _readItems(pendingItemsSql, unsentStatuses + QVariantList{pendingItemsLimit});
 }
 
 QCoro::Task<QList<OutboxItem>> OutboxRepository::getAllRecentItems()
@@ -218,12 +228,12 @@ QCoro::Task<QList<OutboxItem>> OutboxRepository::getAllRecentItems()
 
 QCoro::Task<int> OutboxRepository::getPendingCount()
 {
-    return _count(pendingCountSql);
+    return _count(pendingCountSql, unsentStatuses);
 }
 
 QCoro::Task<int> OutboxRepository::getDeadLetterCount()
 {
-    return _count(deadLetterCountSql);
+    return _count(deadLetterCountSql, {OutboxStatuses::deadLetter});
 }
 
 QCoro::Task<std::optional<OutboxItem>> OutboxRepository::getItem(QString clientUuid)
@@ -250,7 +260,7 @@ QCoro::Task<> OutboxRepository::updatePendingRefundServerOrderId(QString orderCl
         throw std::invalid_argument("Server line items must be a list.");
     }
     auto job = [orderClientUuid, serverOrderId, lineItems](Db& database) {
-        patchPayloads(database, refundCandidatesSql, [&](const SqlRow&, Json& payload) {
+        patchPayloads(database, refundActions, [&](const SqlRow&, Json& payload) {
             if (!isText(member(payload, "order_client_uuid"), orderClientUuid)
                 && !isText(member(payload, "client_uuid"), orderClientUuid)) {
                 return false;
@@ -269,9 +279,9 @@ QCoro::Task<> OutboxRepository::updatePendingRefundServerOrderId(QString orderCl
 QCoro::Task<> OutboxRepository::updatePendingOrdersCustomerId(QString customerClientUuid, qint64 serverCustomerId)
 {
     auto job = [customerClientUuid, serverCustomerId](Db& database) {
-        patchPayloads(database, customerCandidatesSql, [&](const SqlRow& row, Json& payload) {
+        patchPayloads(database, customerActions, [&](const SqlRow& row, Json& payload) {
             const QString actionType = row.value(actionTypeColumn).toString();
-            if (actionType == QLatin1String("khata_settle") || actionType == QLatin1String("customer_update")) {
+            if (actionType == OutboxActions::khataSettle || actionType == OutboxActions::customerUpdate) {
                 const Json* key = member(payload, "customer_client_uuid");
                 if (!isText(key != nullptr ? key : member(payload, "client_uuid"), customerClientUuid)) {
                     return false;
@@ -294,7 +304,7 @@ QCoro::Task<> OutboxRepository::updatePendingOrdersCustomerId(QString customerCl
 QCoro::Task<> OutboxRepository::updatePendingShiftId(qint64 serverShiftId, QString localShiftUuid)
 {
     auto job = [serverShiftId, localShiftUuid](Db& database) {
-        patchPayloads(database, shiftCandidatesSql, [&](const SqlRow&, Json& payload) {
+        patchPayloads(database, shiftActions, [&](const SqlRow&, Json& payload) {
             const Json* shiftUuid = member(payload, "shift_uuid");
             const bool isThisShift = shiftUuid != nullptr ? isText(shiftUuid, localShiftUuid)
                                                           : member(payload, "local_shift_id") == nullptr
@@ -324,10 +334,10 @@ QCoro::Task<QList<OutboxItem>> OutboxRepository::_readItems(QString sql, QVarian
     co_return co_await _database.run(std::move(job));
 }
 
-QCoro::Task<int> OutboxRepository::_count(QString sql)
+QCoro::Task<int> OutboxRepository::_count(QString sql, QVariantList values)
 {
-    auto job = [sql](Db& database) {
-        const QList<SqlRow> rows = database.query(sql);
+    auto job = [sql, values](Db& database) {
+        const QList<SqlRow> rows = database.query(sql, values);
         return rows.isEmpty() ? 0 : rows.first().value(countColumn).toInt();
     };
     co_return co_await _database.run(std::move(job));

@@ -50,7 +50,7 @@ public:
 
 private:
     QCoro::Task<QList<OutboxItem>> _readItems(QString sql, QVariantList values);
-    QCoro::Task<int> _count(QString sql);
+    QCoro::Task<int> _count(QString sql, QVariantList values);
 
     LocalDatabaseService& _database;
 };

@@ -1,5 +1,8 @@
 #include "pos/repositories/server_order_merge.h"
 
+#include "core/constants/order_statuses.h"
+#include "core/constants/outbox_statuses.h"
+#include "core/constants/server_row_key.h"
 #include "core/storage/db.h"
 #include "core/utils/json_read.h"
 #include "pos/repositories/stored_order_lines.h"
@@ -22,11 +25,11 @@ const QString byClientUuidSql = QStringLiteral("SELECT * FROM local_orders WHERE
 // instr(): both are bound, and neither lets the key's own characters act as
 // wildcards.
 const QString protectedByKeyOrIdSql = QStringLiteral(
-    "SELECT 1 FROM pos_outbox WHERE status IN ('pending', 'syncing', 'failed') "
+    "SELECT 1 FROM pos_outbox WHERE status IN (?, ?, ?) "
     "AND (client_uuid = ? OR client_uuid = ? OR payload_json GLOB ? OR instr(payload_json, ?) > 0) LIMIT 1");
-const QString protectedByKeySql =
-    QStringLiteral("SELECT 1 FROM pos_outbox WHERE status IN ('pending', 'syncing', 'failed') "
-                   "AND (client_uuid = ? OR instr(payload_json, ?) > 0) LIMIT 1");
+const QString protectedByKeySql = QStringLiteral(
+    "SELECT 1 FROM pos_outbox WHERE status IN (?, ?, ?) AND (client_uuid = ? OR instr(payload_json, ?) > 0) LIMIT 1");
+const QVariantList unfinishedStatuses{OutboxStatuses::pending, OutboxStatuses::syncing, OutboxStatuses::failed};
 
 const QString updateSql = QStringLiteral(
     "UPDATE local_orders SET server_order_id = ?, daily_seq = ?, display_order_id = ?, order_type = ?, "
@@ -38,7 +41,7 @@ const QString insertSql = QStringLiteral(
     "INSERT OR REPLACE INTO local_orders (client_uuid, server_order_id, daily_seq, display_order_id, order_type, "
     "order_status, payment_status, payment_method, customer_name, customer_phone, subtotal, tax_amount, "
     "discount_amount, total_amount, amount_tendered, change_due, items_json, notes, created_at, updated_at, "
-    "sync_status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, 'synced')");
+    "sync_status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?)");
 
 const QString clientUuidColumn = QStringLiteral("client_uuid");
 const QString serverOrderIdColumn = QStringLiteral("server_order_id");
@@ -49,11 +52,6 @@ const QString itemsJsonColumn = QStringLiteral("items_json");
 const QString notesColumn = QStringLiteral("notes");
 
 const QString emptyLines = QStringLiteral("[]");
-
-QString srvKey(qint64 serverId)
-{
-    return QStringLiteral("srv_") + QString::number(serverId);
-}
 
 template <typename T> QVariant nullable(const std::optional<T>& value)
 {
@@ -94,9 +92,9 @@ struct Merged {
     QString localStatus() const
     {
         if (summary.isPaid()) {
-            return QStringLiteral("completed");
+            return OrderStatuses::completed;
         }
-        return summary.isUnpaid() ? QStringLiteral("in_kitchen") : QStringLiteral("open");
+        return summary.isUnpaid() ? OrderStatuses::inKitchen : OrderStatuses::open;
     }
 
     double subtotal() const { return summary.subtotal > 0 ? summary.subtotal : summary.total; }
@@ -153,12 +151,12 @@ bool hasQueuedWork(Db& database, const QString& key, const Merged& order)
     const QString namedByClientUuid =
         QStringLiteral("\"order_client_uuid\":") + QString::fromStdString(Json(key.toStdString()).dump());
     if (!order.hasServerId()) {
-        return !database.query(protectedByKeySql, {key, namedByClientUuid}).isEmpty();
+        return !database.query(protectedByKeySql, unfinishedStatuses + QVariantList{key, namedByClientUuid}).isEmpty();
     }
     const QString namedByServerId = u'*'
         + globLiteral(QStringLiteral("\"order_id\":") + QString::number(order.serverId)) + QStringLiteral("[^0-9]*");
-    return !database.query(protectedByKeyOrIdSql, {key, srvKey(order.serverId), namedByServerId, namedByClientUuid})
-                .isEmpty();
+    const QVariantList names{key, ServerRowKey::of(order.serverId), namedByServerId, namedByClientUuid};
+    return !database.query(protectedByKeyOrIdSql, unfinishedStatuses + names).isEmpty();
 }
 
 void updateRow(Db& database, const SqlRow& row, const Merged& order, const QString& now)
@@ -183,10 +181,10 @@ void updateRow(Db& database, const SqlRow& row, const Merged& order, const QStri
                    summary.orderType, summary.paymentMethod, summary.customerName, summary.telephone, orderStatus,
                    paymentStatus, order.subtotal(), summary.taxAmount, summary.total, summary.amountPaid,
                    summary.balanceDue, lines, valueOr(summary.tableNumber, row.value(notesColumn)), now,
-                   isProtected ? QStringLiteral("pending") : QStringLiteral("synced"), key});
+                   isProtected ? OrderSyncStatuses::pending : OrderSyncStatuses::synced, key});
 
-    if (order.hasServerId() && key != srvKey(order.serverId)) {
-        database.exec(deleteTwinSql, {srvKey(order.serverId)});
+    if (order.hasServerId() && key != ServerRowKey::of(order.serverId)) {
+        database.exec(deleteTwinSql, {ServerRowKey::of(order.serverId)});
     }
 }
 
@@ -194,14 +192,28 @@ void insertRow(Db& database, const Merged& order, const QString& now)
 {
     const OrderSummary& summary = order.summary;
     const bool hasClientUuid = summary.clientUuid && !summary.clientUuid->isEmpty();
-    const QString key = hasClientUuid ? *summary.clientUuid : srvKey(order.serverId);
+    const QString key = hasClientUuid ? *summary.clientUuid : ServerRowKey::of(order.serverId);
     database.exec(insertSql,
-                  {key, order.hasServerId() ? QVariant(order.serverId) : QVariant(),
-                   summary.dailySeq.value_or(order.serverId), summary.displayOrderNumber(), summary.orderType,
-                   order.localStatus(), summary.paymentStatus, summary.paymentMethod, summary.customerName,
-                   summary.telephone, order.subtotal(), summary.taxAmount, summary.total, summary.amountPaid,
-                   summary.balanceDue, order.lines().value_or(emptyLines), nullable(summary.tableNumber),
-                   order.createdAt(now), now});
+                  {key,
+                   order.hasServerId() ? QVariant(order.serverId) : QVariant(),
+                   summary.dailySeq.value_or(order.serverId),
+                   summary.displayOrderNumber(),
+                   summary.orderType,
+                   order.localStatus(),
+                   summary.paymentStatus,
+                   summary.paymentMethod,
+                   summary.customerName,
+                   summary.telephone,
+                   order.subtotal(),
+                   summary.taxAmount,
+                   summary.total,
+                   summary.amountPaid,
+                   summary.balanceDue,
+                   order.lines().value_or(emptyLines),
+                   nullable(summary.tableNumber),
+                   order.createdAt(now),
+                   now,
+                   OrderSyncStatuses::synced});
 }
 
 void mergeOne(Db& database, const OrderSummary& summary, const QString& now)

@@ -1,5 +1,7 @@
 #include "pos/repositories/shift_report_figures.h"
 
+#include "core/constants/order_statuses.h"
+#include "core/constants/tenders.h"
 #include "core/utils/json_read.h"
 
 namespace shift_report_figures {
@@ -8,15 +10,9 @@ namespace {
 
 using namespace JsonRead;
 
-const QString refundedStatus = QStringLiteral("refunded");
-const QString partiallyRefundedStatus = QStringLiteral("partially_refunded");
-const QString paidStatus = QStringLiteral("paid");
-const QString voidedStatus = QStringLiteral("voided");
-const QString cashMethod = QStringLiteral("cash");
-const QString khataMethod = QStringLiteral("khata");
 const QString offlineAuditor = QStringLiteral("Manager (Offline)");
 
-struct Tenders {
+struct TenderTotals {
     double cash = 0;
     double digital = 0;
     double khata = 0;
@@ -25,12 +21,12 @@ struct Tenders {
 bool isRefundStatus(const QString& paymentStatus)
 {
     const QString status = paymentStatus.toLower();
-    return status == refundedStatus || status == partiallyRefundedStatus;
+    return status == PaymentStatuses::refunded || status == PaymentStatuses::partiallyRefunded;
 }
 
 bool isDigitalMethod(const QString& method)
 {
-    return method == QLatin1String("card") || method == QLatin1String("digital") || method == QLatin1String("online");
+    return method == Tenders::card || method == Tenders::digital || method == Tenders::online;
 }
 
 // Voided by its order status, or (money already given back) by its payment status.
@@ -38,7 +34,7 @@ bool isVoided(const ReportOrder& order)
 {
     const QString status = order.orderStatus.toLower();
     return status.contains(QLatin1String("cancel")) || status.contains(QLatin1String("void"))
-        || order.paymentStatus.toLower() == voidedStatus;
+        || order.paymentStatus.toLower() == PaymentStatuses::voided;
 }
 
 double positivePart(double amount)
@@ -49,7 +45,7 @@ double positivePart(double amount)
 // The payments list when the order has one worth reading; a list that holds a
 // value of the wrong kind leaves what its earlier entries added and reports
 // false, so the order is split by its payment method too.
-bool addPaymentEntries(const ReportOrder& order, double refunded, Tenders& tenders)
+bool addPaymentEntries(const ReportOrder& order, double refunded, TenderTotals& tenders)
 {
     if (order.paymentsJson.isEmpty() || order.paymentsJson == QLatin1String("[]")) {
         return false;
@@ -66,12 +62,12 @@ bool addPaymentEntries(const ReportOrder& order, double refunded, Tenders& tende
             }
             const QString method = readString(entry, "method").toLower();
             const double amount = readDouble(entry, "amount");
-            if (method == cashMethod) {
+            if (method == Tenders::cash) {
                 // Each cash entry gives back the whole refund.
                 tenders.cash += positivePart(amount - refunded);
             } else if (isDigitalMethod(method)) {
                 tenders.digital += amount;
-            } else if (method == khataMethod) {
+            } else if (method == Tenders::khata) {
                 tenders.khata += amount;
             }
         }
@@ -81,25 +77,25 @@ bool addPaymentEntries(const ReportOrder& order, double refunded, Tenders& tende
     return true;
 }
 
-void addByPaymentMethod(const ReportOrder& order, double refunded, Tenders& tenders)
+void addByPaymentMethod(const ReportOrder& order, double refunded, TenderTotals& tenders)
 {
     const QString method = order.paymentMethod.toLower();
     const QString status = order.paymentStatus.toLower();
     const bool isRefunded = isRefundStatus(status);
     // A refunded card or credit sale keeps only what was not given back, as cash does.
     const double kept = isRefunded ? positivePart(order.totalAmount - refunded) : order.totalAmount;
-    if (method == cashMethod) {
-        if (status == paidStatus || isRefunded) {
+    if (method == Tenders::cash) {
+        if (status == PaymentStatuses::paid || isRefunded) {
             tenders.cash += kept;
         }
     } else if (isDigitalMethod(method)) {
         tenders.digital += kept;
-    } else if (method == khataMethod) {
+    } else if (method == Tenders::khata) {
         tenders.khata += kept;
     }
 }
 
-void addTenders(const ReportOrder& order, double refunded, Tenders& tenders)
+void addTenders(const ReportOrder& order, double refunded, TenderTotals& tenders)
 {
     if (!addPaymentEntries(order, refunded, tenders)) {
         addByPaymentMethod(order, refunded, tenders);
@@ -108,7 +104,7 @@ void addTenders(const ReportOrder& order, double refunded, Tenders& tenders)
 
 // The figures both reports share: the running tenders where they hold
 // anything, else the shift's own figures.
-void fillShiftFigures(ShiftReportData& report, const ShiftSummary& shift, const Tenders& tenders)
+void fillShiftFigures(ShiftReportData& report, const ShiftSummary& shift, const TenderTotals& tenders)
 {
     report.shiftId = shift.id;
     report.cashierName = shift.cashierName;
@@ -159,7 +155,7 @@ double refundedAmount(const ReportOrder& order)
 XReportData xReport(const ShiftSummary& shift, const QList<ReportOrder>& orders)
 {
     XReportData report;
-    Tenders tenders;
+    TenderTotals tenders;
     for (const ReportOrder& order : orders) {
         ++report.totalOrders;
         if (order.discountAmount > 0) {
@@ -187,7 +183,7 @@ ZReportData zReport(const ShiftSummary& shift, const QList<ReportOrder>& orders,
                     double countedCash)
 {
     ZReportData report;
-    Tenders tenders;
+    TenderTotals tenders;
     for (const ReportOrder& order : orders) {
         addTenders(order, refundedAmount(order), tenders);
     }

@@ -3,6 +3,9 @@
 #include "core/api/api_client.h"
 #include "core/api/api_endpoints.h"
 #include "core/api/api_exception.h"
+#include "core/constants/outbox_actions.h"
+#include "core/constants/outbox_statuses.h"
+#include "core/constants/server_row_key.h"
 #include "core/models/shift_summary.h"
 #include "core/storage/pin_sealer.h"
 #include "core/utils/json_read.h"
@@ -28,7 +31,7 @@ struct OutboxActionRoute {
     // What the back end's answer gives the local tables.
     enum class WriteBack { none, openedShift, createdCustomer, incomingShift, settledOrder };
 
-    const char* actionType;
+    QString actionType;
     ParentId parent;
     bool isPut; // PUT requests carry no extra headers
     QString (*path)(qint64 id);
@@ -41,12 +44,6 @@ namespace {
 using ParentId = OutboxActionRoute::ParentId;
 using WriteBack = OutboxActionRoute::WriteBack;
 
-const QString statusSyncing = QStringLiteral("syncing");
-const QString statusSynced = QStringLiteral("synced");
-const QString statusFailed = QStringLiteral("failed");
-const QString statusDeadLetter = QStringLiteral("dead_letter");
-const QString statusPending = QStringLiteral("pending");
-const QString statusCanceled = QStringLiteral("canceled");
 const QString unopenablePinMessage = QStringLiteral("Stored PIN cannot be unsealed.");
 const QString batchFailedMessage = QStringLiteral("Sync failed");
 const QString ordersSyncPath = QStringLiteral("/orders/sync");
@@ -66,15 +63,10 @@ void logWarning(const QString& text)
     qWarning().noquote() << QStringLiteral("⚠️ [OutboxSyncService]: ") + text;
 }
 
-bool isRefusal(std::optional<int> status)
-{
-    return status && *status >= 400 && *status <= 499;
-}
-
 // The status a row takes after its send failed.
-QString statusAfterFailure(std::optional<int> status, int retryCount)
+QString statusAfterFailure(bool isRefused, int retryCount)
 {
-    return isRefusal(status) && retryCount >= deadLetterFromRetryCount ? statusDeadLetter : statusFailed;
+    return isRefused && retryCount >= deadLetterFromRetryCount ? OutboxStatuses::deadLetter : OutboxStatuses::failed;
 }
 
 QString shiftsPath(qint64)
@@ -125,24 +117,30 @@ Json handoverBody(Json payload)
 }
 
 const OutboxActionRoute routes[] = {
-    {"shift_open", ParentId::none, false, &shiftsPath, &payloadAsBody, WriteBack::openedShift},
-    {"customer_create", ParentId::none, false, &customersPath, &payloadAsBody, WriteBack::createdCustomer},
-    {"customer_update", ParentId::customer, true, &ApiEndpoints::customerDetails, &customerUpdateBody, WriteBack::none},
-    {"cash_drop", ParentId::shift, false, &ApiEndpoints::shiftCashDrops, &payloadAsBody, WriteBack::none},
-    {"shift_close", ParentId::shift, false, &ApiEndpoints::shiftClose, &payloadAsBody, WriteBack::none},
-    {"shift_close_waste", ParentId::shift, false, &ApiEndpoints::shiftCloseWaste, &wasteBody, WriteBack::none},
-    {"shift_handover", ParentId::shift, false, &ApiEndpoints::shiftHandover, &handoverBody, WriteBack::incomingShift},
-    {"khata_settle", ParentId::customer, false, &ApiEndpoints::customerKhataSettle, &payloadAsBody, WriteBack::none},
-    {"order_void", ParentId::order, false, &ApiEndpoints::orderVoid, &payloadAsBody, WriteBack::none},
-    {"order_refund", ParentId::refundOrder, false, &ApiEndpoints::orderRefund, &payloadAsBody, WriteBack::none},
-    {"order_checkout", ParentId::order, false, &ApiEndpoints::orderSettle, &payloadAsBody, WriteBack::settledOrder},
-    {"order_fire", ParentId::order, false, &ApiEndpoints::orderFire, &payloadAsBody, WriteBack::none},
+    {OutboxActions::shiftOpen, ParentId::none, false, &shiftsPath, &payloadAsBody, WriteBack::openedShift},
+    {OutboxActions::customerCreate, ParentId::none, false, &customersPath, &payloadAsBody, WriteBack::createdCustomer},
+    {OutboxActions::customerUpdate, ParentId::customer, true, &ApiEndpoints::customerDetails, &customerUpdateBody,
+     WriteBack::none},
+    {OutboxActions::cashDrop, ParentId::shift, false, &ApiEndpoints::shiftCashDrops, &payloadAsBody, WriteBack::none},
+    {OutboxActions::shiftClose, ParentId::shift, false, &ApiEndpoints::shiftClose, &payloadAsBody, WriteBack::none},
+    {OutboxActions::shiftCloseWaste, ParentId::shift, false, &ApiEndpoints::shiftCloseWaste, &wasteBody,
+     WriteBack::none},
+    {OutboxActions::shiftHandover, ParentId::shift, false, &ApiEndpoints::shiftHandover, &handoverBody,
+     WriteBack::incomingShift},
+    {OutboxActions::khataSettle, ParentId::customer, false, &ApiEndpoints::customerKhataSettle, &payloadAsBody,
+     WriteBack::none},
+    {OutboxActions::orderVoid, ParentId::order, false, &ApiEndpoints::orderVoid, &payloadAsBody, WriteBack::none},
+    {OutboxActions::orderRefund, ParentId::refundOrder, false, &ApiEndpoints::orderRefund, &payloadAsBody,
+     WriteBack::none},
+    {OutboxActions::orderCheckout, ParentId::order, false, &ApiEndpoints::orderSettle, &payloadAsBody,
+     WriteBack::settledOrder},
+    {OutboxActions::orderFire, ParentId::order, false, &ApiEndpoints::orderFire, &payloadAsBody, WriteBack::none},
 };
 
 const OutboxActionRoute& routeFor(const QString& actionType)
 {
     for (const OutboxActionRoute& route : routes) {
-        if (actionType == QLatin1String(route.actionType)) {
+        if (actionType == route.actionType) {
             return route;
         }
     }
@@ -173,7 +171,7 @@ std::optional<QString> orderKeyOf(const Json& payload)
 // An order the back end already numbered needs no batch.
 bool isServerOrder(const OutboxItem& row)
 {
-    return row.clientUuid.startsWith(QLatin1String("srv_")) || OutboxPayload::integer(row.payload, "order_id") > 0;
+    return ServerRowKey::isServerRow(row.clientUuid) || OutboxPayload::integer(row.payload, "order_id") > 0;
 }
 
 // "shift" → "id", else the reply's own "id".
@@ -233,7 +231,7 @@ Json batchBody(Json orders)
 QString entryStatus(const Json& entry)
 {
     const Json* status = JsonRead::find(entry, "status");
-    return status == nullptr ? statusSynced : JsonRead::textForm(*status);
+    return status == nullptr ? OutboxStatuses::synced : JsonRead::textForm(*status);
 }
 
 // What the batch answer means for one row.
@@ -251,14 +249,15 @@ BatchOutcome outcomeOf(const OutboxItem& row, const Json* entry)
 {
     BatchOutcome outcome;
     outcome.clientUuid = row.clientUuid;
-    outcome.status = statusSynced;
+    outcome.status = OutboxStatuses::synced;
     if (entry == nullptr) {
         return outcome;
     }
     const QString status = entryStatus(*entry);
-    if (status != statusSynced && status != QLatin1String("duplicate")) {
+    if (status != OutboxStatuses::synced && status != QLatin1String("duplicate")) {
         outcome.errorMessage = OutboxPayload::text(*entry, "error").value_or(batchFailedMessage);
-        outcome.status = row.retryCount >= deadLetterFromRetryCount ? statusDeadLetter : statusFailed;
+        outcome.status =
+            row.retryCount >= deadLetterFromRetryCount ? OutboxStatuses::deadLetter : OutboxStatuses::failed;
         logWarning(QStringLiteral("Order %1 was not accepted: %2").arg(row.clientUuid, *outcome.errorMessage));
         return outcome;
     }
@@ -292,7 +291,7 @@ QCoro::Task<> OutboxActionSender::processBatchOrders(QList<OutboxItem> rows)
         }
         logInfo(
             QStringLiteral("Self-healing outbox item %1: already a server order. Marking synced.").arg(row.clientUuid));
-        co_await _mark(row.clientUuid, statusSynced);
+        co_await _mark(row.clientUuid, OutboxStatuses::synced);
     }
     if (!batch.isEmpty()) {
         co_await _sendBatch(std::move(batch));
@@ -318,7 +317,7 @@ QCoro::Task<> OutboxActionSender::_sendBatch(QList<OutboxItem> rows)
     }
     std::vector<QCoro::Task<>> syncingMarks;
     for (const OutboxItem& row : batch) {
-        syncingMarks.push_back(_mark(row.clientUuid, statusSyncing));
+        syncingMarks.push_back(_mark(row.clientUuid, OutboxStatuses::syncing));
     }
     co_await awaitEach(std::move(syncingMarks));
     std::optional<ApiException> apiFailure;
@@ -334,12 +333,12 @@ QCoro::Task<> OutboxActionSender::_sendBatch(QList<OutboxItem> rows)
     }
     if (!apiFailure) {
         logWarning(QStringLiteral("Batch order sync network error: %1").arg(failure));
-        co_await _failBatch(batch, failure, std::nullopt);
+        co_await _failBatch(batch, failure, false);
         co_return;
     }
     const QString status = apiFailure->status() ? QString::number(*apiFailure->status()) : QStringLiteral("null");
     logWarning(QStringLiteral("Batch order sync API error: %1 (status: %2)").arg(apiFailure->message(), status));
-    if (isRefusal(apiFailure->status()) && batch.size() >= 2) {
+    if (apiFailure->isRefusal() && batch.size() >= 2) {
         // One refused order must not hold back the others: each goes alone.
         logWarning(QStringLiteral("D2-03: Unpacking batch of %1 orders to isolate poison pill 422 error...")
                        .arg(batch.size()));
@@ -348,7 +347,7 @@ QCoro::Task<> OutboxActionSender::_sendBatch(QList<OutboxItem> rows)
         }
         co_return;
     }
-    co_await _failBatch(batch, apiFailure->message(), apiFailure->status());
+    co_await _failBatch(batch, apiFailure->message(), apiFailure->isRefusal());
 }
 
 // Every entry is read before anything is written, then the rows are written
@@ -386,10 +385,10 @@ QCoro::Task<> OutboxActionSender::_applyBatchReply(QList<OutboxItem> rows, Json 
     co_await awaitEach(std::move(marks));
 }
 
-QCoro::Task<> OutboxActionSender::_failBatch(QList<OutboxItem> rows, QString message, std::optional<int> status)
+QCoro::Task<> OutboxActionSender::_failBatch(QList<OutboxItem> rows, QString message, bool isRefused)
 {
     for (const OutboxItem& row : rows) {
-        co_await _mark(row.clientUuid, statusAfterFailure(status, row.retryCount), message);
+        co_await _mark(row.clientUuid, statusAfterFailure(isRefused, row.retryCount), message);
     }
 }
 
@@ -397,20 +396,20 @@ QCoro::Task<> OutboxActionSender::processSingleItem(OutboxItem row)
 {
     std::optional<OutboxItem> current = co_await whileAlive(_owner, _outbox.getItem(row.clientUuid));
     const OutboxItem item = current.value_or(std::move(row));
-    co_await _mark(item.clientUuid, statusSyncing);
-    std::optional<int> status;
+    co_await _mark(item.clientUuid, OutboxStatuses::syncing);
+    bool isRefused = false;
     QString failure;
     try {
         co_await _sendSingle(item);
         co_return;
     } catch (const ApiException& error) {
-        status = error.status();
+        isRefused = error.isRefusal();
         failure = error.message();
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
     }
     logWarning(QStringLiteral("%1 %2 failed: %3").arg(item.actionType, item.clientUuid, failure));
-    co_await _mark(item.clientUuid, statusAfterFailure(status, item.retryCount), failure);
+    co_await _mark(item.clientUuid, statusAfterFailure(isRefused, item.retryCount), failure);
 }
 
 QCoro::Task<> OutboxActionSender::_sendSingle(OutboxItem row)
@@ -418,13 +417,13 @@ QCoro::Task<> OutboxActionSender::_sendSingle(OutboxItem row)
     const OutboxActionRoute& route = routeFor(row.actionType);
     const Resolution resolution = co_await _resolve(route, row.actionType, row.payload);
     if (resolution.kind == Resolution::Kind::defer) {
-        co_await _mark(row.clientUuid, statusPending);
+        co_await _mark(row.clientUuid, OutboxStatuses::pending);
         logInfo(QStringLiteral("Deferring %1: %2 not yet assigned server ID.")
                     .arg(row.actionType, parentName(route.parent)));
         co_return;
     }
     if (resolution.kind == Resolution::Kind::alreadyDone) {
-        co_await _mark(row.clientUuid, statusSynced);
+        co_await _mark(row.clientUuid, OutboxStatuses::synced);
         co_return;
     }
     std::optional<Json> unsealed = co_await _unsealedOrGiveUp(row);
@@ -433,7 +432,7 @@ QCoro::Task<> OutboxActionSender::_sendSingle(OutboxItem row)
     }
     Json reply = co_await _request(route, resolution.id, route.body(std::move(*unsealed)), row.clientUuid);
     co_await _writeBack(route, JsonRead::unwrapData(reply), row.payload, row.clientUuid, resolution.id);
-    co_await _mark(row.clientUuid, statusSynced);
+    co_await _mark(row.clientUuid, OutboxStatuses::synced);
 }
 
 QCoro::Task<OutboxActionSender::Resolution> OutboxActionSender::_resolve(const OutboxActionRoute& route,
@@ -513,9 +512,9 @@ QCoro::Task<OutboxActionSender::Resolution> OutboxActionSender::_resolveOrderId(
     if (id >= 1) {
         co_return Resolution{Resolution::Kind::send, id};
     }
-    if (actionType == QLatin1String("order_void") && orderKey) {
+    if (actionType == OutboxActions::orderVoid && orderKey) {
         const std::optional<OutboxItem> creation = co_await whileAlive(_owner, _outbox.getItem(*orderKey));
-        if (creation && creation->status == statusCanceled) {
+        if (creation && creation->status == OutboxStatuses::canceled) {
             co_return Resolution{Resolution::Kind::alreadyDone, 0};
         }
     }
@@ -595,7 +594,7 @@ QCoro::Task<std::optional<Json>> OutboxActionSender::_unsealedOrGiveUp(const Out
     } catch (const SealedPinError&) {
         logWarning(QStringLiteral("%1 %2: %3").arg(row.actionType, row.clientUuid, unopenablePinMessage));
     }
-    co_await _mark(row.clientUuid, statusDeadLetter, unopenablePinMessage);
+    co_await _mark(row.clientUuid, OutboxStatuses::deadLetter, unopenablePinMessage);
     co_return std::nullopt;
 }
 

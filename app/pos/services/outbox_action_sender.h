@@ -58,7 +58,7 @@ private:
     // Batch of new orders.
     QCoro::Task<> _sendBatch(QList<OutboxItem> rows);
     QCoro::Task<> _applyBatchReply(QList<OutboxItem> rows, Json reply);
-    QCoro::Task<> _failBatch(QList<OutboxItem> rows, QString message, std::optional<int> status);
+    QCoro::Task<> _failBatch(QList<OutboxItem> rows, QString message, bool isRefused);
 
     // Single actions.
     QCoro::Task<> _sendSingle(OutboxItem row);

@@ -1,5 +1,7 @@
 #include "pos/services/outbox_drain_plan.h"
 
+#include "core/constants/outbox_actions.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -10,12 +12,10 @@ namespace {
 constexpr int longestWaitFromRetryCount = 5;
 constexpr int longestWaitSeconds = 60;
 
-const QString shiftOpen = QStringLiteral("shift_open");
-
 bool isClosing(const QString& actionType)
 {
-    return actionType == QLatin1String("shift_close") || actionType == QLatin1String("shift_close_waste")
-        || actionType == QLatin1String("shift_handover");
+    return actionType == OutboxActions::shiftClose || actionType == OutboxActions::shiftCloseWaste
+        || actionType == OutboxActions::shiftHandover;
 }
 
 struct Tier {
@@ -26,14 +26,14 @@ struct Tier {
 const Tier& tierAt(int tier)
 {
     static const Tier tiers[] = {
-        {{shiftOpen}, {}},
-        {{QStringLiteral("customer_create"), QStringLiteral("customer_update")}, QStringLiteral("customer_create")},
-        {{QStringLiteral("order_create")}, {}},
-        {{QStringLiteral("order_fire"), QStringLiteral("order_void"), QStringLiteral("order_refund"),
-          QStringLiteral("order_checkout"), QStringLiteral("cash_drop"), QStringLiteral("khata_settle")},
+        {{OutboxActions::shiftOpen}, {}},
+        {{OutboxActions::customerCreate, OutboxActions::customerUpdate}, OutboxActions::customerCreate},
+        {{OutboxActions::orderCreate}, {}},
+        {{OutboxActions::orderFire, OutboxActions::orderVoid, OutboxActions::orderRefund, OutboxActions::orderCheckout,
+          OutboxActions::cashDrop, OutboxActions::khataSettle},
          {}},
-        {{QStringLiteral("shift_close"), QStringLiteral("shift_close_waste"), QStringLiteral("shift_handover")},
-         QStringLiteral("shift_close_waste")},
+        {{OutboxActions::shiftClose, OutboxActions::shiftCloseWaste, OutboxActions::shiftHandover},
+         OutboxActions::shiftCloseWaste},
     };
     return tiers[tier - OutboxDrainPlan::firstTier];
 }
@@ -55,15 +55,15 @@ bool isEligibleForRetry(const OutboxItem& row, const QDateTime& now)
 
 QList<QList<OutboxItem>> partitionIntoEpochs(const QList<OutboxItem>& rows)
 {
-    const auto openings =
-        std::count_if(rows.begin(), rows.end(), [](const OutboxItem& row) { return row.actionType == shiftOpen; });
+    const auto openings = std::count_if(
+        rows.begin(), rows.end(), [](const OutboxItem& row) { return row.actionType == OutboxActions::shiftOpen; });
     if (openings < 2) {
         return rows.isEmpty() ? QList<QList<OutboxItem>>{} : QList<QList<OutboxItem>>{rows};
     }
     QList<QList<OutboxItem>> epochs;
     QList<OutboxItem> current;
     for (const OutboxItem& row : rows) {
-        if (row.actionType == shiftOpen && !current.isEmpty()) {
+        if (row.actionType == OutboxActions::shiftOpen && !current.isEmpty()) {
             epochs.append(std::exchange(current, {}));
         }
         current.append(row);

@@ -2,6 +2,7 @@
 
 #include "core/api/api_client.h"
 #include "core/config/terminal_config_service.h"
+#include "core/constants/order_statuses.h"
 #include "core/models/order_summary.h"
 #include "core/state/provider_container.h"
 #include "core/utils/clock.h"
@@ -37,7 +38,7 @@ Json recentOrdersQuery()
 
 Json unpaidOrdersQuery()
 {
-    return Json{{"status", "unpaid"}, {"limit", 100}, {"include_items", 1}};
+    return Json{{"status", PaymentStatuses::unpaid.toStdString()}, {"limit", 100}, {"include_items", 1}};
 }
 
 void logInfo(const QString& emoji, const QString& text)

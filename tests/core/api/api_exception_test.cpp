@@ -118,4 +118,27 @@ TEST(ApiExceptionText, NamesCodeStatusAndMessage)
     EXPECT_STREQ(noStatus.what(), noStatus.toString().toUtf8().constData());
 }
 
+struct RefusalCase {
+    std::optional<int> status;
+    bool isClientError;
+    bool isRefusal;
+};
+
+class Refusals : public ::testing::TestWithParam<RefusalCase> { };
+
+TEST_P(Refusals, AreClientErrorsButA409)
+{
+    const ApiException error("CODE", "message", GetParam().status);
+
+    EXPECT_EQ(error.isClientError(), GetParam().isClientError);
+    EXPECT_EQ(error.isRefusal(), GetParam().isRefusal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, Refusals,
+                         ::testing::Values(RefusalCase{std::nullopt, false, false}, RefusalCase{200, false, false},
+                                           RefusalCase{399, false, false}, RefusalCase{400, true, true},
+                                           RefusalCase{408, true, true}, RefusalCase{409, true, false},
+                                           RefusalCase{422, true, true}, RefusalCase{499, true, true},
+                                           RefusalCase{500, false, false}));
+
 } // namespace

@@ -183,6 +183,8 @@ TEST_P(BatchFault, LeavesEveryOrderFailedForARetry)
 INSTANTIATE_TEST_SUITE_P(
     Faults, BatchFault,
     ::testing::Values(FaultCase{"server_error", replies::failure(500, "SERVER_ERROR", "Database unavailable.")},
+                      // A repeated key's answer: the work may be done already, so it is no refusal.
+                      FaultCase{"conflict", replies::failure(409, "DUPLICATE", "Already received.")},
                       FaultCase{"time_out", ScriptedReply{.delayMs = 1500}},
                       FaultCase{"dropped_connection", ScriptedReply{.dropConnection = true}},
                       FaultCase{"unreadable_answer", ScriptedReply{.body = Json{{"results", "all good"}}}}),
