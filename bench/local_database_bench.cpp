@@ -1,4 +1,5 @@
 #include "core/storage/local_database_service.h"
+#include "pos/providers/storage_provider.h"
 #include "pos/repositories/outbox_repository.h"
 #include "support/sample_report.h"
 #include "support/scratch_folder.h"
@@ -112,7 +113,7 @@ void BM_OpenFreshDatabase(benchmark::State& state)
         const bench::ScratchFolder folder;
         QElapsedTimer timer;
         timer.start();
-        LocalDatabaseService database;
+        LocalDatabaseService database(databaseOpenSteps());
         QCoro::waitFor(database.database());
         state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
     }

@@ -9,12 +9,10 @@
 #include "core/storage/preferences_store.h"
 #include "core/utils/clock.h"
 #include "dev_backend/backend_server.h"
-#include "pos/repositories/local_customer_repository.h"
 #include "pos/repositories/local_order_repository.h"
 #include "pos/repositories/local_settings_repository.h"
 #include "pos/repositories/local_shift_repository.h"
 #include "pos/repositories/order_repository.h"
-#include "pos/repositories/outbox_repository.h"
 #include "support/await.h"
 #include "support/loopback.h"
 #include "support/sample_report.h"
@@ -115,8 +113,8 @@ public:
         _localOrders = std::make_unique<LocalOrderRepository>(_database, *_sealer, _clock);
         _shifts = std::make_unique<LocalShiftRepository>(_database, *_sealer, _clock);
         _api = std::make_unique<NetworkApiClient>(*_config);
-        _orders = std::make_unique<OrderRepository>(*_api, *_config, *_localOrders, *_shifts, _customers, _settings,
-                                                    _outbox, *_sealer, _clock);
+        _orders = std::make_unique<OrderRepository>(*_api, *_config, _database, *_localOrders, *_shifts, _settings,
+                                                    *_sealer, _clock);
         test::await(_settings.cacheBootstrap(Json{{"tax", {{"is_tax_enabled", true}, {"cash_tax_rate", 16}}}}));
         test::await(_shifts->openShiftLocally(shiftStart, QStringLiteral("shift_uuid_1741500000000"), 7,
                                               QStringLiteral("Bilal Ahmed"), 5000));
@@ -143,9 +141,7 @@ private:
     std::unique_ptr<PinSealer> _sealer;
     std::unique_ptr<LocalOrderRepository> _localOrders;
     std::unique_ptr<LocalShiftRepository> _shifts;
-    LocalCustomerRepository _customers{_database, _clock};
     LocalSettingsRepository _settings{_database};
-    OutboxRepository _outbox{_database};
     std::unique_ptr<NetworkApiClient> _api;
     std::unique_ptr<OrderRepository> _orders;
 };

@@ -59,6 +59,22 @@ QList<SqlRow> Db::query(const QString& sql, const QVariantList& values)
     return rows;
 }
 
+std::optional<SqlRow> Db::queryFirst(const QString& sql, const QVariantList& values)
+{
+    const QList<SqlRow> rows = query(sql, values);
+    return rows.isEmpty() ? std::nullopt : std::optional<SqlRow>(rows.first());
+}
+
+void Db::insertOrReplace(const QString& table, const SqlRow& row)
+{
+    const QStringList columns = row.keys();
+    QStringList placeholders;
+    placeholders.fill(QStringLiteral("?"), columns.size());
+    exec(QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES (%3)")
+             .arg(table, columns.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", "))),
+         row.values());
+}
+
 QSqlQuery Db::_run(const QString& sql, const QVariantList& values)
 {
     if (!_connection.isOpen()) {

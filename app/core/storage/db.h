@@ -7,6 +7,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <optional>
 #include <type_traits>
 
 class QSqlQuery;
@@ -34,6 +35,11 @@ public:
     qint64 insert(const QString& sql, const QVariantList& values = {});
     // Runs a statement and reads every row it returns.
     QList<SqlRow> query(const QString& sql, const QVariantList& values = {});
+    // The first row a statement returns, if any.
+    std::optional<SqlRow> queryFirst(const QString& sql, const QVariantList& values = {});
+    // Writes `row` into `table`, replacing the row of the same key. Its column
+    // names come from our own records or from a row read back, never from outside.
+    void insertOrReplace(const QString& table, const SqlRow& row);
 
     // Runs `job` inside one transaction: committed when it returns, rolled back
     // when it (or the commit) throws, the failure passed on. Not reentrant.

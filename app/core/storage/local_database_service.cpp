@@ -3,7 +3,6 @@
 #include "core/storage/database_error.h"
 #include "core/storage/local_database_schema.h"
 
-#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -19,7 +18,6 @@ namespace {
 
 const QString folderName = QStringLiteral("databases");
 const QString fileName = QStringLiteral("kestro_pos_local.db");
-constexpr qint64 prunedAfterSeconds = 7 * 24 * 60 * 60;
 
 constexpr QFileDevice::Permissions ownerOnlyFolder =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
@@ -137,21 +135,12 @@ void applySchema(Db& database)
         Db::TransactionKind::Exclusive);
 }
 
-// Work left "syncing" by a stopped register is offered again, finished work
-// older than a week is pruned, and a server copy ("srv_<id>") of an order this
-// terminal made itself is dropped.
-void heal(Db& database)
+void runOpenSteps(Db& database, const QList<LocalDatabaseService::OpenStep>& steps)
 {
-    const QString prunedBefore = QDateTime::currentDateTime().addSecs(-prunedAfterSeconds).toString(Qt::ISODateWithMs);
     try {
-        database.exec(QStringLiteral("UPDATE pos_outbox SET status = 'pending' WHERE status = 'syncing'"));
-        database.exec(
-            QStringLiteral("DELETE FROM pos_outbox WHERE status IN ('synced', 'canceled') AND created_at < ?"),
-            {prunedBefore});
-        database.exec(
-            QStringLiteral("DELETE FROM local_orders WHERE client_uuid LIKE 'srv_%' AND server_order_id IS NOT NULL "
-                           "AND server_order_id IN (SELECT server_order_id FROM local_orders "
-                           "WHERE client_uuid NOT LIKE 'srv_%' AND server_order_id IS NOT NULL)"));
+        for (const LocalDatabaseService::OpenStep step : steps) {
+            step(database);
+        }
     } catch (const DatabaseError& error) {
         qDebug().noquote() << QStringLiteral(
                                   "⚠️ [LocalDatabaseService]: Warning during outbox self-healing/pruning: %1")
@@ -171,8 +160,9 @@ QString nextConnectionName()
 // only there.
 class LocalDatabaseService::Worker : public QObject {
 public:
-    Worker()
+    explicit Worker(QList<OpenStep> openSteps)
         : _connectionName(nextConnectionName())
+        , _openSteps(std::move(openSteps))
     {
     }
 
@@ -202,7 +192,7 @@ public:
             throw;
         }
         restrictDatabaseFiles(path);
-        heal(*_database);
+        runOpenSteps(*_database, _openSteps);
     }
 
     void close()
@@ -217,12 +207,13 @@ public:
 
 private:
     QString _connectionName;
+    QList<OpenStep> _openSteps;
     QSqlDatabase _connection;
     std::optional<Db> _database;
 };
 
-LocalDatabaseService::LocalDatabaseService()
-    : _worker(new Worker)
+LocalDatabaseService::LocalDatabaseService(QList<OpenStep> openSteps)
+    : _worker(new Worker(std::move(openSteps)))
 {
     _thread.setObjectName(QStringLiteral("LocalDatabase"));
     _worker->moveToThread(&_thread);

@@ -3,6 +3,7 @@
 #include "core/storage/db.h"
 
 #include <QFuture>
+#include <QList>
 #include <QPromise>
 #include <QString>
 #include <QThread>
@@ -24,7 +25,13 @@ class QObject;
 // jobs, and a transaction is one job, so nothing interleaves inside it.
 class LocalDatabaseService {
 public:
-    LocalDatabaseService();
+    // A clean-up the tables' owners run at every open, before any job.
+    using OpenStep = void (*)(Db& database);
+
+    // Every open runs `openSteps` in order, outside any transaction, under
+    // one guard: a failing step is logged, the steps after it are skipped for
+    // that open, and the database is still open.
+    explicit LocalDatabaseService(QList<OpenStep> openSteps = {});
     ~LocalDatabaseService();
     LocalDatabaseService(const LocalDatabaseService&) = delete;
     LocalDatabaseService& operator=(const LocalDatabaseService&) = delete;

@@ -60,9 +60,8 @@ const Provider<CatalogRepository> catalogRepositoryProvider{
 const Provider<CustomerRepository> customerRepositoryProvider{
     "customerRepositoryProvider", [](ProviderContainer& container) {
         return std::make_unique<CustomerRepository>(
-            container.read(apiClientProvider), container.read(localCustomerRepositoryProvider),
-            container.read(outboxRepositoryProvider), container.read(localShiftRepositoryProvider),
-            container.read(clockProvider));
+            container.read(apiClientProvider), container.read(localDatabaseServiceProvider),
+            container.read(localCustomerRepositoryProvider), container.read(clockProvider));
     }};
 
 const Provider<AuthRepository> authRepositoryProvider{"authRepositoryProvider", [](ProviderContainer& container) {
@@ -76,7 +75,7 @@ const Provider<OrderRepository> orderRepositoryProvider{
     "orderRepositoryProvider", [](ProviderContainer& container) {
         return std::make_unique<OrderRepository>(
             container.read(apiClientProvider), container.read(terminalConfigServiceProvider),
-            container.read(localOrderRepositoryProvider), container.read(localShiftRepositoryProvider),
-            container.read(localCustomerRepositoryProvider), container.read(localSettingsRepositoryProvider),
-            container.read(outboxRepositoryProvider), container.read(pinSealerProvider), container.read(clockProvider));
+            container.read(localDatabaseServiceProvider), container.read(localOrderRepositoryProvider),
+            container.read(localShiftRepositoryProvider), container.read(localSettingsRepositoryProvider),
+            container.read(pinSealerProvider), container.read(clockProvider));
     }};

@@ -5,6 +5,7 @@
 #include "core/api/api_exception.h"
 #include "core/constants/outbox_actions.h"
 #include "core/constants/tenders.h"
+#include "core/storage/local_database_service.h"
 #include "core/utils/clock.h"
 #include "core/utils/json_read.h"
 #include "core/utils/money.h"
@@ -95,6 +96,16 @@ double cashCollected(const KhataSettlePayload& payload)
     return money::round2(addsTax ? payload.amount + payload.amount * payload.taxRate / 100 : payload.amount);
 }
 
+// Worker side: the balance falls by the settled amount and, for cash, the
+// drawer takes what was collected.
+void applySettlement(Db& database, qint64 id, const KhataSettlePayload& payload, const QString& now)
+{
+    CustomerRows::charge(database, id, -payload.amount, std::nullopt, now);
+    if (payload.paymentMethod == Tenders::cash) {
+        ShiftRows::addToDrawer(database, cashCollected(payload));
+    }
+}
+
 // A customer made from the counter's fields while the back end cannot say
 // otherwise: no balance, not synced.
 CustomerModel unsyncedCustomer(const Json& fields, qint64 id)
@@ -138,12 +149,11 @@ Json queuedChange(Json body, qint64 id, const std::optional<QString>& customerCl
 
 } // namespace
 
-CustomerRepository::CustomerRepository(ApiClient& api, LocalCustomerRepository& localCustomers,
-                                       OutboxRepository& outbox, LocalShiftRepository& localShifts, const Clock& clock)
+CustomerRepository::CustomerRepository(ApiClient& api, LocalDatabaseService& database,
+                                       LocalCustomerRepository& localCustomers, const Clock& clock)
     : _api(api)
+    , _database(database)
     , _localCustomers(localCustomers)
-    , _outbox(outbox)
-    , _localShifts(localShifts)
     , _clock(clock)
 {
 }
@@ -151,6 +161,11 @@ CustomerRepository::CustomerRepository(ApiClient& api, LocalCustomerRepository& 
 qint64 CustomerRepository::_nowMs() const
 {
     return _clock.now().toMSecsSinceEpoch();
+}
+
+QString CustomerRepository::_now() const
+{
+    return _clock.now().toLocalTime().toString(Qt::ISODateWithMs);
 }
 
 // GCC 12 may destroy a temporary of a co_await expression twice, so every
@@ -241,24 +256,26 @@ QCoro::Task<KhataSettleResult> CustomerRepository::settleDebt(qint64 id, KhataSe
 
 QCoro::Task<> CustomerRepository::_applySettlement(qint64 id, KhataSettlePayload payload)
 {
-    auto balance = _localCustomers.revertCreditBalanceLocally(id, payload.amount);
-    co_await std::move(balance);
-    if (payload.paymentMethod == Tenders::cash) {
-        auto drawer = _localShifts.updateShiftCashDrawer(cashCollected(payload));
-        co_await std::move(drawer);
-    }
+    auto job = [id, payload, now = _now()](Db& database) {
+        database.transaction([&] { applySettlement(database, id, payload, now); });
+    };
+    co_await _database.run(std::move(job));
 }
 
 QCoro::Task<KhataSettleResult> CustomerRepository::_settleOffline(qint64 id, KhataSettlePayload payload)
 {
-    auto localSteps = _applySettlement(id, payload);
-    co_await std::move(localSteps);
-    auto lookup = _localCustomers.getCustomerById(id);
-    const std::optional<CustomerModel> cached = co_await std::move(lookup);
     const QString clientUuid = UuidGenerator::v4();
-    Json queued = queuedChange(payload.toJson(), id, cached ? cached->clientUuid : std::nullopt, clientUuid);
-    auto enqueue = _outbox.enqueue(OutboxActions::khataSettle, clientUuid, std::move(queued));
-    co_await std::move(enqueue);
+    auto job = [id, payload, clientUuid, now = _now()](Db& database) {
+        return database.transaction([&] {
+            applySettlement(database, id, payload, now);
+            const std::optional<CustomerModel> cached = CustomerRows::byId(database, id);
+            const Json queued =
+                queuedChange(payload.toJson(), id, cached ? cached->clientUuid : std::nullopt, clientUuid);
+            OutboxRows::enqueue(database, {OutboxActions::khataSettle, clientUuid, queued});
+            return cached;
+        });
+    };
+    const std::optional<CustomerModel> cached = co_await _database.run(std::move(job));
     KhataSettleResult result;
     result.transactionId = _nowMs();
     result.amountCollected = payload.amount;
@@ -288,12 +305,16 @@ QCoro::Task<CustomerModel> CustomerRepository::updateCustomer(qint64 id, Json ch
 
 QCoro::Task<CustomerModel> CustomerRepository::_updateOffline(qint64 id, Json changes)
 {
-    auto edit = _localCustomers.updateLocalCustomerProfile(id, changes);
-    const std::optional<CustomerModel> cached = co_await std::move(edit);
     const QString clientUuid = UuidGenerator::v4();
-    Json queued = queuedChange(changes, id, cached ? cached->clientUuid : std::nullopt, clientUuid);
-    auto enqueue = _outbox.enqueue(OutboxActions::customerUpdate, clientUuid, std::move(queued));
-    co_await std::move(enqueue);
+    auto job = [id, changes, clientUuid, now = _now()](Db& database) {
+        return database.transaction([&] {
+            const std::optional<CustomerModel> cached = CustomerRows::updateProfile(database, id, changes, now);
+            const Json queued = queuedChange(changes, id, cached ? cached->clientUuid : std::nullopt, clientUuid);
+            OutboxRows::enqueue(database, {OutboxActions::customerUpdate, clientUuid, queued});
+            return cached;
+        });
+    };
+    const std::optional<CustomerModel> cached = co_await _database.run(std::move(job));
     co_return cached ? *cached : unsyncedCustomer(changes, id);
 }
 
@@ -319,12 +340,15 @@ QCoro::Task<CustomerModel> CustomerRepository::_createOffline(Json fields, QStri
     customer.name = nameForNewCustomer(fields, customer);
     customer.address = readOptionalString(fields, "address");
     customer.clientUuid = clientUuid;
-    auto caching = _localCustomers.saveLocalCustomer(customer, false, clientUuid);
-    co_await std::move(caching);
     fields["client_uuid"] = clientUuid;
     fields["is_offline"] = true;
-    auto enqueue = _outbox.enqueue(OutboxActions::customerCreate, clientUuid, std::move(fields));
-    co_await std::move(enqueue);
+    auto job = [customer, fields, clientUuid, now = _now()](Db& database) {
+        database.transaction([&] {
+            CustomerRows::save(database, customer, false, clientUuid, now);
+            OutboxRows::enqueue(database, {OutboxActions::customerCreate, clientUuid, fields});
+        });
+    };
+    co_await _database.run(std::move(job));
     co_return customer;
 }
 

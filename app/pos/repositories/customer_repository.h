@@ -14,8 +14,7 @@
 class ApiClient;
 class Clock;
 class LocalCustomerRepository;
-class LocalShiftRepository;
-class OutboxRepository;
+class LocalDatabaseService;
 
 // The back end's customer directory and house credit, with an offline path for
 // every call but the approval request: when the back end does not answer,
@@ -25,12 +24,13 @@ class OutboxRepository;
 //
 // A settlement, a new customer or an edit refused by the back end (a 4xx other
 // than 409, which may answer a repeated request) is thrown to the caller and
-// leaves nothing behind. Failures of the local store or the outbox on an
-// offline path fail the call.
+// leaves nothing behind. Each call's local writes (balance, drawer, cached
+// customer, outbox row) commit in one transaction; their failure on an
+// offline path fails the call.
 class CustomerRepository {
 public:
-    CustomerRepository(ApiClient& api, LocalCustomerRepository& localCustomers, OutboxRepository& outbox,
-                       LocalShiftRepository& localShifts, const Clock& clock);
+    CustomerRepository(ApiClient& api, LocalDatabaseService& database, LocalCustomerRepository& localCustomers,
+                       const Clock& clock);
 
     // Never fails: without the back end, the cached matches.
     QCoro::Task<QList<CustomerModel>> searchCustomers(QString query);
@@ -56,6 +56,7 @@ public:
 
 private:
     QCoro::Task<> _applySettlement(qint64 id, KhataSettlePayload payload);
+    QString _now() const;
     QCoro::Task<KhataSettleResult> _settleOffline(qint64 id, KhataSettlePayload payload);
     QCoro::Task<CustomerModel> _updateOffline(qint64 id, Json changes);
     QCoro::Task<CustomerModel> _createOffline(Json fields, QString clientUuid);
@@ -63,8 +64,7 @@ private:
     qint64 _nowMs() const;
 
     ApiClient& _api;
+    LocalDatabaseService& _database;
     LocalCustomerRepository& _localCustomers;
-    OutboxRepository& _outbox;
-    LocalShiftRepository& _localShifts;
     const Clock& _clock;
 };

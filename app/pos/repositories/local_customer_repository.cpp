@@ -1,12 +1,12 @@
 #include "pos/repositories/local_customer_repository.h"
 
 #include "core/constants/order_statuses.h"
-#include "core/constants/outbox_actions.h"
-#include "core/constants/outbox_statuses.h"
 #include "core/constants/tenders.h"
 #include "core/storage/local_database_service.h"
 #include "core/utils/clock.h"
 #include "core/utils/json_read.h"
+#include "pos/repositories/local_order_repository.h"
+#include "pos/repositories/outbox_repository.h"
 
 #include <QDateTime>
 
@@ -70,21 +70,6 @@ const QString mergeIntoServerRowSql =
     QStringLiteral("UPDATE cached_customers\n"
                    "SET current_balance = ?, data_json = ?, client_uuid = ?, updated_at = ?\n"
                    "WHERE id = ?");
-const QString reconcileOrdersSql = QStringLiteral("UPDATE local_orders\n"
-                                                  "SET customer_id = ?\n"
-                                                  "WHERE customer_client_uuid = ?");
-const QString creditSalesSql = QStringLiteral(
-    "SELECT client_uuid, server_order_id, display_order_id, total_amount, tax_amount,\n"
-    "payment_status, payment_method, created_at, items_json\n"
-    "FROM local_orders\n"
-    "WHERE payment_method = ?\n"
-    "AND ((customer_id = ? AND customer_id != 0) OR (customer_client_uuid IS NOT NULL AND customer_client_uuid = ?))\n"
-    "ORDER BY created_at DESC");
-const QString queuedSettlementsSql = QStringLiteral("SELECT id, client_uuid, payload_json, created_at\n"
-                                                    "FROM pos_outbox\n"
-                                                    "WHERE action_type = ? AND status != ?\n"
-                                                    "ORDER BY created_at DESC");
-
 const QString idColumn = QStringLiteral("id");
 const QString balanceColumn = QStringLiteral("current_balance");
 const QString dataColumn = QStringLiteral("data_json");
@@ -308,6 +293,50 @@ std::optional<CustomerKhataLedgerEntry> settlementOf(const SqlRow& row, qint64 i
 
 } // namespace
 
+void CustomerRows::charge(Db& database, std::optional<qint64> id, double amount,
+                          const std::optional<QString>& clientUuid, const QString& now)
+{
+    const QList<SqlRow> rows = database.query(balanceRowSql, {id.value_or(0), lookupKey(clientUuid)});
+    if (rows.isEmpty()) {
+        return;
+    }
+    const SqlRow& row = rows.first();
+    const double balance = balanceOf(row) + amount;
+    Json data = decodeObject(row.value(dataColumn));
+    writeBalance(data, balance);
+    database.exec(updateBalanceSql, {balance, jsonText(data), now, row.value(idColumn)});
+}
+
+std::optional<CustomerModel> CustomerRows::byId(Db& database, qint64 id)
+{
+    const std::optional<SqlRow> row = database.queryFirst(byIdSql, {id});
+    return row ? std::optional<CustomerModel>(customerOf(*row)) : std::nullopt;
+}
+
+void CustomerRows::save(Db& database, const CustomerModel& customer, bool synced,
+                        const std::optional<QString>& clientUuid, const QString& now)
+{
+    QVariantList values = cachedValues(customer, now);
+    values << nullable(clientUuid ? clientUuid : customer.clientUuid) << (synced ? 1 : 0);
+    database.exec(insertLocalSql, values);
+}
+
+std::optional<CustomerModel> CustomerRows::updateProfile(Db& database, qint64 id, const Json& changes,
+                                                         const QString& now)
+{
+    const std::optional<SqlRow> row = database.queryFirst(profileRowSql, {id, lookupKey(std::nullopt)});
+    if (!row) {
+        return std::nullopt;
+    }
+    const double balance = balanceOf(*row);
+    Json data = decodeObject(row->value(dataColumn));
+    applyProfileChanges(data, changes, balance);
+    QVariantList values = profileColumns(data, *row);
+    values << jsonText(data) << now << row->value(idColumn);
+    database.exec(updateProfileSql, values);
+    return CustomerModel::fromJson(data).copyWith(balance);
+}
+
 LocalCustomerRepository::LocalCustomerRepository(LocalDatabaseService& database, const Clock& clock)
     : _database(database)
     , _clock(clock)
@@ -381,9 +410,10 @@ QCoro::Task<std::optional<CustomerModel>> LocalCustomerRepository::_readOne(QStr
 QCoro::Task<> LocalCustomerRepository::saveLocalCustomer(CustomerModel customer, bool synced,
                                                          std::optional<QString> clientUuid)
 {
-    QVariantList values = cachedValues(customer, _nowText());
-    values << nullable(clientUuid ? clientUuid : customer.clientUuid) << (synced ? 1 : 0);
-    auto job = [values](Db& database) { database.exec(insertLocalSql, values); };
+    const QString now = _nowText();
+    auto job = [customer, synced, clientUuid, now](Db& database) {
+        CustomerRows::save(database, customer, synced, clientUuid, now);
+    };
     co_await _database.run(std::move(job));
 }
 
@@ -391,20 +421,7 @@ QCoro::Task<std::optional<CustomerModel>> LocalCustomerRepository::updateLocalCu
 {
     const QString now = _nowText();
     auto job = [id, changes, now](Db& database) {
-        return database.transaction([&]() -> std::optional<CustomerModel> {
-            const QList<SqlRow> rows = database.query(profileRowSql, {id, lookupKey(std::nullopt)});
-            if (rows.isEmpty()) {
-                return std::nullopt;
-            }
-            const SqlRow& row = rows.first();
-            const double balance = balanceOf(row);
-            Json data = decodeObject(row.value(dataColumn));
-            applyProfileChanges(data, changes, balance);
-            QVariantList values = profileColumns(data, row);
-            values << jsonText(data) << now << row.value(idColumn);
-            database.exec(updateProfileSql, values);
-            return CustomerModel::fromJson(data).copyWith(balance);
-        });
+        return database.transaction([&] { return CustomerRows::updateProfile(database, id, changes, now); });
     };
     co_return co_await _database.run(std::move(job));
 }
@@ -441,7 +458,7 @@ QCoro::Task<> LocalCustomerRepository::reconcileServerCustomerId(QString clientU
                 database.exec(deleteOfflineRowSql, {clientUuid});
                 database.exec(mergeIntoServerRowSql, {balance, jsonText(data), clientUuid, now, serverId});
             }
-            database.exec(reconcileOrdersSql, {serverId, clientUuid});
+            OrderRows::setCustomerId(database, clientUuid, serverId);
         });
     };
     co_await _database.run(std::move(job));
@@ -462,21 +479,9 @@ QCoro::Task<> LocalCustomerRepository::revertCreditBalanceLocally(std::optional<
 QCoro::Task<> LocalCustomerRepository::_moveBalance(std::optional<qint64> id, double signedAmount,
                                                     std::optional<QString> clientUuid)
 {
-    const qint64 rowId = id.value_or(0);
-    const QString key = lookupKey(clientUuid);
     const QString now = _nowText();
-    auto job = [rowId, signedAmount, key, now](Db& database) {
-        database.transaction([&] {
-            const QList<SqlRow> rows = database.query(balanceRowSql, {rowId, key});
-            if (rows.isEmpty()) {
-                return;
-            }
-            const SqlRow& row = rows.first();
-            const double balance = balanceOf(row) + signedAmount;
-            Json data = decodeObject(row.value(dataColumn));
-            writeBalance(data, balance);
-            database.exec(updateBalanceSql, {balance, jsonText(data), now, row.value(idColumn)});
-        });
+    auto job = [id, signedAmount, clientUuid, now](Db& database) {
+        database.transaction([&] { CustomerRows::charge(database, id, signedAmount, clientUuid, now); });
     };
     co_await _database.run(std::move(job));
 }
@@ -487,11 +492,10 @@ QCoro::Task<QList<CustomerKhataLedgerEntry>> LocalCustomerRepository::getLocalKh
     const QDateTime now = _clock.now();
     auto job = [id, clientUuid, now](Db& database) {
         QList<CustomerKhataLedgerEntry> entries;
-        for (const SqlRow& order : database.query(creditSalesSql, {Tenders::khata, id, lookupKey(clientUuid)})) {
+        for (const SqlRow& order : OrderRows::creditSales(database, id, lookupKey(clientUuid))) {
             appendCreditSale(entries, order, now);
         }
-        for (const SqlRow& row :
-             database.query(queuedSettlementsSql, {OutboxActions::khataSettle, OutboxStatuses::canceled})) {
+        for (const SqlRow& row : OutboxRows::queuedSettlements(database)) {
             if (auto settlement = settlementOf(row, id, clientUuid, now)) {
                 entries.append(*settlement);
             }

@@ -2,6 +2,7 @@
 
 #include "core/models/customer_khata_ledger_entry.h"
 #include "core/models/customer_model.h"
+#include "core/storage/db.h"
 #include "core/utils/json.h"
 
 #include <QList>
@@ -13,6 +14,26 @@
 
 class Clock;
 class LocalDatabaseService;
+
+// The statements on `cached_customers` that other repositories' jobs run
+// inside their own transaction, so that a sale or settlement moves the balance
+// in the transaction that records it. They run on the database worker, open
+// no transaction of their own and fail with the database's error.
+class CustomerRows {
+public:
+    // Adds a signed amount to a cached customer's balance: a credit sale
+    // charges a positive one, a refund, void or settlement a negative one.
+    // The customer is found by an id other than 0, else by its client key;
+    // nothing happens when neither finds a row.
+    static void charge(Db& database, std::optional<qint64> id, double amount, const std::optional<QString>& clientUuid,
+                       const QString& now);
+    static std::optional<CustomerModel> byId(Db& database, qint64 id);
+    // As LocalCustomerRepository::saveLocalCustomer.
+    static void save(Db& database, const CustomerModel& customer, bool synced, const std::optional<QString>& clientUuid,
+                     const QString& now);
+    // As LocalCustomerRepository::updateLocalCustomerProfile.
+    static std::optional<CustomerModel> updateProfile(Db& database, qint64 id, const Json& changes, const QString& now);
+};
 
 // The terminal's copy of the customer directory (`cached_customers`) and the
 // house-credit balance of every cached customer. The `current_balance` column

@@ -1,8 +1,8 @@
 #include "pos/repositories/local_order_repository.h"
 
 #include "core/constants/order_statuses.h"
-#include "core/constants/outbox_statuses.h"
 #include "core/constants/server_row_key.h"
+#include "core/constants/tenders.h"
 #include "core/storage/local_database_service.h"
 #include "core/storage/pin_sealer.h"
 #include "core/utils/clock.h"
@@ -16,19 +16,22 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <stdexcept>
 
 namespace {
 
 const QString localOrdersTable = QStringLiteral("local_orders");
-const QString outboxTable = QStringLiteral("pos_outbox");
 const QString idColumn = QStringLiteral("id");
 const QString actionTypeColumn = QStringLiteral("action_type");
 const QString payloadColumn = QStringLiteral("payload_json");
 const QString itemsJsonColumn = QStringLiteral("items_json");
-const QString seqDateColumn = QStringLiteral("seq_date");
 const QString lastSeqColumn = QStringLiteral("last_seq");
 const QString maxSeqColumn = QStringLiteral("max_seq");
+const QString clientUuidColumn = QStringLiteral("client_uuid");
+const QString serverOrderIdColumn = QStringLiteral("server_order_id");
+const QString unsettledCountColumn = QStringLiteral("unsettled_count");
+const QString unsettledTotalColumn = QStringLiteral("unsettled_total");
 
 constexpr int listLimit = 100;
 constexpr qint64 sequenceFloor = 100;
@@ -37,11 +40,6 @@ constexpr qsizetype dayLength = 10; // YYYY-MM-DD
 const QString orderByKeySql = QStringLiteral("SELECT * FROM local_orders WHERE client_uuid = ? LIMIT 1");
 const QString orderByServerIdSql = QStringLiteral("SELECT * FROM local_orders WHERE server_order_id = ? LIMIT 1");
 const QString deleteOrderSql = QStringLiteral("DELETE FROM local_orders WHERE client_uuid = ?");
-const QString outboxByKeySql = QStringLiteral("SELECT * FROM pos_outbox WHERE client_uuid = ? LIMIT 1");
-const QString insertOutboxSql = QStringLiteral(
-    "INSERT OR REPLACE INTO pos_outbox (client_uuid, action_type, payload_json, status, retry_count, created_at) "
-    "VALUES (?, ?, ?, ?, 0, ?)");
-const QString cancelOutboxSql = QStringLiteral("UPDATE pos_outbox SET status = ? WHERE id = ?");
 const QString markSyncedSql = QStringLiteral(
     "UPDATE local_orders SET server_order_id = ?, sync_status = ?, updated_at = ? WHERE client_uuid = ?");
 const QString markSyncedWithLinesSql =
@@ -65,27 +63,47 @@ const QString highestSequenceSql =
 const QString insertSequenceSql = QStringLiteral("INSERT INTO daily_sequences (seq_date, last_seq) VALUES (?, ?)");
 const QString updateSequenceSql = QStringLiteral("UPDATE daily_sequences SET last_seq = ? WHERE seq_date = ?");
 
+const QString openOrdersCondition =
+    QStringLiteral("(payment_status = ? OR order_status NOT IN (?, ?, ?)) AND payment_status NOT IN (?, ?, ?)");
+const QVariantList openOrdersValues{
+    PaymentStatuses::unpaid, OrderStatuses::completed,  OrderStatuses::canceled,           OrderStatuses::voided,
+    PaymentStatuses::voided, PaymentStatuses::refunded, PaymentStatuses::partiallyRefunded};
+const QString openOrdersSql =
+    QStringLiteral("SELECT client_uuid, server_order_id FROM local_orders WHERE ") + openOrdersCondition;
+const QString moveOpenOrdersSql = QStringLiteral("UPDATE local_orders SET shift_id = ? WHERE ") + openOrdersCondition;
+const QString wasteOpenOrdersSql =
+    QStringLiteral("UPDATE local_orders SET order_status = ?, payment_status = ?, updated_at = ?, "
+                   "notes = CASE WHEN notes IS NULL OR notes = '' THEN ? ELSE notes || ' ' || ? END WHERE ")
+    + openOrdersCondition;
+const QString unsettledSql = QStringLiteral(
+    "SELECT COUNT(*) AS unsettled_count, COALESCE(SUM(total_amount), 0.0) AS unsettled_total FROM local_orders "
+    "WHERE payment_status = ? AND order_status NOT IN (?, ?)");
+const QString reportOrdersSql = QStringLiteral(
+    "SELECT payment_method, payment_status, order_status, total_amount, discount_amount, payments_json, items_json "
+    "FROM local_orders "
+    "WHERE (shift_id = ? OR shift_id = ? OR ((shift_id IS NULL OR shift_id = '') AND created_at >= ?))");
+const QString leaveOutVoidedSql =
+    QStringLiteral(" AND order_status NOT IN (?, ?) AND IFNULL(lower(payment_status), '') <> ?");
+const QString setCustomerIdSql = QStringLiteral("UPDATE local_orders\n"
+                                                "SET customer_id = ?\n"
+                                                "WHERE customer_client_uuid = ?");
+const QString creditSalesSql = QStringLiteral(
+    "SELECT client_uuid, server_order_id, display_order_id, total_amount, tax_amount,\n"
+    "payment_status, payment_method, created_at, items_json\n"
+    "FROM local_orders\n"
+    "WHERE payment_method = ?\n"
+    "AND ((customer_id = ? AND customer_id != 0) OR (customer_client_uuid IS NOT NULL AND customer_client_uuid = ?))\n"
+    "ORDER BY created_at DESC");
+// A copy first seen from the back end, while a row made here carries its id.
+const QString deleteServerTwinsSql =
+    QStringLiteral("DELETE FROM local_orders WHERE client_uuid LIKE ? AND server_order_id IS NOT NULL "
+                   "AND server_order_id IN (SELECT server_order_id FROM local_orders "
+                   "WHERE client_uuid NOT LIKE ? AND server_order_id IS NOT NULL)");
+
 // Keys a rewritten payload keeps from the queued one when it lacks them.
 constexpr std::array keptPayloadKeys = {
     "customer", "coupon",  "manual_discount", "shift_id",           "local_shift_id", "shift_uuid",
     "staff_id", "comment", "table_number",    "payment_partner_id", "payments"};
-
-// Column names come from our own records or from SELECT *, never from outside.
-void insertOrReplace(Db& database, const QString& table, const SqlRow& row)
-{
-    const QStringList columns = row.keys();
-    QStringList placeholders;
-    placeholders.fill(QStringLiteral("?"), columns.size());
-    database.exec(QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES (%3)")
-                      .arg(table, columns.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", "))),
-                  row.values());
-}
-
-std::optional<SqlRow> firstRow(Db& database, const QString& sql, const QVariantList& values)
-{
-    const QList<SqlRow> rows = database.query(sql, values);
-    return rows.isEmpty() ? std::nullopt : std::optional<SqlRow>(rows.first());
-}
 
 const Json* presentMember(const Json& object, const char* key)
 {
@@ -177,6 +195,177 @@ QList<LocalOrderModel> withoutServerTwins(const QList<LocalOrderModel>& orders)
 
 } // namespace
 
+SavedOrder OrderRows::save(Db& database, const LocalOrderModel& order, const std::optional<OutboxEntry>& outbox,
+                           const PinSealer& sealer, const QString& now)
+{
+    if (order.clientUuid.isEmpty()) {
+        throw std::invalid_argument("An order needs a client key to be stored.");
+    }
+    if (outbox && !outbox->payload.is_object()) {
+        throw std::invalid_argument("An outbox payload must be a JSON object.");
+    }
+    SavedOrder saved;
+    saved.clientUuid = order.clientUuid;
+    saved.previousOrder = database.queryFirst(orderByKeySql, {order.clientUuid});
+    database.insertOrReplace(localOrdersTable, order.toMap());
+    if (!outbox) {
+        return saved;
+    }
+    saved.outboxClientUuid = outbox->clientUuid;
+    saved.previousOutboxRow = OutboxRows::row(database, outbox->clientUuid);
+    const bool isSameAction =
+        saved.previousOutboxRow && saved.previousOutboxRow->value(actionTypeColumn).toString() == outbox->actionType;
+    OutboxEntry queued = *outbox;
+    queued.payload = sealer.sealPins(
+        withKeptKeys(outbox->payload, isSameAction ? saved.previousOutboxRow->value(payloadColumn) : QVariant()));
+    saved.outboxRowId = OutboxRows::replace(database, queued, now);
+    return saved;
+}
+
+void OrderRows::undoSave(Db& database, const SavedOrder& saved)
+{
+    if (saved.previousOrder) {
+        database.insertOrReplace(localOrdersTable, *saved.previousOrder);
+    } else {
+        database.exec(deleteOrderSql, {saved.clientUuid});
+    }
+    if (!saved.outboxClientUuid) {
+        return;
+    }
+    const std::optional<SqlRow> current = OutboxRows::row(database, *saved.outboxClientUuid);
+    if (!current || current->value(idColumn).toLongLong() != saved.outboxRowId) {
+        return;
+    }
+    if (saved.previousOutboxRow) {
+        OutboxRows::restore(database, *saved.previousOutboxRow);
+    } else {
+        OutboxRows::cancel(database, saved.outboxRowId);
+    }
+}
+
+qint64 OrderRows::nextDailySeq(Db& database, const QString& day)
+{
+    if (const auto row = database.queryFirst(sequenceSql, {day})) {
+        const qint64 next = row->value(lastSeqColumn).toLongLong() + 1;
+        database.exec(updateSequenceSql, {next, day});
+        return next;
+    }
+    const auto highest = database.queryFirst(highestSequenceSql, {day});
+    const qint64 stored = highest ? highest->value(maxSeqColumn).toLongLong() : sequenceFloor;
+    const qint64 next = std::max(sequenceFloor, stored) + 1;
+    database.exec(insertSequenceSql, {day, next});
+    return next;
+}
+
+void OrderRows::updateStatus(Db& database, const QString& clientUuid, const QString& paymentStatus,
+                             const std::optional<QString>& orderStatus, const std::optional<QString>& itemsJson,
+                             const QString& now)
+{
+    QStringList assignments{QStringLiteral("updated_at = ?")};
+    QVariantList values{now};
+    if (orderStatus) {
+        assignments.append(QStringLiteral("order_status = ?"));
+        values.append(*orderStatus);
+    }
+    assignments.append(QStringLiteral("payment_status = ?"));
+    values.append(paymentStatus);
+    if (itemsJson) {
+        assignments.append(QStringLiteral("items_json = ?"));
+        values.append(*itemsJson);
+    }
+    values.append(clientUuid);
+    database.exec(
+        QStringLiteral("UPDATE local_orders SET %1 WHERE client_uuid = ?").arg(assignments.join(QStringLiteral(", "))),
+        values);
+}
+
+void OrderRows::markSynced(Db& database, const QString& clientUuid, qint64 serverOrderId, const Json& lineItems,
+                           const QString& now)
+{
+    std::optional<QString> lines;
+    if (lineItems.is_array() && !lineItems.empty()) {
+        if (const auto row = database.queryFirst(itemsByKeySql, {clientUuid})) {
+            lines = linesWithServerIds(row->value(itemsJsonColumn), lineItems);
+        }
+    }
+    const QString& synced = OrderSyncStatuses::synced;
+    const int changed = lines ? database.exec(markSyncedWithLinesSql, {serverOrderId, synced, now, *lines, clientUuid})
+                              : database.exec(markSyncedSql, {serverOrderId, synced, now, clientUuid});
+    // The twin goes only when the order's own row now carries the id;
+    // otherwise it would be the order's last row here.
+    if (changed > 0 && clientUuid != ServerRowKey::of(serverOrderId)) {
+        database.exec(deleteOrderSql, {ServerRowKey::of(serverOrderId)});
+    }
+}
+
+void OrderRows::moveOpenOrders(Db& database, qint64 shiftId)
+{
+    database.exec(moveOpenOrdersSql, QVariantList{shiftId} + openOrdersValues);
+}
+
+OrderRows::WriteOff OrderRows::writeOffOpenOrders(Db& database, const QString& wasteMark, const QString& now)
+{
+    const QList<SqlRow> orders = database.query(openOrdersSql, openOrdersValues);
+    database.exec(wasteOpenOrdersSql,
+                  QVariantList{OrderStatuses::canceled, PaymentStatuses::voided, now, wasteMark, wasteMark}
+                      + openOrdersValues);
+    WriteOff writeOff;
+    writeOff.count = int(orders.size());
+    for (const SqlRow& order : orders) {
+        if (order.value(serverOrderIdColumn).toLongLong() == 0) {
+            writeOff.unnumberedClientUuids.append(order.value(clientUuidColumn).toString());
+        }
+    }
+    return writeOff;
+}
+
+OrderRows::Unsettled OrderRows::unsettled(Db& database)
+{
+    Unsettled unsettled;
+    const QVariantList values{PaymentStatuses::unpaid, OrderStatuses::voided, OrderStatuses::canceled};
+    if (const auto row = database.queryFirst(unsettledSql, values)) {
+        unsettled.count = qint64(std::trunc(row->value(unsettledCountColumn).toDouble()));
+        unsettled.total = row->value(unsettledTotalColumn).toDouble();
+    }
+    return unsettled;
+}
+
+QList<shift_report_figures::ReportOrder> OrderRows::shiftOrders(Db& database, const QVariant& rowKey,
+                                                                const QVariant& backendId, const QString& openedAt,
+                                                                bool leavesOutVoided)
+{
+    QVariantList values{rowKey, backendId, openedAt};
+    if (leavesOutVoided) {
+        values << OrderStatuses::voided << OrderStatuses::canceled << PaymentStatuses::voided;
+    }
+    const auto text = [](const SqlRow& row, const char* column) {
+        const QVariant value = row.value(QLatin1String(column));
+        return value.isNull() ? QString() : value.toString();
+    };
+    QList<shift_report_figures::ReportOrder> orders;
+    for (const SqlRow& row :
+         database.query(leavesOutVoided ? reportOrdersSql + leaveOutVoidedSql : reportOrdersSql, values)) {
+        orders.append({.paymentMethod = text(row, "payment_method"),
+                       .paymentStatus = text(row, "payment_status"),
+                       .orderStatus = text(row, "order_status"),
+                       .totalAmount = row.value(QStringLiteral("total_amount")).toDouble(),
+                       .discountAmount = row.value(QStringLiteral("discount_amount")).toDouble(),
+                       .paymentsJson = text(row, "payments_json"),
+                       .itemsJson = text(row, "items_json")});
+    }
+    return orders;
+}
+
+void OrderRows::setCustomerId(Db& database, const QString& customerClientUuid, qint64 customerId)
+{
+    database.exec(setCustomerIdSql, {customerId, customerClientUuid});
+}
+
+QList<SqlRow> OrderRows::creditSales(Db& database, qint64 customerId, const QString& customerClientUuid)
+{
+    return database.query(creditSalesSql, {Tenders::khata, customerId, customerClientUuid});
+}
+
 LocalOrderRepository::LocalOrderRepository(LocalDatabaseService& database, const PinSealer& sealer, const Clock& clock)
     : _database(database)
     , _sealer(sealer)
@@ -187,87 +376,29 @@ LocalOrderRepository::LocalOrderRepository(LocalDatabaseService& database, const
 QCoro::Task<SavedOrder> LocalOrderRepository::saveOrder(LocalOrderModel order, std::optional<Json> outboxPayload,
                                                         QString actionType, std::optional<QString> outboxClientUuid)
 {
-    if (order.clientUuid.isEmpty()) {
-        throw std::invalid_argument("An order needs a client key to be stored.");
+    std::optional<OutboxEntry> outbox;
+    if (outboxPayload) {
+        outbox = OutboxEntry{actionType, outboxClientUuid.value_or(order.clientUuid), *outboxPayload};
     }
-    if (outboxPayload && !outboxPayload->is_object()) {
-        throw std::invalid_argument("An outbox payload must be a JSON object.");
-    }
-    const QString outboxKey = outboxClientUuid.value_or(order.clientUuid);
     const QString now = _now();
     const PinSealer* sealer = &_sealer;
-    auto job = [order, outboxPayload, actionType, outboxKey, now, sealer](Db& database) {
-        return database.transaction([&] {
-            SavedOrder saved;
-            saved.clientUuid = order.clientUuid;
-            saved.previousOrder = firstRow(database, orderByKeySql, {order.clientUuid});
-            insertOrReplace(database, localOrdersTable, order.toMap());
-            if (!outboxPayload) {
-                return saved;
-            }
-            saved.outboxClientUuid = outboxKey;
-            saved.previousOutboxRow = firstRow(database, outboxByKeySql, {outboxKey});
-            const bool isSameAction =
-                saved.previousOutboxRow && saved.previousOutboxRow->value(actionTypeColumn).toString() == actionType;
-            const Json payload = sealer->sealPins(withKeptKeys(
-                *outboxPayload, isSameAction ? saved.previousOutboxRow->value(payloadColumn) : QVariant()));
-            saved.outboxRowId = database.insert(
-                insertOutboxSql,
-                {outboxKey, actionType, QString::fromStdString(payload.dump()), OutboxStatuses::pending, now});
-            return saved;
-        });
+    auto job = [order, outbox, now, sealer](Db& database) {
+        return database.transaction([&] { return OrderRows::save(database, order, outbox, *sealer, now); });
     };
     co_return co_await _database.run(std::move(job));
 }
 
 QCoro::Task<> LocalOrderRepository::undoSaveOrder(SavedOrder saved)
 {
-    auto job = [saved](Db& database) {
-        database.transaction([&] {
-            if (saved.previousOrder) {
-                insertOrReplace(database, localOrdersTable, *saved.previousOrder);
-            } else {
-                database.exec(deleteOrderSql, {saved.clientUuid});
-            }
-            if (!saved.outboxClientUuid) {
-                return;
-            }
-            const std::optional<SqlRow> current = firstRow(database, outboxByKeySql, {*saved.outboxClientUuid});
-            if (!current || current->value(idColumn).toLongLong() != saved.outboxRowId) {
-                return;
-            }
-            if (saved.previousOutboxRow) {
-                insertOrReplace(database, outboxTable, *saved.previousOutboxRow);
-            } else {
-                database.exec(cancelOutboxSql, {OutboxStatuses::canceled, saved.outboxRowId});
-            }
-        });
-    };
+    auto job = [saved](Db& database) { database.transaction([&] { OrderRows::undoSave(database, saved); }); };
     co_await _database.run(std::move(job));
 }
 
 QCoro::Task<> LocalOrderRepository::markOrderSynced(QString clientUuid, qint64 serverOrderId, Json lineItems)
 {
     const QString now = _now();
-    const bool hasLineItems = lineItems.is_array() && !lineItems.empty();
-    auto job = [clientUuid, serverOrderId, lineItems, hasLineItems, now](Db& database) {
-        database.transaction([&] {
-            std::optional<QString> lines;
-            if (hasLineItems) {
-                if (const auto row = firstRow(database, itemsByKeySql, {clientUuid})) {
-                    lines = linesWithServerIds(row->value(itemsJsonColumn), lineItems);
-                }
-            }
-            const QString& synced = OrderSyncStatuses::synced;
-            const int changed = lines
-                ? database.exec(markSyncedWithLinesSql, {serverOrderId, synced, now, *lines, clientUuid})
-                : database.exec(markSyncedSql, {serverOrderId, synced, now, clientUuid});
-            // The twin goes only when the order's own row now carries the id;
-            // otherwise it would be the order's last row here.
-            if (changed > 0 && clientUuid != ServerRowKey::of(serverOrderId)) {
-                database.exec(deleteOrderSql, {ServerRowKey::of(serverOrderId)});
-            }
-        });
+    auto job = [clientUuid, serverOrderId, lineItems, now](Db& database) {
+        database.transaction([&] { OrderRows::markSynced(database, clientUuid, serverOrderId, lineItems, now); });
     };
     co_await _database.run(std::move(job));
 }
@@ -291,22 +422,10 @@ QCoro::Task<> LocalOrderRepository::updateOrderStatus(QString clientUuid, QStrin
                                                       std::optional<QString> orderStatus,
                                                       std::optional<QString> itemsJson)
 {
-    QStringList assignments{QStringLiteral("updated_at = ?")};
-    QVariantList values{_now()};
-    if (orderStatus) {
-        assignments.append(QStringLiteral("order_status = ?"));
-        values.append(*orderStatus);
-    }
-    assignments.append(QStringLiteral("payment_status = ?"));
-    values.append(paymentStatus);
-    if (itemsJson) {
-        assignments.append(QStringLiteral("items_json = ?"));
-        values.append(*itemsJson);
-    }
-    values.append(clientUuid);
-    const QString sql =
-        QStringLiteral("UPDATE local_orders SET %1 WHERE client_uuid = ?").arg(assignments.join(QStringLiteral(", ")));
-    auto job = [sql, values](Db& database) { database.exec(sql, values); };
+    const QString now = _now();
+    auto job = [clientUuid, paymentStatus, orderStatus, itemsJson, now](Db& database) {
+        OrderRows::updateStatus(database, clientUuid, paymentStatus, orderStatus, itemsJson, now);
+    };
     co_await _database.run(std::move(job));
 }
 
@@ -318,9 +437,9 @@ QCoro::Task<std::optional<LocalOrderModel>> LocalOrderRepository::getOrderByKey(
     }
     const std::optional<qint64> serverOrderId = JsonRead::parseDecimalInteger(key);
     auto job = [key, serverOrderId](Db& database) -> std::optional<LocalOrderModel> {
-        std::optional<SqlRow> row = firstRow(database, orderByKeySql, {key});
+        std::optional<SqlRow> row = database.queryFirst(orderByKeySql, {key});
         if (!row && serverOrderId) {
-            row = firstRow(database, orderByServerIdSql, {*serverOrderId});
+            row = database.queryFirst(orderByServerIdSql, {*serverOrderId});
         }
         return toModel(row);
     };
@@ -365,18 +484,7 @@ QCoro::Task<qint64> LocalOrderRepository::getNextDailySeq()
 {
     const QString day = _now().left(dayLength);
     auto job = [day](Db& database) {
-        return database.transaction([&] {
-            if (const auto row = firstRow(database, sequenceSql, {day})) {
-                const qint64 next = row->value(lastSeqColumn).toLongLong() + 1;
-                database.exec(updateSequenceSql, {next, day});
-                return next;
-            }
-            const auto highest = firstRow(database, highestSequenceSql, {day});
-            const qint64 stored = highest ? highest->value(maxSeqColumn).toLongLong() : sequenceFloor;
-            const qint64 next = std::max(sequenceFloor, stored) + 1;
-            database.exec(insertSequenceSql, {day, next});
-            return next;
-        });
+        return database.transaction([&] { return OrderRows::nextDailySeq(database, day); });
     };
     co_return co_await _database.run(std::move(job));
 }
@@ -395,8 +503,14 @@ QCoro::Task<> LocalOrderRepository::upsertRemoteOrders(QList<OrderSummary> order
 
 QCoro::Task<std::optional<LocalOrderModel>> LocalOrderRepository::_findOne(QString sql, QVariant value)
 {
-    auto job = [sql, value](Db& database) { return toModel(firstRow(database, sql, {value})); };
+    auto job = [sql, value](Db& database) { return toModel(database.queryFirst(sql, {value})); };
     co_return co_await _database.run(std::move(job));
+}
+
+void LocalOrderRepository::deleteServerTwins(Db& database)
+{
+    const QString serverRows = ServerRowKey::prefix + u'%';
+    database.exec(deleteServerTwinsSql, {serverRows, serverRows});
 }
 
 QString LocalOrderRepository::_now() const

@@ -3,12 +3,16 @@
 #include "core/constants/outbox_actions.h"
 #include "core/models/order_item_detail.h"
 #include "core/models/order_summary.h"
+#include "core/storage/db.h"
 #include "core/utils/json.h"
 #include "pos/repositories/local_order_model.h"
+#include "pos/repositories/outbox_repository.h"
 #include "pos/repositories/saved_order.h"
+#include "pos/repositories/shift_report_figures.h"
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
@@ -17,6 +21,59 @@
 class Clock;
 class LocalDatabaseService;
 class PinSealer;
+
+// The statements on `local_orders` and `daily_sequences` that other
+// repositories' jobs run inside their own transaction, so that everything one
+// user action writes commits together. They run on the database worker, open
+// no transaction of their own and fail with the database's error.
+class OrderRows {
+public:
+    // What writing off a terminal's open orders did.
+    struct WriteOff {
+        int count = 0;
+        QStringList unnumberedClientUuids; // the written-off orders the back end never numbered
+    };
+    struct Unsettled {
+        qint64 count = 0;
+        double total = 0;
+    };
+
+    // As LocalOrderRepository::saveOrder; `now` stamps a queued row.
+    static SavedOrder save(Db& database, const LocalOrderModel& order, const std::optional<OutboxEntry>& outbox,
+                           const PinSealer& sealer, const QString& now);
+    // As LocalOrderRepository::undoSaveOrder.
+    static void undoSave(Db& database, const SavedOrder& saved);
+    // As LocalOrderRepository::getNextDailySeq, for the day "YYYY-MM-DD".
+    static qint64 nextDailySeq(Db& database, const QString& day);
+    // As LocalOrderRepository::updateOrderStatus.
+    static void updateStatus(Db& database, const QString& clientUuid, const QString& paymentStatus,
+                             const std::optional<QString>& orderStatus, const std::optional<QString>& itemsJson,
+                             const QString& now);
+    // As LocalOrderRepository::markOrderSynced.
+    static void markSynced(Db& database, const QString& clientUuid, qint64 serverOrderId, const Json& lineItems,
+                           const QString& now);
+
+    // The terminal's open orders, whatever their shift: unpaid, or not yet
+    // completed, canceled or voided; money already voided or refunded is
+    // settled and stays where it is.
+    static void moveOpenOrders(Db& database, qint64 shiftId);
+    // Cancels and voids the open orders as waste, `wasteMark` added to their notes.
+    static WriteOff writeOffOpenOrders(Db& database, const QString& wasteMark, const QString& now);
+    // Unpaid orders of every shift that are not voided or canceled.
+    static Unsettled unsettled(Db& database);
+    // A shift's orders: tagged with its row key or its back-end id, or
+    // untagged and stored since it opened; optionally without the voided and
+    // canceled ones.
+    static QList<shift_report_figures::ReportOrder> shiftOrders(Db& database, const QVariant& rowKey,
+                                                                const QVariant& backendId, const QString& openedAt,
+                                                                bool leavesOutVoided);
+
+    // Orders that name a customer made offline take its server id.
+    static void setCustomerId(Db& database, const QString& customerClientUuid, qint64 customerId);
+    // A customer's credit sales, newest first, by an id other than 0 or else
+    // its client key.
+    static QList<SqlRow> creditSales(Db& database, qint64 customerId, const QString& customerClientUuid);
+};
 
 // Owner of `local_orders` and of the offline order numbering (`daily_sequences`).
 // An order and its outbox row are written in one transaction, so the queue
@@ -65,6 +122,10 @@ public:
     QCoro::Task<QList<LocalOrderModel>> getOrders(std::optional<QString> shiftStart = std::nullopt,
                                                   std::optional<qint64> shiftId = std::nullopt,
                                                   std::optional<qint64> serverShiftId = std::nullopt);
+
+    // A step of every open of the database (see LocalDatabaseService): a
+    // server copy ("srv_<id>") of an order this terminal made itself goes.
+    static void deleteServerTwins(Db& database);
 
     // The next offline order number of today: 101 at the start of a day, or
     // after the highest number stored that day; never handed out twice.

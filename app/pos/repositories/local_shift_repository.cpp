@@ -1,12 +1,12 @@
 #include "pos/repositories/local_shift_repository.h"
 
-#include "core/constants/order_statuses.h"
 #include "core/constants/outbox_actions.h"
-#include "core/constants/outbox_statuses.h"
 #include "core/storage/local_database_service.h"
 #include "core/storage/pin_sealer.h"
 #include "core/utils/clock.h"
 #include "core/utils/json_read.h"
+#include "pos/repositories/local_order_repository.h"
+#include "pos/repositories/outbox_repository.h"
 #include "pos/repositories/shift_report_figures.h"
 
 #include <QDateTime>
@@ -28,17 +28,6 @@ const QString paidInColumn = QStringLiteral("paid_in");
 const QString paidOutColumn = QStringLiteral("paid_out");
 const QString openedAtColumn = QStringLiteral("opened_at");
 const QString statusColumn = QStringLiteral("status");
-const QString unsettledCountColumn = QStringLiteral("unsettled_count");
-const QString unsettledTotalColumn = QStringLiteral("unsettled_total");
-const QString clientUuidColumn = QStringLiteral("client_uuid");
-const QString serverOrderIdColumn = QStringLiteral("server_order_id");
-const QString paymentMethodColumn = QStringLiteral("payment_method");
-const QString paymentStatusColumn = QStringLiteral("payment_status");
-const QString orderStatusColumn = QStringLiteral("order_status");
-const QString totalAmountColumn = QStringLiteral("total_amount");
-const QString discountAmountColumn = QStringLiteral("discount_amount");
-const QString paymentsJsonColumn = QStringLiteral("payments_json");
-const QString itemsJsonColumn = QStringLiteral("items_json");
 
 const QString paidInType = QStringLiteral("paid_in");
 
@@ -52,11 +41,6 @@ const QString shiftByUuidSql = QStringLiteral("SELECT * FROM local_shifts WHERE 
 const QString serverShiftRowSql =
     QStringLiteral("SELECT id FROM local_shifts WHERE server_shift_id = ? OR shift_uuid = ? ORDER BY id DESC LIMIT 1");
 const QString rowKeyByUuidSql = QStringLiteral("SELECT id FROM local_shifts WHERE shift_uuid = ? LIMIT 1");
-const QString unsettledSql = QStringLiteral(
-    "SELECT COUNT(*) AS unsettled_count, COALESCE(SUM(total_amount), 0.0) AS unsettled_total FROM local_orders "
-    "WHERE payment_status = ? AND order_status NOT IN (?, ?)");
-const QVariantList unsettledValues{PaymentStatuses::unpaid, OrderStatuses::voided, OrderStatuses::canceled};
-
 const QString insertCachedShiftSql = QStringLiteral(
     "INSERT INTO local_shifts (shift_uuid, server_shift_id, user_id, user_name, opening_float, current_cash, "
     "paid_in, paid_out, opened_at, status, is_synced) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)");
@@ -86,35 +70,6 @@ const QString closeByCallerIdSql =
                    "(SELECT id FROM local_shifts WHERE id = ? AND (server_shift_id IS NULL OR server_shift_id < 1)))");
 const QString zCloseSql = QStringLiteral(
     "UPDATE local_shifts SET status = 'closed', closed_at = ?, denominations_json = ?, is_synced = 0 WHERE id = ?");
-
-// The terminal's open orders, whatever their shift. Money already voided or
-// refunded is settled and stays where it is.
-const QString openOrdersCondition =
-    QStringLiteral("(payment_status = ? OR order_status NOT IN (?, ?, ?)) AND payment_status NOT IN (?, ?, ?)");
-const QVariantList openOrdersValues{
-    PaymentStatuses::unpaid, OrderStatuses::completed,  OrderStatuses::canceled,           OrderStatuses::voided,
-    PaymentStatuses::voided, PaymentStatuses::refunded, PaymentStatuses::partiallyRefunded};
-const QString openOrdersSql =
-    QStringLiteral("SELECT client_uuid, server_order_id FROM local_orders WHERE ") + openOrdersCondition;
-const QString moveOpenOrdersSql = QStringLiteral("UPDATE local_orders SET shift_id = ? WHERE ") + openOrdersCondition;
-const QString wasteOpenOrdersSql =
-    QStringLiteral("UPDATE local_orders SET order_status = ?, payment_status = ?, updated_at = ?, "
-                   "notes = CASE WHEN notes IS NULL OR notes = '' THEN ? ELSE notes || ' ' || ? END WHERE ")
-    + openOrdersCondition;
-const QString cancelQueuedCreationSql =
-    QStringLiteral("UPDATE pos_outbox SET status = ? WHERE client_uuid = ? AND action_type IN (?, ?)");
-const QString insertOutboxSql =
-    QStringLiteral("INSERT INTO pos_outbox (client_uuid, action_type, payload_json, status, retry_count, created_at) "
-                   "VALUES (?, ?, ?, ?, 0, ?)");
-
-// A shift's orders: tagged with its row key or its back-end id, or untagged and
-// stored since it opened.
-const QString shiftOrdersSql = QStringLiteral(
-    "SELECT payment_method, payment_status, order_status, total_amount, discount_amount, payments_json, items_json "
-    "FROM local_orders "
-    "WHERE (shift_id = ? OR shift_id = ? OR ((shift_id IS NULL OR shift_id = '') AND created_at >= ?))");
-const QString leaveOutVoidedSql =
-    QStringLiteral(" AND order_status NOT IN (?, ?) AND IFNULL(lower(payment_status), '') <> ?");
 
 void warn(const char* what, const std::exception& error)
 {
@@ -172,47 +127,22 @@ QVariant nullable(const std::optional<qint64>& value)
     return value ? QVariant(*value) : QVariant();
 }
 
-std::optional<SqlRow> firstRow(Db& database, const QString& sql, const QVariantList& values = {})
-{
-    const QList<SqlRow> rows = database.query(sql, values);
-    return rows.isEmpty() ? std::nullopt : std::optional<SqlRow>(rows.first());
-}
-
 // Where a step reads the active shift and carries on without one, a read that
 // fails counts as no active shift.
 std::optional<SqlRow> activeRowOrNone(Db& database)
 {
     try {
-        return firstRow(database, activeShiftSql);
+        return database.queryFirst(activeShiftSql);
     } catch (const std::exception& error) {
         warn("could not read the active shift:", error);
         return std::nullopt;
     }
 }
 
-struct Unsettled {
-    qint64 count = 0;
-    double total = 0;
-};
-
-Unsettled readUnsettled(Db& database)
-{
-    Unsettled unsettled;
-    try {
-        if (const auto row = firstRow(database, unsettledSql, unsettledValues)) {
-            unsettled.count = qint64(std::trunc(row->value(unsettledCountColumn).toDouble()));
-            unsettled.total = row->value(unsettledTotalColumn).toDouble();
-        }
-    } catch (const std::exception& error) {
-        warn("could not count the unsettled orders:", error);
-    }
-    return unsettled;
-}
-
 void storeServerShift(Db& database, const ShiftSummary& shift)
 {
     const QString shiftUuid = QStringLiteral("server_shift_") + QString::number(shift.id);
-    const auto row = firstRow(database, serverShiftRowSql, {shift.id, shiftUuid});
+    const auto row = database.queryFirst(serverShiftRowSql, {shift.id, shiftUuid});
     if (!row) {
         database.insert(insertCachedShiftSql,
                         {shiftUuid, shift.id, shift.userId, shift.userName, shift.openingFloat, shift.expectedCash,
@@ -221,14 +151,6 @@ void storeServerShift(Db& database, const ShiftSummary& shift)
     }
     database.exec(updateCachedShiftSql,
                   {shift.id, shift.expectedCash, shift.paidIn, shift.paidOut, shift.status, rowKeyOf(*row)});
-}
-
-void queueOutboxRow(Db& database, const QString& clientUuid, const QString& actionType, const Json& payload,
-                    const QString& createdAt)
-{
-    database.insert(
-        insertOutboxSql,
-        {clientUuid, actionType, QString::fromStdString(payload.dump()), OutboxStatuses::pending, createdAt});
 }
 
 ShiftSummary openedShift(qint64 rowKey, const QString& shiftUuid, qint64 userId, const QString& userName,
@@ -255,13 +177,13 @@ ShiftSummary openedShift(qint64 rowKey, const QString& shiftUuid, qint64 userId,
 std::optional<qint64> rowKeyOfRecord(Db& database, const ShiftSummary& shift)
 {
     if (shift.shiftUuid && !shift.shiftUuid->isEmpty()) {
-        if (const auto row = firstRow(database, rowKeyByUuidSql, {*shift.shiftUuid})) {
+        if (const auto row = database.queryFirst(rowKeyByUuidSql, {*shift.shiftUuid})) {
             return rowKeyOf(*row);
         }
     }
     if (const auto backendId = backendIdOf(shift)) {
-        const auto row = firstRow(database, serverShiftRowSql,
-                                  {*backendId, QStringLiteral("server_shift_") + QString::number(*backendId)});
+        const auto row = database.queryFirst(
+            serverShiftRowSql, {*backendId, QStringLiteral("server_shift_") + QString::number(*backendId)});
         return row ? std::optional<qint64>(rowKeyOf(*row)) : std::nullopt;
     }
     return shift.id;
@@ -271,27 +193,34 @@ std::optional<qint64> rowKeyOfRecord(Db& database, const ShiftSummary& shift)
 QList<shift_report_figures::ReportOrder> readShiftOrders(Db& database, const std::optional<qint64>& rowKey,
                                                          const ShiftSummary& shift, bool leavesOutVoided)
 {
-    QList<shift_report_figures::ReportOrder> orders;
     try {
         const std::optional<qint64> backendId = backendIdOf(shift);
-        const QString sql = leavesOutVoided ? shiftOrdersSql + leaveOutVoidedSql : shiftOrdersSql;
-        QVariantList values{nullable(rowKey), nullable(backendId ? backendId : rowKey), shift.openedAt};
-        if (leavesOutVoided) {
-            values << OrderStatuses::voided << OrderStatuses::canceled << PaymentStatuses::voided;
-        }
-        for (const SqlRow& row : database.query(sql, values)) {
-            orders.append({.paymentMethod = textOf(row, paymentMethodColumn, {}),
-                           .paymentStatus = textOf(row, paymentStatusColumn, {}),
-                           .orderStatus = textOf(row, orderStatusColumn, {}),
-                           .totalAmount = realOf(row, totalAmountColumn, 0),
-                           .discountAmount = realOf(row, discountAmountColumn, 0),
-                           .paymentsJson = textOf(row, paymentsJsonColumn, {}),
-                           .itemsJson = textOf(row, itemsJsonColumn, {})});
-        }
+        return OrderRows::shiftOrders(database, nullable(rowKey), nullable(backendId ? backendId : rowKey),
+                                      shift.openedAt, leavesOutVoided);
     } catch (const std::exception& error) {
         warn("could not read the shift's orders:", error);
     }
-    return orders;
+    return {};
+}
+
+// Unsettled orders are a figure shown with the shift; without them it still shows.
+OrderRows::Unsettled unsettledOrNone(Db& database)
+{
+    try {
+        return OrderRows::unsettled(database);
+    } catch (const std::exception& error) {
+        warn("could not count the unsettled orders:", error);
+    }
+    return {};
+}
+
+// The PINs of a queued payload are sealed before it is stored.
+std::optional<OutboxEntry> sealed(std::optional<OutboxEntry> entry, const PinSealer& sealer)
+{
+    if (entry) {
+        entry->payload = sealer.sealPins(std::move(entry->payload));
+    }
+    return entry;
 }
 
 CloseShiftResult noShiftToClose()
@@ -342,11 +271,11 @@ ShiftSummary LocalShiftRepository::_mapRowToShiftSummary(const SqlRow& row, qint
 QCoro::Task<std::optional<ShiftSummary>> LocalShiftRepository::getActiveShift()
 {
     auto read = [](Db& database) -> std::optional<ShiftSummary> {
-        const auto row = firstRow(database, activeShiftSql);
+        const auto row = database.queryFirst(activeShiftSql);
         if (!row) {
             return std::nullopt;
         }
-        const Unsettled unsettled = readUnsettled(database);
+        const OrderRows::Unsettled unsettled = unsettledOrNone(database);
         return _mapRowToShiftSummary(*row, unsettled.count, unsettled.total);
     };
     std::optional<ShiftSummary> active;
@@ -373,11 +302,18 @@ QCoro::Task<> LocalShiftRepository::cacheServerShift(ShiftSummary shift)
 }
 
 QCoro::Task<ShiftSummary> LocalShiftRepository::openShiftLocally(QString openedAt, QString shiftUuid, qint64 userId,
-                                                                 QString userName, double openingFloat)
+                                                                 QString userName, double openingFloat,
+                                                                 std::optional<OutboxEntry> queued)
 {
-    auto insert = [=](Db& database) {
-        return database.insert(insertOpenShiftSql,
-                               {shiftUuid, userId, userName, openingFloat, openingFloat, openedAt, 0});
+    auto insert = [=, queued = sealed(std::move(queued), _pinSealer)](Db& database) {
+        return database.transaction([&] {
+            const qint64 rowKey = database.insert(
+                insertOpenShiftSql, {shiftUuid, userId, userName, openingFloat, openingFloat, openedAt, 0});
+            if (queued) {
+                OutboxRows::enqueue(database, *queued);
+            }
+            return rowKey;
+        });
     };
     const qint64 rowKey = co_await _database.run(std::move(insert));
     co_return openedShift(rowKey, shiftUuid, userId, userName, openingFloat, openedAt, 1);
@@ -401,7 +337,7 @@ QCoro::Task<std::optional<ShiftSummary>> LocalShiftRepository::getShiftByUuid(QS
 QCoro::Task<std::optional<ShiftSummary>> LocalShiftRepository::_readShift(QString sql, QVariantList values)
 {
     auto read = [sql, values](Db& database) -> std::optional<ShiftSummary> {
-        const auto row = firstRow(database, sql, values);
+        const auto row = database.queryFirst(sql, values);
         return row ? std::optional<ShiftSummary>(_mapRowToShiftSummary(*row)) : std::nullopt;
     };
     std::optional<ShiftSummary> shift;
@@ -421,31 +357,43 @@ QCoro::Task<> LocalShiftRepository::reconcileServerShiftId(QString shiftUuid, qi
     co_await _database.run(std::move(reconcile));
 }
 
-QCoro::Task<CashDropResult> LocalShiftRepository::recordCashDropLocally(QString type, double amount)
+QCoro::Task<CashDropResult> LocalShiftRepository::recordCashDropLocally(QString type, double amount,
+                                                                        std::optional<OutboxEntry> queued)
 {
     const qint64 cashDropId = _clock.now().toMSecsSinceEpoch();
-    auto record = [type, amount, cashDropId](Db& database) {
-        const auto row = activeRowOrNone(database);
-        if (!row) {
-            return CashDropResult{.success = false,
-                                  .message = QStringLiteral("No active shift found to record cash drop."),
-                                  .cashDropId = 0,
-                                  .newExpectedCash = 0};
-        }
-        const bool isPaidIn = type == paidInType;
-        const double change = isPaidIn ? amount : -amount;
-        database.exec(cashDropSql, {change, isPaidIn ? amount : 0.0, isPaidIn ? 0.0 : amount, rowKeyOf(*row)});
-        return CashDropResult{.success = true,
-                              .message = QStringLiteral("Cash drop (") + type + QStringLiteral(") recorded locally."),
-                              .cashDropId = cashDropId,
-                              .newExpectedCash = _mapRowToShiftSummary(*row).expectedCash + change};
+    auto record = [type, amount, cashDropId, queued = sealed(std::move(queued), _pinSealer)](Db& database) {
+        return database.transaction([&] {
+            const auto row = activeRowOrNone(database);
+            if (!row) {
+                return CashDropResult{.success = false,
+                                      .message = QStringLiteral("No active shift found to record cash drop."),
+                                      .cashDropId = 0,
+                                      .newExpectedCash = 0};
+            }
+            const bool isPaidIn = type == paidInType;
+            const double change = isPaidIn ? amount : -amount;
+            database.exec(cashDropSql, {change, isPaidIn ? amount : 0.0, isPaidIn ? 0.0 : amount, rowKeyOf(*row)});
+            if (queued) {
+                OutboxRows::enqueue(database, *queued);
+            }
+            return CashDropResult{.success = true,
+                                  .message =
+                                      QStringLiteral("Cash drop (") + type + QStringLiteral(") recorded locally."),
+                                  .cashDropId = cashDropId,
+                                  .newExpectedCash = _mapRowToShiftSummary(*row).expectedCash + change};
+        });
     };
     co_return co_await _database.run(std::move(record));
 }
 
+void ShiftRows::addToDrawer(Db& database, double amount)
+{
+    database.exec(drawerSql, {amount});
+}
+
 QCoro::Task<> LocalShiftRepository::updateShiftCashDrawer(double amount)
 {
-    auto adjust = [amount](Db& database) { database.exec(drawerSql, {amount}); };
+    auto adjust = [amount](Db& database) { ShiftRows::addToDrawer(database, amount); };
     co_await _database.run(std::move(adjust));
 }
 
@@ -458,12 +406,14 @@ QCoro::Task<ShiftSummary> LocalShiftRepository::handoverShiftLocally(bool should
     const QString nowText = localTimeText(now);
     if (acceptedShift) {
         auto mirror = [nowText, incoming = *acceptedShift](Db& database) {
-            if (const auto row = activeRowOrNone(database)) {
-                const double cash = _mapRowToShiftSummary(*row).expectedCash;
-                database.exec(handedOverSql, {nowText, cash, 1, rowKeyOf(*row)});
-            }
-            storeServerShift(database, incoming);
-            database.exec(moveOpenOrdersSql, QVariantList{incoming.id} + openOrdersValues);
+            database.transaction([&] {
+                if (const auto row = activeRowOrNone(database)) {
+                    const double cash = _mapRowToShiftSummary(*row).expectedCash;
+                    database.exec(handedOverSql, {nowText, cash, 1, rowKeyOf(*row)});
+                }
+                storeServerShift(database, incoming);
+                OrderRows::moveOpenOrders(database, incoming.id);
+            });
         };
         co_await _database.run(std::move(mirror));
         co_return *acceptedShift;
@@ -471,37 +421,39 @@ QCoro::Task<ShiftSummary> LocalShiftRepository::handoverShiftLocally(bool should
     const QString epochMs = QString::number(now.toMSecsSinceEpoch());
     const Json sealedPin = shouldQueue ? _sealedPin(pin) : Json();
     auto handOver = [=](Db& database) {
-        const auto row = activeRowOrNone(database);
-        const std::optional<ShiftSummary> departing =
-            row ? std::optional<ShiftSummary>(_mapRowToShiftSummary(*row)) : std::nullopt;
-        const double cash = departing ? departing->expectedCash : 0;
-        const int isSynced = shouldQueue ? 0 : 1;
-        if (row) {
-            database.exec(handedOverSql, {nowText, cash, isSynced, rowKeyOf(*row)});
-        }
-        const QString newShiftUuid = QStringLiteral("shift_") + epochMs;
-        const qint64 newRowKey = database.insert(
-            insertOpenShiftSql, {newShiftUuid, incomingStaffId, incomingStaffName, cash, cash, nowText, isSynced});
-        database.exec(moveOpenOrdersSql, QVariantList{newRowKey} + openOrdersValues);
-        if (shouldQueue) {
-            const qint64 departingBackendId = departing ? backendIdOf(*departing).value_or(0) : 0;
-            Json payload;
-            payload["shift_id"] = departingBackendId;
-            payload["departing_shift_id"] = departingBackendId;
-            payload["local_shift_id"] = row ? rowKeyOf(*row) : fallbackShiftId;
-            payload["shift_uuid"] = departing ? departing->shiftUuid : std::nullopt;
-            payload["new_shift_id"] = newRowKey;
-            payload["new_shift_uuid"] = newShiftUuid;
-            payload["incoming_staff_id"] = incomingStaffId;
-            payload["incoming_staff_pin"] = sealedPin;
-            payload["incoming_staff_name"] = incomingStaffName;
-            payload["manager_pin"] = sealedPin;
-            payload["timestamp"] = nowText;
-            queueOutboxRow(database, QStringLiteral("handover_") + epochMs, OutboxActions::shiftHandover, payload,
-                           nowText);
-        }
-        return openedShift(newRowKey, newShiftUuid, incomingStaffId, incomingStaffName, cash, nowText,
-                           departing ? departing->locationId : 1);
+        return database.transaction([&] {
+            const auto row = activeRowOrNone(database);
+            const std::optional<ShiftSummary> departing =
+                row ? std::optional<ShiftSummary>(_mapRowToShiftSummary(*row)) : std::nullopt;
+            const double cash = departing ? departing->expectedCash : 0;
+            const int isSynced = shouldQueue ? 0 : 1;
+            if (row) {
+                database.exec(handedOverSql, {nowText, cash, isSynced, rowKeyOf(*row)});
+            }
+            const QString newShiftUuid = QStringLiteral("shift_") + epochMs;
+            const qint64 newRowKey = database.insert(
+                insertOpenShiftSql, {newShiftUuid, incomingStaffId, incomingStaffName, cash, cash, nowText, isSynced});
+            OrderRows::moveOpenOrders(database, newRowKey);
+            if (shouldQueue) {
+                const qint64 departingBackendId = departing ? backendIdOf(*departing).value_or(0) : 0;
+                Json payload;
+                payload["shift_id"] = departingBackendId;
+                payload["departing_shift_id"] = departingBackendId;
+                payload["local_shift_id"] = row ? rowKeyOf(*row) : fallbackShiftId;
+                payload["shift_uuid"] = departing ? departing->shiftUuid : std::nullopt;
+                payload["new_shift_id"] = newRowKey;
+                payload["new_shift_uuid"] = newShiftUuid;
+                payload["incoming_staff_id"] = incomingStaffId;
+                payload["incoming_staff_pin"] = sealedPin;
+                payload["incoming_staff_name"] = incomingStaffName;
+                payload["manager_pin"] = sealedPin;
+                payload["timestamp"] = nowText;
+                OutboxRows::enqueue(
+                    database, {OutboxActions::shiftHandover, QStringLiteral("handover_") + epochMs, payload}, nowText);
+            }
+            return openedShift(newRowKey, newShiftUuid, incomingStaffId, incomingStaffName, cash, nowText,
+                               departing ? departing->locationId : 1);
+        });
     };
     co_return co_await _database.run(std::move(handOver));
 }
@@ -514,63 +466,64 @@ QCoro::Task<int> LocalShiftRepository::closeWasteLocally(bool shouldQueue, QStri
     const QString epochMs = QString::number(now.toMSecsSinceEpoch());
     const Json sealedPin = shouldQueue ? _sealedPin(managerPin) : Json();
     auto writeOff = [=](Db& database) {
-        const auto row = activeRowOrNone(database);
-        const QList<SqlRow> orders = database.query(openOrdersSql, openOrdersValues);
-        const QString wasteMark = QStringLiteral("[WASTE: ") + reasonNote + QLatin1Char(']');
-        database.exec(wasteOpenOrdersSql,
-                      QVariantList{OrderStatuses::canceled, PaymentStatuses::voided, nowText, wasteMark, wasteMark}
-                          + openOrdersValues);
-        for (const SqlRow& order : orders) {
+        return database.transaction([&] {
+            const auto row = activeRowOrNone(database);
+            const QString wasteMark = QStringLiteral("[WASTE: ") + reasonNote + QLatin1Char(']');
+            const OrderRows::WriteOff writtenOff = OrderRows::writeOffOpenOrders(database, wasteMark, nowText);
             // Never created on the back end: its queued creation must not reach it now.
-            if (order.value(serverOrderIdColumn).toLongLong() == 0) {
-                database.exec(cancelQueuedCreationSql,
-                              {OutboxStatuses::canceled, order.value(clientUuidColumn), OutboxActions::orderCreate,
-                               OutboxActions::orderCheckout});
+            for (const QString& clientUuid : writtenOff.unnumberedClientUuids) {
+                OutboxRows::cancelOrderCreation(database, clientUuid);
             }
-        }
-        const int voidedCount = int(orders.size());
-        if (shouldQueue) {
-            const std::optional<ShiftSummary> active =
-                row ? std::optional<ShiftSummary>(_mapRowToShiftSummary(*row)) : std::nullopt;
-            Json payload;
-            payload["shift_id"] = active ? backendIdOf(*active).value_or(0) : 0;
-            payload["local_shift_id"] = row ? rowKeyOf(*row) : fallbackShiftId;
-            payload["shift_uuid"] = active ? active->shiftUuid : std::nullopt;
-            payload["reason_note"] = reasonNote;
-            payload["manager_pin"] = sealedPin;
-            payload["timestamp"] = nowText;
-            payload["voided_count"] = voidedCount;
-            queueOutboxRow(database, QStringLiteral("waste_") + epochMs, OutboxActions::shiftCloseWaste, payload,
-                           nowText);
-        }
-        const int isSynced = shouldQueue ? 0 : 1;
-        if (row) {
-            database.exec(closeByRowKeySql, {nowText, isSynced, rowKeyOf(*row)});
-        } else {
-            database.exec(closeByCallerIdSql, {nowText, isSynced, fallbackShiftId, fallbackShiftId});
-        }
-        return voidedCount;
+            if (shouldQueue) {
+                const std::optional<ShiftSummary> active =
+                    row ? std::optional<ShiftSummary>(_mapRowToShiftSummary(*row)) : std::nullopt;
+                Json payload;
+                payload["shift_id"] = active ? backendIdOf(*active).value_or(0) : 0;
+                payload["local_shift_id"] = row ? rowKeyOf(*row) : fallbackShiftId;
+                payload["shift_uuid"] = active ? active->shiftUuid : std::nullopt;
+                payload["reason_note"] = reasonNote;
+                payload["manager_pin"] = sealedPin;
+                payload["timestamp"] = nowText;
+                payload["voided_count"] = writtenOff.count;
+                OutboxRows::enqueue(
+                    database, {OutboxActions::shiftCloseWaste, QStringLiteral("waste_") + epochMs, payload}, nowText);
+            }
+            const int isSynced = shouldQueue ? 0 : 1;
+            if (row) {
+                database.exec(closeByRowKeySql, {nowText, isSynced, rowKeyOf(*row)});
+            } else {
+                database.exec(closeByCallerIdSql, {nowText, isSynced, fallbackShiftId, fallbackShiftId});
+            }
+            return writtenOff.count;
+        });
     };
     co_return co_await _database.run(std::move(writeOff));
 }
 
 QCoro::Task<CloseShiftResult> LocalShiftRepository::closeShiftLocally(QString closedAt, Json denominations,
-                                                                      double countedCash)
+                                                                      double countedCash,
+                                                                      std::optional<OutboxEntry> queued)
 {
     const QString denominationsText = QString::fromStdString(denominations.dump());
-    auto close = [closedAt, denominationsText, countedCash](Db& database) {
-        const auto row = activeRowOrNone(database);
-        if (!row) {
-            return noShiftToClose();
-        }
-        const ShiftSummary shift = _mapRowToShiftSummary(*row);
-        const auto orders = readShiftOrders(database, rowKeyOf(*row), shift, true);
-        database.exec(zCloseSql, {closedAt, denominationsText, rowKeyOf(*row)});
-        CloseShiftResult result;
-        result.success = true;
-        result.zReport = shift_report_figures::zReport(shift, orders, closedAt, countedCash);
-        result.message = QStringLiteral("Shift closed offline. Reconciliation queued for sync.");
-        return result;
+    auto close = [closedAt, denominationsText, countedCash,
+                  queued = sealed(std::move(queued), _pinSealer)](Db& database) {
+        return database.transaction([&] {
+            const auto row = activeRowOrNone(database);
+            if (!row) {
+                return noShiftToClose();
+            }
+            const ShiftSummary shift = _mapRowToShiftSummary(*row);
+            const auto orders = readShiftOrders(database, rowKeyOf(*row), shift, true);
+            database.exec(zCloseSql, {closedAt, denominationsText, rowKeyOf(*row)});
+            if (queued) {
+                OutboxRows::enqueue(database, *queued);
+            }
+            CloseShiftResult result;
+            result.success = true;
+            result.zReport = shift_report_figures::zReport(shift, orders, closedAt, countedCash);
+            result.message = QStringLiteral("Shift closed offline. Reconciliation queued for sync.");
+            return result;
+        });
     };
     co_return co_await _database.run(std::move(close));
 }

@@ -6,6 +6,7 @@
 #include "core/models/x_report_data.h"
 #include "core/storage/db.h"
 #include "core/utils/json.h"
+#include "pos/repositories/outbox_repository.h"
 
 #include <QString>
 
@@ -17,6 +18,15 @@ class Clock;
 class LocalDatabaseService;
 class PinSealer;
 
+// The statements on `local_shifts` that other repositories' jobs run inside
+// their own transaction. They run on the database worker, open no transaction
+// of their own and fail with the database's error.
+class ShiftRows {
+public:
+    // Adds a signed amount to the active shift's drawer; nothing without one.
+    static void addToDrawer(Db& database, double amount);
+};
+
 // The till's shifts on this terminal (`local_shifts`): the drawer's running
 // cash while the back end cannot be reached, the offline handover and waste
 // close with their outbox rows, and the offline X and Z reports.
@@ -26,8 +36,8 @@ class PinSealer;
 // address rows by the row key read with them, and a back-end id is matched only
 // against `server_shift_id`, so the two never stand in for each other.
 //
-// An operation's statements run one after another without a transaction: what
-// ran before a failure stays. PINs that go into outbox payloads are sealed.
+// Each operation writes in one transaction, its outbox row included: a failure
+// leaves nothing of it. PINs that go into outbox payloads are sealed.
 class LocalShiftRepository {
 public:
     LocalShiftRepository(LocalDatabaseService& database, const PinSealer& pinSealer, const Clock& clock);
@@ -39,8 +49,9 @@ public:
     // the drawer figures and status of the row that already carries its id.
     // Never fails.
     QCoro::Task<> cacheServerShift(ShiftSummary shift);
+    // With `queued`, the row that tells the back end is queued with the shift.
     QCoro::Task<ShiftSummary> openShiftLocally(QString openedAt, QString shiftUuid, qint64 userId, QString userName,
-                                               double openingFloat);
+                                               double openingFloat, std::optional<OutboxEntry> queued = std::nullopt);
 
     // Lookups never fail: no row or any failure gives none.
     QCoro::Task<std::optional<ShiftSummary>> getLastShift();
@@ -49,8 +60,11 @@ public:
 
     QCoro::Task<> reconcileServerShiftId(QString shiftUuid, qint64 serverShiftId);
 
-    // Exactly "paid_in" adds to the drawer; any other type takes out.
-    QCoro::Task<CashDropResult> recordCashDropLocally(QString type, double amount);
+    // Exactly "paid_in" adds to the drawer; any other type takes out. With
+    // `queued`, the row that tells the back end is queued with the drop, and
+    // not queued when there is no shift to record it on.
+    QCoro::Task<CashDropResult> recordCashDropLocally(QString type, double amount,
+                                                      std::optional<OutboxEntry> queued = std::nullopt);
     // Adds a signed amount to the active shift's drawer; nothing without one.
     QCoro::Task<> updateShiftCashDrawer(double amount);
 
@@ -71,8 +85,11 @@ public:
     QCoro::Task<int> closeWasteLocally(bool shouldQueue, QString managerPin, QString reasonNote,
                                        qint64 fallbackShiftId);
 
-    // Closes the active shift after the blind count, with its Z report.
-    QCoro::Task<CloseShiftResult> closeShiftLocally(QString closedAt, Json denominations, double countedCash);
+    // Closes the active shift after the blind count, with its Z report. With
+    // `queued`, the row that tells the back end is queued with the close, and
+    // not queued when there is no shift to close.
+    QCoro::Task<CloseShiftResult> closeShiftLocally(QString closedAt, Json denominations, double countedCash,
+                                                    std::optional<OutboxEntry> queued = std::nullopt);
     QCoro::Task<XReportData> getXReportLocally(ShiftSummary shift);
 
 private:

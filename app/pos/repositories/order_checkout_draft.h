@@ -1,9 +1,11 @@
 #pragma once
 
 #include "core/models/create_order_payload.h"
+#include "core/storage/db.h"
 #include "core/utils/json.h"
 #include "pos/repositories/local_order_model.h"
 #include "pos/repositories/order_pricing.h"
+#include "pos/repositories/saved_order.h"
 
 #include <QString>
 
@@ -18,6 +20,8 @@ struct TillEffects {
     std::optional<QString> customerClientUuid;
 
     TillEffects reversed() const;
+    // Worker side: moves the money in the caller's transaction.
+    void apply(Db& database, const QString& now) const;
 };
 
 // The shift an order belongs to. A shift opened on this terminal is known by
@@ -37,12 +41,19 @@ struct CheckoutDraft {
     CreateOrderPayload request; // without a local shift key
     OrderPrice price;
     LocalOrderModel row;
-    QString actionType;       // "order_create" or "order_checkout"
-    QString outboxClientUuid; // also the idempotency key
+    bool drawsDailySeq = false; // the row is numbered for the day when it is written
+    QString actionType;         // "order_create" or "order_checkout"
+    QString outboxClientUuid;   // also the idempotency key
     Json outboxPayload = Json::object();
     QString path;                  // the back-end call
     Json body = Json::object();    // its body
     qint64 knownOrderId = 0;       // the server id when the reply names none
     bool isShiftLocalOnly = false; // no call: the outbox delivers it once the shift has its id
     TillEffects till;
+};
+
+// What storing a checkout wrote: the row as numbered, and what it replaced.
+struct StoredCheckout {
+    LocalOrderModel row;
+    SavedOrder saved;
 };

@@ -7,7 +7,9 @@
 #include "core/constants/outbox_actions.h"
 #include "core/constants/outbox_statuses.h"
 #include "core/constants/tenders.h"
+#include "core/models/order_status.h"
 #include "core/models/payment_method.h"
+#include "core/storage/local_database_service.h"
 #include "core/storage/pin_sealer.h"
 #include "core/utils/clock.h"
 #include "core/utils/json_read.h"
@@ -25,6 +27,8 @@
 using namespace JsonRead;
 
 namespace {
+
+constexpr qsizetype dayLength = 10; // YYYY-MM-DD
 
 struct CustomerIdentity {
     std::optional<qint64> id;
@@ -172,17 +176,25 @@ TillEffects TillEffects::reversed() const
     return back;
 }
 
-OrderRepository::OrderRepository(ApiClient& api, const TerminalConfigService& config, LocalOrderRepository& localOrders,
-                                 LocalShiftRepository& localShifts, LocalCustomerRepository& localCustomers,
-                                 LocalSettingsRepository& localSettings, OutboxRepository& outbox,
-                                 const PinSealer& pinSealer, const Clock& clock)
+void TillEffects::apply(Db& database, const QString& now) const
+{
+    if (drawer != 0) {
+        ShiftRows::addToDrawer(database, drawer);
+    }
+    if (credit != 0) {
+        CustomerRows::charge(database, customerId, credit, customerClientUuid, now);
+    }
+}
+
+OrderRepository::OrderRepository(ApiClient& api, const TerminalConfigService& config, LocalDatabaseService& database,
+                                 LocalOrderRepository& localOrders, LocalShiftRepository& localShifts,
+                                 LocalSettingsRepository& localSettings, const PinSealer& pinSealer, const Clock& clock)
     : _api(api)
     , _config(config)
+    , _database(database)
     , _localOrders(localOrders)
     , _localShifts(localShifts)
-    , _localCustomers(localCustomers)
     , _localSettings(localSettings)
-    , _outbox(outbox)
     , _pinSealer(pinSealer)
     , _clock(clock)
 {
@@ -206,7 +218,6 @@ QCoro::Task<CheckoutDraft> OrderRepository::_draft(CreateOrderPayload request, s
     const double taxRate = co_await _localSettings.getCachedTaxRate(request.paymentMethod);
     draft.price = OrderPricing::priceRequest(request.cart, request.coupon, request.manualDiscount, taxRate);
     const std::optional<LocalOrderModel> stored = co_await _storedOrder(request.clientUuid, settledOrderId);
-    const qint64 dailySeq = stored ? stored->dailySeq : co_await _localOrders.getNextDailySeq();
     const OrderShift shift =
         co_await _orderShift(request.shiftId, settledOrderId && stored ? stored->shiftId : std::nullopt);
     if (shift.isLocalOnly) {
@@ -218,7 +229,8 @@ QCoro::Task<CheckoutDraft> OrderRepository::_draft(CreateOrderPayload request, s
         customer = withStoredCustomer(std::move(customer), *stored);
     }
     draft.request = std::move(request);
-    draft.row = _checkoutRow(draft, stored, settledOrderId, dailySeq, shift);
+    draft.row = _checkoutRow(draft, stored, settledOrderId, shift);
+    draft.drawsDailySeq = !stored;
     setCustomer(draft.row, customer);
     draft.till = checkoutTill(draft, customer, isSettlement);
     draft.isShiftLocalOnly = shift.isLocalOnly;
@@ -259,9 +271,10 @@ QCoro::Task<std::optional<LocalOrderModel>> OrderRepository::_storedOrder(QStrin
     co_return co_await _localOrders.getOrderByClientUuid(clientUuid);
 }
 
+// Without a stored row the row takes the day's next number, and with it its
+// offline display number, when it is written.
 LocalOrderModel OrderRepository::_checkoutRow(const CheckoutDraft& draft, const std::optional<LocalOrderModel>& stored,
-                                              std::optional<qint64> settledOrderId, qint64 dailySeq,
-                                              const OrderShift& shift) const
+                                              std::optional<qint64> settledOrderId, const OrderShift& shift) const
 {
     const CreateOrderPayload& request = draft.request;
     const QString now = _now();
@@ -272,12 +285,15 @@ LocalOrderModel OrderRepository::_checkoutRow(const CheckoutDraft& draft, const 
     } else {
         row.serverOrderId = request.orderId ? request.orderId : (stored ? stored->serverOrderId : std::nullopt);
     }
-    row.dailySeq = dailySeq;
+    row.dailySeq = stored ? stored->dailySeq : 0;
     if (stored && !stored->displayOrderId.isEmpty()) {
         row.displayOrderId = stored->displayOrderId;
+    } else if (settledOrderId) {
+        row.displayOrderId = QStringLiteral("#%1").arg(*settledOrderId);
+    } else if (stored) {
+        row.displayOrderId = OrderStatus::displayOrderNumber(0, _terminalNumber(), stored->dailySeq);
     } else {
-        row.displayOrderId = settledOrderId ? QStringLiteral("#%1").arg(*settledOrderId)
-                                            : QStringLiteral("#OFFLINE-%1-%2").arg(_terminalNumber()).arg(dailySeq);
+        row.displayOrderId.clear();
     }
     row.orderType = request.orderType;
     row.paymentMethod = request.paymentMethod;
@@ -325,9 +341,9 @@ QCoro::Task<OrderShift> OrderRepository::_orderShift(std::optional<qint64> reque
 // Writes first, then asks the back end.
 QCoro::Task<CheckoutResult> OrderRepository::_checkout(CheckoutDraft draft)
 {
-    const SavedOrder saved =
-        co_await _localOrders.saveOrder(draft.row, draft.outboxPayload, draft.actionType, draft.outboxClientUuid);
-    co_await _applyTill(draft.till);
+    StoredCheckout stored = co_await _storeCheckout(draft);
+    draft.row = std::move(stored.row);
+    const SavedOrder& saved = stored.saved;
     if (draft.isShiftLocalOnly) {
         // The shift has no back-end id yet: the outbox sends the order once it has.
         co_return _offlineResult(draft);
@@ -346,13 +362,44 @@ QCoro::Task<CheckoutResult> OrderRepository::_checkout(CheckoutDraft draft)
     co_return _offlineResult(draft);
 }
 
+// The order row (numbered for the day when it has no number yet), its outbox
+// row, the drawer and the customer's credit, in one transaction.
+QCoro::Task<StoredCheckout> OrderRepository::_storeCheckout(CheckoutDraft draft)
+{
+    const QString now = _now();
+    const qint64 terminal = _terminalNumber();
+    const PinSealer* sealer = &_pinSealer;
+    auto job = [draft, now, terminal, sealer](Db& database) {
+        return database.transaction([&] {
+            StoredCheckout stored{draft.row, {}};
+            if (draft.drawsDailySeq) {
+                stored.row.dailySeq = OrderRows::nextDailySeq(database, now.left(dayLength));
+                if (stored.row.displayOrderId.isEmpty()) {
+                    stored.row.displayOrderId = OrderStatus::displayOrderNumber(0, terminal, stored.row.dailySeq);
+                }
+            }
+            const OutboxEntry queued{draft.actionType, draft.outboxClientUuid, draft.outboxPayload};
+            stored.saved = OrderRows::save(database, stored.row, queued, *sealer, now);
+            draft.till.apply(database, now);
+            return stored;
+        });
+    };
+    co_return co_await _database.run(std::move(job));
+}
+
 QCoro::Task<CheckoutResult> OrderRepository::_sendCheckout(const CheckoutDraft& draft)
 {
     const Json reply = co_await _api.post(draft.path, draft.body, _headers(draft.outboxClientUuid));
     const qint64 orderId = readInt(unwrapData(reply), "order_id", draft.knownOrderId);
     if (orderId > 0) {
-        co_await _localOrders.markOrderSynced(draft.row.clientUuid, orderId);
-        co_await _outbox.markStatus(draft.outboxClientUuid, OutboxStatuses::synced);
+        auto confirm = [clientUuid = draft.row.clientUuid, outboxClientUuid = draft.outboxClientUuid, orderId,
+                        now = _now()](Db& database) {
+            database.transaction([&] {
+                OrderRows::markSynced(database, clientUuid, orderId, Json::array(), now);
+                OutboxRows::markStatus(database, outboxClientUuid, OutboxStatuses::synced);
+            });
+        };
+        co_await _database.run(std::move(confirm));
     }
     co_return CheckoutResult::fromJson(reply, draft.request.paymentMethod, draft.request.amountTendered,
                                        draft.request.changeDue);
@@ -360,8 +407,13 @@ QCoro::Task<CheckoutResult> OrderRepository::_sendCheckout(const CheckoutDraft& 
 
 QCoro::Task<> OrderRepository::_undoCheckout(SavedOrder saved, TillEffects till)
 {
-    co_await _localOrders.undoSaveOrder(std::move(saved));
-    co_await _applyTill(till.reversed());
+    auto undo = [saved, till, now = _now()](Db& database) {
+        database.transaction([&] {
+            OrderRows::undoSave(database, saved);
+            till.reversed().apply(database, now);
+        });
+    };
+    co_await _database.run(std::move(undo));
 }
 
 CheckoutResult OrderRepository::_offlineResult(const CheckoutDraft& draft) const
@@ -370,20 +422,6 @@ CheckoutResult OrderRepository::_offlineResult(const CheckoutDraft& draft) const
     return CheckoutResult::offline(draft.row.clientUuid, draft.row.dailySeq, request.paymentMethod, _terminalNumber(),
                                    request.amountTendered, request.changeDue, draft.price.subtotal,
                                    draft.price.discount, draft.price.tax, draft.price.total, request.cart);
-}
-
-QCoro::Task<> OrderRepository::_applyTill(TillEffects effects)
-{
-    if (effects.drawer != 0) {
-        co_await _localShifts.updateShiftCashDrawer(effects.drawer);
-    }
-    if (effects.credit > 0) {
-        co_await _localCustomers.deductCreditBalanceLocally(effects.customerId, effects.credit,
-                                                            effects.customerClientUuid);
-    } else if (effects.credit < 0) {
-        co_await _localCustomers.revertCreditBalanceLocally(effects.customerId, -effects.credit,
-                                                            effects.customerClientUuid);
-    }
 }
 
 // The refusal reaches the caller even when taking the writes back fails.
@@ -397,9 +435,11 @@ QCoro::Task<> OrderRepository::_takeBack(QCoro::Task<> undo)
     }
 }
 
-QCoro::Task<> OrderRepository::_enqueueSealed(QString actionType, QString clientUuid, Json payload)
+QCoro::Task<> OrderRepository::_queue(OutboxEntry entry)
 {
-    co_await _outbox.enqueue(std::move(actionType), std::move(clientUuid), _pinSealer.sealPins(std::move(payload)));
+    entry.payload = _pinSealer.sealPins(std::move(entry.payload));
+    auto job = [entry](Db& database) { OutboxRows::enqueue(database, entry); };
+    co_await _database.run(std::move(job));
 }
 
 QString OrderRepository::_lookupKey(qint64 orderId, const std::optional<QString>& clientUuid)

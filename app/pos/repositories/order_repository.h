@@ -22,23 +22,24 @@
 
 class ApiClient;
 class Clock;
-class LocalCustomerRepository;
+class LocalDatabaseService;
 class LocalOrderRepository;
 class LocalSettingsRepository;
 class LocalShiftRepository;
-class OutboxRepository;
 class PinSealer;
 class TerminalConfigService;
 struct CheckoutDraft;
 struct OrderShift;
+struct OutboxEntry;
 struct RefundOutcome;
 struct SavedOrder;
+struct StoredCheckout;
 struct TillEffects;
 
 // The register's one gateway for orders. Every change is written to the local
 // store first, with its effect on the drawer and on house credit, and queued
-// in the outbox where the back end has to learn of it; only then is the back
-// end called. With no answer, a 5xx or an unreadable reply the caller still
+// in the outbox where the back end has to learn of it, all in one transaction;
+// only then is the back end called. With no answer, a 5xx or an unreadable reply the caller still
 // gets a usable result and the outbox keeps the work. A refusal (4xx) takes
 // back exactly what the operation wrote and reaches the caller. A 409, the
 // answer to a repeated idempotency key, takes nothing back: a checkout passes
@@ -47,10 +48,9 @@ class OrderRepository {
 public:
     // Every collaborator must outlive the repository. The sealer keeps PINs of
     // queued payloads out of the database in the clear.
-    OrderRepository(ApiClient& api, const TerminalConfigService& config, LocalOrderRepository& localOrders,
-                    LocalShiftRepository& localShifts, LocalCustomerRepository& localCustomers,
-                    LocalSettingsRepository& localSettings, OutboxRepository& outbox, const PinSealer& pinSealer,
-                    const Clock& clock);
+    OrderRepository(ApiClient& api, const TerminalConfigService& config, LocalDatabaseService& database,
+                    LocalOrderRepository& localOrders, LocalShiftRepository& localShifts,
+                    LocalSettingsRepository& localSettings, const PinSealer& pinSealer, const Clock& clock);
 
     // Creates an order: a sale paid at once, the first kitchen round of a table
     // (an unpaid tender), or a recalled order the back end has not numbered.
@@ -87,9 +87,10 @@ private:
     QCoro::Task<std::optional<LocalOrderModel>> _storedOrder(QString clientUuid, std::optional<qint64> settledOrderId);
     void _setOutboxWork(CheckoutDraft& draft, const OrderShift& shift, std::optional<qint64> settledOrderId) const;
     LocalOrderModel _checkoutRow(const CheckoutDraft& draft, const std::optional<LocalOrderModel>& stored,
-                                 std::optional<qint64> settledOrderId, qint64 dailySeq, const OrderShift& shift) const;
+                                 std::optional<qint64> settledOrderId, const OrderShift& shift) const;
     QCoro::Task<OrderShift> _orderShift(std::optional<qint64> requestShiftId, std::optional<qint64> storedShiftId);
     QCoro::Task<CheckoutResult> _checkout(CheckoutDraft draft);
+    QCoro::Task<StoredCheckout> _storeCheckout(CheckoutDraft draft);
     QCoro::Task<CheckoutResult> _sendCheckout(const CheckoutDraft& draft);
     QCoro::Task<> _undoCheckout(SavedOrder saved, TillEffects till);
     CheckoutResult _offlineResult(const CheckoutDraft& draft) const;
@@ -99,22 +100,27 @@ private:
     QCoro::Task<> _saveLocalRound(LocalOrderModel order, qint64 round, Json cart);
     QCoro::Task<FireBatchResult> _sendRound(LocalOrderModel order, SavedOrder saved, qint64 round,
                                             QList<CartItem> marked);
-    QCoro::Task<> _queueLocalVoid(LocalOrderModel order, OrderVoidPayload payload);
+    // The void's row, money and (for an order the back end has not seen) its
+    // queued form, in one transaction.
+    QCoro::Task<> _writeVoid(LocalOrderModel order, TillEffects effects, std::optional<OrderVoidPayload> queued);
     QCoro::Task<> _sendVoid(LocalOrderModel order, OrderVoidPayload payload, TillEffects effects);
+    // The refund's row, money and queued form when given, in one transaction.
+    QCoro::Task<> _writeRefund(QString clientUuid, RefundOutcome refund, TillEffects effects,
+                               std::optional<OutboxEntry> queued);
     QCoro::Task<Json> _sendRefund(LocalOrderModel order, OrderRefundPayload payload, RefundOutcome refund,
                                   TillEffects effects);
     QCoro::Task<Json> _postRefund(qint64 serverOrderId, QString clientUuid, Json body, QString lines,
                                   QString localStatus);
-    QString _refundKey(const QString& orderClientUuid) const;
+    OutboxEntry _refundEntry(const LocalOrderModel& order, const OrderRefundPayload& payload, double amount) const;
     // Puts the order's row back as it was read and moves the money back.
     QCoro::Task<> _restoreOrder(LocalOrderModel order, TillEffects effects);
 
     // Lists and details.
     QCoro::Task<QList<OrderSummary>> _mergeServerOrders(std::optional<QString> shiftOpenedAt, ShiftKeys shift);
 
-    QCoro::Task<> _applyTill(TillEffects effects);
     QCoro::Task<> _takeBack(QCoro::Task<> undo);
-    QCoro::Task<> _enqueueSealed(QString actionType, QString clientUuid, Json payload);
+    // Queues work the back end did not take, its PINs sealed.
+    QCoro::Task<> _queue(OutboxEntry entry);
     ApiHeaders _headers(const std::optional<QString>& idempotencyKey = std::nullopt) const;
     qint64 _terminalNumber() const;
     QString _now() const;
@@ -127,11 +133,10 @@ private:
 
     ApiClient& _api;
     const TerminalConfigService& _config;
+    LocalDatabaseService& _database;
     LocalOrderRepository& _localOrders;
     LocalShiftRepository& _localShifts;
-    LocalCustomerRepository& _localCustomers;
     LocalSettingsRepository& _localSettings;
-    OutboxRepository& _outbox;
     const PinSealer& _pinSealer;
     const Clock& _clock;
 };

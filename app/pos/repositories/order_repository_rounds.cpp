@@ -7,10 +7,12 @@
 
 #include "core/api/api_client.h"
 #include "core/api/api_endpoints.h"
+#include "core/storage/local_database_service.h"
 #include "core/storage/pin_sealer.h"
 #include "core/utils/clock.h"
 #include "core/utils/json_read.h"
 #include "core/utils/money.h"
+#include "pos/repositories/local_customer_repository.h"
 #include "pos/repositories/local_order_repository.h"
 #include "pos/repositories/local_settings_repository.h"
 #include "pos/repositories/local_shift_repository.h"
@@ -201,6 +203,29 @@ QString refundStatusOf(const Json& reply, const QString& localStatus)
     return localStatus;
 }
 
+OutboxEntry voidEntry(const LocalOrderModel& order, const OrderVoidPayload& payload)
+{
+    Json voided = orderReference(order);
+    appendMembers(voided, payload.toJson());
+    return {OutboxActions::orderVoid, QStringLiteral("void_") + order.clientUuid, voided};
+}
+
+// Worker side, for an order the back end has not seen: its queued creation
+// carries the void, unless the drain already has that creation in hand.
+void queueLocalVoid(Db& database, const LocalOrderModel& order, const OrderVoidPayload& payload,
+                    const PinSealer& sealer, const QString& now)
+{
+    const std::optional<OutboxItem> queued = OutboxRows::item(database, order.clientUuid);
+    if (queued && !isInFlightCreation(queued)) {
+        OutboxRows::updatePayload(database, order.clientUuid,
+                                  sealer.sealPins(voidedCreation(queued->payload, payload, now)));
+        return;
+    }
+    OutboxEntry entry = voidEntry(order, payload);
+    entry.payload = sealer.sealPins(std::move(entry.payload));
+    OutboxRows::enqueue(database, entry);
+}
+
 // A reply that cannot be read as a round counts as no reply.
 QCoro::Task<FireBatchResult> roundFromReply(QCoro::Task<Json> call)
 {
@@ -248,17 +273,25 @@ QCoro::Task<FireBatchResult> OrderRepository::_fireStoredOrder(LocalOrderModel o
 // unless the drain already has that creation in hand.
 QCoro::Task<> OrderRepository::_saveLocalRound(LocalOrderModel order, qint64 round, Json cart)
 {
-    const std::optional<OutboxItem> queued = co_await _outbox.getItem(order.clientUuid);
-    if (isInFlightCreation(queued)) {
-        co_await _localOrders.saveOrder(order);
-        const Json queuedRound{{"order_id", 0}, {"order_client_uuid", order.clientUuid}, {"cart", cart}};
-        co_await _enqueueSealed(OutboxActions::orderFire, fireKey(order.clientUuid, round), queuedRound);
-        co_return;
-    }
     const std::optional<qint64> localShiftKey = _localOnlyShiftKey(co_await _localShifts.getActiveShift());
     const bool isLocalShift = order.shiftId && order.shiftId == localShiftKey;
-    const Json payload = rewrittenCreation(order, cart, isLocalShift ? std::nullopt : order.shiftId);
-    co_await _localOrders.saveOrder(order, payload, OutboxActions::orderCreate, order.clientUuid);
+    const OutboxEntry creation{OutboxActions::orderCreate, order.clientUuid,
+                               rewrittenCreation(order, cart, isLocalShift ? std::nullopt : order.shiftId)};
+    const Json queuedRound{{"order_id", 0}, {"order_client_uuid", order.clientUuid}, {"cart", cart}};
+    const OutboxEntry roundEntry{OutboxActions::orderFire, fireKey(order.clientUuid, round),
+                                 _pinSealer.sealPins(queuedRound)};
+    const PinSealer* sealer = &_pinSealer;
+    auto job = [order, creation, roundEntry, sealer, now = _now()](Db& database) {
+        database.transaction([&] {
+            if (isInFlightCreation(OutboxRows::item(database, order.clientUuid))) {
+                OrderRows::save(database, order, std::nullopt, *sealer, now);
+                OutboxRows::enqueue(database, roundEntry);
+                return;
+            }
+            OrderRows::save(database, order, creation, *sealer, now);
+        });
+    };
+    co_await _database.run(std::move(job));
 }
 
 QCoro::Task<FireBatchResult> OrderRepository::_sendRound(LocalOrderModel order, SavedOrder saved, qint64 round,
@@ -276,8 +309,9 @@ QCoro::Task<FireBatchResult> OrderRepository::_sendRound(LocalOrderModel order, 
         co_await _takeBack(_localOrders.undoSaveOrder(std::move(saved)));
         throw *outcome.clientError;
     }
-    const Json queuedRound{{"order_id", serverOrderId}, {"cart", cart}};
-    co_await _enqueueSealed(OutboxActions::orderFire, fireKey(order.clientUuid, round), queuedRound);
+    const OutboxEntry queuedRound{OutboxActions::orderFire, fireKey(order.clientUuid, round),
+                                  Json{{"order_id", serverOrderId}, {"cart", cart}}};
+    co_await _queue(queuedRound);
     co_return localRound(round, serverOrderId, std::move(marked));
 }
 
@@ -295,29 +329,30 @@ QCoro::Task<> OrderRepository::voidOrder(OrderVoidPayload payload, std::optional
     if (order->paymentStatus == PaymentStatuses::voided) {
         co_return;
     }
-    co_await _localOrders.updateOrderStatus(order->clientUuid, PaymentStatuses::voided, OrderStatuses::canceled);
     const TillEffects till = voidTill(*order);
-    co_await _applyTill(till);
     if (hasServerId(*order)) {
+        co_await _writeVoid(*order, till, std::nullopt);
         co_await _sendVoid(*order, std::move(payload), till);
     } else {
-        co_await _queueLocalVoid(*order, std::move(payload));
+        co_await _writeVoid(*order, till, std::move(payload));
     }
 }
 
-// An order the back end has not seen: its queued creation carries the void,
-// unless the drain already has that creation in hand.
-QCoro::Task<> OrderRepository::_queueLocalVoid(LocalOrderModel order, OrderVoidPayload payload)
+QCoro::Task<> OrderRepository::_writeVoid(LocalOrderModel order, TillEffects effects,
+                                          std::optional<OrderVoidPayload> queued)
 {
-    const std::optional<OutboxItem> queued = co_await _outbox.getItem(order.clientUuid);
-    if (queued && !isInFlightCreation(queued)) {
-        co_await _outbox.updatePayload(order.clientUuid,
-                                       _pinSealer.sealPins(voidedCreation(queued->payload, payload, _now())));
-        co_return;
-    }
-    Json voided = orderReference(order);
-    appendMembers(voided, payload.toJson());
-    co_await _enqueueSealed(OutboxActions::orderVoid, QStringLiteral("void_") + order.clientUuid, std::move(voided));
+    const PinSealer* sealer = &_pinSealer;
+    auto job = [order, effects, queued, sealer, now = _now()](Db& database) {
+        database.transaction([&] {
+            OrderRows::updateStatus(database, order.clientUuid, PaymentStatuses::voided, OrderStatuses::canceled,
+                                    std::nullopt, now);
+            effects.apply(database, now);
+            if (queued) {
+                queueLocalVoid(database, order, *queued, *sealer, now);
+            }
+        });
+    };
+    co_await _database.run(std::move(job));
 }
 
 QCoro::Task<> OrderRepository::_sendVoid(LocalOrderModel order, OrderVoidPayload payload, TillEffects effects)
@@ -333,9 +368,8 @@ QCoro::Task<> OrderRepository::_sendVoid(LocalOrderModel order, OrderVoidPayload
         co_await _takeBack(_restoreOrder(std::move(order), effects));
         throw *outcome.clientError;
     }
-    Json voided = orderReference(order);
-    appendMembers(voided, body);
-    co_await _enqueueSealed(OutboxActions::orderVoid, QStringLiteral("void_") + order.clientUuid, std::move(voided));
+    const OutboxEntry queued = voidEntry(order, payload);
+    co_await _queue(queued);
 }
 
 QCoro::Task<Json> OrderRepository::refundOrder(OrderRefundPayload payload, std::optional<QString> clientUuid)
@@ -348,15 +382,32 @@ QCoro::Task<Json> OrderRepository::refundOrder(OrderRefundPayload payload, std::
     }
     const RefundOutcome outcome = OrderRefundRule::apply(*order, payload.items);
     const TillEffects till = moneyBack(*order, outcome.amount);
-    co_await _applyTill(till);
-    const QString lines = compact(outcome.lines);
-    co_await _localOrders.updateOrderStatus(order->clientUuid, outcome.paymentStatus, std::nullopt, lines);
     if (hasServerId(*order)) {
+        co_await _writeRefund(order->clientUuid, outcome, till, std::nullopt);
         co_return co_await _sendRefund(*order, std::move(payload), outcome, till);
     }
-    co_await _enqueueSealed(OutboxActions::orderRefund, _refundKey(order->clientUuid),
-                            queuedRefund(*order, payload, outcome.amount));
+    const OutboxEntry queued = _refundEntry(*order, payload, outcome.amount);
+    co_await _writeRefund(order->clientUuid, outcome, till, queued);
     co_return queuedOffline(outcome.amount);
+}
+
+QCoro::Task<> OrderRepository::_writeRefund(QString clientUuid, RefundOutcome refund, TillEffects effects,
+                                            std::optional<OutboxEntry> queued)
+{
+    if (queued) {
+        queued->payload = _pinSealer.sealPins(std::move(queued->payload));
+    }
+    auto job = [clientUuid, refund, effects, queued, now = _now()](Db& database) {
+        database.transaction([&] {
+            effects.apply(database, now);
+            OrderRows::updateStatus(database, clientUuid, refund.paymentStatus, std::nullopt, compact(refund.lines),
+                                    now);
+            if (queued) {
+                OutboxRows::enqueue(database, *queued);
+            }
+        });
+    };
+    co_await _database.run(std::move(job));
 }
 
 QCoro::Task<Json> OrderRepository::_sendRefund(LocalOrderModel order, OrderRefundPayload payload, RefundOutcome refund,
@@ -372,8 +423,8 @@ QCoro::Task<Json> OrderRepository::_sendRefund(LocalOrderModel order, OrderRefun
         co_await _takeBack(_restoreOrder(std::move(order), effects));
         throw *sent.clientError;
     }
-    co_await _enqueueSealed(OutboxActions::orderRefund, _refundKey(order.clientUuid),
-                            queuedRefund(order, payload, refund.amount));
+    const OutboxEntry queued = _refundEntry(order, payload, refund.amount);
+    co_await _queue(queued);
     co_return queuedOffline(refund.amount);
 }
 
@@ -388,11 +439,20 @@ QCoro::Task<Json> OrderRepository::_postRefund(qint64 serverOrderId, QString cli
 
 QCoro::Task<> OrderRepository::_restoreOrder(LocalOrderModel order, TillEffects effects)
 {
-    co_await _localOrders.saveOrder(std::move(order));
-    co_await _applyTill(effects.reversed());
+    const PinSealer* sealer = &_pinSealer;
+    auto job = [order, effects, sealer, now = _now()](Db& database) {
+        database.transaction([&] {
+            OrderRows::save(database, order, std::nullopt, *sealer, now);
+            effects.reversed().apply(database, now);
+        });
+    };
+    co_await _database.run(std::move(job));
 }
 
-QString OrderRepository::_refundKey(const QString& orderClientUuid) const
+OutboxEntry OrderRepository::_refundEntry(const LocalOrderModel& order, const OrderRefundPayload& payload,
+                                          double amount) const
 {
-    return QStringLiteral("refund_%1_%2").arg(orderClientUuid).arg(_clock.now().toMSecsSinceEpoch() * 1000);
+    const QString key =
+        QStringLiteral("refund_%1_%2").arg(order.clientUuid).arg(_clock.now().toMSecsSinceEpoch() * 1000);
+    return {OutboxActions::orderRefund, key, queuedRefund(order, payload, amount)};
 }

@@ -2,6 +2,7 @@
 
 #include "core/constants/outbox_actions.h"
 #include "core/constants/outbox_statuses.h"
+#include "core/constants/server_row_key.h"
 #include "core/storage/local_database_service.h"
 
 #include <QDateTime>
@@ -24,6 +25,19 @@ constexpr int recentItemsLimit = 100;
 const QString insertSql =
     QStringLiteral("INSERT INTO pos_outbox (client_uuid, action_type, payload_json, status, retry_count, created_at) "
                    "VALUES (?, ?, ?, ?, 0, ?)");
+const QString replaceSql = QStringLiteral(
+    "INSERT OR REPLACE INTO pos_outbox (client_uuid, action_type, payload_json, status, retry_count, created_at) "
+    "VALUES (?, ?, ?, ?, 0, ?)");
+const QString cancelSql = QStringLiteral("UPDATE pos_outbox SET status = ? WHERE id = ?");
+const QString cancelCreationSql =
+    QStringLiteral("UPDATE pos_outbox SET status = ? WHERE client_uuid = ? AND action_type IN (?, ?)");
+const QString settlementsSql = QStringLiteral("SELECT id, client_uuid, payload_json, created_at\n"
+                                              "FROM pos_outbox\n"
+                                              "WHERE action_type = ? AND status != ?\n"
+                                              "ORDER BY created_at DESC");
+const QString requeueSql = QStringLiteral("UPDATE pos_outbox SET status = ? WHERE status = ?");
+const QString pruneSql = QStringLiteral("DELETE FROM pos_outbox WHERE status IN (?, ?) AND created_at < ?");
+constexpr qint64 prunedAfterSeconds = 7 * 24 * 60 * 60;
 const QString markSyncedSql = QStringLiteral(
     "UPDATE pos_outbox SET status = ?, synced_at = ?, last_attempt_at = ?, error_message = NULL WHERE client_uuid = ?");
 const QString markFailedSql = QStringLiteral(
@@ -42,6 +56,19 @@ const QString deadLetterCountSql = QStringLiteral("SELECT COUNT(*) as count FROM
 const QString itemSql = QStringLiteral("SELECT * FROM pos_outbox WHERE client_uuid = ? LIMIT 1");
 const QString updatePayloadSql = QStringLiteral("UPDATE pos_outbox SET payload_json = ? WHERE client_uuid = ?");
 const QString updatePayloadByIdSql = QStringLiteral("UPDATE pos_outbox SET payload_json = ? WHERE id = ?");
+// Work still on its way to the back end names an order by its row key, by its
+// "srv_" key, by "order_id" in the payload or by "order_client_uuid". Payloads
+// are compact JSON, so a key and its value sit side by side. The id is found
+// with GLOB (any occurrence followed by a non-digit), the client key with
+// instr(): both are bound, and neither lets the key's own characters act as
+// wildcards.
+const QString unconfirmedByKeyOrIdSql = QStringLiteral(
+    "SELECT 1 FROM pos_outbox WHERE status IN (?, ?, ?) "
+    "AND (client_uuid = ? OR client_uuid = ? OR payload_json GLOB ? OR instr(payload_json, ?) > 0) LIMIT 1");
+const QString unconfirmedByKeySql = QStringLiteral(
+    "SELECT 1 FROM pos_outbox WHERE status IN (?, ?, ?) AND (client_uuid = ? OR instr(payload_json, ?) > 0) LIMIT 1");
+const QVariantList unconfirmedStatuses{OutboxStatuses::pending, OutboxStatuses::syncing, OutboxStatuses::failed};
+
 // Unsent rows of the given action types; `%1` takes one "?" per type.
 const QString unsentOfTypesSql = QStringLiteral(
     "SELECT id, action_type, payload_json FROM pos_outbox WHERE status IN (?, ?) AND action_type IN (%1)");
@@ -64,6 +91,21 @@ QString now()
 QVariant nullable(const std::optional<QString>& text)
 {
     return text ? QVariant(*text) : QVariant();
+}
+
+// SQLite GLOB has no escape character: a metacharacter matches itself only
+// inside brackets.
+QString globLiteral(const QString& text)
+{
+    QString literal;
+    for (const QChar character : text) {
+        if (character == u'*' || character == u'?' || character == u'[') {
+            literal += u'[' + QString(character) + u']';
+        } else {
+            literal += character;
+        }
+    }
+    return literal;
 }
 
 // Compact, keys in insertion order: the server order merge searches this text.
@@ -189,6 +231,86 @@ template <typename Patch> void patchPayloads(Db& database, const QStringList& ac
 
 } // namespace
 
+void OutboxRows::enqueue(Db& database, const OutboxEntry& entry, std::optional<QString> createdAt)
+{
+    database.exec(insertSql,
+                  {entry.clientUuid, entry.actionType, encodePayload(entry.payload), OutboxStatuses::pending,
+                   createdAt.value_or(now())});
+}
+
+qint64 OutboxRows::replace(Db& database, const OutboxEntry& entry, const QString& createdAt)
+{
+    return database.insert(
+        replaceSql,
+        {entry.clientUuid, entry.actionType, encodePayload(entry.payload), OutboxStatuses::pending, createdAt});
+}
+
+std::optional<SqlRow> OutboxRows::row(Db& database, const QString& clientUuid)
+{
+    return database.queryFirst(itemSql, {clientUuid});
+}
+
+std::optional<OutboxItem> OutboxRows::item(Db& database, const QString& clientUuid)
+{
+    const std::optional<SqlRow> stored = row(database, clientUuid);
+    return stored ? std::optional<OutboxItem>(OutboxItem::fromRow(*stored)) : std::nullopt;
+}
+
+void OutboxRows::restore(Db& database, const SqlRow& row)
+{
+    database.insertOrReplace(QStringLiteral("pos_outbox"), row);
+}
+
+void OutboxRows::cancel(Db& database, qint64 rowId)
+{
+    database.exec(cancelSql, {OutboxStatuses::canceled, rowId});
+}
+
+void OutboxRows::updatePayload(Db& database, const QString& clientUuid, const Json& payload)
+{
+    database.exec(updatePayloadSql, {encodePayload(payload), clientUuid});
+}
+
+void OutboxRows::markStatus(Db& database, const QString& clientUuid, const QString& status,
+                            const std::optional<QString>& errorMessage)
+{
+    const QString time = now();
+    if (status == OutboxStatuses::synced) {
+        database.exec(markSyncedSql, {status, time, time, clientUuid});
+    } else if (status == OutboxStatuses::failed) {
+        database.exec(markFailedSql, {status, nullable(errorMessage), time, clientUuid});
+    } else {
+        database.exec(markOtherSql, {status, nullable(errorMessage), time, clientUuid});
+    }
+}
+
+void OutboxRows::cancelOrderCreation(Db& database, const QString& orderClientUuid)
+{
+    database.exec(
+        cancelCreationSql,
+        {OutboxStatuses::canceled, orderClientUuid, OutboxActions::orderCreate, OutboxActions::orderCheckout});
+}
+
+QList<SqlRow> OutboxRows::queuedSettlements(Db& database)
+{
+    return database.query(settlementsSql, {OutboxActions::khataSettle, OutboxStatuses::canceled});
+}
+
+bool OutboxRows::hasUnconfirmedWorkFor(Db& database, const QString& clientUuid, std::optional<qint64> serverOrderId)
+{
+    const QString namedByClientUuid =
+        QStringLiteral("\"order_client_uuid\":") + QString::fromStdString(Json(clientUuid.toStdString()).dump());
+    if (!serverOrderId) {
+        return database
+            .queryFirst(unconfirmedByKeySql, unconfirmedStatuses + QVariantList{clientUuid, namedByClientUuid})
+            .has_value();
+    }
+    const QString namedByServerId = u'*'
+        + globLiteral(QStringLiteral("\"order_id\":") + QString::number(*serverOrderId)) + QStringLiteral("[^0-9]*");
+    const QVariantList names{clientUuid, ServerRowKey::of(*serverOrderId), namedByServerId, namedByClientUuid};
+    return database.queryFirst(unconfirmedByKeyOrIdSql, unconfirmedStatuses + names).has_value();
+}
+
 OutboxRepository::OutboxRepository(LocalDatabaseService& database)
     : _database(database)
 {
@@ -196,23 +318,16 @@ OutboxRepository::OutboxRepository(LocalDatabaseService& database)
 
 QCoro::Task<> OutboxRepository::enqueue(QString actionType, QString clientUuid, Json payload)
 {
-    const QVariantList values{clientUuid, actionType, encodePayload(payload), OutboxStatuses::pending, now()};
-    auto job = [values](Db& database) { database.exec(insertSql, values); };
+    OutboxEntry entry{std::move(actionType), std::move(clientUuid), std::move(payload)};
+    auto job = [entry](Db& database) { OutboxRows::enqueue(database, entry); };
     co_await _database.run(std::move(job));
 }
 
 QCoro::Task<> OutboxRepository::markStatus(QString clientUuid, QString status, std::optional<QString> errorMessage)
 {
-    const QString time = now();
-    QString sql = markOtherSql;
-    QVariantList values{status, nullable(errorMessage), time, clientUuid};
-    if (status == OutboxStatuses::synced) {
-        sql = markSyncedSql;
-        values = {status, time, time, clientUuid};
-    } else if (status == OutboxStatuses::failed) {
-        sql = markFailedSql;
-    }
-    auto job = [sql, values](Db& database) { database.exec(sql, values); };
+    auto job = [clientUuid, status, errorMessage](Db& database) {
+        OutboxRows::markStatus(database, clientUuid, status, errorMessage);
+    };
     co_await _database.run(std::move(job));
 }
 
@@ -238,18 +353,13 @@ QCoro::Task<int> OutboxRepository::getDeadLetterCount()
 
 QCoro::Task<std::optional<OutboxItem>> OutboxRepository::getItem(QString clientUuid)
 {
-    const QVariantList values{clientUuid};
-    const QList<OutboxItem> items = co_await _readItems(itemSql, values);
-    if (items.isEmpty()) {
-        co_return std::nullopt;
-    }
-    co_return items.first();
+    auto job = [clientUuid](Db& database) { return OutboxRows::item(database, clientUuid); };
+    co_return co_await _database.run(std::move(job));
 }
 
 QCoro::Task<> OutboxRepository::updatePayload(QString clientUuid, Json payload)
 {
-    const QVariantList values{encodePayload(payload), clientUuid};
-    auto job = [values](Db& database) { database.exec(updatePayloadSql, values); };
+    auto job = [clientUuid, payload](Db& database) { OutboxRows::updatePayload(database, clientUuid, payload); };
     co_await _database.run(std::move(job));
 }
 
@@ -320,6 +430,17 @@ QCoro::Task<> OutboxRepository::updatePendingShiftId(qint64 serverShiftId, QStri
         });
     };
     co_await _database.run(std::move(job));
+}
+
+void OutboxRepository::requeueInterruptedRows(Db& database)
+{
+    database.exec(requeueSql, {OutboxStatuses::pending, OutboxStatuses::syncing});
+}
+
+void OutboxRepository::pruneFinishedRows(Db& database)
+{
+    const QString prunedBefore = QDateTime::currentDateTime().addSecs(-prunedAfterSeconds).toString(Qt::ISODateWithMs);
+    database.exec(pruneSql, {OutboxStatuses::synced, OutboxStatuses::canceled, prunedBefore});
 }
 
 QCoro::Task<QList<OutboxItem>> OutboxRepository::_readItems(QString sql, QVariantList values)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/storage/db.h"
 #include "core/utils/json.h"
 #include "pos/repositories/outbox_item.h"
 
@@ -11,6 +12,47 @@
 #include <optional>
 
 class LocalDatabaseService;
+
+// Work for the back end as a user action queues it.
+struct OutboxEntry {
+    QString actionType;
+    QString clientUuid; // also the idempotency key of the request
+    Json payload = Json::object();
+};
+
+// The statements on `pos_outbox` that other repositories' jobs run inside
+// their own transaction, so that what one user action queues commits with
+// everything else it writes. They run on the database worker, open no
+// transaction of their own and fail with the database's error.
+class OutboxRows {
+public:
+    // Adds a "pending" row, created at `createdAt` (local ISO-8601 text) or
+    // else now. A client key already queued fails with SQLite's
+    // unique-constraint error. The payload must be a JSON object.
+    static void enqueue(Db& database, const OutboxEntry& entry, std::optional<QString> createdAt = std::nullopt);
+    // Queues the entry as a fresh "pending" row at the end of the queue,
+    // replacing any row of its key; yields the new row's id.
+    static qint64 replace(Db& database, const OutboxEntry& entry, const QString& createdAt);
+    // The row of a client key as stored, to be put back with `restore`.
+    static std::optional<SqlRow> row(Db& database, const QString& clientUuid);
+    static std::optional<OutboxItem> item(Db& database, const QString& clientUuid);
+    static void restore(Db& database, const SqlRow& row);
+    static void cancel(Db& database, qint64 rowId);
+    // Replaces the payload only; status, counters and times stay.
+    static void updatePayload(Db& database, const QString& clientUuid, const Json& payload);
+    // As OutboxRepository::markStatus.
+    static void markStatus(Db& database, const QString& clientUuid, const QString& status,
+                           const std::optional<QString>& errorMessage = std::nullopt);
+    // Withdraws the queued creation or settlement of an order the back end never saw.
+    static void cancelOrderCreation(Db& database, const QString& orderClientUuid);
+    // Settlements of house credit still to be sent or sent, not withdrawn,
+    // newest first: `id`, `client_uuid`, `payload_json`, `created_at`.
+    static QList<SqlRow> queuedSettlements(Db& database);
+    // Whether work not yet confirmed by the back end names the order: by the
+    // row's key `clientUuid`, by its "srv_" key or the server id in a payload
+    // (given `serverOrderId`), or by "order_client_uuid" in a payload.
+    static bool hasUnconfirmedWorkFor(Db& database, const QString& clientUuid, std::optional<qint64> serverOrderId);
+};
 
 // The durable queue of back-end work not yet confirmed (`pos_outbox`). Rows
 // are addressed by their client key; payloads are stored as compact JSON with
@@ -47,6 +89,13 @@ public:
     QCoro::Task<> updatePendingOrdersCustomerId(QString customerClientUuid, qint64 serverCustomerId);
     // After a shift opened offline received its server id.
     QCoro::Task<> updatePendingShiftId(qint64 serverShiftId, QString localShiftUuid);
+
+    // Steps of every open of the database, run before any job; see
+    // LocalDatabaseService. Work left "syncing" by a stopped register is
+    // offered again; finished work ("synced", "canceled") created more than a
+    // week ago is pruned.
+    static void requeueInterruptedRows(Db& database);
+    static void pruneFinishedRows(Db& database);
 
 private:
     QCoro::Task<QList<OutboxItem>> _readItems(QString sql, QVariantList values);

@@ -1,10 +1,10 @@
 #include "pos/repositories/server_order_merge.h"
 
 #include "core/constants/order_statuses.h"
-#include "core/constants/outbox_statuses.h"
 #include "core/constants/server_row_key.h"
 #include "core/storage/db.h"
 #include "core/utils/json_read.h"
+#include "pos/repositories/outbox_repository.h"
 #include "pos/repositories/stored_order_lines.h"
 
 #include <QDateTime>
@@ -17,19 +17,6 @@ namespace {
 
 const QString byServerIdSql = QStringLiteral("SELECT * FROM local_orders WHERE server_order_id = ? LIMIT 1");
 const QString byClientUuidSql = QStringLiteral("SELECT * FROM local_orders WHERE client_uuid = ? LIMIT 1");
-
-// Work still on its way to the back end names the order by its row key, by its
-// "srv_" key, by "order_id" in the payload or by "order_client_uuid". Payloads
-// are compact JSON, so a key and its value sit side by side. The id is found
-// with GLOB (any occurrence followed by a non-digit), the client key with
-// instr(): both are bound, and neither lets the key's own characters act as
-// wildcards.
-const QString protectedByKeyOrIdSql = QStringLiteral(
-    "SELECT 1 FROM pos_outbox WHERE status IN (?, ?, ?) "
-    "AND (client_uuid = ? OR client_uuid = ? OR payload_json GLOB ? OR instr(payload_json, ?) > 0) LIMIT 1");
-const QString protectedByKeySql = QStringLiteral(
-    "SELECT 1 FROM pos_outbox WHERE status IN (?, ?, ?) AND (client_uuid = ? OR instr(payload_json, ?) > 0) LIMIT 1");
-const QVariantList unfinishedStatuses{OutboxStatuses::pending, OutboxStatuses::syncing, OutboxStatuses::failed};
 
 const QString updateSql = QStringLiteral(
     "UPDATE local_orders SET server_order_id = ?, daily_seq = ?, display_order_id = ?, order_type = ?, "
@@ -66,21 +53,6 @@ QVariant valueOr(const std::optional<qint64>& value, const QVariant& fallback)
 QVariant valueOr(const std::optional<QString>& value, const QVariant& fallback)
 {
     return value ? QVariant(*value) : fallback;
-}
-
-// SQLite GLOB has no escape character: a metacharacter matches itself only
-// inside brackets.
-QString globLiteral(const QString& text)
-{
-    QString literal;
-    for (const QChar character : text) {
-        if (character == u'*' || character == u'?' || character == u'[') {
-            literal += u'[' + QString(character) + u']';
-        } else {
-            literal += character;
-        }
-    }
-    return literal;
 }
 
 struct Merged {
@@ -126,37 +98,18 @@ struct Merged {
     }
 };
 
-std::optional<SqlRow> firstRow(Db& database, const QString& sql, const QVariant& value)
-{
-    const QList<SqlRow> rows = database.query(sql, {value});
-    return rows.isEmpty() ? std::nullopt : std::optional<SqlRow>(rows.first());
-}
-
 std::optional<SqlRow> findLocalRow(Db& database, const Merged& order)
 {
     if (order.hasServerId()) {
-        if (auto row = firstRow(database, byServerIdSql, order.serverId)) {
+        if (auto row = database.queryFirst(byServerIdSql, {order.serverId})) {
             return row;
         }
     }
     const std::optional<QString>& clientUuid = order.summary.clientUuid;
     if (clientUuid && !clientUuid->isEmpty()) {
-        return firstRow(database, byClientUuidSql, *clientUuid);
+        return database.queryFirst(byClientUuidSql, {*clientUuid});
     }
     return std::nullopt;
-}
-
-bool hasQueuedWork(Db& database, const QString& key, const Merged& order)
-{
-    const QString namedByClientUuid =
-        QStringLiteral("\"order_client_uuid\":") + QString::fromStdString(Json(key.toStdString()).dump());
-    if (!order.hasServerId()) {
-        return !database.query(protectedByKeySql, unfinishedStatuses + QVariantList{key, namedByClientUuid}).isEmpty();
-    }
-    const QString namedByServerId = u'*'
-        + globLiteral(QStringLiteral("\"order_id\":") + QString::number(order.serverId)) + QStringLiteral("[^0-9]*");
-    const QVariantList names{key, ServerRowKey::of(order.serverId), namedByServerId, namedByClientUuid};
-    return !database.query(protectedByKeyOrIdSql, unfinishedStatuses + names).isEmpty();
 }
 
 void updateRow(Db& database, const SqlRow& row, const Merged& order, const QString& now)
@@ -165,7 +118,8 @@ void updateRow(Db& database, const SqlRow& row, const Merged& order, const QStri
     const QString key = row.value(clientUuidColumn).toString();
     const QString storedLines = row.value(itemsJsonColumn).toString();
     const QString lines = order.lines().value_or(storedLines.isEmpty() ? emptyLines : storedLines);
-    const bool isProtected = hasQueuedWork(database, key, order);
+    const bool isProtected = OutboxRows::hasUnconfirmedWorkFor(
+        database, key, order.hasServerId() ? std::optional<qint64>(order.serverId) : std::nullopt);
 
     QVariant orderStatus = order.localStatus();
     QVariant paymentStatus = summary.paymentStatus;

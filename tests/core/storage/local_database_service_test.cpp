@@ -1,4 +1,5 @@
 #include "core/storage/local_database_service.h"
+#include "pos/providers/storage_provider.h"
 
 #include "core/storage/database_error.h"
 #include "core/storage/raw_database_file.h"
@@ -162,7 +163,7 @@ protected:
 
     test::TempAppFolder _folder;
     QString _path = _folder.appDataPath() + QStringLiteral("/databases/kestro_pos_local.db");
-    LocalDatabaseService _service;
+    LocalDatabaseService _service{databaseOpenSteps()};
 };
 
 TEST_F(LocalDatabaseServiceTest, FreshFileHoldsExactlyTheCurrentSchemaInWalMode)
@@ -432,6 +433,33 @@ TEST_F(LocalDatabaseServiceTest, ConcurrentCallersAllReceiveTheFailureOfTheShare
     QCoro::Task<> second = _service.database();
     EXPECT_THROW(test::await(std::move(first)), DatabaseError);
     EXPECT_THROW(test::await(std::move(second)), DatabaseError);
+}
+
+// What the open steps below did, in order; they run on the database worker.
+QStringList& stepsRun()
+{
+    static QStringList steps;
+    return steps;
+}
+
+TEST(LocalDatabaseServiceOpenSteps, RunInOrderAtEveryOpenAndAFailingStepSkipsTheRest)
+{
+    test::TempAppFolder folder;
+    stepsRun().clear();
+    LocalDatabaseService service({[](Db&) { stepsRun().append(QStringLiteral("first")); },
+                                  [](Db& database) {
+                                      stepsRun().append(QStringLiteral("second"));
+                                      database.exec(QStringLiteral("UPDATE no_such_table SET x = 1"));
+                                  },
+                                  [](Db&) { stepsRun().append(QStringLiteral("third")); }});
+
+    test::await(service.database());
+    test::await(service.close());
+    test::await(service.run([](Db& database) { database.query(QStringLiteral("SELECT * FROM pos_outbox")); }));
+
+    EXPECT_EQ(stepsRun(),
+              (QStringList{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("first"),
+                           QStringLiteral("second")}));
 }
 
 struct HealingRow {

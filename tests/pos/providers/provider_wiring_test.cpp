@@ -15,6 +15,7 @@
 #include "pos/repositories/auth_repository.h"
 #include "pos/repositories/catalog_repository.h"
 #include "pos/repositories/customer_repository.h"
+#include "pos/repositories/local_settings_repository.h"
 #include "pos/repositories/order_repository.h"
 #include "pos/repositories/outbox_repository.h"
 #include "pos/repositories/shift_repository.h"
@@ -205,6 +206,23 @@ TEST_F(ProviderWiring, BuildsEachRepositoryOnceOverOneDatabaseAndTheBackEnd)
     const auto requests = _backend.requestsTo(QStringLiteral("GET"), QStringLiteral("/shifts/current"));
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests.first().headers.value(QStringLiteral("x-device-token")), deviceToken);
+}
+
+TEST_F(ProviderWiring, TheDatabaseCleansUpAtEveryOpenWhicheverStoreOpensIt)
+{
+    LocalDatabaseService& database = _container.read(localDatabaseServiceProvider);
+    test::await(database.run([](Db& db) {
+        db.exec(QStringLiteral("INSERT INTO pos_outbox (client_uuid, action_type, payload_json, status, created_at) "
+                               "VALUES ('drop_1', 'cash_drop', '{}', 'syncing', '2099-01-01T00:00:00.000')"));
+    }));
+    test::await(database.close());
+
+    test::await(_container.read(localSettingsRepositoryProvider).getCachedTaxRate(QStringLiteral("cash")));
+
+    const auto rows = test::await(database.run(
+        [](Db& db) { return db.query(QStringLiteral("SELECT status FROM pos_outbox WHERE client_uuid = 'drop_1'")); }));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().value(QStringLiteral("status")).toString(), QStringLiteral("pending"));
 }
 
 TEST_F(ProviderWiring, InvalidatingTheApiClientRebuildsEveryRepositoryThatCallsTheBackEnd)

@@ -80,7 +80,7 @@ void CustomerRepositoryFixture::SetUp()
     _api = std::make_unique<NetworkApiClient>(*_config);
     _sealer = await(PinSealer::fromCredentialStore(_credentials));
     _shifts = std::make_unique<LocalShiftRepository>(_database, *_sealer, _clock);
-    _repository = std::make_unique<CustomerRepository>(*_api, _customers, _outbox, *_shifts, _clock);
+    _repository = std::make_unique<CustomerRepository>(*_api, _database, _customers, _clock);
     await(_shifts->openShiftLocally(QStringLiteral("2025-03-09T09:00:00.000"), QStringLiteral("shift_test"), 7,
                                     QStringLiteral("Bilal Ahmed"), 5000));
 }

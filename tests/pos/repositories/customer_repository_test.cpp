@@ -1,7 +1,9 @@
 #include "pos/repositories/customer_repository.h"
 
 #include "core/api/api_exception.h"
+#include "core/storage/database_error.h"
 #include "pos/repositories/customer_fixture.h"
+#include "pos/repositories/refused_queue.h"
 #include "support/await.h"
 #include "support/failure_of.h"
 #include "support/qstring_printer.h"
@@ -245,6 +247,40 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"update403", "PUT", "/customers/*", &raiseLimit, 403},
                       RefusalCase{"update400", "PUT", "/customers/*", &raiseLimit, 400}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
+
+struct OfflineCallCase {
+    const char* name;
+    QString method;
+    QString path;
+    QCoro::Task<> (*call)(CustomerRepository&);
+};
+
+void PrintTo(const OfflineCallCase& callCase, std::ostream* out)
+{
+    *out << callCase.name;
+}
+
+class WholeOfflineCalls : public CustomerRepositoryTest, public ::testing::WithParamInterface<OfflineCallCase> { };
+
+// Offline, the call's last write, its outbox row, fails: the balance, the
+// drawer and the cached customer must not change without it.
+TEST_P(WholeOfflineCalls, LeaveNothingWhenTheirOutboxRowCannotBeWritten)
+{
+    cacheImran();
+    _backend.setReply(GetParam().method, GetParam().path, serverError());
+    test::refuseOutboxWrites(_database);
+    const QStringList before = test::actionTables(_database);
+
+    test::failureOf<DatabaseError>(GetParam().call(*_repository));
+
+    EXPECT_EQ(test::actionTables(_database), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, WholeOfflineCalls,
+                         ::testing::Values(OfflineCallCase{"settle", "POST", "/customers/*/khata/settle", &settleCash},
+                                           OfflineCallCase{"create", "POST", "/customers", &createNew},
+                                           OfflineCallCase{"update", "PUT", "/customers/*", &raiseLimit}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 struct OfflineSettleCase {
     const char* name;

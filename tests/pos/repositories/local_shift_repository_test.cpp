@@ -1,10 +1,13 @@
 #include "pos/repositories/local_shift_repository.h"
 
+#include "core/storage/database_error.h"
 #include "core/storage/in_memory_credential_store.h"
 #include "core/storage/local_database_service.h"
 #include "core/storage/pin_sealer.h"
 #include "pos/repositories/local_order_repository.h"
+#include "pos/repositories/refused_queue.h"
 #include "support/await.h"
+#include "support/failure_of.h"
 #include "support/manual_clock.h"
 #include "support/qstring_printer.h"
 #include "support/temp_app_folder.h"
@@ -274,6 +277,97 @@ TEST_F(LocalShiftRepositoryTest, CashDropsMoveTheActiveRowByItsRowKey)
                               .newExpectedCash = 0}));
     EXPECT_EQ(shiftRow(3).value("current_cash").toDouble(), 5000.0);
 }
+
+TEST_F(LocalShiftRepositoryTest, QueuedOpenDropAndCloseCommitTheirRowWithTheChangeAndOnlyWithIt)
+{
+    const auto queued = [](const char* actionType, const char* clientUuid, Json payload) {
+        return OutboxEntry{QString::fromUtf8(actionType), QString::fromUtf8(clientUuid), std::move(payload)};
+    };
+    test::await(_shifts->openShiftLocally(openedAtText, QStringLiteral("shift_uuid_1"), 7, QStringLiteral("Bilal"),
+                                          5000, queued("shift_open", "shift_uuid_1", {{"opening_float", 5000}})));
+    test::await(_shifts->recordCashDropLocally(
+        QStringLiteral("paid_out"), 200,
+        queued("cash_drop", "cash_drop_1", {{"type", "paid_out"}, {"amount", 200}, {"manager_pin", "2580"}})));
+    test::await(_shifts->closeShiftLocally(nowText, Json::object(), 4800,
+                                           queued("shift_close", "shift_close_1", {{"counted_cash", 4800}})));
+    // With no shift left to record on, nothing is queued.
+    test::await(_shifts->recordCashDropLocally(QStringLiteral("paid_in"), 50,
+                                               queued("cash_drop", "cash_drop_2", {{"amount", 50}})));
+    test::await(_shifts->closeShiftLocally(nowText, Json::object(), 0,
+                                           queued("shift_close", "shift_close_2", {{"counted_cash", 0}})));
+
+    const QList<SqlRow> queuedRows = outboxRows();
+    ASSERT_EQ(queuedRows.size(), 3);
+    EXPECT_EQ(queuedRows[0].value("client_uuid").toString(), "shift_uuid_1");
+    EXPECT_EQ(queuedRows[1].value("client_uuid").toString(), "cash_drop_1");
+    EXPECT_EQ(openedPayload(queuedRows[1], {"manager_pin"}).at("manager_pin"), "2580");
+    EXPECT_EQ(queuedRows[2].value("client_uuid").toString(), "shift_close_1");
+    EXPECT_EQ(shiftRow(1).value("current_cash").toDouble(), 4800.0);
+    EXPECT_EQ(shiftRow(1).value("status").toString(), "closed");
+}
+
+struct WholeShiftActionCase {
+    const char* name;
+    QCoro::Task<> (*act)(LocalShiftRepository& shifts);
+};
+
+void PrintTo(const WholeShiftActionCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class WholeShiftActions : public LocalShiftRepositoryTest,
+                          public ::testing::WithParamInterface<WholeShiftActionCase> { };
+
+// The action's outbox row fails: its shift, drawer and order writes must not
+// stay without it.
+TEST_P(WholeShiftActions, LeaveNothingWhenTheirOutboxRowCannotBeWritten)
+{
+    insertShift({.shiftUuid = "shift_uuid_1", .rowKey = 3, .currentCash = 5200});
+    insertOrder({.clientUuid = "open", .orderStatus = "in_kitchen", .paymentStatus = "unpaid", .shiftId = 3});
+    test::refuseOutboxWrites(_database);
+    const QStringList before = test::actionTables(_database);
+
+    test::failureOf<DatabaseError>(GetParam().act(*_shifts));
+
+    EXPECT_EQ(test::actionTables(_database), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shifts, WholeShiftActions,
+    ::testing::Values(
+        WholeShiftActionCase{"open",
+                             [](LocalShiftRepository& shifts) -> QCoro::Task<> {
+                                 const QString key = QStringLiteral("shift_uuid_2");
+                                 const QString cashier = QStringLiteral("Hina");
+                                 OutboxEntry queued{QStringLiteral("shift_open"), key};
+                                 co_await shifts.openShiftLocally(nowText, key, 8, cashier, 1000, queued);
+                             }},
+        WholeShiftActionCase{"cash_drop",
+                             [](LocalShiftRepository& shifts) -> QCoro::Task<> {
+                                 const QString type = QStringLiteral("paid_in");
+                                 OutboxEntry queued{QStringLiteral("cash_drop"), QStringLiteral("cash_drop_1")};
+                                 co_await shifts.recordCashDropLocally(type, 300, queued);
+                             }},
+        WholeShiftActionCase{"close",
+                             [](LocalShiftRepository& shifts) -> QCoro::Task<> {
+                                 OutboxEntry queued{QStringLiteral("shift_close"), QStringLiteral("shift_close_1")};
+                                 const Json denominations = Json::object();
+                                 co_await shifts.closeShiftLocally(nowText, denominations, 5200, queued);
+                             }},
+        WholeShiftActionCase{"handover",
+                             [](LocalShiftRepository& shifts) -> QCoro::Task<> {
+                                 const QString cashier = QStringLiteral("Hina");
+                                 const QString pin = QStringLiteral("5678");
+                                 co_await shifts.handoverShiftLocally(true, 8, cashier, pin, 3);
+                             }},
+        WholeShiftActionCase{"waste_close",
+                             [](LocalShiftRepository& shifts) -> QCoro::Task<> {
+                                 const QString pin = QStringLiteral("2580");
+                                 const QString reason = QStringLiteral("End of Day Waste");
+                                 co_await shifts.closeWasteLocally(true, pin, reason, 3);
+                             }}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(LocalShiftRepositoryTest, DrawerAdjustmentsReachOnlyTheActiveShift)
 {

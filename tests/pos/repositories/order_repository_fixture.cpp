@@ -27,8 +27,8 @@ OrderStoreFixture::OrderStoreFixture()
 
 std::unique_ptr<OrderRepository> OrderStoreFixture::repositoryOver(ApiClient& api)
 {
-    return std::make_unique<OrderRepository>(api, *_config, *_localOrders, *_shifts, _customers, _settings, _outbox,
-                                             *_sealer, _clock);
+    return std::make_unique<OrderRepository>(api, *_config, _database, *_localOrders, *_shifts, _settings, *_sealer,
+                                             _clock);
 }
 
 QList<SqlRow> OrderStoreFixture::rows(const QString& sql, const QVariantList& values)

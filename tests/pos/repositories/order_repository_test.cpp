@@ -1,8 +1,10 @@
 #include "pos/repositories/order_repository.h"
 
 #include "core/api/api_exception.h"
+#include "core/storage/database_error.h"
 #include "pos/repositories/order_repository_fixture.h"
 #include "pos/repositories/param_case_name.h"
+#include "pos/repositories/refused_queue.h"
 #include "pos/repositories/scripted_api_client.h"
 #include "support/await.h"
 #include "support/failure_of.h"
@@ -446,6 +448,88 @@ TEST_F(OrderRepositoryTest, ConflictOnARepeatedKeyKeepsTheSale)
     EXPECT_EQ(outbox(saleKey)->status, "pending");
     EXPECT_DOUBLE_EQ(drawer(), 5232);
 }
+
+// One transaction per action ---------------------------------------------------
+
+using Fixture = test::OrderStoreFixture;
+
+struct WholeActionCase {
+    const char* name;
+    QCoro::Task<> (*act)(OrderRepository& orders);
+};
+
+void PrintTo(const WholeActionCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class WholeActions : public OrderRepositoryTest, public ::testing::WithParamInterface<WholeActionCase> { };
+
+// The action's last write, its outbox row, fails: its order row, day number,
+// drawer and credit writes must not stay without it.
+TEST_P(WholeActions, LeaveNothingWhenTheirOutboxRowCannotBeWritten)
+{
+    openShift(std::nullopt);
+    cacheCustomer(501, 1250);
+    store(storedOrder(QStringLiteral("ord_cash"), std::nullopt));
+    LocalOrderModel credit = storedOrder(QStringLiteral("ord_credit"), std::nullopt, QStringLiteral("khata"));
+    credit.customerId = 501;
+    store(credit);
+    store(storedOrder(QStringLiteral("ord_table"), std::nullopt, QStringLiteral("paylater"), QStringLiteral("unpaid")));
+    queue(QStringLiteral("order_create"), QStringLiteral("ord_table"), Json{{"client_uuid", "ord_table"}},
+          QStringLiteral("syncing"));
+    test::refuseOutboxWrites(_database);
+    const QStringList before = test::actionTables(_database);
+
+    test::failureOf<DatabaseError>(GetParam().act(*_orders));
+
+    EXPECT_EQ(test::actionTables(_database), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, WholeActions,
+    ::testing::Values(WholeActionCase{"cash_sale",
+                                      [](OrderRepository& orders) -> QCoro::Task<> {
+                                          const CreateOrderPayload request =
+                                              Fixture::sale(QStringLiteral("cash"), {Fixture::line(101, 100, 2)});
+                                          co_await orders.submitOrder(request);
+                                      }},
+                      WholeActionCase{"credit_sale",
+                                      [](OrderRepository& orders) -> QCoro::Task<> {
+                                          CreateOrderPayload request =
+                                              Fixture::sale(QStringLiteral("khata"), {Fixture::line(101, 100, 2)});
+                                          request.customer = Json{{"id", 501}};
+                                          co_await orders.submitOrder(request);
+                                      }},
+                      WholeActionCase{"cash_void",
+                                      [](OrderRepository& orders) -> QCoro::Task<> {
+                                          OrderVoidPayload payload;
+                                          payload.pin = voidPin;
+                                          const QString key = QStringLiteral("ord_cash");
+                                          co_await orders.voidOrder(payload, key);
+                                      }},
+                      WholeActionCase{"credit_void",
+                                      [](OrderRepository& orders) -> QCoro::Task<> {
+                                          OrderVoidPayload payload;
+                                          payload.pin = voidPin;
+                                          const QString key = QStringLiteral("ord_credit");
+                                          co_await orders.voidOrder(payload, key);
+                                      }},
+                      WholeActionCase{"refund",
+                                      [](OrderRepository& orders) -> QCoro::Task<> {
+                                          OrderRefundPayload payload;
+                                          payload.items = Json::array({Json{{"line_index", 0}, {"quantity", 1}}});
+                                          const QString key = QStringLiteral("ord_cash");
+                                          co_await orders.refundOrder(payload, key);
+                                      }},
+                      WholeActionCase{
+                          "round_while_its_creation_is_sent",
+                          [](OrderRepository& orders) -> QCoro::Task<> {
+                              const QList<CartItem> ticket{Fixture::line(101, 100, 2, 1), Fixture::line(402, 120, 2)};
+                              const QString key = QStringLiteral("ord_table");
+                              co_await orders.fireOrderBatch(0, ticket, key);
+                          }}),
+    test::paramCaseName<WholeActionCase>);
 
 // Kitchen rounds ----------------------------------------------------------------
 

@@ -15,6 +15,7 @@
 #include "core/utils/detached_task.h"
 #include "engine/messenger.h"
 #include "pos/providers/connectivity_provider.h"
+#include "pos/providers/storage_provider.h"
 #include "pos/repositories/local_customer_repository.h"
 #include "pos/repositories/local_order_repository.h"
 #include "pos/repositories/local_shift_repository.h"
@@ -34,7 +35,7 @@ constexpr int mostPasses = 20;
 
 QCoro::Task<> drain(QString apiBaseUrl)
 {
-    LocalDatabaseService database;
+    LocalDatabaseService database(databaseOpenSteps());
     const std::unique_ptr<PinSealer> sealer = PinSealer::fromKeyFile();
     const SystemClock clock;
     InMemoryPreferencesBackend preferencesBackend{Json{{"pos_location_id", 1}}};

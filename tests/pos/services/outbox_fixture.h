@@ -11,6 +11,7 @@
 #include "engine/messenger.h"
 #include "pos/providers/connectivity_provider.h"
 #include "pos/providers/scripted_connectivity_plugin.h"
+#include "pos/providers/storage_provider.h"
 #include "pos/repositories/local_customer_repository.h"
 #include "pos/repositories/local_order_repository.h"
 #include "pos/repositories/local_settings_repository.h"
@@ -78,7 +79,7 @@ protected:
     static Json orderPayload(const QString& clientUuid, const Json& cartLines);
 
     TempAppFolder _folder;
-    LocalDatabaseService _database;
+    LocalDatabaseService _database{databaseOpenSteps()};
     ManualClock _clock{QDateTime::currentDateTime()};
     InMemoryPreferencesBackend _preferencesBackend{Json{{"pos_location_id", 1}}};
     InMemoryCredentialStore _credentials;

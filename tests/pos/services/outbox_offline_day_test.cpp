@@ -30,8 +30,8 @@ const QString managerPin = QStringLiteral("482913");
 class OutboxOfflineDayTest : public test::OutboxFixture {
 protected:
     OutboxOfflineDayTest()
-        : _orders(*_api, *_config, *_localOrders, *_localShifts, _localCustomers, _settings, _outbox, *_sealer, _clock)
-        , _customers(*_api, _localCustomers, _outbox, *_localShifts, _clock)
+        : _orders(*_api, *_config, _database, *_localOrders, *_localShifts, _settings, *_sealer, _clock)
+        , _customers(*_api, _database, _localCustomers, _clock)
     {
     }
 
