@@ -1,6 +1,7 @@
 #include "support/fake_backend.h"
 
 #include "dev_backend/backend_server.h"
+#include "support/wait_until.h"
 
 #include <QHostAddress>
 
@@ -47,6 +48,17 @@ QList<RecordedRequest> FakeBackend::requestsTo(const QString& method, const QStr
 void FakeBackend::clearRequests()
 {
     _server->clearRequests();
+}
+
+bool FakeBackend::waitForRequests(const QString& method, const QString& path, qsizetype count)
+{
+    return waitUntil(_server.get(), &dev_backend::BackendServer::requestRecorded,
+                     [this, &method, &path, count] { return requestsTo(method, path).size() >= count; });
+}
+
+dev_backend::BackendServer& FakeBackend::server()
+{
+    return *_server;
 }
 
 } // namespace test

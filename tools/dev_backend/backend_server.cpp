@@ -138,7 +138,8 @@ bool BackendServer::handleRequest(const QHttpServerRequest& request, QTcpSocket*
         QTextStream(stdout) << recorded.method << ' ' << recorded.path << Qt::endl;
     }
     const ScriptedReply reply = _replyFor(recorded);
-    _requests.append(std::move(recorded));
+    _requests.append(recorded);
+    emit requestRecorded(recorded);
 
     // Answered from the event loop, never inside the server's read handler: the
     // server owns the socket until this call returns. With the socket as context,

@@ -45,6 +45,10 @@ public:
     // Prints one line per request (method and path only: queries and bodies carry PINs).
     void setPrintsRequests(bool printsRequests);
 
+signals:
+    // A request has joined the log, before its reply goes out.
+    void requestRecorded(const dev_backend::RecordedRequest& request);
+
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
     void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
