@@ -3,11 +3,16 @@
 #include "core/controls/controls_fixture.h"
 #include "core/services/log_capture.h"
 #include "core/theme/kestro_colors_extension.h"
+#include "support/wait_until.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPointer>
 
 #include <chrono>
+#include <memory>
 #include <stdexcept>
 
 using namespace std::chrono_literals;
@@ -26,6 +31,15 @@ QCoro::Task<> failAfter(const Clock* clock, int* runs, std::chrono::milliseconds
     co_await clock->sleep(delay);
     ++*runs;
     throw std::runtime_error("printer jammed");
+}
+
+// A key pressed and released on `widget`.
+void pressKey(QWidget* widget, Qt::Key key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
 }
 
 QColor blend(const QColor& top, double opacity, const QColor& bottom)
@@ -189,4 +203,81 @@ TEST_F(KestroAsyncButtonTest, VariantsPaintTheirColours)
         EXPECT_TRUE(isClose(painted, testCase.face))
             << toString(testCase.variant).toStdString() << " " << painted.name().toStdString();
     }
+}
+
+TEST_F(KestroAsyncButtonTest, ClickedFiresOnlyForPressesItTakes)
+{
+    KestroAsyncButton* settle = button();
+    int clicks = 0;
+    QObject::connect(settle, &QAbstractButton::clicked, settle, [&clicks] { ++clicks; });
+    tap(settle);
+    EXPECT_EQ(clicks, 0); // no action yet
+
+    int runs = 0;
+    settle->setOnPressed([this, &runs] { return countAfter(&_clock, &runs, 600ms); });
+    tap(settle);
+    tap(settle); // busy
+    _clock.advance(600ms);
+    tap(settle);
+    _clock.advance(600ms);
+
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(runs, 2);
+}
+
+TEST_F(KestroAsyncButtonTest, TheKeyboardPressesItOnceWhileItIsIdle)
+{
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+        const std::unique_ptr<KestroAsyncButton> settle(button());
+        int runs = 0;
+        settle->setOnPressed([this, &runs] { return countAfter(&_clock, &runs, 600ms); });
+
+        pressKey(settle.get(), key);
+        pressKey(settle.get(), key); // busy
+        _clock.advance(600ms);
+        EXPECT_EQ(runs, 1) << key;
+
+        settle->setLoading(true);
+        pressKey(settle.get(), key);
+        _clock.advance(600ms);
+        EXPECT_EQ(runs, 1) << key;
+    }
+}
+
+TEST_F(KestroAsyncButtonTest, TabGivesItAVisibleFocus)
+{
+    KestroAsyncButton* first = button(QStringLiteral("Cancel"));
+    KestroAsyncButton* settle = button();
+    settle->move(20, 100);
+    QApplication::setActiveWindow(&_window);
+    const QPoint topEdge(settle->width() / 2, 0);
+    const QColor unfocused = pixel(settle, topEdge);
+
+    first->setFocus();
+    pressKey(first, Qt::Key_Tab);
+
+    ASSERT_TRUE(settle->hasFocus());
+    EXPECT_TRUE(isClose(pixel(settle, topEdge), _colors.accentStrong, 40))
+        << pixel(settle, topEdge).name().toStdString();
+    EXPECT_FALSE(isClose(unfocused, _colors.accentStrong, 40)) << unfocused.name().toStdString();
+}
+
+TEST_F(KestroAsyncButtonTest, AssistiveTechnologySeesAButtonItCanPress)
+{
+    KestroAsyncButton* settle = button();
+    int runs = 0;
+    settle->setOnPressed([this, &runs] { return countAfter(&_clock, &runs, 600ms); });
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(settle);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::Button);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Settle Order"));
+
+    // The press is Qt's own animated click, timed by Qt: its release is awaited.
+    ASSERT_NE(accessible->actionInterface(), nullptr);
+    bool isClicked = false;
+    QObject::connect(settle, &QAbstractButton::clicked, settle, [&isClicked] { isClicked = true; });
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(test::waitUntil(settle, &QAbstractButton::clicked, [&isClicked] { return isClicked; }));
+    _clock.advance(600ms);
+    EXPECT_EQ(runs, 1);
 }
