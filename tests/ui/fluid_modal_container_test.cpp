@@ -1,4 +1,4 @@
-#include "core/controls/fluid_modal_container.h"
+#include "ui/fluid_modal_container.h"
 
 #include "core/controls/controls_fixture.h"
 #include "core/utils/detached_task.h"
