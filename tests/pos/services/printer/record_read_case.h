@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace test {
 
 // One JSON input of a record reader and what it must give: the written keys
@@ -14,6 +16,11 @@ struct ReadCase {
     const char* json;
     const char* expected;
 };
+
+inline void PrintTo(const ReadCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 template <typename Record> void expectRead(const ReadCase& c)
 {
