@@ -10,6 +10,8 @@
 
 #include <optional>
 
+struct CheckoutResult;
+struct OrderDetail;
 struct OrderItemDetail;
 
 // One line of a customer receipt or guest check.
@@ -28,6 +30,25 @@ struct ReceiptItemPayload {
     // numbers numbers, else the JSON type error fails the read; a fractional
     // quantity is truncated toward zero.
     static ReceiptItemPayload fromJson(const Json& json);
+};
+
+// The store, terminal, tax and receipt texts resolved from the preferences and
+// the branch settings; an empty text is absent.
+struct ReceiptTexts {
+    QString storeName;
+    std::optional<QString> branchName;
+    std::optional<QString> address;
+    std::optional<QString> telephone;
+    std::optional<QString> terminalName;
+    std::optional<QString> businessNtn;
+    std::optional<QString> businessStrn;
+    std::optional<QString> headerMessage;
+    std::optional<QString> footerMessage; // a reprint's mark first
+    QString cashierName;                  // of a checkout: the signed-in staff member
+    bool isTaxEnabled = false;
+    bool isTaxInclusive = false;
+    double cashTaxRate = 0;
+    double cardTaxRate = 0;
 };
 
 // Everything a customer receipt or guest check prints, resolved beforehand:
@@ -71,6 +92,17 @@ struct ReceiptPrintPayload {
     double cashTaxRate = 0; // percent
     double cardTaxRate = 0; // percent
     bool isTaxInclusive = false;
+
+    // The receipt of a checkout, dated `now`. The reply's receipt data fills the
+    // store, customer and order texts where it has them; a value of the wrong
+    // kind in it fails the build with the JSON type error.
+    static ReceiptPrintPayload fromCheckoutResult(const CheckoutResult& checkout, const ReceiptTexts& texts,
+                                                  bool isReprint, const std::optional<QByteArray>& logoBytes,
+                                                  const QDateTime& now);
+    // A stored order's receipt or, provisional, its guest check (always unpaid).
+    static ReceiptPrintPayload fromOrderDetail(const OrderDetail& order, const ReceiptTexts& texts,
+                                               const std::optional<QByteArray>& logoBytes, bool isProvisional,
+                                               bool isReprint);
 
     // Replaces each of the two when given; nothing else can change.
     ReceiptPrintPayload copyWith(const std::optional<QString>& newHeaderMessage,
