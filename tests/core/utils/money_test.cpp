@@ -15,3 +15,18 @@ TEST(Money, RoundsHalvesAwayFromZeroToTheCent)
         EXPECT_DOUBLE_EQ(money::round2(c.amount), c.expected) << c.amount;
     }
 }
+
+TEST(Money, FiguresWithoutDecimalsRoundHalvesAwayFromZero)
+{
+    struct Case {
+        double value;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {16.5, "17"}, {2.5, "3"},  {0.5, "1"}, {-2.5, "-3"},           {16, "16"}, {5, "5"}, {16.49, "16"},
+        {7.75, "8"},  {-0.4, "0"}, {0, "0"},   {1234567.5, "1234568"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(money::formatNoDecimals(c.value).toStdString(), c.expected) << c.value;
+    }
+}

@@ -1,6 +1,7 @@
 #include "pos/services/printer/models/discovered_printer.h"
 
 #include "pos/repositories/param_case_name.h"
+#include "record_read_case.h"
 #include "support/qstring_printer.h"
 
 #include <gtest/gtest.h>
@@ -12,28 +13,13 @@ DiscoveredPrinter read(const char* text)
     return DiscoveredPrinter::fromJson(Json::parse(text));
 }
 
-// One input and what it must give: the written keys named in `expected`
-// (compared one by one), or a failed read when `expected` is null.
-struct ReadCase {
-    const char* name;
-    const char* json;
-    const char* expected;
-};
+using test::ReadCase;
 
 class DiscoveredPrinterRead : public ::testing::TestWithParam<ReadCase> { };
 
 TEST_P(DiscoveredPrinterRead, TellsIntegersFromDigitTextAndReals)
 {
-    const ReadCase& c = GetParam();
-    if (c.expected == nullptr) {
-        EXPECT_THROW(read(c.json), Json::type_error);
-        return;
-    }
-    const Json written = read(c.json).toJson();
-    const Json expected = Json::parse(c.expected);
-    for (const auto& [key, value] : expected.items()) {
-        EXPECT_EQ(written.at(key), value) << key;
-    }
+    test::expectRead<DiscoveredPrinter>(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
