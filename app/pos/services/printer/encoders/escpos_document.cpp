@@ -16,9 +16,7 @@ void append(QByteArray& bytes, std::string_view command)
 
 QString withoutControlUnits(const QString& text)
 {
-    const auto isControl = [](QChar unit) {
-        return (unit.unicode() < 0x20 && unit != u'\n') || unit.unicode() == 0x7F;
-    };
+    const auto isControl = [](QChar unit) { return isControlUnit(unit.unicode()); };
     if (std::none_of(text.cbegin(), text.cend(), isControl)) {
         return text;
     }
@@ -34,12 +32,13 @@ QString timeText(const QDateTime& time, const QString& pattern)
 
 } // namespace EscPos
 
-EscPosDocument::EscPosDocument(PrinterPaperWidth paperWidth)
+EscPosDocument::EscPosDocument(PrinterPaperWidth paperWidth, qsizetype extraBytes)
     : _columns(paperWidth.columns())
     , _isNarrow(paperWidth == PrinterPaperWidth::mm58)
 {
-    // A receipt of 30 lines stays within this without growing.
-    _bytes.reserve(4096);
+    // The text of a 30-line receipt stays within this without growing.
+    constexpr qsizetype textBytes = 8192;
+    _bytes.reserve(textBytes + extraBytes);
 }
 
 void EscPosDocument::command(std::string_view command)

@@ -38,9 +38,14 @@ inline constexpr std::string_view rasterImage = "\x1D\x76\x30\x00"sv;
 
 void append(QByteArray& bytes, std::string_view command);
 
-// Text as printed: every UTF-16 unit from 00 to 1F except the line feed 0A,
-// and 7F, removed, so that nothing a customer or cashier types reaches the
-// printer as a command. Line widths are measured on this text.
+// The UTF-16 units from 00 to 1F except the line feed 0A, and 7F: they never
+// reach the printer, so that nothing a customer or cashier types can command it.
+constexpr bool isControlUnit(char16_t unit)
+{
+    return (unit < 0x20 && unit != u'\n') || unit == 0x7F;
+}
+
+// Text as printed, control units removed. Line widths are measured on this text.
 QString withoutControlUnits(const QString& text);
 
 // A time in a Qt date pattern, with English AM/PM ("AP") whatever the
@@ -53,7 +58,8 @@ QString timeText(const QDateTime& time, const QString& pattern);
 // bound to the document's bytes and its column count W.
 class EscPosDocument {
 public:
-    explicit EscPosDocument(PrinterPaperWidth paperWidth);
+    // `extraBytes`: room for bytes beyond the text, such as a logo block.
+    explicit EscPosDocument(PrinterPaperWidth paperWidth, qsizetype extraBytes = 0);
 
     int columns() const { return _columns; }
     bool isNarrow() const { return _isNarrow; }

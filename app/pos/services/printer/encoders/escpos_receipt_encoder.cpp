@@ -7,6 +7,7 @@
 #include "pos/services/printer/models/receipt_print_payload.h"
 
 #include <QRegularExpression>
+#include <QStringBuilder>
 
 #include <algorithm>
 #include <array>
@@ -21,55 +22,76 @@ const std::array<QLatin1String, 2> defaultThanks{
     QLatin1String("Thank you for your visit!"),
 };
 
-void appendFolded(QByteArray& bytes, char16_t unit)
+// Writes the printer bytes of one unit at `out` and returns the position after them.
+char* writeFolded(char* out, char16_t unit)
 {
     constexpr char16_t fullwidthFirst = 0xFF01;
     constexpr char16_t fullwidthLast = 0xFF5E;
     constexpr char16_t fullwidthOffset = 0xFEE0;
     if (unit >= fullwidthFirst && unit <= fullwidthLast) {
-        bytes.append(static_cast<char>(unit - fullwidthOffset));
-        return;
+        *out++ = static_cast<char>(unit - fullwidthOffset);
+        return out;
     }
     switch (unit) {
     case u'\u2013': // en dash
     case u'\u2014': // em dash
     case u'\u2022': // bullet
-        bytes.append('-');
-        return;
+        *out++ = '-';
+        return out;
     case u'\u2018':
     case u'\u2019':
-        bytes.append('\'');
-        return;
+        *out++ = '\'';
+        return out;
     case u'\u201C':
     case u'\u201D':
-        bytes.append('"');
-        return;
+        *out++ = '"';
+        return out;
     case u'\u2026': // ellipsis
-        bytes.append("...");
-        return;
+        return std::fill_n(out, 3, '.');
     case u'\u3000': // ideographic space
-        bytes.append(' ');
-        return;
+        *out++ = ' ';
+        return out;
     case u'\u3001':
-        bytes.append(',');
-        return;
+        *out++ = ',';
+        return out;
     case u'\u3002':
-        bytes.append('.');
-        return;
+        *out++ = '.';
+        return out;
     case u'\u300C':
     case u'\u300E':
     case u'\u3010':
-        bytes.append('[');
-        return;
+        *out++ = '[';
+        return out;
     case u'\u300D':
     case u'\u300F':
     case u'\u3011':
-        bytes.append(']');
-        return;
+        *out++ = ']';
+        return out;
     default:
         // No code page is selected: 80 to FF print in the printer's own.
-        bytes.append(unit <= 0xFF ? static_cast<char>(unit) : '?');
+        *out++ = unit <= 0xFF ? static_cast<char>(unit) : '?';
+        return out;
     }
+}
+
+// Appends the printer bytes of the text's visible units in place, without an
+// intermediate copy: receipts are built on every sale.
+void appendEncoded(QByteArray& bytes, QStringView text)
+{
+    constexpr qsizetype widestFold = 3;
+    const qsizetype start = bytes.size();
+    bytes.resize(start + widestFold * text.size());
+    char* const begin = bytes.data() + start;
+    char* out = begin;
+    for (const QChar character : text) {
+        const char16_t unit = character.unicode();
+        if (unit >= 0x20 && unit < 0x7F) {
+            *out++ = static_cast<char>(unit);
+        } else if (!EscPos::isControlUnit(unit)) {
+            out = writeFolded(out, unit);
+        }
+    }
+    bytes.resize(start + (out - begin));
 }
 
 QString money(double amount)
@@ -240,13 +262,13 @@ void appendItemLine(EscPosDocument& doc, const ReceiptItemPayload& item)
     const QString quantity = (QString::number(item.quantity) + u'x').leftJustified(doc.isNarrow() ? 4 : 5);
     const QString figures = doc.isNarrow()
         ? money(item.lineTotal).rightJustified(11)
-        : money(item.unitPrice).rightJustified(11) + money(item.lineTotal).rightJustified(12);
+        : money(item.unitPrice).rightJustified(11) % money(item.lineTotal).rightJustified(12);
     const qsizetype room = doc.columns() - quantity.size() - figures.size();
     if (name.size() > room) {
         doc.line(name);
-        doc.line((QStringLiteral("  ") + quantity).leftJustified(doc.columns() - figures.size()) + figures);
+        doc.line(QString(QStringLiteral("  ") % quantity).leftJustified(doc.columns() - figures.size()) % figures);
     } else {
-        doc.line(quantity + name.leftJustified(room) + figures);
+        doc.line(quantity % name.leftJustified(room) % figures);
     }
 }
 
@@ -444,7 +466,7 @@ void appendHardwareInit(QByteArray& bytes, bool isNarrowPaper)
 void appendLine(QByteArray& bytes, const QString& text)
 {
     if (!text.isEmpty()) {
-        bytes.append(safeEncode(text));
+        appendEncoded(bytes, text);
     }
     EscPos::append(bytes, EscPos::lineFeed);
 }
@@ -458,22 +480,23 @@ void appendTwoColRow(QByteArray& bytes, const QString& left, const QString& righ
 {
     const QString label = EscPos::withoutControlUnits(left);
     const QString value = EscPos::withoutControlUnits(right);
+    // Written straight into the bytes, blanks and all: rows are most of every document.
     if (value.size() >= columns) {
-        appendLine(bytes, value.left(columns));
-        return;
+        appendEncoded(bytes, QStringView(value).left(columns));
+    } else {
+        const qsizetype room = columns - value.size();
+        const QStringView fitted = QStringView(label).left(room);
+        appendEncoded(bytes, fitted);
+        bytes.append(room - fitted.size(), ' ');
+        appendEncoded(bytes, value);
     }
-    const qsizetype room = columns - value.size();
-    appendLine(bytes, label.left(room).leftJustified(room) + value);
+    EscPos::append(bytes, EscPos::lineFeed);
 }
 
 QByteArray safeEncode(const QString& text)
 {
-    const QString visible = EscPos::withoutControlUnits(text);
     QByteArray bytes;
-    bytes.reserve(visible.size());
-    for (const QChar unit : visible) {
-        appendFolded(bytes, unit.unicode());
-    }
+    appendEncoded(bytes, text);
     return bytes;
 }
 
@@ -500,7 +523,7 @@ bool isDummyPhone(const std::optional<QString>& phone)
 QByteArray generateCustomerReceipt(const ReceiptPrintPayload& payload, bool openDrawer, bool printLogo,
                                    PrinterPaperWidth paperWidth)
 {
-    EscPosDocument doc(paperWidth);
+    EscPosDocument doc(paperWidth, payload.logoBytes.value_or(QByteArray()).size());
     appendStart(doc, payload, openDrawer, printLogo);
     appendStoreHeader(doc, payload);
     appendDocumentMarks(doc, payload);

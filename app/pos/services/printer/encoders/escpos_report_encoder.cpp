@@ -150,6 +150,27 @@ std::optional<QString> terminalNumber(const ShiftReportData& report)
     return QStringLiteral("Terminal #") + *report.terminalId;
 }
 
+// The rows both till reports open with.
+void shiftRows(EscPosDocument& doc, const ShiftReportData& report, const QDateTime& now)
+{
+    doc.row(QStringLiteral("Shift Number:"), QStringLiteral("#%1").arg(report.shiftId));
+    doc.row(QStringLiteral("Business Date:"), businessDate(report, now));
+    if (isPresent(report.openedAt)) {
+        doc.row(QStringLiteral("Opened At:"), formatDateTimeStr(report.openedAt, now));
+    }
+}
+
+// House credit sales and cash tab settlements print only when there were any.
+void creditRows(EscPosDocument& doc, const ShiftReportData& report, const QString& khataLabel)
+{
+    if (report.khataSales > 0) {
+        doc.row(khataLabel, money(report.khataSales));
+    }
+    if (report.tabSettlementsCash > 0) {
+        doc.row(QStringLiteral("Tab Settlements (Cash +):"), money(report.tabSettlementsCash));
+    }
+}
+
 // Floating-point residue is no variance: compared after rounding to the cent.
 QString varianceText(double variance)
 {
@@ -207,11 +228,7 @@ QByteArray encodeXReport(const XReportData& report, const StoreNames& names, con
                  firstOf({terminal, report.terminalName, terminalNumber(report)}, QStringLiteral("Register 1")));
     titleBlock(doc, {QStringLiteral("X-REPORT (MID-SHIFT)"), QStringLiteral("NON-CLOSING DRAWER AUDIT")});
 
-    doc.row(QStringLiteral("Shift Number:"), QStringLiteral("#%1").arg(report.shiftId));
-    doc.row(QStringLiteral("Business Date:"), businessDate(report, now));
-    if (isPresent(report.openedAt)) {
-        doc.row(QStringLiteral("Opened At:"), formatDateTimeStr(report.openedAt, now));
-    }
+    shiftRows(doc, report, now);
     doc.row(QStringLiteral("Audit Time:"), EscPos::timeText(now, dateTimePattern));
     doc.row(QStringLiteral("Cashier:"), report.cashierName);
     if (isPresent(report.auditedByName)) {
@@ -226,12 +243,7 @@ QByteArray encodeXReport(const XReportData& report, const StoreNames& names, con
     doc.row(QStringLiteral("Starting Float:"), money(report.openingFloat));
     doc.row(QStringLiteral("Cash Sales (+):"), money(report.cashSales));
     doc.row(QStringLiteral("Digital / Card Sales:"), money(report.digitalSales));
-    if (report.khataSales > 0) {
-        doc.row(QStringLiteral("Khata Credit Sales:"), money(report.khataSales));
-    }
-    if (report.tabSettlementsCash > 0) {
-        doc.row(QStringLiteral("Tab Settlements (Cash +):"), money(report.tabSettlementsCash));
-    }
+    creditRows(doc, report, QStringLiteral("Khata Credit Sales:"));
     doc.row(QStringLiteral("Paid In Deposits (+):"), money(report.paidIn));
     doc.row(QStringLiteral("Paid Out Expenses (-):"), money(report.paidOut));
     doc.rule(u'=');
@@ -256,11 +268,7 @@ QByteArray encodeZReport(const ZReportData& report, const StoreNames& names, con
                  firstOf({terminal}, QStringLiteral("Register 1")));
     titleBlock(doc, {QStringLiteral("Z-REPORT (DAY END)"), QStringLiteral("TILL CLOSED & FINALIZED")});
 
-    doc.row(QStringLiteral("Shift Number:"), QStringLiteral("#%1").arg(report.shiftId));
-    doc.row(QStringLiteral("Business Date:"), businessDate(report, now));
-    if (isPresent(report.openedAt)) {
-        doc.row(QStringLiteral("Opened At:"), formatDateTimeStr(report.openedAt, now));
-    }
+    shiftRows(doc, report, now);
     doc.row(QStringLiteral("Closed At:"), formatDateTimeStr(report.closedAt, now));
     doc.row(QStringLiteral("Cashier:"), report.cashierName);
     if (isPresent(report.closedByName)) {
@@ -283,12 +291,7 @@ QByteArray encodeZReport(const ZReportData& report, const StoreNames& names, con
     heading(doc, QStringLiteral("TENDER BREAKDOWN:"));
     doc.row(QStringLiteral("Cash Orders:"), money(report.cashSales));
     doc.row(QStringLiteral("Digital / Card:"), money(report.digitalSales));
-    if (report.khataSales > 0) {
-        doc.row(QStringLiteral("House Credit (Khata):"), money(report.khataSales));
-    }
-    if (report.tabSettlementsCash > 0) {
-        doc.row(QStringLiteral("Tab Settlements (Cash +):"), money(report.tabSettlementsCash));
-    }
+    creditRows(doc, report, QStringLiteral("House Credit (Khata):"));
 
     heading(doc, QStringLiteral("ORDER & AUDIT BREAKDOWN:"));
     countRows(doc, report);

@@ -22,9 +22,7 @@ KitchenDocketItemPayload KitchenDocketItemPayload::fromOrderItemDetail(const Ord
     KitchenDocketItemPayload item;
     item.name = line.name;
     item.quantity = line.quantity;
-    for (const OrderItemOptionDetail& option : line.selectedOptions) {
-        item.options.append(option.name);
-    }
+    item.options = payload_options::names(line.selectedOptions);
     item.comment = line.comment;
     return item;
 }
@@ -34,9 +32,7 @@ KitchenDocketItemPayload KitchenDocketItemPayload::fromCartItem(const CartItem& 
     KitchenDocketItemPayload item;
     item.name = cartItem.name;
     item.quantity = cartItem.quantity;
-    for (const SelectedOption& option : cartItem.selectedOptions) {
-        item.options.append(option.name);
-    }
+    item.options = payload_options::names(cartItem.selectedOptions);
     item.comment = cartItem.comment;
     return item;
 }

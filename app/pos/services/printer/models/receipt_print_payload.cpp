@@ -84,9 +84,7 @@ ReceiptItemPayload ReceiptItemPayload::fromOrderItemDetail(const OrderItemDetail
     item.quantity = line.quantity;
     item.unitPrice = line.price;
     item.lineTotal = static_cast<double>(line.quantity) * line.price;
-    for (const OrderItemOptionDetail& option : line.selectedOptions) {
-        item.options.append(option.name);
-    }
+    item.options = payload_options::names(line.selectedOptions);
     item.comment = line.comment;
     item.refundedQuantity = line.refundedQty;
     return item;
