@@ -1,6 +1,7 @@
 #include "support/fake_backend.h"
 
 #include "dev_backend/backend_server.h"
+#include "support/wait_until.h"
 
 #include <QHostAddress>
 
@@ -32,6 +33,17 @@ void FakeBackend::setReply(const QString& method, const QString& path, ScriptedR
 void FakeBackend::queueReply(const QString& method, const QString& path, ScriptedReply reply)
 {
     _server->queueReply(method, path, std::move(reply));
+}
+
+void FakeBackend::releaseHeldReplies()
+{
+    _server->releaseHeldReplies();
+}
+
+bool FakeBackend::waitForRequests(const QString& method, const QString& path, int count)
+{
+    return waitUntil(_server.get(), &dev_backend::BackendServer::requestRecorded,
+                     [this, &method, &path, count] { return _server->requestsTo(method, path).size() >= count; });
 }
 
 QList<RecordedRequest> FakeBackend::requests() const

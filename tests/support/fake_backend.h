@@ -36,6 +36,12 @@ public:
     void queueReply(const QString& method, const QString& path,
                     ScriptedReply reply); // next call only (FIFO), then falls back
 
+    // Answers the replies scripted with isHeld, in arrival order.
+    void releaseHeldReplies();
+    // Runs the event loop until `count` requests to the route have arrived (held
+    // ones included). False after 10 s.
+    bool waitForRequests(const QString& method, const QString& path, int count = 1);
+
     QList<RecordedRequest> requests() const;                                             // in arrival order
     QList<RecordedRequest> requestsTo(const QString& method, const QString& path) const; // path relative to /api/pos/v1
     void clearRequests();

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace dev_backend {
 
@@ -139,12 +140,30 @@ bool BackendServer::handleRequest(const QHttpServerRequest& request, QTcpSocket*
     }
     const ScriptedReply reply = _replyFor(recorded);
     _requests.append(std::move(recorded));
-
-    // Answered from the event loop, never inside the server's read handler: the
-    // server owns the socket until this call returns. With the socket as context,
-    // a peer that gives up during a delay cancels the answer.
-    QTimer::singleShot(reply.delayMs, socket, [socket, reply]() { _send(socket, reply); });
+    if (reply.isHeld) {
+        _heldReplies.push_back({socket, reply});
+    } else {
+        _answerLater(socket, reply);
+    }
+    emit requestRecorded();
     return true;
+}
+
+void BackendServer::releaseHeldReplies()
+{
+    for (const HeldReply& held : std::exchange(_heldReplies, {})) {
+        if (held.socket) {
+            _answerLater(held.socket, held.reply);
+        }
+    }
+}
+
+// Answered from the event loop, never inside the server's read handler: the
+// server owns the socket until that call returns. With the socket as context,
+// a peer that gives up during a delay cancels the answer.
+void BackendServer::_answerLater(QTcpSocket* socket, const ScriptedReply& reply)
+{
+    QTimer::singleShot(reply.delayMs, socket, [socket, reply]() { _send(socket, reply); });
 }
 
 void BackendServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket)

@@ -7,6 +7,7 @@
 #include <QAbstractHttpServer>
 #include <QHostAddress>
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <deque>
@@ -45,6 +46,13 @@ public:
     // Prints one line per request (method and path only: queries and bodies carry PINs).
     void setPrintsRequests(bool printsRequests);
 
+    // Answers the held replies (scripted with isHeld), in arrival order.
+    void releaseHeldReplies();
+
+signals:
+    // A request was recorded, whether it is answered or held.
+    void requestRecorded();
+
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
     void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
@@ -55,12 +63,17 @@ private:
         QString path;
         ScriptedReply reply;
     };
+    struct HeldReply {
+        QPointer<QTcpSocket> socket; // null once the peer gave up
+        ScriptedReply reply;
+    };
 
     static RecordedRequest _record(const QHttpServerRequest& request);
     ScriptedReply _replyFor(const RecordedRequest& request);
     std::optional<ScriptedReply> _takeQueuedReply(const QString& method, const QString& path);
     std::optional<ScriptedReply> _standingReply(const QString& method, const QString& path) const;
     static void _send(QTcpSocket* socket, const ScriptedReply& reply);
+    static void _answerLater(QTcpSocket* socket, const ScriptedReply& reply);
 
     QHostAddress _address;
     quint16 _port = 0;
@@ -68,6 +81,7 @@ private:
     QList<RecordedRequest> _requests;
     std::vector<Script> _standingReplies;
     std::deque<Script> _queuedReplies;
+    std::vector<HeldReply> _heldReplies;
     SeedRoutes _seedRoutes;
 };
 

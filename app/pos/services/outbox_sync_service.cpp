@@ -10,6 +10,7 @@
 #include "core/utils/while_alive.h"
 #include "pos/providers/config_provider.h"
 #include "pos/providers/connectivity_provider.h"
+#include "pos/providers/outbox_drain_start.h"
 #include "pos/providers/repository_providers.h"
 #include "pos/providers/storage_provider.h"
 #include "pos/repositories/local_order_repository.h"
@@ -309,10 +310,12 @@ void OutboxSyncService::_publish(OutboxSyncState next)
 
 const Provider<OutboxSyncService> outboxSyncServiceProvider{
     "outboxSyncServiceProvider", [](ProviderContainer& container) {
-        return std::make_unique<OutboxSyncService>(
+        auto service = std::make_unique<OutboxSyncService>(
             container.read(outboxRepositoryProvider), container.read(apiClientProvider),
             container.read(localOrderRepositoryProvider), container.read(localShiftRepositoryProvider),
             container.read(localCustomerRepositoryProvider), container.read(pinSealerProvider),
             container.read(terminalConfigServiceProvider), container.read(connectivityStatusProvider),
             container.read(clockProvider));
+        followDrainWithOrdersHub(*service, container);
+        return service;
     }};
