@@ -34,6 +34,11 @@ void FakeBackend::queueReply(const QString& method, const QString& path, Scripte
     _server->queueReply(method, path, std::move(reply));
 }
 
+std::shared_ptr<ReplyHold> FakeBackend::holdNext(const QString& method, const QString& path)
+{
+    return _server->holdNext(method, path);
+}
+
 QList<RecordedRequest> FakeBackend::requests() const
 {
     return _server->requests();
