@@ -7,13 +7,13 @@
 #include "core/utils/clock.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/json_read.h"
+#include "core/utils/while_alive.h"
 #include "pos/providers/config_provider.h"
 #include "pos/providers/connectivity_provider.h"
 #include "pos/providers/repository_providers.h"
 #include "pos/providers/storage_provider.h"
 #include "pos/repositories/local_order_repository.h"
 #include "pos/repositories/outbox_repository.h"
-#include "pos/services/drain_guard.h"
 #include "pos/services/outbox_drain_plan.h"
 
 #include <QDebug>
@@ -150,7 +150,7 @@ QCoro::Task<> OutboxSyncService::refreshCounts()
         next.deadLetterCount = deadLetterCount;
         _publish(std::move(next));
         co_return;
-    } catch (const DrainAbandoned&) {
+    } catch (const OwnerGone&) {
         co_return;
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
@@ -174,7 +174,7 @@ QCoro::Task<> OutboxSyncService::syncPendingOutbox()
     std::optional<QString> failure;
     try {
         co_await _drain();
-    } catch (const DrainAbandoned&) {
+    } catch (const OwnerGone&) {
         co_return;
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());

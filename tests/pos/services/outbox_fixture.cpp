@@ -1,9 +1,9 @@
 #include "pos/services/outbox_fixture.h"
 
 #include "core/models/shift_summary.h"
-#include "pos/services/wait_until.h"
 #include "support/await.h"
 #include "support/loopback.h"
+#include "support/wait_until.h"
 
 #include <algorithm>
 

@@ -5,9 +5,9 @@
 #include "core/utils/json_read.h"
 #include "dev_backend/backend_server.h"
 #include "pos/services/outbox_fixture.h"
-#include "pos/services/wait_until.h"
 #include "support/await.h"
 #include "support/qstring_printer.h"
+#include "support/wait_until.h"
 
 #include <QHostAddress>
 #include <QProcess>

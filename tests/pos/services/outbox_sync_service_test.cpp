@@ -8,9 +8,9 @@
 #include "pos/providers/config_provider.h"
 #include "pos/providers/storage_provider.h"
 #include "pos/services/outbox_fixture.h"
-#include "pos/services/wait_until.h"
 #include "support/await.h"
 #include "support/qstring_printer.h"
+#include "support/wait_until.h"
 
 #include <QTimer>
 
