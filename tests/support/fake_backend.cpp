@@ -46,6 +46,11 @@ bool FakeBackend::waitForRequests(const QString& method, const QString& path, in
                      [this, &method, &path, count] { return _server->requestsTo(method, path).size() >= count; });
 }
 
+std::shared_ptr<ReplyHold> FakeBackend::holdNext(const QString& method, const QString& path)
+{
+    return _server->holdNext(method, path);
+}
+
 QList<RecordedRequest> FakeBackend::requests() const
 {
     return _server->requests();

@@ -105,6 +105,13 @@ void BackendServer::queueReply(const QString& method, const QString& path, Scrip
     _queuedReplies.push_back({method, path, std::move(reply)});
 }
 
+std::shared_ptr<ReplyHold> BackendServer::holdNext(const QString& method, const QString& path)
+{
+    auto hold = std::make_shared<ReplyHold>();
+    _holds.push_back({method, path, hold});
+    return hold;
+}
+
 QList<RecordedRequest> BackendServer::requests() const
 {
     return _requests;
@@ -139,8 +146,11 @@ bool BackendServer::handleRequest(const QHttpServerRequest& request, QTcpSocket*
         QTextStream(stdout) << recorded.method << ' ' << recorded.path << Qt::endl;
     }
     const ScriptedReply reply = _replyFor(recorded);
+    const std::shared_ptr<ReplyHold> hold = _takeHold(recorded);
     _requests.append(std::move(recorded));
-    if (reply.isHeld) {
+    if (hold) {
+        hold->hold(socket, [socket, reply]() { _send(socket, reply); });
+    } else if (reply.isHeld) {
         _heldReplies.push_back({socket, reply});
     } else {
         _answerLater(socket, reply);
@@ -224,6 +234,21 @@ std::optional<ScriptedReply> BackendServer::_standingReply(const QString& method
         }
     }
     return std::nullopt;
+}
+
+std::shared_ptr<ReplyHold> BackendServer::_takeHold(const RecordedRequest& request)
+{
+    const auto path = apiPath(request.path);
+    std::erase_if(_holds, [](const Hold& hold) { return !hold.hold->isWaitingForRequest(); });
+    const auto found = std::find_if(_holds.begin(), _holds.end(), [&](const Hold& hold) {
+        return path && matchesRoute(hold.method, hold.path, request.method, *path);
+    });
+    if (found == _holds.end()) {
+        return nullptr;
+    }
+    std::shared_ptr<ReplyHold> hold = found->hold;
+    _holds.erase(found);
+    return hold;
 }
 
 void BackendServer::_send(QTcpSocket* socket, const ScriptedReply& reply)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dev_backend/recorded_request.h"
+#include "dev_backend/reply_hold.h"
 #include "dev_backend/scripted_reply.h"
 #include "dev_backend/seed_routes.h"
 
@@ -11,6 +12,7 @@
 #include <QString>
 
 #include <deque>
+#include <memory>
 #include <vector>
 
 class QTcpSocket;
@@ -38,6 +40,8 @@ public:
     // `path` is relative to the API prefix and may hold wildcards ("/orders/*/void").
     void setReply(const QString& method, const QString& path, ScriptedReply reply);
     void queueReply(const QString& method, const QString& path, ScriptedReply reply);
+    // The answer to the next request on the route waits until the hold is released.
+    std::shared_ptr<ReplyHold> holdNext(const QString& method, const QString& path);
 
     QList<RecordedRequest> requests() const;
     QList<RecordedRequest> requestsTo(const QString& method, const QString& path) const;
@@ -67,11 +71,17 @@ private:
         QPointer<QTcpSocket> socket; // null once the peer gave up
         ScriptedReply reply;
     };
+    struct Hold {
+        QString method;
+        QString path;
+        std::shared_ptr<ReplyHold> hold;
+    };
 
     static RecordedRequest _record(const QHttpServerRequest& request);
     ScriptedReply _replyFor(const RecordedRequest& request);
     std::optional<ScriptedReply> _takeQueuedReply(const QString& method, const QString& path);
     std::optional<ScriptedReply> _standingReply(const QString& method, const QString& path) const;
+    std::shared_ptr<ReplyHold> _takeHold(const RecordedRequest& request);
     static void _send(QTcpSocket* socket, const ScriptedReply& reply);
     static void _answerLater(QTcpSocket* socket, const ScriptedReply& reply);
 
@@ -82,6 +92,7 @@ private:
     std::vector<Script> _standingReplies;
     std::deque<Script> _queuedReplies;
     std::vector<HeldReply> _heldReplies;
+    std::vector<Hold> _holds; // in the order they were asked for
     SeedRoutes _seedRoutes;
 };
 

@@ -8,9 +8,16 @@ namespace money {
 
 double round2(double amount);
 
-// A figure shown or printed with no decimals (a tax rate on a receipt), rounded
-// the way money is: half away from zero, so 16.5 gives "17" and 2.5 gives "3".
-// Never printf-style formatting, which rounds an exact half to even.
+// `value` rounded half away from zero to `decimals` places, as money is.
+double roundTo(double value, int decimals);
+
+// `value` as text with exactly `decimals` decimals, rounded by roundTo: 2.5
+// with none gives "3" and 10.25 with one "10.3", where printf-style
+// formatting rounds an exact half to even. A value that rounds to zero never
+// shows a minus sign.
+QString fixedText(double value, int decimals);
+
+// `value` with no decimals: fixedText(value, 0). A tax rate on a receipt, say.
 QString formatNoDecimals(double value);
 
 } // namespace money

@@ -30,3 +30,20 @@ TEST(Money, FiguresWithoutDecimalsRoundHalvesAwayFromZero)
         EXPECT_EQ(money::formatNoDecimals(c.value).toStdString(), c.expected) << c.value;
     }
 }
+
+TEST(Money, FixedTextRoundsExactHalvesAwayFromZeroWherePrintfRoundsToEven)
+{
+    struct Case {
+        double value;
+        int decimals;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {2.5, 0, "3"},      {16.5, 0, "17"},   {-2.5, 0, "-3"},        {600.4, 0, "600"},
+        {10.25, 1, "10.3"}, {10.5, 1, "10.5"}, {0.125, 2, "0.13"},     {3000, 0, "3000"},
+        {-0.4, 0, "0"},     {-0.04, 1, "0.0"}, {1234.5, 2, "1234.50"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(money::fixedText(c.value, c.decimals).toStdString(), c.expected) << c.value << " / " << c.decimals;
+    }
+}
