@@ -66,4 +66,15 @@ void FakeBackend::clearRequests()
     _server->clearRequests();
 }
 
+bool FakeBackend::waitForRequests(const QString& method, const QString& path, qsizetype count)
+{
+    return waitUntil(_server.get(), &dev_backend::BackendServer::requestRecorded,
+                     [this, &method, &path, count] { return requestsTo(method, path).size() >= count; });
+}
+
+dev_backend::BackendServer& FakeBackend::server()
+{
+    return *_server;
+}
+
 } // namespace test

@@ -50,6 +50,12 @@ public:
     QList<RecordedRequest> requests() const;                                             // in arrival order
     QList<RecordedRequest> requestsTo(const QString& method, const QString& path) const; // path relative to /api/pos/v1
     void clearRequests();
+    // Runs the event loop until `count` requests to the route have arrived;
+    // false when they have not after 10 s.
+    bool waitForRequests(const QString& method, const QString& path, qsizetype count);
+
+    // Emits requestRecorded as each request arrives, before its reply goes out.
+    dev_backend::BackendServer& server();
 
 private:
     std::unique_ptr<dev_backend::BackendServer> _server;

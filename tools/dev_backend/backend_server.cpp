@@ -147,7 +147,8 @@ bool BackendServer::handleRequest(const QHttpServerRequest& request, QTcpSocket*
     }
     const ScriptedReply reply = _replyFor(recorded);
     const std::shared_ptr<ReplyHold> hold = _takeHold(recorded);
-    _requests.append(std::move(recorded));
+    _requests.append(recorded);
+    emit requestRecorded(recorded);
     if (hold) {
         hold->hold(socket, [socket, reply]() { _send(socket, reply); });
     } else if (reply.isHeld) {
@@ -155,7 +156,6 @@ bool BackendServer::handleRequest(const QHttpServerRequest& request, QTcpSocket*
     } else {
         _answerLater(socket, reply);
     }
-    emit requestRecorded();
     return true;
 }
 

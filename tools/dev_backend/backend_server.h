@@ -54,8 +54,8 @@ public:
     void releaseHeldReplies();
 
 signals:
-    // A request was recorded, whether it is answered or held.
-    void requestRecorded();
+    // A request has joined the log, before its reply goes out (or is held).
+    void requestRecorded(const dev_backend::RecordedRequest& request);
 
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;

@@ -56,8 +56,7 @@ void logWarning(const QString& text)
 OutboxSyncService::OutboxSyncService(OutboxRepository& outbox, ApiClient& api, LocalOrderRepository& localOrders,
                                      LocalShiftRepository& localShifts, LocalCustomerRepository& localCustomers,
                                      const PinSealer& pinSealer, const TerminalConfigService& config,
-                                     ConnectivityStatusNotifier& connectivity, const Clock& clock,
-                                     OutboxSyncServiceOptions options, QObject* parent)
+                                     ConnectivityStatusNotifier& connectivity, const Clock& clock, QObject* parent)
     : Notifier<OutboxSyncState>(OutboxSyncState{}, parent)
     , _outbox(outbox)
     , _api(api)
@@ -66,9 +65,9 @@ OutboxSyncService::OutboxSyncService(OutboxRepository& outbox, ApiClient& api, L
     , _connectivity(connectivity)
     , _clock(clock)
     , _sender(*this, outbox, api, localOrders, localShifts, localCustomers, pinSealer)
+    , _heartbeat(clock.makeTimer(heartbeatInterval, TimerKind::repeating))
 {
-    _heartbeat.setInterval(options.heartbeatInterval);
-    connect(&_heartbeat, &QTimer::timeout, this, &OutboxSyncService::_onHeartbeat);
+    connect(_heartbeat.get(), &ClockTimer::timeout, this, &OutboxSyncService::_onHeartbeat);
     runDetached(_init(), source);
 }
 
@@ -79,7 +78,7 @@ OutboxSyncService::~OutboxSyncService()
 
 void OutboxSyncService::dispose()
 {
-    _heartbeat.stop();
+    _heartbeat->stop();
     disconnect(&_connectivity, nullptr, this, nullptr);
     _isDisposed = true;
 }
@@ -97,7 +96,7 @@ QCoro::Task<> OutboxSyncService::_init()
     }
     connect(&_connectivity, &NotifierBase::changed, this, &OutboxSyncService::_onConnectivityChanged);
     _onConnectivityChanged();
-    _heartbeat.start();
+    _heartbeat->start();
 }
 
 // Reaching or regaining the network always runs a pass, queue or no queue:

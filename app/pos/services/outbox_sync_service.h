@@ -9,14 +9,15 @@
 #include "pos/services/outbox_sync_state.h"
 
 #include <QList>
-#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <memory>
 
 class ApiClient;
 class Clock;
+class ClockTimer;
 class ConnectivityStatusNotifier;
 class LocalCustomerRepository;
 class LocalOrderRepository;
@@ -24,10 +25,6 @@ class LocalShiftRepository;
 class OutboxRepository;
 class PinSealer;
 class TerminalConfigService;
-
-struct OutboxSyncServiceOptions {
-    std::chrono::milliseconds heartbeatInterval{30'000};
-};
 
 // Drains the outbox to the back end: at start-up, whenever the network is
 // (back) online, on a heartbeat while rows wait, and on request. A pass sends
@@ -43,13 +40,14 @@ class OutboxSyncService : public Notifier<OutboxSyncState> {
     Q_OBJECT
 
 public:
+    static constexpr std::chrono::seconds heartbeatInterval{30};
+
     // Every collaborator must outlive the service. Start-up runs at once: the
     // counts, the start-up pass, the connectivity subscription, the heartbeat.
     OutboxSyncService(OutboxRepository& outbox, ApiClient& api, LocalOrderRepository& localOrders,
                       LocalShiftRepository& localShifts, LocalCustomerRepository& localCustomers,
                       const PinSealer& pinSealer, const TerminalConfigService& config,
-                      ConnectivityStatusNotifier& connectivity, const Clock& clock,
-                      OutboxSyncServiceOptions options = {}, QObject* parent = nullptr);
+                      ConnectivityStatusNotifier& connectivity, const Clock& clock, QObject* parent = nullptr);
     ~OutboxSyncService() override;
 
     // One drain pass; completes when it has ended, or at once when a pass is
@@ -90,7 +88,7 @@ private:
     ConnectivityStatusNotifier& _connectivity;
     const Clock& _clock;
     OutboxActionSender _sender;
-    QTimer _heartbeat;
+    std::unique_ptr<ClockTimer> _heartbeat;
     bool _isBusy = false;
     bool _isDisposed = false;
 };

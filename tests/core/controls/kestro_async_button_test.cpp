@@ -7,23 +7,23 @@
 #include <QHBoxLayout>
 #include <QPointer>
 
-#include <qcoro/qcorotimer.h>
-
 #include <chrono>
 #include <stdexcept>
+
+using namespace std::chrono_literals;
 
 namespace {
 
 // The button's actions: named coroutines taking their inputs as parameters.
-QCoro::Task<> countAfter(int* runs, int delayMs)
+QCoro::Task<> countAfter(const Clock* clock, int* runs, std::chrono::milliseconds delay)
 {
-    co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
+    co_await clock->sleep(delay);
     ++*runs;
 }
 
-QCoro::Task<> failAfter(int* runs, int delayMs)
+QCoro::Task<> failAfter(const Clock* clock, int* runs, std::chrono::milliseconds delay)
 {
-    co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
+    co_await clock->sleep(delay);
     ++*runs;
     throw std::runtime_error("printer jammed");
 }
@@ -92,17 +92,17 @@ TEST_F(KestroAsyncButtonTest, TwoQuickTapsRunTheActionOnce)
 {
     KestroAsyncButton* settle = button();
     int runs = 0;
-    settle->setOnPressed([&runs] { return countAfter(&runs, 60); });
+    settle->setOnPressed([this, &runs] { return countAfter(&_clock, &runs, 600ms); });
 
     tap(settle);
     EXPECT_TRUE(settle->isBusy());
     tap(settle);
-    pump(150);
+    _clock.advance(600ms);
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(settle->isBusy());
 
     tap(settle);
-    pump(150);
+    _clock.advance(600ms);
     EXPECT_EQ(runs, 2);
 }
 
@@ -110,23 +110,23 @@ TEST_F(KestroAsyncButtonTest, LoadingShowsTheSpinnerDimsTheFaceAndIgnoresTaps)
 {
     KestroAsyncButton* settle = button();
     int runs = 0;
-    settle->setOnPressed([&runs] { return countAfter(&runs, 1); });
+    settle->setOnPressed([this, &runs] { return countAfter(&_clock, &runs, 1ms); });
     const QColor idle = face(settle);
     EXPECT_TRUE(isClose(idle, _colors.accent)) << idle.name().toStdString();
 
     settle->setLoading(true);
-    pump(300); // the face fades over 200 ms
+    finishAnimations(); // the face fades
     EXPECT_TRUE(settle->isBusy());
     const QColor dimmed = face(settle);
     const QColor expected = blend(_colors.accent, 0.65, _colors.background);
     EXPECT_TRUE(isClose(dimmed, expected)) << dimmed.name().toStdString() << " vs " << expected.name().toStdString();
 
     tap(settle);
-    pump(50);
+    _clock.advance(1s);
     EXPECT_EQ(runs, 0);
 
     settle->setLoading(false);
-    pump(300);
+    finishAnimations();
     EXPECT_TRUE(isClose(face(settle), _colors.accent));
 }
 
@@ -135,7 +135,7 @@ TEST_F(KestroAsyncButtonTest, WithoutAnActionItKeepsItsColoursAndIgnoresTaps)
     KestroAsyncButton* idle = button();
     tap(idle);
     EXPECT_FALSE(idle->isBusy());
-    pump(250);
+    finishAnimations();
     EXPECT_TRUE(isClose(face(idle), _colors.accent));
 }
 
@@ -143,19 +143,20 @@ TEST_F(KestroAsyncButtonTest, AFailingActionResetsTheButtonAndIsLoggedNotThrown)
 {
     KestroAsyncButton* settle = button();
     int runs = 0;
-    settle->setOnPressed([&runs] { return failAfter(&runs, 20); });
+    settle->setOnPressed([this, &runs] { return failAfter(&_clock, &runs, 2s); });
     const test::LogCapture log;
 
     tap(settle);
     EXPECT_TRUE(settle->isBusy());
-    pump(300);
+    _clock.advance(2s);
+    finishAnimations();
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(settle->isBusy());
     EXPECT_TRUE(isClose(face(settle), _colors.accent));
     EXPECT_EQ(log.linesContaining(QStringLiteral("⚠️ [KestroAsyncButton]: printer jammed")).size(), 1);
 
     tap(settle);
-    pump(100);
+    _clock.advance(2s);
     EXPECT_EQ(runs, 2);
 }
 
@@ -163,10 +164,10 @@ TEST_F(KestroAsyncButtonTest, AButtonClosedWhileItsActionRunsIsLeftAlone)
 {
     QPointer<KestroAsyncButton> settle = button();
     int runs = 0;
-    settle->setOnPressed([&runs] { return countAfter(&runs, 40); });
+    settle->setOnPressed([this, &runs] { return countAfter(&_clock, &runs, 400ms); });
     tap(settle);
     delete settle.data();
-    pump(120);
+    _clock.advance(400ms);
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(settle.isNull());
 }
