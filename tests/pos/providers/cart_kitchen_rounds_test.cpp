@@ -1,14 +1,14 @@
 #include "pos/providers/cart_notifier.h"
 
 #include "core/api/api_exception.h"
-#include "core/models/menu_item.h"
 #include "pos/providers/register_fixture.h"
 #include "pos/providers/repository_providers.h"
+#include "pos/providers/seed_menu_items.h"
 #include "pos/repositories/order_repository.h"
-#include "pos/services/wait_until.h"
 #include "support/await.h"
 #include "support/failure_of.h"
 #include "support/qstring_printer.h"
+#include "support/wait_until.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -17,20 +17,11 @@
 
 namespace {
 
+using test::chai;
+using test::kebab;
+using test::lemonade;
+
 using ::testing::ElementsAre;
-
-MenuItem menuItem(qint64 id, const char* name, double price)
-{
-    MenuItem item;
-    item.id = id;
-    item.name = QString::fromUtf8(name);
-    item.price = price;
-    return item;
-}
-
-const MenuItem kebab = menuItem(201, "Seekh Kebab (4 pcs)", 950);
-const MenuItem chai = menuItem(402, "Doodh Patti Chai", 120);
-const MenuItem lemonade = menuItem(401, "Mint Lemonade", 350);
 
 // Menu ids of the fired lines by round, and of the unsent lines under 0.
 std::map<qint64, QList<qint64>> roundsOf(const CartState& ticket)

@@ -1,7 +1,7 @@
 #include "pos/providers/cart_notifier.h"
 
-#include "core/models/menu_item.h"
 #include "core/models/order_detail.h"
+#include "pos/providers/seed_menu_items.h"
 #include "support/manual_clock.h"
 #include "support/qstring_printer.h"
 
@@ -14,17 +14,9 @@
 
 namespace {
 
-MenuItem menuItem(qint64 id, const char* name, double price)
-{
-    MenuItem item;
-    item.id = id;
-    item.name = QString::fromUtf8(name);
-    item.price = price;
-    return item;
-}
+using test::karahi;
+using test::naan;
 
-const MenuItem karahi = menuItem(101, "Chicken Karahi", 1450);
-const MenuItem naan = menuItem(301, "Garlic Naan", 150);
 const SelectedOption half{1001, QStringLiteral("Size"), QStringLiteral("Half"), 0, 1};
 const SelectedOption full{1002, QStringLiteral("Size"), QStringLiteral("Full"), 1300, 1};
 const SelectedOption medium{1004, QStringLiteral("Spice Level"), QStringLiteral("Medium"), 0, 1};

@@ -4,9 +4,9 @@
 #include "pos/providers/repository_providers.h"
 #include "pos/repositories/local_catalog_repository.h"
 #include "pos/repositories/param_case_name.h"
-#include "pos/services/wait_until.h"
 #include "support/await.h"
 #include "support/qstring_printer.h"
+#include "support/wait_until.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

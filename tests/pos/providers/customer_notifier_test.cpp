@@ -1,9 +1,9 @@
 #include "pos/providers/customer_notifier.h"
 
 #include "pos/providers/register_fixture.h"
-#include "pos/services/wait_until.h"
 #include "support/await.h"
 #include "support/qstring_printer.h"
+#include "support/wait_until.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
