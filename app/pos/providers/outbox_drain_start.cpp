@@ -6,6 +6,7 @@
 #include "pos/providers/auth_notifier.h"
 #include "pos/providers/config_provider.h"
 #include "pos/providers/orders_notifier.h"
+#include "pos/providers/outbox_sync_provider.h"
 #include "pos/services/outbox_sync_service.h"
 
 #include <QDebug>

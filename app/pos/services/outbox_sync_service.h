@@ -1,8 +1,6 @@
 #pragma once
 
-#include "core/api/api_headers.h"
 #include "core/state/notifier.h"
-#include "core/state/provider.h"
 #include "core/utils/json.h"
 #include "pos/repositories/outbox_item.h"
 #include "pos/services/outbox_action_sender.h"
@@ -24,7 +22,6 @@ class LocalOrderRepository;
 class LocalShiftRepository;
 class OutboxRepository;
 class PinSealer;
-class TerminalConfigService;
 
 // Drains the outbox to the back end: at start-up, whenever the network is
 // (back) online, on a heartbeat while rows wait, and on request. A pass sends
@@ -46,8 +43,8 @@ public:
     // counts, the start-up pass, the connectivity subscription, the heartbeat.
     OutboxSyncService(OutboxRepository& outbox, ApiClient& api, LocalOrderRepository& localOrders,
                       LocalShiftRepository& localShifts, LocalCustomerRepository& localCustomers,
-                      const PinSealer& pinSealer, const TerminalConfigService& config,
-                      ConnectivityStatusNotifier& connectivity, const Clock& clock, QObject* parent = nullptr);
+                      const PinSealer& pinSealer, ConnectivityStatusNotifier& connectivity, const Clock& clock,
+                      QObject* parent = nullptr);
     ~OutboxSyncService() override;
 
     // One drain pass; completes when it has ended, or at once when a pass is
@@ -76,15 +73,13 @@ private:
     QCoro::Task<OutboxItem> _reread(OutboxItem row);
     QCoro::Task<QList<OutboxItem>> _rereadAll(QList<OutboxItem> rows);
     QCoro::Task<> _pullOrders();
-    QCoro::Task<> _pullInto(Json query, ApiHeaders headers);
-    ApiHeaders _pullHeaders() const;
+    QCoro::Task<> _pullInto(Json query);
 
     void _publish(OutboxSyncState next);
 
     OutboxRepository& _outbox;
     ApiClient& _api;
     LocalOrderRepository& _localOrders;
-    const TerminalConfigService& _config;
     ConnectivityStatusNotifier& _connectivity;
     const Clock& _clock;
     OutboxActionSender _sender;
@@ -92,7 +87,3 @@ private:
     bool _isBusy = false;
     bool _isDisposed = false;
 };
-
-// The one OutboxSyncService of the register, rebuilt (the old one disposed)
-// when one of the repositories or the ApiClient it drains through is rebuilt.
-extern const Provider<OutboxSyncService> outboxSyncServiceProvider;

@@ -32,7 +32,7 @@ OutboxFixture::~OutboxFixture() = default;
 std::unique_ptr<OutboxSyncService> OutboxFixture::makeService()
 {
     return std::make_unique<OutboxSyncService>(_outbox, *_api, *_localOrders, *_localShifts, _localCustomers, *_sealer,
-                                               *_config, *_connectivity, _clock);
+                                               *_connectivity, _clock);
 }
 
 bool OutboxFixture::settlesWithPending(OutboxSyncService& service, int pendingCount)

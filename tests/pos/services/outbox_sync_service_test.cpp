@@ -7,6 +7,7 @@
 #include "dev_backend/backend_server.h"
 #include "dev_backend/replies.h"
 #include "pos/providers/config_provider.h"
+#include "pos/providers/outbox_sync_provider.h"
 #include "pos/providers/storage_provider.h"
 #include "pos/services/outbox_fixture.h"
 #include "support/await.h"
