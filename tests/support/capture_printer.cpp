@@ -25,7 +25,12 @@ CapturePrinter::CapturePrinter(const QHostAddress& address, quint16 port)
     connect(&_server, &QTcpServer::newConnection, this, &CapturePrinter::_accept);
 }
 
-CapturePrinter::~CapturePrinter() = default;
+CapturePrinter::~CapturePrinter()
+{
+    // Sockets still open report their close: delete them while the members
+    // they report to are still here, not later with the server they belong to.
+    qDeleteAll(_server.findChildren<QTcpSocket*>());
+}
 
 QHostAddress CapturePrinter::address() const
 {

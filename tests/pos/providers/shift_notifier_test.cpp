@@ -3,6 +3,7 @@
 #include "core/api/api_exception.h"
 #include "core/config/terminal_config_service.h"
 #include "core/storage/local_database_service.h"
+#include "pos/providers/outbox_sync_provider.h"
 #include "pos/providers/repository_providers.h"
 #include "pos/providers/session_fixture.h"
 #include "pos/providers/storage_provider.h"

@@ -2,9 +2,9 @@
 #include "pos/services/printer/drivers/usb_printer_driver.h"
 
 #include "pos/services/printer/drivers/listed_usb_printer_printer.h"
-#include "pos/services/wait_until.h"
 #include "support/await.h"
 #include "support/qstring_printer.h"
+#include "support/wait_until.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -4,9 +4,9 @@
 #include "pos/services/printer/drivers/fake_print_service.h"
 #include "pos/services/printer/drivers/listed_usb_printer_printer.h"
 #include "pos/services/printer/drivers/printer_transport_exception.h"
-#include "pos/services/wait_until.h"
 #include "support/await.h"
 #include "support/qstring_printer.h"
+#include "support/wait_until.h"
 
 #include "core/services/log_capture.h"
 
