@@ -2,10 +2,10 @@
 
 #include "pos/providers/auth_notifier.h"
 #include "pos/providers/orders_notifier.h"
+#include "pos/providers/outbox_sync_provider.h"
 #include "pos/providers/repository_providers.h"
 #include "pos/providers/session_fixture.h"
 #include "pos/repositories/outbox_repository.h"
-#include "pos/providers/outbox_sync_provider.h"
 #include "pos/services/outbox_sync_service.h"
 #include "support/await.h"
 #include "support/qstring_printer.h"

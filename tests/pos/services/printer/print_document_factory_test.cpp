@@ -157,11 +157,12 @@ TEST_F(DocumentFactory, FootersMarkReprintsAndDropTheBackEndsDefaultThanks)
 
 TEST_F(DocumentFactory, StoredOrderAsGuestCheckIsUnpaidWithoutFeeChangeOrPhone)
 {
-    const OrderDetail order = OrderDetail::fromJson(Json::parse(
-        R"({"order_id":1042,"payment_status":"paid","payment_method":"card","total":1160,"amount_paid":0,)"
-        R"("created_at":"2024-03-05T04:30:00Z","cart":[{"name":"Chai","price":80,"quantity":2}],)"
-        R"("customer":{"first_name":"Ayesha","telephone":"0321-4567890","table_number":7},)"
-        R"("totals":[{"code":"sub_total","title":"Subtotal","value":1000},{"code":"tax","title":"GST","value":160}]})"));
+    const OrderDetail order = OrderDetail::fromJson(
+        Json::parse(R"({"order_id":1042,"payment_status":"paid","payment_method":"card","total":1160,"amount_paid":0,)"
+                    R"("created_at":"2024-03-05T04:30:00Z","cart":[{"name":"Chai","price":80,"quantity":2}],)"
+                    R"("customer":{"first_name":"Ayesha","telephone":"0321-4567890","table_number":7},)"
+                    R"("totals":[{"code":"sub_total","title":"Subtotal","value":1000},)"
+                    R"({"code":"tax","title":"GST","value":160}]})"));
     const ReceiptPrintPayload check =
         buildCustomerReceiptFromOrderDetail(order, terminal.config(), settings, std::nullopt, {.isProvisional = true});
     EXPECT_TRUE(check.isProvisional);

@@ -35,10 +35,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"drawer_flag_off", R"({"open_cash_drawer_on_cash":false})", R"({"open_cash_drawer_on_cash":false})"},
         ReadCase{"routing_number", R"({"kitchen_routing_mode":2})", nullptr},
         ReadCase{"routing_multiple", R"({"kitchen_routing_mode":" Multiple "})", R"({"kitchen_routing_mode":"multi"})"},
-        ReadCase{
-            "station_values_mixed",
-            R"({"station_printers":{"station_1":12,"station_2":"13","station_3":"Bar","station_4":14.0,"station_5":null}})",
-            R"({"station_printers":{"station_1":12,"station_2":13}})"},
+        ReadCase{"station_values_mixed",
+                 R"({"station_printers":{"station_1":12,"station_2":"13","station_3":"Bar",)"
+                 R"("station_4":14.0,"station_5":null}})",
+                 R"({"station_printers":{"station_1":12,"station_2":13}})"},
         ReadCase{"stations_not_a_map", R"({"station_printers":[12]})", R"({"station_printers":{}})"}),
     test::paramCaseName<ReadCase>);
 
