@@ -12,6 +12,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/detached_task.h"
 #include "pos/providers/connectivity_provider.h"
+#include "pos/providers/outbox_drain_start.h"
 #include "pos/providers/startup_objects.h"
 
 #include <QDebug>
@@ -146,6 +147,7 @@ void AppMain::_bindProviders()
     _container = std::make_unique<ProviderContainer>();
     StartupObjects{*_preferences, *_credentials, *_terminalConfig, *_pinSealer}.bindInto(*_container);
     _container->overrideWithValue(connectivityClientProvider, _connectivity);
+    _drainStarter = std::make_unique<OutboxDrainStarter>(*_container);
 }
 
 void AppMain::_failStartup(const QString& step, const std::exception& error)

@@ -13,6 +13,7 @@
 
 class CredentialStore;
 class Messenger;
+class OutboxDrainStarter;
 class PinSealer;
 class PreferencesStore;
 class ProviderContainer;
@@ -68,8 +69,10 @@ private:
     std::unique_ptr<PinSealer> _pinSealer;
     std::unique_ptr<TerminalConfigService> _terminalConfig;
     ConnectivityClient _connectivity;
-    // Last, so it dies first: what it built still reads the objects above.
+    // After the objects above, so it dies before them: what it built still reads them.
     std::unique_ptr<ProviderContainer> _container;
+    // After the container, which it reads, so it dies before it.
+    std::unique_ptr<OutboxDrainStarter> _drainStarter;
     QWidget& _rootView;
     QLabel* _launchScreen = nullptr;
 };

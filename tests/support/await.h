@@ -1,30 +1,52 @@
 #pragma once
 
 #include <QEventLoop>
+#include <QTimer>
 
+#include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <utility>
 
 namespace test {
 
+// Far beyond any honest task of the suite, even on a loaded machine: a task
+// still running by then is hung.
+inline constexpr std::chrono::milliseconds defaultAwaitTimeout{std::chrono::seconds(60)};
+
+// Thrown by await after it has failed the test for a hung task. Not a
+// std::exception, so an EXPECT_THROW waiting for the task's own failure does
+// not take it.
+struct AwaitTimedOut { };
+
 namespace detail {
 
+template <typename T> struct Outcome {
+    std::optional<T> value;
+    std::exception_ptr failure;
+    bool isDone = false;
+    QEventLoop* loop = nullptr; // null while nobody waits any more
+};
+
 // QCoro::waitFor loses a failure raised after the task's first suspension and
-// then never quits its loop, so tests drive the loop themselves.
-template <typename T>
-QCoro::Task<> settle(QCoro::Task<T> task, std::optional<T>* value, std::exception_ptr* failure, bool* done,
-                     QEventLoop* loop)
+// then never quits its loop, so tests drive the loop themselves. The outcome is
+// shared, so a task that finishes after await gave up on it writes nowhere
+// stale.
+template <typename T> QCoro::Task<> settle(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> outcome)
 {
     try {
-        value->emplace(co_await std::move(task));
+        outcome->value.emplace(co_await std::move(task));
     } catch (...) {
-        *failure = std::current_exception();
+        outcome->failure = std::current_exception();
     }
-    *done = true;
-    loop->quit();
+    outcome->isDone = true;
+    if (outcome->loop != nullptr) {
+        outcome->loop->quit();
+    }
 }
 
 inline QCoro::Task<bool> asValue(QCoro::Task<> task)
@@ -37,25 +59,36 @@ inline QCoro::Task<bool> asValue(QCoro::Task<> task)
 
 // Runs the event loop until the task completes and returns its value; a failure
 // of the task is rethrown here, so EXPECT_THROW works on awaited operations.
-template <typename T> T await(QCoro::Task<T> task)
+// A task still running after `timeout` fails the test with a message saying so
+// and throws AwaitTimedOut, instead of hanging the suite.
+template <typename T> T await(QCoro::Task<T> task, std::chrono::milliseconds timeout = defaultAwaitTimeout)
 {
-    QEventLoop loop;
-    std::optional<T> value;
-    std::exception_ptr failure;
-    bool done = false;
-    [[maybe_unused]] auto settling = detail::settle<T>(std::move(task), &value, &failure, &done, &loop);
-    if (!done) {
+    const auto outcome = std::make_shared<detail::Outcome<T>>();
+    [[maybe_unused]] auto settling = detail::settle<T>(std::move(task), outcome);
+    if (!outcome->isDone) {
+        QEventLoop loop;
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+        deadline.start(timeout);
+        outcome->loop = &loop;
         loop.exec();
+        outcome->loop = nullptr;
     }
-    if (failure) {
-        std::rethrow_exception(failure);
+    if (!outcome->isDone) {
+        ADD_FAILURE() << "test::await: the task did not finish within " << timeout.count()
+                      << " ms; it waits for something that never comes";
+        throw AwaitTimedOut{};
     }
-    return std::move(*value);
+    if (outcome->failure) {
+        std::rethrow_exception(outcome->failure);
+    }
+    return std::move(*outcome->value);
 }
 
-inline void await(QCoro::Task<> task)
+inline void await(QCoro::Task<> task, std::chrono::milliseconds timeout = defaultAwaitTimeout)
 {
-    await(detail::asValue(std::move(task)));
+    await(detail::asValue(std::move(task)), timeout);
 }
 
 } // namespace test

@@ -2,7 +2,9 @@
 
 #include <QTimer>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
 #include <stdexcept>
@@ -25,6 +27,13 @@ QCoro::Task<> finishAfterATick(bool fail)
     co_await answerAfterATick(fail);
 }
 
+// Hangs until `object` is renamed.
+QCoro::Task<int> answerWhenRenamed(QObject* object)
+{
+    co_await qCoro(object, &QObject::objectNameChanged);
+    co_return 1;
+}
+
 } // namespace
 
 TEST(Await, ReturnsTheValueOfATaskThatSuspended)
@@ -37,4 +46,16 @@ TEST(Await, RethrowsAFailureRaisedAfterTheFirstSuspension)
 {
     EXPECT_THROW(test::await(answerAfterATick(true)), std::runtime_error);
     EXPECT_THROW(test::await(finishAfterATick(true)), std::runtime_error);
+}
+
+TEST(Await, AHungTaskFailsTheTestWithAMessageInsteadOfHanging)
+{
+    QObject silent;
+    EXPECT_NONFATAL_FAILURE(
+        EXPECT_THROW(test::await(answerWhenRenamed(&silent), std::chrono::milliseconds(20)), test::AwaitTimedOut),
+        "the task did not finish within 20 ms");
+
+    // Finishing after await gave up on it touches nothing of the await that is gone.
+    silent.setObjectName(QStringLiteral("late"));
+    EXPECT_EQ(test::await(answerAfterATick(false)), 42);
 }

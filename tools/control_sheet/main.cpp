@@ -3,12 +3,12 @@
 // control_sheet_dark.png into the folder.
 
 #include "core/controls/app_version_text.h"
-#include "core/controls/fluid_modal_container.h"
 #include "core/controls/kestro_async_button.h"
 #include "core/controls/kestro_badge.h"
 #include "core/controls/kestro_text_field.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
+#include "ui/fluid_modal_container.h"
 
 #include <QApplication>
 #include <QDir>

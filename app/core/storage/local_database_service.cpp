@@ -132,7 +132,7 @@ void applySchema(Db& database)
             }
             database.exec(QStringLiteral("PRAGMA user_version = %1").arg(LocalDatabaseSchema::currentVersion));
         },
-        Db::TransactionKind::Exclusive);
+        Db::TransactionKind::exclusive);
 }
 
 void runOpenSteps(Db& database, const QList<LocalDatabaseService::OpenStep>& steps)

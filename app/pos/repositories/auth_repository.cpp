@@ -197,14 +197,9 @@ QCoro::Task<> AuthRepository::logoutTenant()
     co_await _config.clearTenantSession();
 }
 
-QCoro::Task<Json> AuthRepository::getBootstrap(std::optional<qint64> locationId, std::optional<qint64> terminalId)
+QCoro::Task<Json> AuthRepository::getBootstrap(std::optional<qint64>, std::optional<qint64>)
 {
-    const qint64 location = locationId.value_or(_config.locationId());
-    const QString terminal = terminalId.has_value() ? QString::number(*terminalId) : _config.terminalId();
-    ApiHeaders headers;
-    headers.set(QStringLiteral("X-Location-Id"), QString::number(location));
-    headers.set(QStringLiteral("X-Terminal-Id"), terminal);
-    const Json reply = co_await _api.get(QStringLiteral("/bootstrap"), Json::object(), std::move(headers));
+    const Json reply = co_await _api.get(QStringLiteral("/bootstrap"));
     Json bootstrap = JsonRead::unwrapData(reply);
     requireObject(bootstrap);
     const auto serverLocation = bootstrap.find("location");

@@ -39,8 +39,10 @@ public:
     QCoro::Task<> logout();
     QCoro::Task<> logoutTenant();
 
-    // The bootstrap object of the given station (default: the stored one). A
-    // location id from the server other than the stored one is stored.
+    // The bootstrap object of the stored station. A location id from the server
+    // other than the stored one is stored. The client sends the stored station
+    // with every request, so a caller naming a station names the stored one (a
+    // station switch stores the new station before it loads the bootstrap).
     QCoro::Task<Json> getBootstrap(std::optional<qint64> locationId = std::nullopt,
                                    std::optional<qint64> terminalId = std::nullopt);
     // Announces the new location to the back end, then stores the station.

@@ -49,9 +49,8 @@ public:
     // the drawer figures and status of the row that already carries its id.
     // Never fails.
     QCoro::Task<> cacheServerShift(ShiftSummary shift);
-    // With `queued`, the row that tells the back end is queued with the shift.
     QCoro::Task<ShiftSummary> openShiftLocally(QString openedAt, QString shiftUuid, qint64 userId, QString userName,
-                                               double openingFloat, std::optional<OutboxEntry> queued = std::nullopt);
+                                               double openingFloat);
 
     // Lookups never fail: no row or any failure gives none.
     QCoro::Task<std::optional<ShiftSummary>> getLastShift();
@@ -60,11 +59,8 @@ public:
 
     QCoro::Task<> reconcileServerShiftId(QString shiftUuid, qint64 serverShiftId);
 
-    // Exactly "paid_in" adds to the drawer; any other type takes out. With
-    // `queued`, the row that tells the back end is queued with the drop, and
-    // not queued when there is no shift to record it on.
-    QCoro::Task<CashDropResult> recordCashDropLocally(QString type, double amount,
-                                                      std::optional<OutboxEntry> queued = std::nullopt);
+    // Exactly "paid_in" adds to the drawer; any other type takes out.
+    QCoro::Task<CashDropResult> recordCashDropLocally(QString type, double amount);
     // Adds a signed amount to the active shift's drawer; nothing without one.
     QCoro::Task<> updateShiftCashDrawer(double amount);
 
@@ -76,26 +72,43 @@ public:
     //   carries the handover to the back end.
     // - With `acceptedShift` (the back end's answer to the same handover): that
     //   shift is cached and takes the orders; nothing is opened or queued.
+    // `handoverKey` is the row's key, by default "handover_<epoch ms>".
     QCoro::Task<ShiftSummary> handoverShiftLocally(bool shouldQueue, qint64 incomingStaffId, QString incomingStaffName,
                                                    QString pin, qint64 fallbackShiftId,
-                                                   std::optional<ShiftSummary> acceptedShift = std::nullopt);
+                                                   std::optional<ShiftSummary> acceptedShift = std::nullopt,
+                                                   std::optional<QString> handoverKey = std::nullopt);
     // Writes off every open order of the terminal (not refunded or voided ones)
     // as waste, cancels the queued creation of those the back end never saw,
     // and closes the shift. Yields the number of orders written off.
     QCoro::Task<int> closeWasteLocally(bool shouldQueue, QString managerPin, QString reasonNote,
                                        qint64 fallbackShiftId);
 
-    // Closes the active shift after the blind count, with its Z report. With
-    // `queued`, the row that tells the back end is queued with the close, and
-    // not queued when there is no shift to close.
-    QCoro::Task<CloseShiftResult> closeShiftLocally(QString closedAt, Json denominations, double countedCash,
-                                                    std::optional<OutboxEntry> queued = std::nullopt);
+    // Closes the active shift after the blind count, with its Z report.
+    QCoro::Task<CloseShiftResult> closeShiftLocally(QString closedAt, Json denominations, double countedCash);
     QCoro::Task<XReportData> getXReportLocally(ShiftSummary shift);
+
+    // The offline forms of opening, closing and cash drops: the shift's change
+    // and the action's outbox row commit in one transaction. A close or cash
+    // drop the local store refuses queues nothing. Their rows start with the
+    // active shift's ids as its row reads then ("shift_id": its back-end id or
+    // 0, "local_shift_id", "shift_uuid"), followed by the action's payload.
+    // The action's PINs are sealed before its row is written.
+    QCoro::Task<ShiftSummary> openShiftQueued(QString openedAt, QString shiftUuid, qint64 userId, QString userName,
+                                              double openingFloat, OutboxEntry action);
+    QCoro::Task<CloseShiftResult> closeShiftQueued(QString closedAt, Json denominations, double countedCash,
+                                                   OutboxEntry action);
+    QCoro::Task<CashDropResult> recordCashDropQueued(QString type, double amount, OutboxEntry action);
 
 private:
     static ShiftSummary _mapRowToShiftSummary(const SqlRow& row, qint64 unsettledCount = 0, double unsettledTotal = 0);
+    // On the worker, against the active shift's row (none: refused).
+    static CashDropResult _recordCashDrop(Db& database, const std::optional<SqlRow>& row, const QString& type,
+                                          double amount, qint64 cashDropId);
+    static CloseShiftResult _closeActiveShift(Db& database, const std::optional<SqlRow>& row, const QString& closedAt,
+                                              const QString& denominationsText, double countedCash);
     QCoro::Task<std::optional<ShiftSummary>> _readShift(QString sql, QVariantList values);
     Json _sealedPin(const QString& pin) const;
+    OutboxEntry _sealed(OutboxEntry action) const;
 
     LocalDatabaseService& _database;
     const PinSealer& _pinSealer;

@@ -117,6 +117,8 @@ private:
 
     // Lists and details.
     QCoro::Task<QList<OrderSummary>> _mergeServerOrders(std::optional<QString> shiftOpenedAt, ShiftKeys shift);
+    // `order` must outlive the call.
+    QCoro::Task<OrderDetail> _localDetail(const LocalOrderModel& order);
 
     QCoro::Task<> _takeBack(QCoro::Task<> undo);
     // Queues work the back end did not take, its PINs sealed.

@@ -3,9 +3,13 @@
 
 #include "core/api/api_client.h"
 #include "core/api/api_exception.h"
+#include "core/constants/outbox_actions.h"
+#include "core/constants/server_row_key.h"
+#include "core/storage/local_database_service.h"
 #include "core/utils/json_read.h"
 #include "pos/repositories/local_order_repository.h"
 #include "pos/repositories/local_shift_repository.h"
+#include "pos/repositories/outbox_repository.h"
 
 #include <QDebug>
 
@@ -87,11 +91,13 @@ QCoro::Task<OrderDetail> OrderRepository::getOrderDetails(qint64 orderId, std::o
 {
     const std::optional<LocalOrderModel> order = co_await _localOrders.getOrderByKey(_lookupKey(orderId, clientUuid));
     if (order && !order->items().isEmpty()) {
-        co_return order->toOrderDetail();
+        auto local = _localDetail(*order);
+        co_return co_await std::move(local);
     }
     if (orderId < 1) {
         if (order) {
-            co_return order->toOrderDetail();
+            auto local = _localDetail(*order);
+            co_return co_await std::move(local);
         }
         throw ApiException(QStringLiteral("ORDER_NOT_FOUND"),
                            QStringLiteral("Order details not found locally or on server."), 404);
@@ -99,9 +105,8 @@ QCoro::Task<OrderDetail> OrderRepository::getOrderDetails(qint64 orderId, std::o
     try {
         const Json reply = co_await _api.get(QStringLiteral("/orders/%1").arg(orderId), Json::object(), _headers());
         const OrderDetail detail = OrderDetail::fromJson(reply);
-        const QString key = order
-            ? order->clientUuid
-            : (clientUuid && !clientUuid->isEmpty() ? *clientUuid : QStringLiteral("srv_%1").arg(orderId));
+        const QString key = order ? order->clientUuid
+                                  : (clientUuid && !clientUuid->isEmpty() ? *clientUuid : ServerRowKey::of(orderId));
         co_await _localOrders.updateOrderItems(detail.cart, key, orderId);
         co_return detail;
     } catch (const std::exception& error) {
@@ -111,7 +116,23 @@ QCoro::Task<OrderDetail> OrderRepository::getOrderDetails(qint64 orderId, std::o
         qDebug().noquote() << QStringLiteral("⚠️ [OrderRepository]: Showing the local details of an order: %1")
                                   .arg(QString::fromUtf8(error.what()));
     }
-    co_return order->toOrderDetail();
+    auto local = _localDetail(*order);
+    co_return co_await std::move(local);
+}
+
+// The order row keeps no coupon or manual discount: the payload queued to
+// create the order does, so a ticket recalled from this terminal keeps them.
+QCoro::Task<OrderDetail> OrderRepository::_localDetail(const LocalOrderModel& order)
+{
+    OrderDetail detail = order.toOrderDetail();
+    auto lookup = [clientUuid = order.clientUuid](Db& database) { return OutboxRows::item(database, clientUuid); };
+    const std::optional<OutboxItem> creation = co_await _database.run(std::move(lookup));
+    if (!creation || creation->actionType != OutboxActions::orderCreate) {
+        co_return detail;
+    }
+    detail.coupon = JsonRead::readOptionalObject(creation->payload, "coupon");
+    detail.manualDiscount = JsonRead::readOptionalObject(creation->payload, "manual_discount");
+    co_return detail;
 }
 
 QCoro::Task<Json> OrderRepository::provisionalBill(qint64 orderId)

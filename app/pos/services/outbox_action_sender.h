@@ -32,7 +32,7 @@ struct OutboxActionRoute;
 // lost answer changes nothing at the back end.
 //
 // Request failures end in the rows' statuses. Only a failing read or status
-// write of the local queue reaches the caller, and DrainAbandoned when the
+// write of the local queue reaches the caller, and OwnerGone when the
 // owner is destroyed during a wait.
 class OutboxActionSender {
 public:

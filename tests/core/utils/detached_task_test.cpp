@@ -1,36 +1,29 @@
 #include "core/utils/detached_task.h"
 
-#include <QTimer>
+#include "support/manual_clock.h"
 
 #include <gtest/gtest.h>
-#include <qcoro/qcorotimer.h>
 
 #include <stdexcept>
 
+using namespace std::chrono_literals;
+
 namespace {
 
-QCoro::Task<> failAfterATick(bool* reached)
+QCoro::Task<> failAfter(const Clock& clock, std::chrono::milliseconds delay, bool* reached)
 {
-    QTimer timer;
-    timer.start(1);
-    co_await timer;
+    co_await clock.sleep(delay);
     *reached = true;
     throw std::runtime_error("boom");
-}
-
-QCoro::Task<> waitMs(int ms)
-{
-    QTimer timer;
-    timer.start(ms);
-    co_await timer;
 }
 
 } // namespace
 
 TEST(DetachedTask, FailureIsContainedAndTheTaskRunsToItsEnd)
 {
+    test::ManualClock clock{QDateTime(QDate(2025, 3, 9), QTime(10, 0))};
     bool reached = false;
-    runDetached(failAfterATick(&reached), QStringLiteral("Test"));
-    QCoro::waitFor(waitMs(20));
+    runDetached(failAfter(clock, 1s, &reached), QStringLiteral("Test"));
+    clock.advance(1s);
     EXPECT_TRUE(reached);
 }

@@ -6,9 +6,9 @@
 #include "engine/plugin_registrar.h"
 #include "host/plugins/connectivity_plugin.h"
 #include "pos/providers/scripted_connectivity_plugin.h"
-#include "pos/services/wait_until.h"
 #include "support/await.h"
 #include "support/qstring_printer.h"
+#include "support/wait_until.h"
 
 #include <QList>
 

@@ -45,7 +45,7 @@ public:
     QCoro::Task<Json> send(ApiRequest) override
     {
         HttpFailure failure;
-        failure.kind = HttpFailureKind::ConnectionFailed;
+        failure.kind = HttpFailureKind::connectionFailed;
         throw ApiException::fromHttpError(failure);
         co_return Json();
     }
@@ -150,8 +150,8 @@ private:
         const QString type = isPaidIn ? QStringLiteral("paid_in") : QStringLiteral("paid_out");
         const double amount = isPaidIn ? 25.40 : 10.15;
         const Json payload{{"type", type.toStdString()}, {"amount", amount}, {"reason_notes", "Float"}};
-        co_await _shifts->recordCashDropLocally(type, amount,
-                                                OutboxEntry{QStringLiteral("cash_drop"), UuidGenerator::v4(), payload});
+        co_await _shifts->recordCashDropQueued(type, amount,
+                                               OutboxEntry{QStringLiteral("cash_drop"), UuidGenerator::v4(), payload});
     }
 
     QCoro::Task<> _settleCredit(int number)

@@ -283,18 +283,18 @@ TEST_F(LocalShiftRepositoryTest, QueuedOpenDropAndCloseCommitTheirRowWithTheChan
     const auto queued = [](const char* actionType, const char* clientUuid, Json payload) {
         return OutboxEntry{QString::fromUtf8(actionType), QString::fromUtf8(clientUuid), std::move(payload)};
     };
-    test::await(_shifts->openShiftLocally(openedAtText, QStringLiteral("shift_uuid_1"), 7, QStringLiteral("Bilal"),
-                                          5000, queued("shift_open", "shift_uuid_1", {{"opening_float", 5000}})));
-    test::await(_shifts->recordCashDropLocally(
+    test::await(_shifts->openShiftQueued(openedAtText, QStringLiteral("shift_uuid_1"), 7, QStringLiteral("Bilal"), 5000,
+                                         queued("shift_open", "shift_uuid_1", {{"opening_float", 5000}})));
+    test::await(_shifts->recordCashDropQueued(
         QStringLiteral("paid_out"), 200,
         queued("cash_drop", "cash_drop_1", {{"type", "paid_out"}, {"amount", 200}, {"manager_pin", "2580"}})));
-    test::await(_shifts->closeShiftLocally(nowText, Json::object(), 4800,
-                                           queued("shift_close", "shift_close_1", {{"counted_cash", 4800}})));
+    test::await(_shifts->closeShiftQueued(nowText, Json::object(), 4800,
+                                          queued("shift_close", "shift_close_1", {{"counted_cash", 4800}})));
     // With no shift left to record on, nothing is queued.
-    test::await(_shifts->recordCashDropLocally(QStringLiteral("paid_in"), 50,
-                                               queued("cash_drop", "cash_drop_2", {{"amount", 50}})));
-    test::await(_shifts->closeShiftLocally(nowText, Json::object(), 0,
-                                           queued("shift_close", "shift_close_2", {{"counted_cash", 0}})));
+    test::await(_shifts->recordCashDropQueued(QStringLiteral("paid_in"), 50,
+                                              queued("cash_drop", "cash_drop_2", {{"amount", 50}})));
+    test::await(_shifts->closeShiftQueued(nowText, Json::object(), 0,
+                                          queued("shift_close", "shift_close_2", {{"counted_cash", 0}})));
 
     const QList<SqlRow> queuedRows = outboxRows();
     ASSERT_EQ(queuedRows.size(), 3);
@@ -341,19 +341,19 @@ INSTANTIATE_TEST_SUITE_P(
                                  const QString key = QStringLiteral("shift_uuid_2");
                                  const QString cashier = QStringLiteral("Hina");
                                  OutboxEntry queued{QStringLiteral("shift_open"), key};
-                                 co_await shifts.openShiftLocally(nowText, key, 8, cashier, 1000, queued);
+                                 co_await shifts.openShiftQueued(nowText, key, 8, cashier, 1000, queued);
                              }},
         WholeShiftActionCase{"cash_drop",
                              [](LocalShiftRepository& shifts) -> QCoro::Task<> {
                                  const QString type = QStringLiteral("paid_in");
                                  OutboxEntry queued{QStringLiteral("cash_drop"), QStringLiteral("cash_drop_1")};
-                                 co_await shifts.recordCashDropLocally(type, 300, queued);
+                                 co_await shifts.recordCashDropQueued(type, 300, queued);
                              }},
         WholeShiftActionCase{"close",
                              [](LocalShiftRepository& shifts) -> QCoro::Task<> {
                                  OutboxEntry queued{QStringLiteral("shift_close"), QStringLiteral("shift_close_1")};
                                  const Json denominations = Json::object();
-                                 co_await shifts.closeShiftLocally(nowText, denominations, 5200, queued);
+                                 co_await shifts.closeShiftQueued(nowText, denominations, 5200, queued);
                              }},
         WholeShiftActionCase{"handover",
                              [](LocalShiftRepository& shifts) -> QCoro::Task<> {

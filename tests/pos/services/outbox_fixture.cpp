@@ -1,9 +1,9 @@
 #include "pos/services/outbox_fixture.h"
 
 #include "core/models/shift_summary.h"
-#include "pos/services/wait_until.h"
 #include "support/await.h"
 #include "support/loopback.h"
+#include "support/wait_until.h"
 
 #include <algorithm>
 
@@ -29,11 +29,10 @@ OutboxFixture::OutboxFixture()
 
 OutboxFixture::~OutboxFixture() = default;
 
-std::unique_ptr<OutboxSyncService> OutboxFixture::makeService(std::chrono::milliseconds heartbeatInterval)
+std::unique_ptr<OutboxSyncService> OutboxFixture::makeService()
 {
     return std::make_unique<OutboxSyncService>(_outbox, *_api, *_localOrders, *_localShifts, _localCustomers, *_sealer,
-                                               *_config, *_connectivity, _clock,
-                                               OutboxSyncServiceOptions{.heartbeatInterval = heartbeatInterval});
+                                               *_connectivity, _clock);
 }
 
 bool OutboxFixture::settlesWithPending(OutboxSyncService& service, int pendingCount)

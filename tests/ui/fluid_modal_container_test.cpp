@@ -1,8 +1,9 @@
-#include "core/controls/fluid_modal_container.h"
+#include "ui/fluid_modal_container.h"
 
 #include "core/controls/controls_fixture.h"
 #include "core/utils/detached_task.h"
 
+#include "support/next_turn.h"
 #include "support/qstring_printer.h"
 #include "ui/navigator.h"
 
@@ -55,7 +56,7 @@ protected:
     void open(FluidModalContainer* content, std::optional<std::optional<int>>* outcome)
     {
         runDetached(remember(FluidModalContainer::show<int>(_navigator, content), outcome), QStringLiteral("Test"));
-        pump(20);
+        test::runPostedEvents();
     }
 
     Navigator* _navigator = nullptr;
@@ -113,7 +114,7 @@ TEST_F(FluidModalContainerTest, ShownCardIsSizedByTheScreenAndItsBodyScrollsPast
         }
         EXPECT_EQ(modal->geometry().center(), modal->parentWidget()->rect().center());
         _navigator->removeAll();
-        pump(20);
+        test::runPostedEvents();
     }
 }
 
@@ -157,7 +158,7 @@ TEST_F(FluidModalContainerTest, TheCloseButtonClosesTheDialogWithoutAValue)
     EXPECT_FALSE(outcome.has_value());
 
     modal->findChild<QToolButton*>(QStringLiteral("kestroModalClose"))->click();
-    pump(20);
+    test::runPostedEvents();
     ASSERT_TRUE(outcome.has_value());
     EXPECT_FALSE(outcome->has_value());
 }

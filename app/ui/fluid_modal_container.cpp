@@ -1,4 +1,4 @@
-#include "core/controls/fluid_modal_container.h"
+#include "ui/fluid_modal_container.h"
 
 #include "core/controls/control_painting.h"
 #include "core/theme/app_typography.h"
