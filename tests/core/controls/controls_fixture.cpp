@@ -1,9 +1,7 @@
 #include "core/controls/controls_fixture.h"
 
 #include "support/await.h"
-
-#include <QApplication>
-#include <QMouseEvent>
+#include "support/tap.h"
 
 #include <qcoro/qcorotimer.h>
 
@@ -30,12 +28,7 @@ void ControlsFixture::pump(int ms)
 
 void ControlsFixture::tap(QWidget* widget)
 {
-    const QPointF point = QRectF(widget->rect()).center();
-    const QPointF global = widget->mapToGlobal(point);
-    QMouseEvent press(QEvent::MouseButtonPress, point, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, point, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &release);
+    test::tap(widget);
 }
 
 QColor ControlsFixture::pixel(QWidget* widget, QPoint point)
