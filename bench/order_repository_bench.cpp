@@ -1,7 +1,9 @@
 // The order repository's two hot paths: a sale stored while the back end
-// cannot be reached, and the orders hub's list of a busy shift.
+// cannot be reached, and the orders hub's list of a busy shift; and the hub
+// itself over that list: its reload and a search typed into it.
 #include "core/api/network_api_client.h"
 #include "core/config/terminal_config_service.h"
+#include "core/state/notifier.h"
 #include "core/storage/in_memory_credential_store.h"
 #include "core/storage/in_memory_preferences_backend.h"
 #include "core/storage/local_database_service.h"
@@ -9,6 +11,7 @@
 #include "core/storage/preferences_store.h"
 #include "core/utils/clock.h"
 #include "dev_backend/backend_server.h"
+#include "pos/providers/orders_notifier.h"
 #include "pos/repositories/local_customer_repository.h"
 #include "pos/repositories/local_order_repository.h"
 #include "pos/repositories/local_settings_repository.h"
@@ -215,8 +218,68 @@ void BM_GetShiftOrdersWithBackEnd(benchmark::State& loop)
     timeShiftOrderLists(loop, terminal);
 }
 
+// The hub's reload of the open shift's orders (500) with the back end out of
+// reach: the shift read, one refused call, the local list, the view.
+void BM_RefreshOrdersOffline(benchmark::State& loop)
+{
+    Register terminal;
+    const SystemClock clock;
+    ShiftSummary shift;
+    shift.id = serverShiftId;
+    shift.serverShiftId = serverShiftId;
+    shift.openedAt = shiftStart;
+    OrdersNotifier hub(
+        terminal.orders(), [shift] { return std::optional<ShiftSummary>(shift); }, clock);
+    test::await(hub.loadOrders());
+    std::vector<qint64> samples;
+    for (auto _ : loop) {
+        QElapsedTimer timer;
+        timer.start();
+        test::await(hub.refreshOrders());
+        samples.push_back(timer.nsecsElapsed());
+        if (hub.state().allOrders.isEmpty()) {
+            loop.SkipWithError("the reload listed nothing");
+        }
+    }
+    bench::reportSamples(loop, std::move(samples), benchmark::kMillisecond);
+}
+
+// Publishes a view as the hub does.
+class PublishedView : public Notifier<OrdersState> {
+public:
+    void publish(OrdersState next) { setState(std::move(next)); }
+};
+
+// A search typed into a hub of 1,000 orders (ten times what the local store
+// lists for one load): filtered, sorted and published.
+void BM_HubSearchChange(benchmark::State& loop)
+{
+    OrdersState state;
+    for (int number = 0; number < 1000; ++number) {
+        state.allOrders.append(storedOrder(number).toOrderSummary());
+    }
+    PublishedView view;
+    view.publish(std::move(state));
+    const QStringList queries{QStringLiteral("10"), QStringLiteral(" #12")};
+    int typed = 0;
+    std::vector<qint64> samples;
+    for (auto _ : loop) {
+        QElapsedTimer timer;
+        timer.start();
+        OrdersState next = view.state();
+        next.searchQuery = queries.at(typed++ % queries.size());
+        next.orders = OrdersNotifier::applyFilters(next.allOrders, next.statusFilter, next.orderTypeFilter,
+                                                   next.searchQuery, next.sortBy);
+        view.publish(std::move(next));
+        samples.push_back(timer.nsecsElapsed());
+    }
+    bench::reportSamples(loop, std::move(samples), benchmark::kMicrosecond);
+}
+
 BENCHMARK(BM_SubmitOrderOffline)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(500);
 BENCHMARK(BM_GetShiftOrdersOffline)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
 BENCHMARK(BM_GetShiftOrdersWithBackEnd)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
+BENCHMARK(BM_RefreshOrdersOffline)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
+BENCHMARK(BM_HubSearchChange)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(500);
 
 } // namespace

@@ -139,7 +139,7 @@ struct DrainFixture {
             test::await(localOrders->saveOrder(order, payload));
         }
         service = std::make_unique<OutboxSyncService>(outbox, *api, *localOrders, *localShifts, localCustomers, *sealer,
-                                                      *config, connectivity, clock);
+                                                      connectivity, clock);
         test::await(service->refreshCounts());
         if (service->state().pendingCount != queuedOrders) {
             throw std::runtime_error("the orders were not queued");

@@ -1,12 +1,12 @@
 #include "ui/snack_bar.h"
 
+#include "core/utils/clock.h"
 #include "ui/navigator.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -27,7 +27,7 @@ static QColor backgroundFor(SnackBarKind kind, const OverlayColors& colors)
     return colors.noticeNeutral;
 }
 
-SnackBar* SnackBar::showMessage(QWidget* context, const QString& message, SnackBarKind kind,
+SnackBar* SnackBar::showMessage(QWidget* context, const Clock& clock, const QString& message, SnackBarKind kind,
                                 std::chrono::milliseconds duration)
 {
     Navigator* navigator = Navigator::rootOf(context);
@@ -36,15 +36,16 @@ SnackBar* SnackBar::showMessage(QWidget* context, const QString& message, SnackB
         current->_dismiss();
     }
     const OverlayColors colors = navigator != nullptr ? navigator->overlayColors() : OverlayColors{};
-    return new SnackBar(host, message, backgroundFor(kind, colors), colors.noticeText, duration);
+    return new SnackBar(host, message, backgroundFor(kind, colors), colors.noticeText,
+                        clock.makeTimer(duration, TimerKind::singleShot));
 }
 
 SnackBar::SnackBar(QWidget* host, const QString& message, QColor background, QColor text,
-                   std::chrono::milliseconds duration)
+                   std::unique_ptr<ClockTimer> timer)
     : QWidget(host)
     , _background(background)
     , _label(new QLabel(message, this))
-    , _timer(new QTimer(this))
+    , _timer(std::move(timer))
 {
     setObjectName(QStringLiteral("snackBar"));
     _label->setObjectName(QStringLiteral("snackBarMessage"));
@@ -56,16 +57,16 @@ SnackBar::SnackBar(QWidget* host, const QString& message, QColor background, QCo
     layout->setContentsMargins(16, 14, 16, 14);
     layout->addWidget(_label);
 
-    _timer->setObjectName(QStringLiteral("snackBarTimer"));
-    _timer->setSingleShot(true);
-    connect(_timer, &QTimer::timeout, this, &SnackBar::_dismiss);
-    _timer->start(duration);
+    connect(_timer.get(), &ClockTimer::timeout, this, &SnackBar::_dismiss);
+    _timer->start();
 
     host->installEventFilter(this);
     _place();
     show();
     raise();
 }
+
+SnackBar::~SnackBar() = default;
 
 bool SnackBar::eventFilter(QObject* watched, QEvent* event)
 {

@@ -3,9 +3,11 @@
 #include <QWidget>
 
 #include <chrono>
+#include <memory>
 
+class Clock;
+class ClockTimer;
 class QLabel;
-class QTimer;
 
 enum class SnackBarKind {
     neutral,
@@ -23,22 +25,24 @@ public:
     static constexpr std::chrono::milliseconds standardDuration{4000};
 
     // Shows `message` on the root navigator of `context` (else on its window)
-    // for `duration`. The notice belongs to that navigator, so it outlives the
-    // screen that asked for it.
-    static SnackBar* showMessage(QWidget* context, const QString& message, SnackBarKind kind = SnackBarKind::neutral,
+    // for `duration` as `clock` counts it. The notice belongs to that navigator,
+    // so it outlives the screen that asked for it; `clock` must outlive it too.
+    static SnackBar* showMessage(QWidget* context, const Clock& clock, const QString& message,
+                                 SnackBarKind kind = SnackBarKind::neutral,
                                  std::chrono::milliseconds duration = standardDuration);
+    ~SnackBar() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    SnackBar(QWidget* host, const QString& message, QColor background, QColor text, std::chrono::milliseconds duration);
+    SnackBar(QWidget* host, const QString& message, QColor background, QColor text, std::unique_ptr<ClockTimer> timer);
 
     void _place();
     void _dismiss();
 
     QColor _background;
     QLabel* _label;
-    QTimer* _timer;
+    std::unique_ptr<ClockTimer> _timer;
 };

@@ -1,6 +1,7 @@
 #include "support/fake_backend.h"
 
 #include "dev_backend/backend_server.h"
+#include "support/wait_until.h"
 
 #include <QHostAddress>
 
@@ -34,6 +35,22 @@ void FakeBackend::queueReply(const QString& method, const QString& path, Scripte
     _server->queueReply(method, path, std::move(reply));
 }
 
+void FakeBackend::releaseHeldReplies()
+{
+    _server->releaseHeldReplies();
+}
+
+bool FakeBackend::waitForRequests(const QString& method, const QString& path, int count)
+{
+    return waitUntil(_server.get(), &dev_backend::BackendServer::requestRecorded,
+                     [this, &method, &path, count] { return _server->requestsTo(method, path).size() >= count; });
+}
+
+std::shared_ptr<ReplyHold> FakeBackend::holdNext(const QString& method, const QString& path)
+{
+    return _server->holdNext(method, path);
+}
+
 QList<RecordedRequest> FakeBackend::requests() const
 {
     return _server->requests();
@@ -47,6 +64,17 @@ QList<RecordedRequest> FakeBackend::requestsTo(const QString& method, const QStr
 void FakeBackend::clearRequests()
 {
     _server->clearRequests();
+}
+
+bool FakeBackend::waitForRequests(const QString& method, const QString& path, qsizetype count)
+{
+    return waitUntil(_server.get(), &dev_backend::BackendServer::requestRecorded,
+                     [this, &method, &path, count] { return requestsTo(method, path).size() >= count; });
+}
+
+dev_backend::BackendServer& FakeBackend::server()
+{
+    return *_server;
 }
 
 } // namespace test

@@ -2,6 +2,7 @@
 
 #include "core/utils/json.h"
 #include "dev_backend/recorded_request.h"
+#include "dev_backend/reply_hold.h"
 #include "dev_backend/scripted_reply.h"
 
 #include <QList>
@@ -17,6 +18,7 @@ namespace test {
 
 using RecordedRequest = dev_backend::RecordedRequest;
 using ScriptedReply = dev_backend::ScriptedReply;
+using ReplyHold = dev_backend::ReplyHold;
 
 // The back end in process on 127.0.0.1 (any free port), serving the seed routes of
 // the development back end, with scripted replies and faults for tests.
@@ -35,10 +37,25 @@ public:
     void setReply(const QString& method, const QString& path, ScriptedReply reply); // every time
     void queueReply(const QString& method, const QString& path,
                     ScriptedReply reply); // next call only (FIFO), then falls back
+    // The answer to the next call on the route (seed, scripted or fault) waits
+    // until the test releases the hold.
+    std::shared_ptr<ReplyHold> holdNext(const QString& method, const QString& path);
+
+    // Answers the replies scripted with isHeld, in arrival order.
+    void releaseHeldReplies();
+    // Runs the event loop until `count` requests to the route have arrived (held
+    // ones included). False after 10 s.
+    bool waitForRequests(const QString& method, const QString& path, int count = 1);
 
     QList<RecordedRequest> requests() const;                                             // in arrival order
     QList<RecordedRequest> requestsTo(const QString& method, const QString& path) const; // path relative to /api/pos/v1
     void clearRequests();
+    // Runs the event loop until `count` requests to the route have arrived;
+    // false when they have not after 10 s.
+    bool waitForRequests(const QString& method, const QString& path, qsizetype count);
+
+    // Emits requestRecorded as each request arrives, before its reply goes out.
+    dev_backend::BackendServer& server();
 
 private:
     std::unique_ptr<dev_backend::BackendServer> _server;

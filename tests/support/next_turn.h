@@ -1,21 +1,30 @@
 #pragma once
 
+#include "support/await.h"
+
 #include <QTimer>
 
-#include <qcoro/qcorotask.h>
 #include <qcoro/qcorotimer.h>
 
 namespace test {
 
-// Completes on a later turn of the event loop, after everything queued before
-// it (posted calls, layout requests): for what a screen does "right after" a
-// frame or a tap, never for waiting on time.
-inline QCoro::Task<> nextTurn()
+namespace detail {
+
+inline QCoro::Task<> zeroTimer()
 {
     QTimer timer;
     timer.setSingleShot(true);
     timer.start(0);
     co_await timer;
+}
+
+} // namespace detail
+
+// Lets what is already posted run (layout requests, deferred deletes, queued
+// signals) through one turn of the event loop. No time passes for the test.
+inline void runPostedEvents()
+{
+    await(detail::zeroTimer());
 }
 
 } // namespace test

@@ -7,23 +7,31 @@
 #include <QTcpSocket>
 
 #include <qcoro/qcoroabstractsocket.h>
+#include <qcoro/qcorotimer.h>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
+using namespace std::chrono_literals;
+
 namespace {
 
 // Prints one job the way a network printer client does: connect, write, close.
-QCoro::Task<> printJob(quint16 port, QList<QByteArray> chunks)
+QCoro::Task<> printJob(quint16 port, QList<QByteArray> chunks,
+                       QHostAddress address = QHostAddress(QHostAddress::LocalHost),
+                       std::chrono::milliseconds pauseBetweenChunks = {})
 {
     auto socket = std::make_unique<QTcpSocket>();
-    socket->connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+    socket->connectToHost(address, port);
     if (!co_await qCoro(socket.get()).waitForConnected(std::chrono::seconds(5))) {
         throw std::runtime_error("could not connect to the capture printer");
     }
-    for (const QByteArray& chunk : chunks) {
-        socket->write(chunk);
+    for (qsizetype index = 0; index < chunks.size(); ++index) {
+        if (index > 0) {
+            co_await QCoro::sleepFor(pauseBetweenChunks);
+        }
+        socket->write(chunks[index]);
         co_await qCoro(socket.get()).waitForBytesWritten(std::chrono::seconds(5));
     }
     socket->disconnectFromHost();
@@ -55,6 +63,26 @@ TEST(CapturePrinter, RecordsTheExactBytesOfEachConnectionAsOneJob)
     EXPECT_EQ(test::await(printer.nextJob()), binary + "Total 2,030.00\n");
     EXPECT_EQ(test::await(printer.nextJob()), QByteArray("second"));
     EXPECT_EQ(printer.jobs().size(), 2);
+}
+
+TEST(CapturePrinter, ListensOnAnyLoopbackAddressAndTimesEachChunk)
+{
+    const QHostAddress address(QStringLiteral("127.0.0.23"));
+    test::CapturePrinter printer(address);
+    const auto before = test::CaptureClock::now();
+
+    test::await(printJob(printer.port(), {QByteArray("head"), QByteArray("rest")}, address, 150ms));
+    const test::CapturedConnection connection = test::await(printer.nextConnection());
+
+    EXPECT_EQ(printer.address(), address);
+    ASSERT_EQ(connection.chunks.size(), 2);
+    EXPECT_EQ(connection.chunks[0].bytes, QByteArray("head"));
+    EXPECT_EQ(connection.chunks[1].bytes, QByteArray("rest"));
+    EXPECT_LE(before, connection.acceptedAt);
+    EXPECT_LE(connection.acceptedAt, connection.chunks[0].arrivedAt);
+    EXPECT_GE(connection.chunks[1].arrivedAt - connection.chunks[0].arrivedAt, 140ms);
+    EXPECT_LE(connection.chunks[1].arrivedAt, connection.closedAt);
+    EXPECT_EQ(printer.openConnectionCount(), 0);
 }
 
 TEST(CapturePrinter, NextJobWaitsForTheConnectionToClose)

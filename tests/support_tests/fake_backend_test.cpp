@@ -2,6 +2,7 @@
 
 #include "support/await.h"
 #include "support/qstring_printer.h"
+#include "support/wait_until.h"
 
 #include <QDateTime>
 #include <QNetworkAccessManager>
@@ -151,6 +152,30 @@ TEST_F(FakeBackendTest, DelayedReplyStillArrivesWithinTheTimeout)
 
     EXPECT_EQ(result.error, QNetworkReply::NoError);
     EXPECT_EQ(result.json(), (Json{{"late", true}}));
+}
+
+TEST_F(FakeBackendTest, HeldAnswerWaitsForItsReleaseWhileLaterRequestsAreAnswered)
+{
+    const auto hold = _backend.holdNext(QStringLiteral("GET"), QStringLiteral("/catalog"));
+    QCoro::Task<HttpResult> held = send(_manager, _backend.apiBaseUrl(), {.method = "GET", .path = "/catalog"});
+    ASSERT_TRUE(test::waitUntil(hold.get(), &test::ReplyHold::requestHeld, [&] { return hold->isHolding(); }));
+
+    EXPECT_EQ(get(QStringLiteral("/catalog")).status, 200);
+    EXPECT_TRUE(hold->isHolding());
+
+    hold->release();
+    const HttpResult answer = test::await(std::move(held));
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_TRUE(answer.json().at("data").contains("menus"));
+}
+
+TEST_F(FakeBackendTest, HoldReleasedBeforeItsRequestHoldsNothing)
+{
+    const auto hold = _backend.holdNext(QStringLiteral("GET"), QStringLiteral("/catalog"));
+    hold->release();
+
+    EXPECT_EQ(get(QStringLiteral("/catalog")).status, 200);
+    EXPECT_FALSE(hold->isHolding());
 }
 
 struct FaultCase {

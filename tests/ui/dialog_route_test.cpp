@@ -1,29 +1,19 @@
 #include "ui/dialog_route.h"
 
 #include "support/await.h"
+#include "support/next_turn.h"
 #include "ui/page_route.h"
 #include "ui/pointer_events.h"
 
 #include <QImage>
 #include <QLabel>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
-#include <qcoro/qcorotimer.h>
 
 #include <string>
 
 namespace {
-
-// Lets posted layout requests run.
-QCoro::Task<> nextTurnOfTheLoop()
-{
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(0);
-    co_await timer;
-}
 
 // A card body that wishes for a size but can be squeezed, like a scrolling form.
 class WishedSize : public QLabel {
@@ -142,7 +132,7 @@ TEST_F(DialogRouteTest, CardGrowsWhenItsContentDoes)
 
     // A failure shown under the form, as a dialog that stays open does.
     failure->show();
-    test::await(nextTurnOfTheLoop());
+    test::runPostedEvents();
 
     EXPECT_GT(content->height(), before);
     EXPECT_EQ(content->geometry().center(), navigator.rect().center());

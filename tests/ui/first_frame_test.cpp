@@ -66,12 +66,12 @@ TEST_F(FirstFrameTest, RunsOnceAfterTheFirstFrameAndNotOnLaterOnes)
 
     drawNow(screen);
     EXPECT_EQ(runs, 0); // not inside the frame, after it
-    test::await(test::nextTurn());
+    test::runPostedEvents();
     EXPECT_EQ(runs, 1);
 
     screen->setText(QStringLiteral("PIN pad, rebuilt"));
     drawNow(screen);
-    test::await(test::nextTurn());
+    test::runPostedEvents();
     EXPECT_EQ(runs, 1);
 }
 
@@ -89,7 +89,7 @@ TEST_F(FirstFrameTest, AScreenCoveredByItsContentCountsAsDrawn)
     afterFirstFrame(screen, QStringLiteral("OrdersScreen"), [this] { return count(&runs); });
 
     drawNow(screen);
-    test::await(test::nextTurn());
+    test::runPostedEvents();
 
     EXPECT_EQ(runs, 1);
 }
@@ -105,8 +105,8 @@ TEST_F(FirstFrameTest, AScreenGoneBeforeItsFirstFrameEndsRunsNothing)
     afterFirstFrame(neverDrawn, QStringLiteral("RegisterScreen"), [this] { return count(&runs); });
     navigator->removeAll();
 
-    test::await(test::nextTurn());
-    test::await(test::nextTurn());
+    test::runPostedEvents();
+    test::runPostedEvents();
     EXPECT_EQ(runs, 0);
 }
 
@@ -117,7 +117,7 @@ TEST_F(FirstFrameTest, AFailingStepIsLoggedUnderItsScreen)
     afterFirstFrame(screen, QStringLiteral("PinPadScreen"), [] { return failLoadingStaff(); });
 
     drawNow(screen);
-    test::await(test::nextTurn());
+    test::runPostedEvents();
 
     EXPECT_EQ(log.linesContaining(QStringLiteral("⚠️ [PinPadScreen]: staff list unavailable")).size(), 1);
 }

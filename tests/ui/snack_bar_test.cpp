@@ -1,5 +1,6 @@
 #include "ui/snack_bar.h"
 
+#include "support/manual_clock.h"
 #include "support/qstring_printer.h"
 #include "ui/navigator.h"
 #include "ui/page_route.h"
@@ -7,24 +8,14 @@
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
-#include <QTimer>
 
 #include <gtest/gtest.h>
-#include <qcoro/qcorotimer.h>
 
 #include <chrono>
 
 using namespace std::chrono_literals;
 
 namespace {
-
-QCoro::Task<> waitFor(std::chrono::milliseconds duration)
-{
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(duration);
-    co_await timer;
-}
 
 class SnackBarTest : public ::testing::Test {
 protected:
@@ -52,6 +43,7 @@ protected:
         return bar->findChild<QLabel*>(QStringLiteral("snackBarMessage"))->text();
     }
 
+    test::ManualClock clock{QDateTime(QDate(2025, 3, 9), QTime(10, 0))};
     Navigator navigator;
     QLabel* screen = nullptr;
 };
@@ -73,7 +65,7 @@ TEST_F(SnackBarTest, FloatsAtTheBottomInTheColourOfItsKind)
                           {SnackBarKind::success, colors.noticeSuccess},
                           {SnackBarKind::danger, colors.noticeDanger}};
     for (const auto& testCase : cases) {
-        SnackBar* bar = SnackBar::showMessage(screen, QStringLiteral("Saved"), testCase.kind);
+        SnackBar* bar = SnackBar::showMessage(screen, clock, QStringLiteral("Saved"), testCase.kind);
         EXPECT_EQ(bar->parentWidget(), &navigator);
         EXPECT_EQ(bar->geometry().bottom(), 600 - 16 - 1);
         EXPECT_EQ(bar->geometry().center().x(), 400 - 1 + bar->width() % 2);
@@ -83,20 +75,23 @@ TEST_F(SnackBarTest, FloatsAtTheBottomInTheColourOfItsKind)
 
 TEST_F(SnackBarTest, StaysForTheStandardTimeUnlessToldOtherwise)
 {
-    SnackBar* standard = SnackBar::showMessage(screen, QStringLiteral("Saved"));
-    EXPECT_EQ(standard->findChild<QTimer*>(QStringLiteral("snackBarTimer"))->interval(), 4000);
-
-    SnackBar::showMessage(screen, QStringLiteral("Kitchen tokens sent"), SnackBarKind::neutral, 30ms);
+    SnackBar::showMessage(screen, clock, QStringLiteral("Saved"));
+    clock.advance(3999ms);
     ASSERT_EQ(shownBars().size(), 1);
-    QCoro::waitFor(waitFor(80ms));
+    clock.advance(1ms);
+    EXPECT_TRUE(shownBars().isEmpty());
 
+    SnackBar::showMessage(screen, clock, QStringLiteral("Kitchen tokens sent"), SnackBarKind::neutral, 2s);
+    clock.advance(1999ms);
+    ASSERT_EQ(shownBars().size(), 1);
+    clock.advance(1ms);
     EXPECT_TRUE(shownBars().isEmpty());
 }
 
 TEST_F(SnackBarTest, ANewNoticeTakesThePlaceOfTheCurrentOne)
 {
-    SnackBar::showMessage(screen, QStringLiteral("First"), SnackBarKind::success);
-    SnackBar::showMessage(screen, QStringLiteral("Second"), SnackBarKind::danger);
+    SnackBar::showMessage(screen, clock, QStringLiteral("First"), SnackBarKind::success);
+    SnackBar::showMessage(screen, clock, QStringLiteral("Second"), SnackBarKind::danger);
 
     const auto shown = shownBars();
     ASSERT_EQ(shown.size(), 1);
@@ -106,7 +101,7 @@ TEST_F(SnackBarTest, ANewNoticeTakesThePlaceOfTheCurrentOne)
 TEST_F(SnackBarTest, OutlivesItsScreenAndFloatsAboveLaterRoutes)
 {
     // Shown by a screen that is then replaced, as after a shift handover.
-    SnackBar* bar = SnackBar::showMessage(screen, QStringLiteral("Shift transferred"), SnackBarKind::success);
+    SnackBar* bar = SnackBar::showMessage(screen, clock, QStringLiteral("Shift transferred"), SnackBarKind::success);
     navigator.pushAndRemoveAll(new PageRoute(new QLabel(QStringLiteral("pin pad"))));
 
     ASSERT_EQ(shownBars().size(), 1);
@@ -119,7 +114,7 @@ TEST_F(SnackBarTest, WithoutANavigatorItFloatsOnTheWindow)
     window.resize(400, 300);
     auto* field = new QLabel(QStringLiteral("field"), &window);
 
-    SnackBar* bar = SnackBar::showMessage(field, QStringLiteral("Copied"));
+    SnackBar* bar = SnackBar::showMessage(field, clock, QStringLiteral("Copied"));
 
     EXPECT_EQ(bar->parentWidget(), &window);
     EXPECT_EQ(bar->width(), 400 - 2 * 16);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace dev_backend {
 
@@ -104,6 +105,13 @@ void BackendServer::queueReply(const QString& method, const QString& path, Scrip
     _queuedReplies.push_back({method, path, std::move(reply)});
 }
 
+std::shared_ptr<ReplyHold> BackendServer::holdNext(const QString& method, const QString& path)
+{
+    auto hold = std::make_shared<ReplyHold>();
+    _holds.push_back({method, path, hold});
+    return hold;
+}
+
 QList<RecordedRequest> BackendServer::requests() const
 {
     return _requests;
@@ -138,13 +146,34 @@ bool BackendServer::handleRequest(const QHttpServerRequest& request, QTcpSocket*
         QTextStream(stdout) << recorded.method << ' ' << recorded.path << Qt::endl;
     }
     const ScriptedReply reply = _replyFor(recorded);
-    _requests.append(std::move(recorded));
-
-    // Answered from the event loop, never inside the server's read handler: the
-    // server owns the socket until this call returns. With the socket as context,
-    // a peer that gives up during a delay cancels the answer.
-    QTimer::singleShot(reply.delayMs, socket, [socket, reply]() { _send(socket, reply); });
+    const std::shared_ptr<ReplyHold> hold = _takeHold(recorded);
+    _requests.append(recorded);
+    emit requestRecorded(recorded);
+    if (hold) {
+        hold->hold(socket, [socket, reply]() { _send(socket, reply); });
+    } else if (reply.isHeld) {
+        _heldReplies.push_back({socket, reply});
+    } else {
+        _answerLater(socket, reply);
+    }
     return true;
+}
+
+void BackendServer::releaseHeldReplies()
+{
+    for (const HeldReply& held : std::exchange(_heldReplies, {})) {
+        if (held.socket) {
+            _answerLater(held.socket, held.reply);
+        }
+    }
+}
+
+// Answered from the event loop, never inside the server's read handler: the
+// server owns the socket until that call returns. With the socket as context,
+// a peer that gives up during a delay cancels the answer.
+void BackendServer::_answerLater(QTcpSocket* socket, const ScriptedReply& reply)
+{
+    QTimer::singleShot(reply.delayMs, socket, [socket, reply]() { _send(socket, reply); });
 }
 
 void BackendServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket)
@@ -205,6 +234,21 @@ std::optional<ScriptedReply> BackendServer::_standingReply(const QString& method
         }
     }
     return std::nullopt;
+}
+
+std::shared_ptr<ReplyHold> BackendServer::_takeHold(const RecordedRequest& request)
+{
+    const auto path = apiPath(request.path);
+    std::erase_if(_holds, [](const Hold& hold) { return !hold.hold->isWaitingForRequest(); });
+    const auto found = std::find_if(_holds.begin(), _holds.end(), [&](const Hold& hold) {
+        return path && matchesRoute(hold.method, hold.path, request.method, *path);
+    });
+    if (found == _holds.end()) {
+        return nullptr;
+    }
+    std::shared_ptr<ReplyHold> hold = found->hold;
+    _holds.erase(found);
+    return hold;
 }
 
 void BackendServer::_send(QTcpSocket* socket, const ScriptedReply& reply)

@@ -1,15 +1,18 @@
 #pragma once
 
 #include "dev_backend/recorded_request.h"
+#include "dev_backend/reply_hold.h"
 #include "dev_backend/scripted_reply.h"
 #include "dev_backend/seed_routes.h"
 
 #include <QAbstractHttpServer>
 #include <QHostAddress>
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <deque>
+#include <memory>
 #include <vector>
 
 class QTcpSocket;
@@ -37,6 +40,8 @@ public:
     // `path` is relative to the API prefix and may hold wildcards ("/orders/*/void").
     void setReply(const QString& method, const QString& path, ScriptedReply reply);
     void queueReply(const QString& method, const QString& path, ScriptedReply reply);
+    // The answer to the next request on the route waits until the hold is released.
+    std::shared_ptr<ReplyHold> holdNext(const QString& method, const QString& path);
 
     QList<RecordedRequest> requests() const;
     QList<RecordedRequest> requestsTo(const QString& method, const QString& path) const;
@@ -44,6 +49,13 @@ public:
 
     // Prints one line per request (method and path only: queries and bodies carry PINs).
     void setPrintsRequests(bool printsRequests);
+
+    // Answers the held replies (scripted with isHeld), in arrival order.
+    void releaseHeldReplies();
+
+signals:
+    // A request has joined the log, before its reply goes out (or is held).
+    void requestRecorded(const dev_backend::RecordedRequest& request);
 
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
@@ -55,12 +67,23 @@ private:
         QString path;
         ScriptedReply reply;
     };
+    struct HeldReply {
+        QPointer<QTcpSocket> socket; // null once the peer gave up
+        ScriptedReply reply;
+    };
+    struct Hold {
+        QString method;
+        QString path;
+        std::shared_ptr<ReplyHold> hold;
+    };
 
     static RecordedRequest _record(const QHttpServerRequest& request);
     ScriptedReply _replyFor(const RecordedRequest& request);
     std::optional<ScriptedReply> _takeQueuedReply(const QString& method, const QString& path);
     std::optional<ScriptedReply> _standingReply(const QString& method, const QString& path) const;
+    std::shared_ptr<ReplyHold> _takeHold(const RecordedRequest& request);
     static void _send(QTcpSocket* socket, const ScriptedReply& reply);
+    static void _answerLater(QTcpSocket* socket, const ScriptedReply& reply);
 
     QHostAddress _address;
     quint16 _port = 0;
@@ -68,6 +91,8 @@ private:
     QList<RecordedRequest> _requests;
     std::vector<Script> _standingReplies;
     std::deque<Script> _queuedReplies;
+    std::vector<HeldReply> _heldReplies;
+    std::vector<Hold> _holds; // in the order they were asked for
     SeedRoutes _seedRoutes;
 };
 

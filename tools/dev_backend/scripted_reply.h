@@ -17,6 +17,7 @@ struct ScriptedReply {
     int delayMs = 0;             // wait this long before answering (past a receive time-out)
     bool dropConnection = false; // close the socket without answering
     bool cutOffBody = false;     // announce the full Content-Length, send half, then close
+    bool isHeld = false;         // answered only when the test releases held replies
 };
 
 } // namespace dev_backend

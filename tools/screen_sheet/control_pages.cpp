@@ -1,7 +1,6 @@
 #include "sheet_pages.h"
 
 #include "core/controls/app_version_text.h"
-#include "core/controls/fluid_modal_container.h"
 #include "core/controls/kestro_async_button.h"
 #include "core/controls/kestro_badge.h"
 #include "core/controls/kestro_numeric_pad.h"
@@ -9,6 +8,7 @@
 #include "core/controls/staff_avatar_switcher.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
+#include "ui/fluid_modal_container.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -4,38 +4,23 @@
 
 #include "sheet_pages.h"
 
-#include "core/controls/fluid_modal_container.h"
 #include "core/platform/url_opener_client.h"
 #include "core/services/app_version_service.h"
 #include "core/state/notifier.h"
-#include "pos/presentation/screens/register/ui_scale_setting.h"
+#include "core/utils/clock.h"
+#include "pos/providers/ui_scale_notifier.h"
+#include "ui/fluid_modal_container.h"
 #include "ui/navigator.h"
 
 #include "engine/messenger.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
 namespace {
-
-// The display scale, held in memory for the sheet.
-class HeldUiScale : public Notifier<UiScale>, public UiScaleSetting {
-public:
-    HeldUiScale()
-        : Notifier(UiScale::normal)
-    {
-    }
-
-    UiScale currentScale() const override { return state(); }
-    QCoro::Task<> setScale(UiScale scale) override
-    {
-        setState(scale);
-        co_return;
-    }
-    NotifierBase& notifier() override { return *this; }
-};
 
 // Where a dialog would put a modal card: centred at the top, sized by its own
 // rules once the theme has set its fonts.
@@ -80,6 +65,12 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    // The sign-in pages keep a database and preferences: in a folder of the
+    // sheet's own, never the user's.
+    const QTemporaryDir dataFolder;
+    for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+        qputenv(variable, dataFolder.path().toUtf8());
+    }
     QApplication application(argc, argv);
     const QStringList arguments = QApplication::arguments();
     if (arguments.size() != 2) {
@@ -96,10 +87,16 @@ int main(int argc, char** argv)
     Messenger messenger;
     UrlOpenerClient opener(messenger);
     AppVersionService versions;
-    HeldUiScale scale;
-    SheetCollaborators collaborators{opener, versions, scale};
+    // Held in memory: nothing the sheet taps is stored.
+    UiScaleNotifier scale(nullptr, nullptr);
+    const SystemClock clock;
+    SheetCollaborators collaborators{opener, versions, scale, clock};
     QList<SheetPage> pages{SheetPages::controls()};
     pages += SheetPages::prompts(collaborators);
+    // Before the application goes, after every page: what the sign-in pages
+    // started may still be running when a page is done.
+    QObject sessions;
+    pages += SheetPages::signIn(sessions);
 
     const struct {
         const char* name;

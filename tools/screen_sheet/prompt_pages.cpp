@@ -101,7 +101,8 @@ SheetPage forceUpdate(SheetCollaborators& collaborators, bool hasNotes)
             [&collaborators, hasNotes](const AppTheme& theme) -> std::unique_ptr<QWidget> {
                 return screenWith(theme, [&collaborators, hasNotes](Navigator& navigator) {
                     navigator.pushAndRemoveAll(new PageRoute(new ForceUpdateBarrierScreen(
-                        manifest(true, hasNotes), collaborators.opener, [] { return threeWaiting(); })));
+                        manifest(true, hasNotes), collaborators.opener, [] { return threeWaiting(); },
+                        collaborators.clock)));
                 });
             }};
 }

@@ -10,15 +10,17 @@
 #include <memory>
 
 class AppVersionService;
+class Clock;
 class UrlOpenerClient;
-class UiScaleSetting;
+class UiScaleNotifier;
 
 // What the drawn screens are built with: collaborators that answer without a
 // platform, a back end or a database.
 struct SheetCollaborators {
     UrlOpenerClient& opener;
     AppVersionService& versions;
-    UiScaleSetting& scale;
+    UiScaleNotifier& scale;
+    const Clock& clock;
 };
 
 // One picture of the sheet: `build` makes the widget to draw in a theme; the
@@ -34,5 +36,9 @@ namespace SheetPages {
 SheetPage controls();
 // The update prompts and the display preferences sheet, each over a screen.
 QList<SheetPage> prompts(SheetCollaborators& collaborators);
+// Pairing (empty, every error, busy) and the PIN pad (no staff, a manager's
+// six dots, a refused PIN, a lockout), each from a sign-in state of its own
+// that `sessions` keeps until it goes.
+QList<SheetPage> signIn(QObject& sessions);
 
 } // namespace SheetPages

@@ -86,18 +86,18 @@ ApiException::ApiException(QString code, QString message, std::optional<int> sta
 ApiException ApiException::fromHttpError(const HttpFailure& failure)
 {
     switch (failure.kind) {
-    case HttpFailureKind::ConnectTimeout:
-    case HttpFailureKind::ReceiveTimeout:
+    case HttpFailureKind::connectTimeout:
+    case HttpFailureKind::receiveTimeout:
         return ApiException(QStringLiteral("TIMEOUT"),
                             QStringLiteral("The server request timed out. Please check server responsiveness."));
-    case HttpFailureKind::ConnectionFailed:
+    case HttpFailureKind::connectionFailed:
         return ApiException(QStringLiteral("CONNECTION_REFUSED"),
                             QStringLiteral("Could not reach server at the specified address."));
-    case HttpFailureKind::OtherTransport:
+    case HttpFailureKind::otherTransport:
         return ApiException(QStringLiteral("NETWORK_ERROR"), networkMessage);
-    case HttpFailureKind::ErrorReply:
+    case HttpFailureKind::errorReply:
         return fromErrorReply(failure);
-    case HttpFailureKind::UnreadableReply:
+    case HttpFailureKind::unreadableReply:
         // The status was read before the body failed; nothing else was.
         return ApiException(QStringLiteral("NETWORK_ERROR"), networkMessage, failure.status);
     }

@@ -10,16 +10,16 @@
 
 // How a call through the HTTP client failed, as far as the client could tell.
 enum class HttpFailureKind {
-    ConnectTimeout,   // no connection within the connect time-out
-    ReceiveTimeout,   // no reply within the receive time-out once the request was sent
-    ConnectionFailed, // refused, host name not resolved, no route
-    OtherTransport,   // any other failure before a reply: TLS, cancelled, connection dropped
-    ErrorReply,       // a complete reply with a status outside 200 to 299
-    UnreadableReply,  // a reply whose body could not be read to its end or decoded
+    connectTimeout,   // no connection within the connect time-out
+    receiveTimeout,   // no reply within the receive time-out once the request was sent
+    connectionFailed, // refused, host name not resolved, no route
+    otherTransport,   // any other failure before a reply: TLS, cancelled, connection dropped
+    errorReply,       // a complete reply with a status outside 200 to 299
+    unreadableReply,  // a reply whose body could not be read to its end or decoded
 };
 
 struct HttpFailure {
-    HttpFailureKind kind = HttpFailureKind::OtherTransport;
+    HttpFailureKind kind = HttpFailureKind::otherTransport;
     std::optional<int> status; // the reply's status, once one was read
     Json body;                 // an error reply's body: object, array, text, or null for none
 };

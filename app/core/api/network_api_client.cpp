@@ -50,15 +50,15 @@ HttpFailureKind transportFailureKind(QNetworkReply::NetworkError error)
 {
     switch (error) {
     case QNetworkReply::TimeoutError:
-        return HttpFailureKind::ConnectTimeout;
+        return HttpFailureKind::connectTimeout;
     case QNetworkReply::ConnectionRefusedError:
     case QNetworkReply::HostNotFoundError:
     case QNetworkReply::TemporaryNetworkFailureError:
     case QNetworkReply::NetworkSessionFailedError:
     case QNetworkReply::UnknownNetworkError: // unreachable network or host
-        return HttpFailureKind::ConnectionFailed;
+        return HttpFailureKind::connectionFailed;
     default:
-        return HttpFailureKind::OtherTransport;
+        return HttpFailureKind::otherTransport;
     }
 }
 
@@ -72,16 +72,16 @@ Json readReply(QNetworkReply& reply)
     const int status = statusAttribute.toInt();
     if (isTransportError(reply.error())) {
         // The status line arrived, the rest of the reply did not.
-        throw ApiException::fromHttpError({.kind = HttpFailureKind::UnreadableReply, .status = status, .body = {}});
+        throw ApiException::fromHttpError({.kind = HttpFailureKind::unreadableReply, .status = status, .body = {}});
     }
     Json body;
     try {
         body = decodeBody(reply.readAll(), reply.header(QNetworkRequest::ContentTypeHeader).toByteArray());
     } catch (const Json::exception&) {
-        throw ApiException::fromHttpError({.kind = HttpFailureKind::UnreadableReply, .status = status, .body = {}});
+        throw ApiException::fromHttpError({.kind = HttpFailureKind::unreadableReply, .status = status, .body = {}});
     }
     if (status < 200 || status > 299) {
-        throw ApiException::fromHttpError({.kind = HttpFailureKind::ErrorReply, .status = status, .body = body});
+        throw ApiException::fromHttpError({.kind = HttpFailureKind::errorReply, .status = status, .body = body});
     }
     return body;
 }

@@ -12,7 +12,7 @@ RequestDeadline::RequestDeadline(QNetworkReply& reply, std::chrono::milliseconds
         reply.abort();
     });
     QObject::connect(&reply, &QNetworkReply::requestSent, &_timer, [this] {
-        _phase = HttpFailureKind::ReceiveTimeout;
+        _phase = HttpFailureKind::receiveTimeout;
         _restartReceiveTimer();
     });
     QObject::connect(&reply, &QNetworkReply::metaDataChanged, &_timer, [this] { _restartReceiveTimer(); });
@@ -32,7 +32,7 @@ void RequestDeadline::_restartReceiveTimer()
 {
     // Data can only arrive once the request is out; before that the connect
     // time-out keeps running.
-    if (_phase == HttpFailureKind::ReceiveTimeout) {
+    if (_phase == HttpFailureKind::receiveTimeout) {
         _timer.start(_receiveTimeout);
     }
 }

@@ -27,6 +27,6 @@ private:
 
     QTimer _timer;
     std::chrono::milliseconds _receiveTimeout;
-    HttpFailureKind _phase = HttpFailureKind::ConnectTimeout;
+    HttpFailureKind _phase = HttpFailureKind::connectTimeout;
     bool _hasExpired = false;
 };

@@ -34,4 +34,9 @@ QString pinHashPrefix()
     return QString::fromUtf8(AppEnvValues::pinHashPrefix);
 }
 
+QString cupsUsbBackend()
+{
+    return QString::fromUtf8(AppEnvValues::cupsUsbBackend);
+}
+
 } // namespace AppEnv

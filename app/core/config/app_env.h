@@ -16,5 +16,7 @@ QString defaultTenantHost();
 QString errorReportingAddress();
 // Put between a PIN and the tenant id when hashing, exactly as the back end does.
 QString pinHashPrefix();
+// The print service's USB backend program, run directly to print to a "usb://" device.
+QString cupsUsbBackend();
 
 } // namespace AppEnv

@@ -184,6 +184,54 @@ std::optional<QString> TerminalConfigService::effectiveBearerToken() const
 
 QCoro::Task<> TerminalConfigService::saveTenantSession(TenantSessionValues values)
 {
+    co_await _announcing(Change::tenant | Change::station, _writeTenantSession(std::move(values)));
+}
+
+QCoro::Task<> TerminalConfigService::saveStaffSession(StaffSessionValues values)
+{
+    co_await _announcing(Change::staff, _writeStaffSession(std::move(values)));
+}
+
+QCoro::Task<> TerminalConfigService::clearStaffSession()
+{
+    co_await _announcing(Change::staff, _removeStaffSession());
+}
+
+QCoro::Task<> TerminalConfigService::clearTenantSession()
+{
+    co_await _announcing(Change::tenant | Change::station | Change::staff, _removeTenantSession());
+}
+
+QCoro::Task<> TerminalConfigService::setLocationId(qint64 locationId)
+{
+    co_await _announcing(Change::station, _preferences.setInt(locationIdKey, locationId));
+}
+
+QCoro::Task<> TerminalConfigService::setLocationAndTerminal(qint64 locationId, QString locationName, QString terminalId,
+                                                            QString terminalName)
+{
+    co_await _announcing(
+        Change::station,
+        _writeLocationAndTerminal(locationId, std::move(locationName), std::move(terminalId), std::move(terminalName)));
+}
+
+// What was written before a refused write stays, so it is announced too.
+QCoro::Task<> TerminalConfigService::_announcing(Changes what, QCoro::Task<> writes)
+{
+    std::exception_ptr failure;
+    try {
+        co_await std::move(writes);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    emit changed(what);
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+QCoro::Task<> TerminalConfigService::_writeTenantSession(TenantSessionValues values)
+{
     const QString subdomain = values.subdomain.trimmed();
     const QString host =
         subdomain.contains(QLatin1Char('.')) ? subdomain : subdomain + QLatin1Char('.') + AppEnv::baseDomain();
@@ -198,7 +246,7 @@ QCoro::Task<> TerminalConfigService::saveTenantSession(TenantSessionValues value
     co_await _preferences.setString(terminalNameKey, values.terminalName.trimmed());
 }
 
-QCoro::Task<> TerminalConfigService::saveStaffSession(StaffSessionValues values)
+QCoro::Task<> TerminalConfigService::_writeStaffSession(StaffSessionValues values)
 {
     // An offline sign-in carries no bearer credential: the device token serves,
     // and an online session's token must not outlive it.
@@ -212,7 +260,7 @@ QCoro::Task<> TerminalConfigService::saveStaffSession(StaffSessionValues values)
     co_await _preferences.setString(staffRoleKey, values.role);
 }
 
-QCoro::Task<> TerminalConfigService::clearStaffSession()
+QCoro::Task<> TerminalConfigService::_removeStaffSession()
 {
     co_await _removeToken(staffTokenKey);
     co_await _preferences.remove(staffIdKey);
@@ -220,7 +268,7 @@ QCoro::Task<> TerminalConfigService::clearStaffSession()
     co_await _preferences.remove(staffRoleKey);
 }
 
-QCoro::Task<> TerminalConfigService::clearTenantSession()
+QCoro::Task<> TerminalConfigService::_removeTenantSession()
 {
     // The server override, tenant host and station stay, so a terminal paired
     // again keeps them until the new pairing overwrites them.
@@ -230,16 +278,11 @@ QCoro::Task<> TerminalConfigService::clearTenantSession()
     co_await _preferences.remove(tenantNameKey);
     co_await _preferences.remove(locationNameKey);
     co_await _preferences.remove(terminalNameKey);
-    co_await clearStaffSession();
+    co_await _removeStaffSession();
 }
 
-QCoro::Task<> TerminalConfigService::setLocationId(qint64 locationId)
-{
-    co_await _preferences.setInt(locationIdKey, locationId);
-}
-
-QCoro::Task<> TerminalConfigService::setLocationAndTerminal(qint64 locationId, QString locationName, QString terminalId,
-                                                            QString terminalName)
+QCoro::Task<> TerminalConfigService::_writeLocationAndTerminal(qint64 locationId, QString locationName,
+                                                               QString terminalId, QString terminalName)
 {
     co_await _preferences.setInt(locationIdKey, locationId);
     co_await _preferences.setString(locationNameKey, locationName.trimmed());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFlags>
+#include <QObject>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -15,8 +17,20 @@ class PreferencesStore;
 // staff member. The two tokens live in the credential store, the rest in the
 // preferences. Every getter answers from memory, because the HTTP client reads
 // several of them for each request.
-class TerminalConfigService {
+//
+// Every writer announces what it changed once it ends, also when a refused
+// write ended it part-way, so screens follow the terminal without polling.
+class TerminalConfigService : public QObject {
+    Q_OBJECT
+
 public:
+    enum class Change {
+        tenant = 0x1,  // the pairing: tenant, device token, subdomain, host
+        station = 0x2, // the location and terminal, ids and names
+        staff = 0x4,   // the signed-in staff member and token
+    };
+    Q_DECLARE_FLAGS(Changes, Change)
+
     struct TenantSessionValues {
         QString deviceToken;
         qint64 locationId = 0;
@@ -70,8 +84,19 @@ public:
     QCoro::Task<> setLocationAndTerminal(qint64 locationId, QString locationName, QString terminalId,
                                          QString terminalName);
 
+signals:
+    void changed(TerminalConfigService::Changes what);
+
 private:
     TerminalConfigService(PreferencesStore& preferences, CredentialStore& credentials);
+
+    QCoro::Task<> _announcing(Changes what, QCoro::Task<> writes);
+    QCoro::Task<> _writeTenantSession(TenantSessionValues values);
+    QCoro::Task<> _writeStaffSession(StaffSessionValues values);
+    QCoro::Task<> _removeStaffSession();
+    QCoro::Task<> _removeTenantSession();
+    QCoro::Task<> _writeLocationAndTerminal(qint64 locationId, QString locationName, QString terminalId,
+                                            QString terminalName);
 
     QCoro::Task<> _loadTokens();
     QCoro::Task<> _moveTokensOutOfPreferences();
@@ -92,3 +117,5 @@ private:
     std::optional<QString> _deviceToken;
     std::optional<QString> _staffToken;
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(TerminalConfigService::Changes)

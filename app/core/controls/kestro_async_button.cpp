@@ -7,6 +7,7 @@
 #include "core/utils/detached_task.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -17,22 +18,34 @@
 namespace {
 
 constexpr int horizontalPadding = 24;
-constexpr int iconSize = 18;
+constexpr int leadingSize = 18; // the icon, or the spinner in its place
 constexpr int iconGap = 8;
 constexpr double busyOpacity = 0.65;
 constexpr int surfaceAnimationMs = 200;
 constexpr int spinnerTurnMs = 900;
+constexpr double focusRingWidth = 2;
+
+bool isEnterKey(int key)
+{
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+bool isPressKey(int key)
+{
+    return key == Qt::Key_Space || key == Qt::Key_Select || isEnterKey(key);
+}
 
 } // namespace
 
 KestroAsyncButton::KestroAsyncButton(QString label, QWidget* parent)
-    : QWidget(parent)
-    , _label(std::move(label))
+    : QAbstractButton(parent)
     , _opacityAnimation(new QVariantAnimation(this))
     , _spinnerAnimation(new QVariantAnimation(this))
 {
+    setText(label);
     setFixedHeight(fixedHeight);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
 
@@ -47,28 +60,9 @@ KestroAsyncButton::KestroAsyncButton(QString label, QWidget* parent)
     _spinnerAnimation->setDuration(spinnerTurnMs);
     _spinnerAnimation->setLoopCount(-1);
     connect(_spinnerAnimation, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
-}
 
-QString KestroAsyncButton::label() const
-{
-    return _label;
-}
-
-void KestroAsyncButton::setLabel(QString label)
-{
-    if (label == _label) {
-        return;
-    }
-    _label = std::move(label);
-    updateGeometry();
-    update();
-}
-
-void KestroAsyncButton::setIcon(QIcon icon)
-{
-    _icon = std::move(icon);
-    updateGeometry();
-    update();
+    connect(this, &QAbstractButton::clicked, this,
+            [this] { runDetached(_handleTap(), QStringLiteral("KestroAsyncButton")); });
 }
 
 void KestroAsyncButton::setOnPressed(Action action)
@@ -122,7 +116,7 @@ bool KestroAsyncButton::isBusy() const
 
 QSize KestroAsyncButton::sizeHint() const
 {
-    const int labelWidth = qCeil(QFontMetricsF(_labelFont()).horizontalAdvance(_label));
+    const int labelWidth = qCeil(QFontMetricsF(_labelFont()).horizontalAdvance(text()));
     return {2 * horizontalPadding + _leadingWidth() + labelWidth, fixedHeight};
 }
 
@@ -149,11 +143,19 @@ void KestroAsyncButton::paintEvent(QPaintEvent* event)
         painter.setPen(QPen(colors.border, 1.5));
         painter.drawPath(pill);
     }
+    // Only focus that came from the keyboard is drawn; a tap does not ring the button.
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        const QRectF ring =
+            QRectF(rect()).adjusted(focusRingWidth / 2, focusRingWidth / 2, -focusRingWidth / 2, -focusRingWidth / 2);
+        painter.setPen(QPen(KestroColorsBuildContext::colors(this).accentStrong, focusRingWidth));
+        painter.drawRoundedRect(ring, ring.height() / 2, ring.height() / 2);
+    }
     painter.setClipPath(pill);
 
     const QFont font = _labelFont();
+    const QString label = text();
     const int leading = _leadingWidth();
-    const double labelWidth = QFontMetricsF(font).horizontalAdvance(_label);
+    const double labelWidth = QFontMetricsF(font).horizontalAdvance(label);
     const int available = std::max(1, width() - 2 * horizontalPadding - leading);
     // The label shrinks as a whole when it does not fit.
     const double shrink = labelWidth > available ? double(available) / labelWidth : 1.0;
@@ -161,12 +163,12 @@ void KestroAsyncButton::paintEvent(QPaintEvent* event)
     double x = (width() - contentWidth) / 2;
     const double centerY = height() / 2.0;
 
-    const QRectF leadingBox(x, centerY - iconSize / 2.0, iconSize, iconSize);
+    const QRectF leadingBox(x, centerY - leadingSize / 2.0, leadingSize, leadingSize);
     if (isBusy()) {
         _paintSpinner(painter, leadingBox, colors.foreground);
-    } else if (!_icon.isNull()) {
+    } else if (!icon().isNull()) {
         painter.drawPixmap(leadingBox.topLeft(),
-                           ControlPainting::tintedIcon(_icon, iconSize, colors.foreground, devicePixelRatioF()));
+                           ControlPainting::tintedIcon(icon(), leadingSize, colors.foreground, devicePixelRatioF()));
     }
     x += leading;
 
@@ -175,21 +177,37 @@ void KestroAsyncButton::paintEvent(QPaintEvent* event)
     painter.translate(x, centerY);
     painter.scale(shrink, shrink);
     const QFontMetrics metrics(font);
-    painter.drawText(QPointF(0, (metrics.ascent() - metrics.descent()) / 2.0), _label);
+    painter.drawText(QPointF(0, (metrics.ascent() - metrics.descent()) / 2.0), label);
 }
 
 void KestroAsyncButton::mousePressEvent(QMouseEvent* event)
 {
-    event->setAccepted(event->button() == Qt::LeftButton);
+    // A button that does not react still takes the press, so the tap never
+    // falls through to what lies beneath it.
+    if (!_reactsToPresses()) {
+        event->setAccepted(event->button() == Qt::LeftButton);
+        return;
+    }
+    QAbstractButton::mousePressEvent(event);
 }
 
-void KestroAsyncButton::mouseReleaseEvent(QMouseEvent* event)
+void KestroAsyncButton::keyPressEvent(QKeyEvent* event)
 {
-    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) {
+    if (!isPressKey(event->key()) || event->isAutoRepeat()) {
+        QAbstractButton::keyPressEvent(event);
         return;
     }
     event->accept();
-    runDetached(_handleTap(), QStringLiteral("KestroAsyncButton"));
+    if (!_reactsToPresses()) {
+        return;
+    }
+    // Space and Select press the button until their release, as on any Qt
+    // button; Enter presses it at once.
+    if (isEnterKey(event->key())) {
+        click();
+    } else {
+        QAbstractButton::keyPressEvent(event);
+    }
 }
 
 void KestroAsyncButton::changeEvent(QEvent* event)
@@ -199,7 +217,12 @@ void KestroAsyncButton::changeEvent(QEvent* event)
         updateGeometry();
         update();
     }
-    QWidget::changeEvent(event);
+    QAbstractButton::changeEvent(event);
+}
+
+bool KestroAsyncButton::_reactsToPresses() const
+{
+    return !isBusy() && _onPressed;
 }
 
 QCoro::Task<> KestroAsyncButton::_handleTap()
@@ -278,7 +301,7 @@ QFont KestroAsyncButton::_labelFont() const
 
 int KestroAsyncButton::_leadingWidth() const
 {
-    return isBusy() || !_icon.isNull() ? iconSize + iconGap : 0;
+    return isBusy() || !icon().isNull() ? leadingSize + iconGap : 0;
 }
 
 void KestroAsyncButton::_paintSpinner(QPainter& painter, const QRectF& box, const QColor& color) const

@@ -2,9 +2,8 @@
 
 #include "core/theme/kestro_button_variant.h"
 
-#include <QIcon>
+#include <QAbstractButton>
 #include <QString>
-#include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
@@ -13,10 +12,14 @@
 class QVariantAnimation;
 
 // The pill-shaped action button: while its action runs (or the caller says it is
-// loading) it shows a spinner, dims its background and ignores taps. A failing
-// action leaves the button usable again; the failure is logged and reported,
-// never thrown into the event loop.
-class KestroAsyncButton : public QWidget {
+// loading) it shows a spinner, dims its background and ignores taps and keys. A
+// failing action leaves the button usable again; the failure is logged and
+// reported, never thrown into the event loop.
+//
+// A QAbstractButton: it takes keyboard focus, Space or Enter presses it, screen
+// readers see a button named by its text, and clicked() fires for each press
+// the button reacts to.
+class KestroAsyncButton : public QAbstractButton {
     Q_OBJECT
 
 public:
@@ -28,10 +31,6 @@ public:
 
     explicit KestroAsyncButton(QString label, QWidget* parent = nullptr);
 
-    QString label() const;
-    void setLabel(QString label);
-    // A null icon shows none.
-    void setIcon(QIcon icon);
     // An empty action makes the button ignore taps.
     void setOnPressed(Action action);
     // The caller's own busy flag.
@@ -51,7 +50,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -61,6 +60,7 @@ private:
         QColor border; // invalid: no border
     };
 
+    bool _reactsToPresses() const;
     QCoro::Task<> _handleTap();
     void _setRunning(bool running);
     void _busyChanged(bool wasBusy);
@@ -69,8 +69,6 @@ private:
     int _leadingWidth() const;
     void _paintSpinner(QPainter& painter, const QRectF& box, const QColor& color) const;
 
-    QString _label;
-    QIcon _icon;
     Action _onPressed;
     bool _isLoading = false;
     bool _isRunning = false;

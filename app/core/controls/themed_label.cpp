@@ -20,6 +20,14 @@ KestroColorRole ThemedLabel::colorRole() const
     return _color;
 }
 
+void ThemedLabel::setColorRole(KestroColorRole color)
+{
+    if (color != _color) {
+        _color = color;
+        update();
+    }
+}
+
 void ThemedLabel::changeEvent(QEvent* event)
 {
     // A theme or text scale put on an ancestor reaches the label as a style change.

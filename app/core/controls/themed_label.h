@@ -14,6 +14,7 @@ public:
     ThemedLabel(const QString& text, TextStyle style, KestroColorRole color, QWidget* parent = nullptr);
 
     KestroColorRole colorRole() const;
+    void setColorRole(KestroColorRole color);
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -29,6 +29,14 @@ protected:
         emit changed();
     }
 
+    // Publishes `next` even when it equals the current record: for a holder
+    // whose watchers must hear every new source, not only every new value.
+    void setStateAlways(State next)
+    {
+        _state = std::move(next);
+        emit changed();
+    }
+
 private:
     State _state;
 };

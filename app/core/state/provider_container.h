@@ -20,6 +20,17 @@ public:
     // nothing behind, so the next read tries again.
     template <typename T> T& read(const Provider<T>& provider) { return *static_cast<T*>(_read(provider)); }
 
+    // The object `provider` has built here, or nullptr when there is none. It
+    // never builds, and never makes the object being built depend on it: for
+    // lookups a holder makes when it acts rather than when it is built (a task
+    // its factory starts runs its first steps inside the build). The caller
+    // keeps no pointer past its use, since the object may be rebuilt.
+    template <typename T> T* find(const Provider<T>& provider)
+    {
+        const Entry* entry = _find(provider);
+        return entry != nullptr ? static_cast<T*>(entry->object.get()) : nullptr;
+    }
+
     // Drops the object and every object built on it; the next read builds afresh.
     void invalidate(const ProviderBase& provider);
 

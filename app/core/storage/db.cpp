@@ -80,7 +80,7 @@ QSqlQuery Db::_run(const QString& sql, const QVariantList& values)
 
 void Db::_begin(TransactionKind kind)
 {
-    exec(kind == TransactionKind::Exclusive ? QStringLiteral("BEGIN EXCLUSIVE") : QStringLiteral("BEGIN"));
+    exec(kind == TransactionKind::exclusive ? QStringLiteral("BEGIN EXCLUSIVE") : QStringLiteral("BEGIN"));
 }
 
 void Db::_commit()

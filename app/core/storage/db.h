@@ -24,7 +24,7 @@ QVariant sqlText(const QString& text);
 // Every failure throws DatabaseError.
 class Db {
 public:
-    enum class TransactionKind { Deferred, Exclusive };
+    enum class TransactionKind { deferred, exclusive };
 
     explicit Db(QSqlDatabase connection);
 
@@ -38,7 +38,7 @@ public:
     // Runs `job` inside one transaction: committed when it returns, rolled back
     // when it (or the commit) throws, the failure passed on. Not reentrant.
     template <typename Job>
-    std::invoke_result_t<Job&> transaction(Job job, TransactionKind kind = TransactionKind::Deferred);
+    std::invoke_result_t<Job&> transaction(Job job, TransactionKind kind = TransactionKind::deferred);
 
 private:
     QSqlQuery _run(const QString& sql, const QVariantList& values);

@@ -134,7 +134,7 @@ void applySchema(Db& database)
             }
             database.exec(QStringLiteral("PRAGMA user_version = %1").arg(LocalDatabaseSchema::currentVersion));
         },
-        Db::TransactionKind::Exclusive);
+        Db::TransactionKind::exclusive);
 }
 
 // Work left "syncing" by a stopped register is offered again, finished work

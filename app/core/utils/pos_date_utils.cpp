@@ -96,6 +96,15 @@ QDateTime PosDateUtils::parseServerTimestamp(const QDateTime& value)
     return value.isValid() ? value.toLocalTime() : QDateTime::currentDateTime();
 }
 
+std::optional<QDateTime> PosDateUtils::parseIsoAsLocal(const QString& text)
+{
+    const std::optional<QDateTime> parsed = parseIso(text);
+    if (!parsed) {
+        return std::nullopt;
+    }
+    return parsed->toLocalTime();
+}
+
 QString PosDateUtils::safeFormatReportDate(const std::optional<QString>& value)
 {
     if (!value || value->isEmpty()) {

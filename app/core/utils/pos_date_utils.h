@@ -18,6 +18,10 @@ public:
     static QDateTime parseServerTimestamp(const QString& value);
     static QDateTime parseServerTimestamp(const QDateTime& value);
 
+    // ISO-8601 text in local time: a text with a zone is that instant, one
+    // without a zone is already local time. None when it cannot be read.
+    static std::optional<QDateTime> parseIsoAsLocal(const QString& text);
+
     // "yyyy-MM-dd HH:mm" in local time, or "-" for an absent or empty text.
     static QString safeFormatReportDate(const std::optional<QString>& value);
 

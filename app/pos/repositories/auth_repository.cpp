@@ -44,21 +44,6 @@ bool isOnBaseDomain(const QString& host)
         || host.endsWith(QLatin1Char('.') + domain, Qt::CaseInsensitive);
 }
 
-// The tenant host of a typed subdomain: a single label on the built-in domain,
-// or a dotted name used as the host itself, which must then lie on that
-// domain too. Nothing else may name the host the owner's password is sent to.
-std::optional<QString> tenantHostFor(const QString& subdomain)
-{
-    const QStringList labels = subdomain.split(QLatin1Char('.'));
-    if (!std::all_of(labels.cbegin(), labels.cend(), isDnsLabel)) {
-        return std::nullopt;
-    }
-    if (labels.size() == 1) {
-        return subdomain + QLatin1Char('.') + AppEnv::baseDomain();
-    }
-    return isOnBaseDomain(subdomain) ? std::optional<QString>(subdomain) : std::nullopt;
-}
-
 AvailableLocation chooseLocation(const TenantLoginResponse& response)
 {
     const auto preferred = std::find_if(
@@ -151,6 +136,21 @@ AuthRepository::AuthRepository(ApiClient& api, TerminalConfigService& config, Lo
 {
 }
 
+// The tenant host of a typed subdomain: a single label on the built-in domain,
+// or a dotted name used as the host itself, which must then lie on that
+// domain too. Nothing else may name the host the owner's password is sent to.
+std::optional<QString> AuthRepository::tenantHostFor(const QString& subdomain)
+{
+    const QStringList labels = subdomain.split(QLatin1Char('.'));
+    if (!std::all_of(labels.cbegin(), labels.cend(), isDnsLabel)) {
+        return std::nullopt;
+    }
+    if (labels.size() == 1) {
+        return subdomain + QLatin1Char('.') + AppEnv::baseDomain();
+    }
+    return isOnBaseDomain(subdomain) ? std::optional<QString>(subdomain) : std::nullopt;
+}
+
 QCoro::Task<TenantLoginResponse> AuthRepository::loginTenant(QString login, QString password, QString subdomain)
 {
     const QString typedSubdomain = subdomain.trimmed();
@@ -197,14 +197,9 @@ QCoro::Task<> AuthRepository::logoutTenant()
     co_await _config.clearTenantSession();
 }
 
-QCoro::Task<Json> AuthRepository::getBootstrap(std::optional<qint64> locationId, std::optional<qint64> terminalId)
+QCoro::Task<Json> AuthRepository::getBootstrap(std::optional<qint64>, std::optional<qint64>)
 {
-    const qint64 location = locationId.value_or(_config.locationId());
-    const QString terminal = terminalId.has_value() ? QString::number(*terminalId) : _config.terminalId();
-    ApiHeaders headers;
-    headers.set(QStringLiteral("X-Location-Id"), QString::number(location));
-    headers.set(QStringLiteral("X-Terminal-Id"), terminal);
-    const Json reply = co_await _api.get(QStringLiteral("/bootstrap"), Json::object(), std::move(headers));
+    const Json reply = co_await _api.get(QStringLiteral("/bootstrap"));
     Json bootstrap = JsonRead::unwrapData(reply);
     requireObject(bootstrap);
     const auto serverLocation = bootstrap.find("location");

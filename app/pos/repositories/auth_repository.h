@@ -34,13 +34,18 @@ public:
     // an ApiException "Enter a valid restaurant subdomain" before any request
     // carries the password.
     QCoro::Task<TenantLoginResponse> loginTenant(QString login, QString password, QString subdomain);
+    // The host a trimmed subdomain names under that rule, or none when it may
+    // not be used.
+    static std::optional<QString> tenantHostFor(const QString& subdomain);
     // A 401 means a wrong PIN.
     QCoro::Task<StaffSession> loginPin(QString pin, qint64 staffId);
     QCoro::Task<> logout();
     QCoro::Task<> logoutTenant();
 
-    // The bootstrap object of the given station (default: the stored one). A
-    // location id from the server other than the stored one is stored.
+    // The bootstrap object of the stored station. A location id from the server
+    // other than the stored one is stored. The client sends the stored station
+    // with every request, so a caller naming a station names the stored one (a
+    // station switch stores the new station before it loads the bootstrap).
     QCoro::Task<Json> getBootstrap(std::optional<qint64> locationId = std::nullopt,
                                    std::optional<qint64> terminalId = std::nullopt);
     // Announces the new location to the back end, then stores the station.

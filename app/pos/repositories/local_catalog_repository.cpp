@@ -195,15 +195,15 @@ QSet<qint64> readLocal86ItemIds(Db& db)
 // first element that is not a number; none when the text is not a JSON list.
 QList<qint64> markedIdsBeforeFault(const QString& text)
 {
-    enum class Scan { BeforeList, InList, Stopped };
-    Scan scan = Scan::BeforeList;
+    enum class Scan { beforeList, inList, stopped };
+    Scan scan = Scan::beforeList;
     QList<qint64> ids;
     const auto collect = [&scan, &ids](int depth, Json::parse_event_t event, Json& parsed) {
-        if (scan == Scan::BeforeList) {
-            scan = depth == 0 && event == Json::parse_event_t::array_start ? Scan::InList : Scan::Stopped;
-        } else if (scan == Scan::InList) {
+        if (scan == Scan::beforeList) {
+            scan = depth == 0 && event == Json::parse_event_t::array_start ? Scan::inList : Scan::stopped;
+        } else if (scan == Scan::inList) {
             if (depth != 1 || event != Json::parse_event_t::value || !parsed.is_number()) {
-                scan = Scan::Stopped;
+                scan = Scan::stopped;
                 return true;
             }
             try {
@@ -212,7 +212,7 @@ QList<qint64> markedIdsBeforeFault(const QString& text)
                     ids.append(id);
                 }
             } catch (const Json::exception&) {
-                scan = Scan::Stopped;
+                scan = Scan::stopped;
             }
         }
         return true;

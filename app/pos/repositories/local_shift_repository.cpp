@@ -293,6 +293,27 @@ CloseShiftResult noShiftToClose()
     return result;
 }
 
+ShiftSummary insertOpenShift(Db& database, const QString& openedAt, const QString& shiftUuid, qint64 userId,
+                             const QString& userName, double openingFloat)
+{
+    const qint64 rowKey =
+        database.insert(insertOpenShiftSql, {shiftUuid, userId, userName, openingFloat, openingFloat, openedAt, 0});
+    return openedShift(rowKey, shiftUuid, userId, userName, openingFloat, openedAt, 1);
+}
+
+// The back-end ids of the shift the row holds, ahead of the action's own keys.
+Json withShiftIds(const std::optional<ShiftSummary>& shift, const Json& actionPayload)
+{
+    Json payload;
+    payload["shift_id"] = shift ? backendIdOf(*shift).value_or(0) : 0;
+    payload["local_shift_id"] = shift ? Json(shift->localRowId) : Json();
+    payload["shift_uuid"] = shift ? shift->shiftUuid : std::nullopt;
+    for (const auto& [key, value] : actionPayload.items()) {
+        payload[key] = value;
+    }
+    return payload;
+}
+
 } // namespace
 
 LocalShiftRepository::LocalShiftRepository(LocalDatabaseService& database, const PinSealer& pinSealer,
@@ -368,11 +389,9 @@ QCoro::Task<ShiftSummary> LocalShiftRepository::openShiftLocally(QString openedA
                                                                  QString userName, double openingFloat)
 {
     auto insert = [=](Db& database) {
-        return database.insert(insertOpenShiftSql,
-                               {shiftUuid, userId, userName, openingFloat, openingFloat, openedAt, 0});
+        return insertOpenShift(database, openedAt, shiftUuid, userId, userName, openingFloat);
     };
-    const qint64 rowKey = co_await _database.run(std::move(insert));
-    co_return openedShift(rowKey, shiftUuid, userId, userName, openingFloat, openedAt, 1);
+    co_return co_await _database.run(std::move(insert));
 }
 
 QCoro::Task<std::optional<ShiftSummary>> LocalShiftRepository::getLastShift()
@@ -417,22 +436,27 @@ QCoro::Task<CashDropResult> LocalShiftRepository::recordCashDropLocally(QString 
 {
     const qint64 cashDropId = _clock.now().toMSecsSinceEpoch();
     auto record = [type, amount, cashDropId](Db& database) {
-        const auto row = activeRowOrNone(database);
-        if (!row) {
-            return CashDropResult{.success = false,
-                                  .message = QStringLiteral("No active shift found to record cash drop."),
-                                  .cashDropId = 0,
-                                  .newExpectedCash = 0};
-        }
-        const bool isPaidIn = type == paidInType;
-        const double change = isPaidIn ? amount : -amount;
-        database.exec(cashDropSql, {change, isPaidIn ? amount : 0.0, isPaidIn ? 0.0 : amount, rowKeyOf(*row)});
-        return CashDropResult{.success = true,
-                              .message = QStringLiteral("Cash drop (") + type + QStringLiteral(") recorded locally."),
-                              .cashDropId = cashDropId,
-                              .newExpectedCash = _mapRowToShiftSummary(*row).expectedCash + change};
+        return _recordCashDrop(database, activeRowOrNone(database), type, amount, cashDropId);
     };
     co_return co_await _database.run(std::move(record));
+}
+
+CashDropResult LocalShiftRepository::_recordCashDrop(Db& database, const std::optional<SqlRow>& row,
+                                                     const QString& type, double amount, qint64 cashDropId)
+{
+    if (!row) {
+        return CashDropResult{.success = false,
+                              .message = QStringLiteral("No active shift found to record cash drop."),
+                              .cashDropId = 0,
+                              .newExpectedCash = 0};
+    }
+    const bool isPaidIn = type == paidInType;
+    const double change = isPaidIn ? amount : -amount;
+    database.exec(cashDropSql, {change, isPaidIn ? amount : 0.0, isPaidIn ? 0.0 : amount, rowKeyOf(*row)});
+    return CashDropResult{.success = true,
+                          .message = QStringLiteral("Cash drop (") + type + QStringLiteral(") recorded locally."),
+                          .cashDropId = cashDropId,
+                          .newExpectedCash = _mapRowToShiftSummary(*row).expectedCash + change};
 }
 
 QCoro::Task<> LocalShiftRepository::updateShiftCashDrawer(double amount)
@@ -444,7 +468,8 @@ QCoro::Task<> LocalShiftRepository::updateShiftCashDrawer(double amount)
 QCoro::Task<ShiftSummary> LocalShiftRepository::handoverShiftLocally(bool shouldQueue, qint64 incomingStaffId,
                                                                      QString incomingStaffName, QString pin,
                                                                      qint64 fallbackShiftId,
-                                                                     std::optional<ShiftSummary> acceptedShift)
+                                                                     std::optional<ShiftSummary> acceptedShift,
+                                                                     std::optional<QString> handoverKey)
 {
     const QDateTime now = _clock.now();
     const QString nowText = localTimeText(now);
@@ -461,6 +486,7 @@ QCoro::Task<ShiftSummary> LocalShiftRepository::handoverShiftLocally(bool should
         co_return *acceptedShift;
     }
     const QString epochMs = QString::number(now.toMSecsSinceEpoch());
+    const QString rowKeyText = handoverKey.value_or(QStringLiteral("handover_") + epochMs);
     const Json sealedPin = shouldQueue ? _sealedPin(pin) : Json();
     auto handOver = [=](Db& database) {
         const auto row = activeRowOrNone(database);
@@ -489,7 +515,7 @@ QCoro::Task<ShiftSummary> LocalShiftRepository::handoverShiftLocally(bool should
             payload["incoming_staff_name"] = incomingStaffName;
             payload["manager_pin"] = sealedPin;
             payload["timestamp"] = nowText;
-            queueOutboxRow(database, QStringLiteral("handover_") + epochMs, handoverAction, payload, nowText);
+            queueOutboxRow(database, rowKeyText, handoverAction, payload, nowText);
         }
         return openedShift(newRowKey, newShiftUuid, incomingStaffId, incomingStaffName, cash, nowText,
                            departing ? departing->locationId : 1);
@@ -545,20 +571,26 @@ QCoro::Task<CloseShiftResult> LocalShiftRepository::closeShiftLocally(QString cl
 {
     const QString denominationsText = QString::fromStdString(denominations.dump());
     auto close = [closedAt, denominationsText, countedCash](Db& database) {
-        const auto row = activeRowOrNone(database);
-        if (!row) {
-            return noShiftToClose();
-        }
-        const ShiftSummary shift = _mapRowToShiftSummary(*row);
-        const auto orders = readShiftOrders(database, rowKeyOf(*row), shift, true);
-        database.exec(zCloseSql, {closedAt, denominationsText, rowKeyOf(*row)});
-        CloseShiftResult result;
-        result.success = true;
-        result.zReport = shift_report_figures::zReport(shift, orders, closedAt, countedCash);
-        result.message = QStringLiteral("Shift closed offline. Reconciliation queued for sync.");
-        return result;
+        return _closeActiveShift(database, activeRowOrNone(database), closedAt, denominationsText, countedCash);
     };
     co_return co_await _database.run(std::move(close));
+}
+
+CloseShiftResult LocalShiftRepository::_closeActiveShift(Db& database, const std::optional<SqlRow>& row,
+                                                         const QString& closedAt, const QString& denominationsText,
+                                                         double countedCash)
+{
+    if (!row) {
+        return noShiftToClose();
+    }
+    const ShiftSummary shift = _mapRowToShiftSummary(*row);
+    const auto orders = readShiftOrders(database, rowKeyOf(*row), shift, true);
+    database.exec(zCloseSql, {closedAt, denominationsText, rowKeyOf(*row)});
+    CloseShiftResult result;
+    result.success = true;
+    result.zReport = shift_report_figures::zReport(shift, orders, closedAt, countedCash);
+    result.message = QStringLiteral("Shift closed offline. Reconciliation queued for sync.");
+    return result;
 }
 
 QCoro::Task<XReportData> LocalShiftRepository::getXReportLocally(ShiftSummary shift)
@@ -573,6 +605,66 @@ QCoro::Task<XReportData> LocalShiftRepository::getXReportLocally(ShiftSummary sh
         return shift_report_figures::xReport(shift, readShiftOrders(database, rowKey, shift, false));
     };
     co_return co_await _database.run(std::move(report));
+}
+
+QCoro::Task<ShiftSummary> LocalShiftRepository::openShiftQueued(QString openedAt, QString shiftUuid, qint64 userId,
+                                                                QString userName, double openingFloat,
+                                                                QueuedShiftAction action)
+{
+    const QString nowText = localTimeText(_clock.now());
+    auto open = [=, queued = _sealed(std::move(action))](Db& database) {
+        return database.transaction([&] {
+            ShiftSummary shift = insertOpenShift(database, openedAt, shiftUuid, userId, userName, openingFloat);
+            queueOutboxRow(database, queued.clientUuid, queued.actionType, queued.payload, nowText);
+            return shift;
+        });
+    };
+    co_return co_await _database.run(std::move(open));
+}
+
+QCoro::Task<CloseShiftResult> LocalShiftRepository::closeShiftQueued(QString closedAt, Json denominations,
+                                                                     double countedCash, QueuedShiftAction action)
+{
+    const QString nowText = localTimeText(_clock.now());
+    const QString denominationsText = QString::fromStdString(denominations.dump());
+    auto close = [=, queued = _sealed(std::move(action))](Db& database) {
+        return database.transaction([&] {
+            const auto row = firstRow(database, activeShiftSql);
+            const CloseShiftResult result = _closeActiveShift(database, row, closedAt, denominationsText, countedCash);
+            if (result.success) {
+                const Json payload = withShiftIds(_mapRowToShiftSummary(*row), queued.payload);
+                queueOutboxRow(database, queued.clientUuid, queued.actionType, payload, nowText);
+            }
+            return result;
+        });
+    };
+    co_return co_await _database.run(std::move(close));
+}
+
+QCoro::Task<CashDropResult> LocalShiftRepository::recordCashDropQueued(QString type, double amount,
+                                                                       QueuedShiftAction action)
+{
+    const QDateTime now = _clock.now();
+    const QString nowText = localTimeText(now);
+    const qint64 cashDropId = now.toMSecsSinceEpoch();
+    auto record = [=, queued = _sealed(std::move(action))](Db& database) {
+        return database.transaction([&] {
+            const auto row = firstRow(database, activeShiftSql);
+            const CashDropResult result = _recordCashDrop(database, row, type, amount, cashDropId);
+            if (result.success) {
+                const Json payload = withShiftIds(_mapRowToShiftSummary(*row), queued.payload);
+                queueOutboxRow(database, queued.clientUuid, queued.actionType, payload, nowText);
+            }
+            return result;
+        });
+    };
+    co_return co_await _database.run(std::move(record));
+}
+
+QueuedShiftAction LocalShiftRepository::_sealed(QueuedShiftAction action) const
+{
+    action.payload = _pinSealer.sealPins(std::move(action.payload));
+    return action;
 }
 
 Json LocalShiftRepository::_sealedPin(const QString& pin) const

@@ -17,6 +17,13 @@ class Clock;
 class LocalDatabaseService;
 class PinSealer;
 
+// An outbox row that carries one till action of this terminal to the back end.
+struct QueuedShiftAction {
+    QString actionType;
+    QString clientUuid;
+    Json payload; // its PINs are sealed when the row is written
+};
+
 // The till's shifts on this terminal (`local_shifts`): the drawer's running
 // cash while the back end cannot be reached, the offline handover and waste
 // close with their outbox rows, and the offline X and Z reports.
@@ -62,9 +69,11 @@ public:
     //   carries the handover to the back end.
     // - With `acceptedShift` (the back end's answer to the same handover): that
     //   shift is cached and takes the orders; nothing is opened or queued.
+    // `handoverKey` is the row's key, by default "handover_<epoch ms>".
     QCoro::Task<ShiftSummary> handoverShiftLocally(bool shouldQueue, qint64 incomingStaffId, QString incomingStaffName,
                                                    QString pin, qint64 fallbackShiftId,
-                                                   std::optional<ShiftSummary> acceptedShift = std::nullopt);
+                                                   std::optional<ShiftSummary> acceptedShift = std::nullopt,
+                                                   std::optional<QString> handoverKey = std::nullopt);
     // Writes off every open order of the terminal (not refunded or voided ones)
     // as waste, cancels the queued creation of those the back end never saw,
     // and closes the shift. Yields the number of orders written off.
@@ -75,10 +84,28 @@ public:
     QCoro::Task<CloseShiftResult> closeShiftLocally(QString closedAt, Json denominations, double countedCash);
     QCoro::Task<XReportData> getXReportLocally(ShiftSummary shift);
 
+    // The offline forms of opening, closing and cash drops: the shift's change
+    // and the action's outbox row commit in one transaction. A close or cash
+    // drop the local store refuses queues nothing. Their rows start with the
+    // active shift's ids as its row reads then ("shift_id": its back-end id or
+    // 0, "local_shift_id", "shift_uuid"), followed by the action's payload.
+    QCoro::Task<ShiftSummary> openShiftQueued(QString openedAt, QString shiftUuid, qint64 userId, QString userName,
+                                              double openingFloat, QueuedShiftAction action);
+    QCoro::Task<CloseShiftResult> closeShiftQueued(QString closedAt, Json denominations, double countedCash,
+                                                   QueuedShiftAction action);
+    QCoro::Task<CashDropResult> recordCashDropQueued(QString type, double amount, QueuedShiftAction action);
+
 private:
     static ShiftSummary _mapRowToShiftSummary(const SqlRow& row, qint64 unsettledCount = 0, double unsettledTotal = 0);
+    // On the worker, against the active shift's row (none: refused).
+    static CashDropResult _recordCashDrop(Db& database, const std::optional<SqlRow>& row, const QString& type,
+                                          double amount, qint64 cashDropId);
+    static CloseShiftResult _closeActiveShift(Db& database, const std::optional<SqlRow>& row, const QString& closedAt,
+                                              const QString& denominationsText, double countedCash);
     QCoro::Task<std::optional<ShiftSummary>> _readShift(QString sql, QVariantList values);
     Json _sealedPin(const QString& pin) const;
+    // The action with its PINs sealed, stamped now.
+    QueuedShiftAction _sealed(QueuedShiftAction action) const;
 
     LocalDatabaseService& _database;
     const PinSealer& _pinSealer;

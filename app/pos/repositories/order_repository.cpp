@@ -414,8 +414,6 @@ ApiHeaders OrderRepository::_headers(const std::optional<QString>& idempotencyKe
     if (idempotencyKey) {
         headers.set(QStringLiteral("X-Idempotency-Key"), *idempotencyKey);
     }
-    headers.set(QStringLiteral("X-Location-Id"), QString::number(_config.locationId()));
-    headers.set(QStringLiteral("X-Terminal-Id"), _config.terminalId());
     return headers;
 }
 

@@ -111,6 +111,8 @@ private:
 
     // Lists and details.
     QCoro::Task<QList<OrderSummary>> _mergeServerOrders(std::optional<QString> shiftOpenedAt, ShiftKeys shift);
+    // `order` must outlive the call.
+    QCoro::Task<OrderDetail> _localDetail(const LocalOrderModel& order);
 
     QCoro::Task<> _applyTill(TillEffects effects);
     QCoro::Task<> _takeBack(QCoro::Task<> undo);

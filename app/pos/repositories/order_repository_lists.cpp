@@ -6,10 +6,13 @@
 #include "core/utils/json_read.h"
 #include "pos/repositories/local_order_repository.h"
 #include "pos/repositories/local_shift_repository.h"
+#include "pos/repositories/outbox_repository.h"
 
 #include <QDebug>
 
 namespace {
+
+const QString orderCreateAction = QStringLiteral("order_create");
 
 QList<OrderSummary> summariesOf(const QList<LocalOrderModel>& orders)
 {
@@ -87,11 +90,13 @@ QCoro::Task<OrderDetail> OrderRepository::getOrderDetails(qint64 orderId, std::o
 {
     const std::optional<LocalOrderModel> order = co_await _localOrders.getOrderByKey(_lookupKey(orderId, clientUuid));
     if (order && !order->items().isEmpty()) {
-        co_return order->toOrderDetail();
+        auto local = _localDetail(*order);
+        co_return co_await std::move(local);
     }
     if (orderId < 1) {
         if (order) {
-            co_return order->toOrderDetail();
+            auto local = _localDetail(*order);
+            co_return co_await std::move(local);
         }
         throw ApiException(QStringLiteral("ORDER_NOT_FOUND"),
                            QStringLiteral("Order details not found locally or on server."), 404);
@@ -111,7 +116,23 @@ QCoro::Task<OrderDetail> OrderRepository::getOrderDetails(qint64 orderId, std::o
         qDebug().noquote() << QStringLiteral("⚠️ [OrderRepository]: Showing the local details of an order: %1")
                                   .arg(QString::fromUtf8(error.what()));
     }
-    co_return order->toOrderDetail();
+    auto local = _localDetail(*order);
+    co_return co_await std::move(local);
+}
+
+// The order row keeps no coupon or manual discount: the payload queued to
+// create the order does, so a ticket recalled from this terminal keeps them.
+QCoro::Task<OrderDetail> OrderRepository::_localDetail(const LocalOrderModel& order)
+{
+    OrderDetail detail = order.toOrderDetail();
+    auto lookup = _outbox.getItem(order.clientUuid);
+    const std::optional<OutboxItem> creation = co_await std::move(lookup);
+    if (!creation || creation->actionType != orderCreateAction) {
+        co_return detail;
+    }
+    detail.coupon = JsonRead::readOptionalObject(creation->payload, "coupon");
+    detail.manualDiscount = JsonRead::readOptionalObject(creation->payload, "manual_discount");
+    co_return detail;
 }
 
 QCoro::Task<Json> OrderRepository::provisionalBill(qint64 orderId)

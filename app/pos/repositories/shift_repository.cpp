@@ -24,6 +24,15 @@ static const Json& unwrapMember(const Json& reply, const char* member)
     return nested != body.end() && nested->is_object() ? *nested : body;
 }
 
+static ApiHeaders idempotencyHeaders(const std::optional<QString>& key)
+{
+    ApiHeaders headers;
+    if (key) {
+        headers.set(QStringLiteral("X-Idempotency-Key"), *key);
+    }
+    return headers;
+}
+
 ShiftRepository::ShiftRepository(ApiClient& api)
     : _api(api)
 {
@@ -36,7 +45,8 @@ QCoro::Task<CurrentShiftResponse> ShiftRepository::getCurrentShift()
 }
 
 QCoro::Task<ShiftSummary> ShiftRepository::openShift(double openingFloat, std::optional<qint64> userId,
-                                                     std::optional<QString> notes)
+                                                     std::optional<QString> notes,
+                                                     std::optional<QString> idempotencyKey)
 {
     Json body;
     body["opening_float"] = openingFloat;
@@ -46,19 +56,23 @@ QCoro::Task<ShiftSummary> ShiftRepository::openShift(double openingFloat, std::o
     if (notes && !notes->isEmpty()) {
         body["notes"] = *notes;
     }
-    const Json reply = co_await _api.post(QStringLiteral("/shifts"), body);
+    const Json reply = co_await _api.post(QStringLiteral("/shifts"), body, idempotencyHeaders(idempotencyKey));
     co_return ShiftSummary::fromJson(unwrapMember(reply, "shift"));
 }
 
-QCoro::Task<CloseShiftResult> ShiftRepository::closeShift(qint64 shiftId, CloseShiftPayload payload)
+QCoro::Task<CloseShiftResult> ShiftRepository::closeShift(qint64 shiftId, CloseShiftPayload payload,
+                                                          std::optional<QString> idempotencyKey)
 {
-    const Json reply = co_await _api.post(ApiEndpoints::shiftClose(shiftId), payload.toJson());
+    const Json reply =
+        co_await _api.post(ApiEndpoints::shiftClose(shiftId), payload.toJson(), idempotencyHeaders(idempotencyKey));
     co_return CloseShiftResult::fromJson(unwrapObject(reply));
 }
 
-QCoro::Task<CashDropResult> ShiftRepository::recordCashDrop(qint64 shiftId, CashDropPayload payload)
+QCoro::Task<CashDropResult> ShiftRepository::recordCashDrop(qint64 shiftId, CashDropPayload payload,
+                                                            std::optional<QString> idempotencyKey)
 {
-    const Json reply = co_await _api.post(ApiEndpoints::shiftCashDrops(shiftId), payload.toJson());
+    const Json reply =
+        co_await _api.post(ApiEndpoints::shiftCashDrops(shiftId), payload.toJson(), idempotencyHeaders(idempotencyKey));
     co_return CashDropResult::fromJson(unwrapObject(reply));
 }
 
@@ -73,12 +87,14 @@ QCoro::Task<XReportData> ShiftRepository::getXReport(qint64 shiftId, QString man
 }
 
 QCoro::Task<ShiftSummary> ShiftRepository::handoverShift(qint64 shiftId, qint64 incomingStaffId,
-                                                         QString incomingStaffPin)
+                                                         QString incomingStaffPin,
+                                                         std::optional<QString> idempotencyKey)
 {
     Json body;
     body["incoming_staff_id"] = incomingStaffId;
     body["incoming_staff_pin"] = incomingStaffPin.trimmed();
-    const Json reply = co_await _api.post(ApiEndpoints::shiftHandover(shiftId), body);
+    const Json reply =
+        co_await _api.post(ApiEndpoints::shiftHandover(shiftId), body, idempotencyHeaders(idempotencyKey));
     co_return ShiftSummary::fromJson(unwrapMember(reply, "shift"));
 }
 

@@ -22,6 +22,10 @@ class ApiClient;
 // unchanged: the caller chooses between showing it and the local shift store.
 // A reply (or its `data` object, when it has one) that is not a JSON object
 // fails with the JSON library's type error.
+//
+// The calls that move money or change the shift take the client key of the
+// work: sent as "X-Idempotency-Key", it lets the back end answer a repeat of a
+// request whose reply was lost without doing the work twice.
 class ShiftRepository {
 public:
     explicit ShiftRepository(ApiClient& api);
@@ -29,13 +33,17 @@ public:
     QCoro::Task<CurrentShiftResponse> getCurrentShift();
     // `notes` is sent only when not empty.
     QCoro::Task<ShiftSummary> openShift(double openingFloat, std::optional<qint64> userId = std::nullopt,
-                                        std::optional<QString> notes = std::nullopt);
-    QCoro::Task<CloseShiftResult> closeShift(qint64 shiftId, CloseShiftPayload payload);
-    QCoro::Task<CashDropResult> recordCashDrop(qint64 shiftId, CashDropPayload payload);
+                                        std::optional<QString> notes = std::nullopt,
+                                        std::optional<QString> idempotencyKey = std::nullopt);
+    QCoro::Task<CloseShiftResult> closeShift(qint64 shiftId, CloseShiftPayload payload,
+                                             std::optional<QString> idempotencyKey = std::nullopt);
+    QCoro::Task<CashDropResult> recordCashDrop(qint64 shiftId, CashDropPayload payload,
+                                               std::optional<QString> idempotencyKey = std::nullopt);
     // An empty PIN sends no query at all.
     QCoro::Task<XReportData> getXReport(qint64 shiftId, QString managerPin);
     // Yields the incoming cashier's new shift.
-    QCoro::Task<ShiftSummary> handoverShift(qint64 shiftId, qint64 incomingStaffId, QString incomingStaffPin);
+    QCoro::Task<ShiftSummary> handoverShift(qint64 shiftId, qint64 incomingStaffId, QString incomingStaffPin,
+                                            std::optional<QString> idempotencyKey = std::nullopt);
     // Yields the reply as an object; callers do not read it.
     QCoro::Task<Json> closeWaste(qint64 shiftId, CloseWastePayload payload);
 

@@ -1,17 +1,12 @@
 #include "pos/services/outbox_sync_service.h"
 
 #include "core/api/api_client.h"
-#include "core/config/terminal_config_service.h"
 #include "core/models/order_summary.h"
-#include "core/state/provider_container.h"
 #include "core/utils/clock.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/json_read.h"
 #include "core/utils/while_alive.h"
-#include "pos/providers/config_provider.h"
 #include "pos/providers/connectivity_provider.h"
-#include "pos/providers/repository_providers.h"
-#include "pos/providers/storage_provider.h"
 #include "pos/repositories/local_order_repository.h"
 #include "pos/repositories/outbox_repository.h"
 #include "pos/services/outbox_drain_plan.h"
@@ -54,20 +49,18 @@ void logWarning(const QString& text)
 
 OutboxSyncService::OutboxSyncService(OutboxRepository& outbox, ApiClient& api, LocalOrderRepository& localOrders,
                                      LocalShiftRepository& localShifts, LocalCustomerRepository& localCustomers,
-                                     const PinSealer& pinSealer, const TerminalConfigService& config,
-                                     ConnectivityStatusNotifier& connectivity, const Clock& clock,
-                                     OutboxSyncServiceOptions options, QObject* parent)
+                                     const PinSealer& pinSealer, ConnectivityStatusNotifier& connectivity,
+                                     const Clock& clock, QObject* parent)
     : Notifier<OutboxSyncState>(OutboxSyncState{}, parent)
     , _outbox(outbox)
     , _api(api)
     , _localOrders(localOrders)
-    , _config(config)
     , _connectivity(connectivity)
     , _clock(clock)
     , _sender(*this, outbox, api, localOrders, localShifts, localCustomers, pinSealer)
+    , _heartbeat(clock.makeTimer(heartbeatInterval, TimerKind::repeating))
 {
-    _heartbeat.setInterval(options.heartbeatInterval);
-    connect(&_heartbeat, &QTimer::timeout, this, &OutboxSyncService::_onHeartbeat);
+    connect(_heartbeat.get(), &ClockTimer::timeout, this, &OutboxSyncService::_onHeartbeat);
     runDetached(_init(), source);
 }
 
@@ -78,7 +71,7 @@ OutboxSyncService::~OutboxSyncService()
 
 void OutboxSyncService::dispose()
 {
-    _heartbeat.stop();
+    _heartbeat->stop();
     disconnect(&_connectivity, nullptr, this, nullptr);
     _isDisposed = true;
 }
@@ -96,7 +89,7 @@ QCoro::Task<> OutboxSyncService::_init()
     }
     connect(&_connectivity, &NotifierBase::changed, this, &OutboxSyncService::_onConnectivityChanged);
     _onConnectivityChanged();
-    _heartbeat.start();
+    _heartbeat->start();
 }
 
 // Reaching or regaining the network always runs a pass, queue or no queue:
@@ -272,11 +265,10 @@ QCoro::Task<QList<OutboxItem>> OutboxSyncService::_rereadAll(QList<OutboxItem> r
 // Pull failures are quiet: a failed first pull skips the second.
 QCoro::Task<> OutboxSyncService::_pullOrders()
 {
-    const ApiHeaders headers = _pullHeaders();
     QString failure;
     try {
-        co_await _pullInto(recentOrdersQuery(), headers);
-        co_await _pullInto(unpaidOrdersQuery(), headers);
+        co_await _pullInto(recentOrdersQuery());
+        co_await _pullInto(unpaidOrdersQuery());
         co_return;
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
@@ -284,20 +276,14 @@ QCoro::Task<> OutboxSyncService::_pullOrders()
     qDebug().noquote() << QStringLiteral("ℹ️ [OutboxSyncService]: order pull skipped: %1").arg(failure);
 }
 
-QCoro::Task<> OutboxSyncService::_pullInto(Json query, ApiHeaders headers)
+QCoro::Task<> OutboxSyncService::_pullInto(Json query)
 {
-    const Json reply = co_await whileAlive(this, _api.get(ordersPath, std::move(query), std::move(headers)));
+    const Json reply = co_await whileAlive(this, _api.get(ordersPath, std::move(query)));
     QList<OrderSummary> orders =
         JsonRead::readObjectList<OrderSummary>(JsonRead::unwrapData(reply), "orders", &OrderSummary::fromJson);
     if (!orders.isEmpty()) {
         co_await whileAlive(this, _localOrders.upsertRemoteOrders(std::move(orders)));
     }
-}
-
-ApiHeaders OutboxSyncService::_pullHeaders() const
-{
-    return ApiHeaders{{QStringLiteral("X-Location-Id"), QString::number(_config.locationId())},
-                      {QStringLiteral("X-Terminal-Id"), _config.terminalId()}};
 }
 
 void OutboxSyncService::_publish(OutboxSyncState next)
@@ -306,13 +292,3 @@ void OutboxSyncService::_publish(OutboxSyncState next)
         setState(std::move(next));
     }
 }
-
-const Provider<OutboxSyncService> outboxSyncServiceProvider{
-    "outboxSyncServiceProvider", [](ProviderContainer& container) {
-        return std::make_unique<OutboxSyncService>(
-            container.read(outboxRepositoryProvider), container.read(apiClientProvider),
-            container.read(localOrderRepositoryProvider), container.read(localShiftRepositoryProvider),
-            container.read(localCustomerRepositoryProvider), container.read(pinSealerProvider),
-            container.read(terminalConfigServiceProvider), container.read(connectivityStatusProvider),
-            container.read(clockProvider));
-    }};

@@ -1,33 +1,27 @@
 #pragma once
 
-#include "core/api/api_headers.h"
 #include "core/state/notifier.h"
-#include "core/state/provider.h"
 #include "core/utils/json.h"
 #include "pos/repositories/outbox_item.h"
 #include "pos/services/outbox_action_sender.h"
 #include "pos/services/outbox_sync_state.h"
 
 #include <QList>
-#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <memory>
 
 class ApiClient;
 class Clock;
+class ClockTimer;
 class ConnectivityStatusNotifier;
 class LocalCustomerRepository;
 class LocalOrderRepository;
 class LocalShiftRepository;
 class OutboxRepository;
 class PinSealer;
-class TerminalConfigService;
-
-struct OutboxSyncServiceOptions {
-    std::chrono::milliseconds heartbeatInterval{30'000};
-};
 
 // Drains the outbox to the back end: at start-up, whenever the network is
 // (back) online, on a heartbeat while rows wait, and on request. A pass sends
@@ -43,13 +37,14 @@ class OutboxSyncService : public Notifier<OutboxSyncState> {
     Q_OBJECT
 
 public:
+    static constexpr std::chrono::seconds heartbeatInterval{30};
+
     // Every collaborator must outlive the service. Start-up runs at once: the
     // counts, the start-up pass, the connectivity subscription, the heartbeat.
     OutboxSyncService(OutboxRepository& outbox, ApiClient& api, LocalOrderRepository& localOrders,
                       LocalShiftRepository& localShifts, LocalCustomerRepository& localCustomers,
-                      const PinSealer& pinSealer, const TerminalConfigService& config,
-                      ConnectivityStatusNotifier& connectivity, const Clock& clock,
-                      OutboxSyncServiceOptions options = {}, QObject* parent = nullptr);
+                      const PinSealer& pinSealer, ConnectivityStatusNotifier& connectivity, const Clock& clock,
+                      QObject* parent = nullptr);
     ~OutboxSyncService() override;
 
     // One drain pass; completes when it has ended, or at once when a pass is
@@ -78,23 +73,17 @@ private:
     QCoro::Task<OutboxItem> _reread(OutboxItem row);
     QCoro::Task<QList<OutboxItem>> _rereadAll(QList<OutboxItem> rows);
     QCoro::Task<> _pullOrders();
-    QCoro::Task<> _pullInto(Json query, ApiHeaders headers);
-    ApiHeaders _pullHeaders() const;
+    QCoro::Task<> _pullInto(Json query);
 
     void _publish(OutboxSyncState next);
 
     OutboxRepository& _outbox;
     ApiClient& _api;
     LocalOrderRepository& _localOrders;
-    const TerminalConfigService& _config;
     ConnectivityStatusNotifier& _connectivity;
     const Clock& _clock;
     OutboxActionSender _sender;
-    QTimer _heartbeat;
+    std::unique_ptr<ClockTimer> _heartbeat;
     bool _isBusy = false;
     bool _isDisposed = false;
 };
-
-// The one OutboxSyncService of the register, rebuilt (the old one disposed)
-// when one of the repositories or the ApiClient it drains through is rebuilt.
-extern const Provider<OutboxSyncService> outboxSyncServiceProvider;

@@ -31,7 +31,7 @@ void PrintTo(const MappingCase& mappingCase, std::ostream* out)
 HttpFailure errorReply(int status, Json body)
 {
     HttpFailure failure;
-    failure.kind = HttpFailureKind::ErrorReply;
+    failure.kind = HttpFailureKind::errorReply;
     failure.status = status;
     failure.body = std::move(body);
     return failure;
@@ -47,7 +47,7 @@ HttpFailure noReply(HttpFailureKind kind)
 HttpFailure unreadable(int status)
 {
     HttpFailure failure;
-    failure.kind = HttpFailureKind::UnreadableReply;
+    failure.kind = HttpFailureKind::unreadableReply;
     failure.status = status;
     return failure;
 }
@@ -69,13 +69,13 @@ TEST_P(ErrorMapping, GivesStatusCodeMessageAndDetails)
 INSTANTIATE_TEST_SUITE_P(
     Table, ErrorMapping,
     ::testing::Values(
-        MappingCase{"connect time-out", noReply(HttpFailureKind::ConnectTimeout), std::nullopt, "TIMEOUT",
+        MappingCase{"connect time-out", noReply(HttpFailureKind::connectTimeout), std::nullopt, "TIMEOUT",
                     timeoutMessage, std::nullopt},
-        MappingCase{"receive time-out", noReply(HttpFailureKind::ReceiveTimeout), std::nullopt, "TIMEOUT",
+        MappingCase{"receive time-out", noReply(HttpFailureKind::receiveTimeout), std::nullopt, "TIMEOUT",
                     timeoutMessage, std::nullopt},
-        MappingCase{"connection failed", noReply(HttpFailureKind::ConnectionFailed), std::nullopt, "CONNECTION_REFUSED",
+        MappingCase{"connection failed", noReply(HttpFailureKind::connectionFailed), std::nullopt, "CONNECTION_REFUSED",
                     refusedMessage, std::nullopt},
-        MappingCase{"other transport failure", noReply(HttpFailureKind::OtherTransport), std::nullopt, "NETWORK_ERROR",
+        MappingCase{"other transport failure", noReply(HttpFailureKind::otherTransport), std::nullopt, "NETWORK_ERROR",
                     networkMessage, std::nullopt},
         MappingCase{"server code, message and details",
                     errorReply(422,

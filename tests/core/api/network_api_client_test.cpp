@@ -3,11 +3,11 @@
 #include "core/api/api_endpoints.h"
 #include "core/api/api_exception.h"
 #include "core/api/config_fixture.h"
-#include "core/api/loopback_sockets.h"
 #include "core/config/app_env.h"
 #include "support/await.h"
 #include "support/failure_of.h"
 #include "support/fake_backend.h"
+#include "support/loopback_sockets.h"
 #include "support/qstring_printer.h"
 
 #include <QElapsedTimer>

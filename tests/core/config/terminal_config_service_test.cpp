@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -409,6 +410,96 @@ TEST_F(TerminalConfigServiceTest, ARefusedTokenWriteFailsPairingAfterTheTenantId
 
     EXPECT_EQ(storedPreferences(), nlohmann::json({{"pos_tenant_id", 12}}));
     EXPECT_FALSE(_config->hasTenant());
+}
+
+using Change = TerminalConfigService::Change;
+using Changes = TerminalConfigService::Changes;
+
+// Records each change the service announces.
+class AnnouncedChanges {
+public:
+    explicit AnnouncedChanges(TerminalConfigService& config)
+    {
+        QObject::connect(&config, &TerminalConfigService::changed, &config,
+                         [this](Changes what) { _seen.push_back(what); });
+    }
+    const std::vector<Changes>& seen() const { return _seen; }
+
+private:
+    std::vector<Changes> _seen;
+};
+
+struct WriterCase {
+    const char* name;
+    QCoro::Task<> (*write)(TerminalConfigService& config);
+    Changes announced;
+};
+
+void PrintTo(const WriterCase& writerCase, std::ostream* out)
+{
+    *out << writerCase.name;
+}
+
+QCoro::Task<> signInStaff(TerminalConfigService& config)
+{
+    // Named first: GCC 12 destroys a braced temporary inside co_await twice.
+    TerminalConfigService::StaffSessionValues bilal{
+        .token = "stf_7_c41d9e0b", .staffId = 7, .name = "Bilal Ahmed", .role = "Cashier"};
+    co_await config.saveStaffSession(std::move(bilal));
+}
+
+QCoro::Task<> signOutStaff(TerminalConfigService& config)
+{
+    co_await config.clearStaffSession();
+}
+
+QCoro::Task<> unpair(TerminalConfigService& config)
+{
+    co_await config.clearTenantSession();
+}
+
+QCoro::Task<> moveLocation(TerminalConfigService& config)
+{
+    co_await config.setLocationId(2);
+}
+
+QCoro::Task<> switchStation(TerminalConfigService& config)
+{
+    co_await config.setLocationAndTerminal(2, "DHA Branch", "4", "Patio");
+}
+
+class Announcing : public TerminalConfigServiceTest, public ::testing::WithParamInterface<WriterCase> { };
+
+TEST_P(Announcing, EachWriterAnnouncesWhatItChangedOnceItEnds)
+{
+    start();
+    const AnnouncedChanges changes(*_config);
+
+    test::await(GetParam().write(*_config));
+
+    EXPECT_EQ(changes.seen(), std::vector<Changes>{GetParam().announced});
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, Announcing,
+                         ::testing::Values(WriterCase{"staff sign-in", &signInStaff, Change::staff},
+                                           WriterCase{"staff sign-out", &signOutStaff, Change::staff},
+                                           WriterCase{"unpairing", &unpair,
+                                                      Change::tenant | Change::station | Change::staff},
+                                           WriterCase{"location from the back end", &moveLocation, Change::station},
+                                           WriterCase{"station switch", &switchStation, Change::station}));
+
+TEST_F(TerminalConfigServiceTest, APairingEndedByARefusedWriteIsStillAnnounced)
+{
+    start();
+    const AnnouncedChanges changes(*_config);
+    test::await(pair("karahicorner"));
+    _credentials.refusesWrites = true;
+
+    EXPECT_THROW(test::await(pair("karahicorner")), CredentialStoreError);
+
+    // The tenant id was written again before the refusal: watchers read afresh.
+    EXPECT_EQ(changes.seen(),
+              (std::vector<Changes>{Change::tenant | Change::station, Change::tenant | Change::station}));
 }
 
 TEST_F(TerminalConfigServiceTest, ATokenTheStoreRefusesAtStartUpStaysWhereItWas)

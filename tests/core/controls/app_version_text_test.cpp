@@ -4,22 +4,22 @@
 
 #include "support/qstring_printer.h"
 
-#include <qcoro/qcorotimer.h>
-
 #include <chrono>
 #include <stdexcept>
 
+using namespace std::chrono_literals;
+
 namespace {
 
-QCoro::Task<QString> versionAfter(int delayMs)
+QCoro::Task<QString> versionAfter(const Clock& clock, std::chrono::milliseconds delay)
 {
-    co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
+    co_await clock.sleep(delay);
     co_return QStringLiteral("2.4.0+57");
 }
 
-QCoro::Task<QString> unavailableVersion()
+QCoro::Task<QString> unavailableVersionAfter(const Clock& clock, std::chrono::milliseconds delay)
 {
-    co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    co_await clock.sleep(delay);
     throw std::runtime_error("no application information");
 }
 
@@ -29,11 +29,11 @@ class AppVersionTextTest : public test::ControlsFixture { };
 
 TEST_F(AppVersionTextTest, TakesNoSpaceUntilTheVersionIsKnown)
 {
-    auto* version = new AppVersionText(QStringLiteral("v"), versionAfter(40), &_window);
+    auto* version = new AppVersionText(QStringLiteral("v"), versionAfter(_clock, 400ms), &_window);
     EXPECT_FALSE(version->isVisible());
     EXPECT_EQ(version->sizeHint(), QSize(0, 0));
 
-    pump(120);
+    _clock.advance(400ms);
     EXPECT_TRUE(version->isVisible());
     EXPECT_EQ(version->text(), QStringLiteral("v2.4.0+57"));
     EXPECT_EQ(version->alignment(), Qt::AlignCenter);
@@ -43,8 +43,8 @@ TEST_F(AppVersionTextTest, TakesNoSpaceUntilTheVersionIsKnown)
 
 TEST_F(AppVersionTextTest, ShowsNothingWhenTheVersionCannotBeHad)
 {
-    auto* version = new AppVersionText(QStringLiteral("v"), unavailableVersion(), &_window);
-    pump(50);
+    auto* version = new AppVersionText(QStringLiteral("v"), unavailableVersionAfter(_clock, 400ms), &_window);
+    _clock.advance(400ms);
     EXPECT_FALSE(version->isVisible());
     EXPECT_TRUE(version->text().isEmpty());
 }

@@ -1,11 +1,8 @@
 #include "core/controls/controls_fixture.h"
 
-#include "support/await.h"
 #include "support/tap.h"
 
-#include <qcoro/qcorotimer.h>
-
-#include <chrono>
+#include <QAbstractAnimation>
 
 namespace test {
 
@@ -21,9 +18,13 @@ void ControlsFixture::applyTheme(const AppTheme& theme, UiScale scale)
     theme.apply(_window, scale);
 }
 
-void ControlsFixture::pump(int ms)
+void ControlsFixture::finishAnimations()
 {
-    test::await(QCoro::sleepFor(std::chrono::milliseconds(ms)));
+    for (QAbstractAnimation* animation : _window.findChildren<QAbstractAnimation*>()) {
+        if (animation->state() == QAbstractAnimation::Running && animation->totalDuration() >= 0) {
+            animation->setCurrentTime(animation->totalDuration());
+        }
+    }
 }
 
 void ControlsFixture::tap(QWidget* widget)

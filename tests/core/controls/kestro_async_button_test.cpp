@@ -3,29 +3,43 @@
 #include "core/controls/controls_fixture.h"
 #include "core/services/log_capture.h"
 #include "core/theme/kestro_colors_extension.h"
+#include "support/wait_until.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPointer>
 
-#include <qcoro/qcorotimer.h>
-
 #include <chrono>
+#include <memory>
 #include <stdexcept>
+
+using namespace std::chrono_literals;
 
 namespace {
 
 // The button's actions: named coroutines taking their inputs as parameters.
-QCoro::Task<> countAfter(int* runs, int delayMs)
+QCoro::Task<> countAfter(const Clock* clock, int* runs, std::chrono::milliseconds delay)
 {
-    co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
+    co_await clock->sleep(delay);
     ++*runs;
 }
 
-QCoro::Task<> failAfter(int* runs, int delayMs)
+QCoro::Task<> failAfter(const Clock* clock, int* runs, std::chrono::milliseconds delay)
 {
-    co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
+    co_await clock->sleep(delay);
     ++*runs;
     throw std::runtime_error("printer jammed");
+}
+
+// A key pressed and released on `widget`.
+void pressKey(QWidget* widget, Qt::Key key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
 }
 
 QColor blend(const QColor& top, double opacity, const QColor& bottom)
@@ -92,17 +106,17 @@ TEST_F(KestroAsyncButtonTest, TwoQuickTapsRunTheActionOnce)
 {
     KestroAsyncButton* settle = button();
     int runs = 0;
-    settle->setOnPressed([&runs] { return countAfter(&runs, 60); });
+    settle->setOnPressed([this, &runs] { return countAfter(&_clock, &runs, 600ms); });
 
     tap(settle);
     EXPECT_TRUE(settle->isBusy());
     tap(settle);
-    pump(150);
+    _clock.advance(600ms);
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(settle->isBusy());
 
     tap(settle);
-    pump(150);
+    _clock.advance(600ms);
     EXPECT_EQ(runs, 2);
 }
 
@@ -110,23 +124,23 @@ TEST_F(KestroAsyncButtonTest, LoadingShowsTheSpinnerDimsTheFaceAndIgnoresTaps)
 {
     KestroAsyncButton* settle = button();
     int runs = 0;
-    settle->setOnPressed([&runs] { return countAfter(&runs, 1); });
+    settle->setOnPressed([this, &runs] { return countAfter(&_clock, &runs, 1ms); });
     const QColor idle = face(settle);
     EXPECT_TRUE(isClose(idle, _colors.accent)) << idle.name().toStdString();
 
     settle->setLoading(true);
-    pump(300); // the face fades over 200 ms
+    finishAnimations(); // the face fades
     EXPECT_TRUE(settle->isBusy());
     const QColor dimmed = face(settle);
     const QColor expected = blend(_colors.accent, 0.65, _colors.background);
     EXPECT_TRUE(isClose(dimmed, expected)) << dimmed.name().toStdString() << " vs " << expected.name().toStdString();
 
     tap(settle);
-    pump(50);
+    _clock.advance(1s);
     EXPECT_EQ(runs, 0);
 
     settle->setLoading(false);
-    pump(300);
+    finishAnimations();
     EXPECT_TRUE(isClose(face(settle), _colors.accent));
 }
 
@@ -135,7 +149,7 @@ TEST_F(KestroAsyncButtonTest, WithoutAnActionItKeepsItsColoursAndIgnoresTaps)
     KestroAsyncButton* idle = button();
     tap(idle);
     EXPECT_FALSE(idle->isBusy());
-    pump(250);
+    finishAnimations();
     EXPECT_TRUE(isClose(face(idle), _colors.accent));
 }
 
@@ -143,19 +157,20 @@ TEST_F(KestroAsyncButtonTest, AFailingActionResetsTheButtonAndIsLoggedNotThrown)
 {
     KestroAsyncButton* settle = button();
     int runs = 0;
-    settle->setOnPressed([&runs] { return failAfter(&runs, 20); });
+    settle->setOnPressed([this, &runs] { return failAfter(&_clock, &runs, 2s); });
     const test::LogCapture log;
 
     tap(settle);
     EXPECT_TRUE(settle->isBusy());
-    pump(300);
+    _clock.advance(2s);
+    finishAnimations();
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(settle->isBusy());
     EXPECT_TRUE(isClose(face(settle), _colors.accent));
     EXPECT_EQ(log.linesContaining(QStringLiteral("⚠️ [KestroAsyncButton]: printer jammed")).size(), 1);
 
     tap(settle);
-    pump(100);
+    _clock.advance(2s);
     EXPECT_EQ(runs, 2);
 }
 
@@ -163,10 +178,10 @@ TEST_F(KestroAsyncButtonTest, AButtonClosedWhileItsActionRunsIsLeftAlone)
 {
     QPointer<KestroAsyncButton> settle = button();
     int runs = 0;
-    settle->setOnPressed([&runs] { return countAfter(&runs, 40); });
+    settle->setOnPressed([this, &runs] { return countAfter(&_clock, &runs, 400ms); });
     tap(settle);
     delete settle.data();
-    pump(120);
+    _clock.advance(400ms);
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(settle.isNull());
 }
@@ -188,4 +203,81 @@ TEST_F(KestroAsyncButtonTest, VariantsPaintTheirColours)
         EXPECT_TRUE(isClose(painted, testCase.face))
             << toString(testCase.variant).toStdString() << " " << painted.name().toStdString();
     }
+}
+
+TEST_F(KestroAsyncButtonTest, ClickedFiresOnlyForPressesItTakes)
+{
+    KestroAsyncButton* settle = button();
+    int clicks = 0;
+    QObject::connect(settle, &QAbstractButton::clicked, settle, [&clicks] { ++clicks; });
+    tap(settle);
+    EXPECT_EQ(clicks, 0); // no action yet
+
+    int runs = 0;
+    settle->setOnPressed([this, &runs] { return countAfter(&_clock, &runs, 600ms); });
+    tap(settle);
+    tap(settle); // busy
+    _clock.advance(600ms);
+    tap(settle);
+    _clock.advance(600ms);
+
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(runs, 2);
+}
+
+TEST_F(KestroAsyncButtonTest, TheKeyboardPressesItOnceWhileItIsIdle)
+{
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+        const std::unique_ptr<KestroAsyncButton> settle(button());
+        int runs = 0;
+        settle->setOnPressed([this, &runs] { return countAfter(&_clock, &runs, 600ms); });
+
+        pressKey(settle.get(), key);
+        pressKey(settle.get(), key); // busy
+        _clock.advance(600ms);
+        EXPECT_EQ(runs, 1) << key;
+
+        settle->setLoading(true);
+        pressKey(settle.get(), key);
+        _clock.advance(600ms);
+        EXPECT_EQ(runs, 1) << key;
+    }
+}
+
+TEST_F(KestroAsyncButtonTest, TabGivesItAVisibleFocus)
+{
+    KestroAsyncButton* first = button(QStringLiteral("Cancel"));
+    KestroAsyncButton* settle = button();
+    settle->move(20, 100);
+    QApplication::setActiveWindow(&_window);
+    const QPoint topEdge(settle->width() / 2, 0);
+    const QColor unfocused = pixel(settle, topEdge);
+
+    first->setFocus();
+    pressKey(first, Qt::Key_Tab);
+
+    ASSERT_TRUE(settle->hasFocus());
+    EXPECT_TRUE(isClose(pixel(settle, topEdge), _colors.accentStrong, 40))
+        << pixel(settle, topEdge).name().toStdString();
+    EXPECT_FALSE(isClose(unfocused, _colors.accentStrong, 40)) << unfocused.name().toStdString();
+}
+
+TEST_F(KestroAsyncButtonTest, AssistiveTechnologySeesAButtonItCanPress)
+{
+    KestroAsyncButton* settle = button();
+    int runs = 0;
+    settle->setOnPressed([this, &runs] { return countAfter(&_clock, &runs, 600ms); });
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(settle);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::Button);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Settle Order"));
+
+    // The press is Qt's own animated click, timed by Qt: its release is awaited.
+    ASSERT_NE(accessible->actionInterface(), nullptr);
+    bool isClicked = false;
+    QObject::connect(settle, &QAbstractButton::clicked, settle, [&isClicked] { isClicked = true; });
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(test::waitUntil(settle, &QAbstractButton::clicked, [&isClicked] { return isClicked; }));
+    _clock.advance(600ms);
+    EXPECT_EQ(runs, 1);
 }

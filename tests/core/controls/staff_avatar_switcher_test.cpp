@@ -151,7 +151,7 @@ TEST_F(StaffAvatarSwitcherTest, AnEmptyListShowsThreePlaceholdersUntilTheStaffAr
     EXPECT_TRUE(tiles(switcher).isEmpty());
 
     switcher->setStaff(team);
-    test::await(test::nextTurn()); // new children show, as laid out, on the next turn
+    test::runPostedEvents(); // new children show, as laid out, on the next turn
 
     EXPECT_EQ(visiblePlaceholders(switcher), 0);
     EXPECT_EQ(tiles(switcher).size(), 3);

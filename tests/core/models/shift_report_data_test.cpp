@@ -9,7 +9,8 @@ TEST(ShiftReportData, ReadsTheClosingReport)
 {
     const ZReportData report = ZReportData::fromJson(Json::parse(
         R"({"shift_id":41,"cashier_name":"Bilal Ahmed","closed_by_name":"Sana Raza",)"
-        R"("closed_at":"2025-03-09T14:30:00+05:00","business_date":"2025-03-09","opened_at":"2025-03-09T09:00:00+05:00",)"
+        R"("closed_at":"2025-03-09T14:30:00+05:00","business_date":"2025-03-09",)"
+        R"("opened_at":"2025-03-09T09:00:00+05:00",)"
         R"("opening_float":5000.0,"cash_sales":2610.0,"digital_sales":1417.5,"khata_sales":0.0,)"
         R"("tab_settlements_cash":0.0,"paid_in":0.0,"paid_out":500.0,"expected_cash":7110.0,"actual_cash":7110.0,)"
         R"("cash_variance":0.0,"store_name":"Karahi Corner","branch_name":"Gulberg Branch","terminal_id":1,)"

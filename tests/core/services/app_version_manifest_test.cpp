@@ -44,8 +44,8 @@ TEST(AppVersionManifest, ToJsonWritesTheSnakeCaseKeysInOrder)
                                       .downloadUrl = QStringLiteral("https://example.invalid/app"),
                                       .releaseNotes = QStringLiteral("Notes"),
                                       .forceUpdate = true};
-    EXPECT_EQ(
-        manifest.toJson().dump(),
-        R"({"latest_version":"1.5.0","min_supported_version":"1.2.0","download_url":"https://example.invalid/app","release_notes":"Notes","force_update":true})");
+    EXPECT_EQ(manifest.toJson().dump(),
+              R"({"latest_version":"1.5.0","min_supported_version":"1.2.0",)"
+              R"("download_url":"https://example.invalid/app","release_notes":"Notes","force_update":true})");
     EXPECT_EQ(AppVersionManifest::fromJson(manifest.toJson()), manifest);
 }

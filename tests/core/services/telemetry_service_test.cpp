@@ -11,15 +11,13 @@
 #include "core/services/log_capture.h"
 #include "support/await.h"
 #include "support/fake_backend.h"
+#include "support/manual_clock.h"
 #include "support/qstring_printer.h"
 
 #include "engine/messenger.h"
 #include "host/plugins/error_reporting_plugin.h"
 
-#include <QDeadlineTimer>
-
 #include <gtest/gtest.h>
-#include <qcoro/qcorotimer.h>
 
 #include <chrono>
 #include <stdexcept>
@@ -89,12 +87,10 @@ ErrorReportingOptions optionsFor(QString address)
     return options;
 }
 
-QCoro::Task<> waitFor(std::function<bool()> condition)
+QCoro::Task<> failAfter(const Clock& clock, std::chrono::milliseconds delay)
 {
-    const QDeadlineTimer deadline(5000);
-    while (!condition() && !deadline.hasExpired()) {
-        co_await QCoro::sleepFor(std::chrono::milliseconds(10));
-    }
+    co_await clock.sleep(delay);
+    throw std::runtime_error("handler failed");
 }
 
 } // namespace
@@ -247,7 +243,7 @@ TEST(TelemetryService, ReportsCarryTheContextAndNeverATokenOrPin)
         test::await(TelemetryService::captureException(errorOf(std::logic_error("rule violated")), QString()));
     EXPECT_EQ(id.size(), 32);
     EXPECT_NE(id, TelemetryService::emptyEventId);
-    test::await(waitFor([&] { return reports().size() == 1; }));
+    ASSERT_TRUE(server.waitForRequests(QStringLiteral("POST"), QStringLiteral("/error-reports"), 1));
     ASSERT_EQ(reports().size(), 1);
     const Json report = reports()[0].json();
     EXPECT_EQ(report["event_id"], id.toStdString());
@@ -270,13 +266,10 @@ TEST(TelemetryService, ReportsCarryTheContextAndNeverATokenOrPin)
     // Sign-out keeps the station tags and drops the staff part.
     test::await(TelemetryService::clearUserContext());
     // A failure of a detached task (a button's action, say) is reported too.
-    runDetached(
-        []() -> QCoro::Task<> {
-            co_await QCoro::sleepFor(std::chrono::milliseconds(1));
-            throw std::runtime_error("handler failed");
-        }(),
-        QStringLiteral("Test"));
-    test::await(waitFor([&] { return reports().size() == 2; }));
+    test::ManualClock clock(QDateTime(QDate(2025, 3, 9), QTime(10, 0)));
+    runDetached(failAfter(clock, std::chrono::seconds(1)), QStringLiteral("Test"));
+    clock.advance(std::chrono::seconds(1));
+    ASSERT_TRUE(server.waitForRequests(QStringLiteral("POST"), QStringLiteral("/error-reports"), 2));
     ASSERT_EQ(reports().size(), 2);
     const Json later = reports()[1].json();
     EXPECT_EQ(later["exceptions"][0]["value"], "handler failed");

@@ -28,6 +28,7 @@ public:
     }
 
     using Notifier<State>::setState;
+    using Notifier<State>::setStateAlways;
 };
 
 } // namespace
@@ -46,6 +47,17 @@ TEST(Notifier, EmitsOnlyWhenTheStateChanges)
     EXPECT_EQ(notifier.state().label, QStringLiteral("b"));
 
     notifier.setState({1, QStringLiteral("b")});
+    EXPECT_EQ(emitted, 1);
+}
+
+TEST(Notifier, SetStateAlwaysEmitsAnEqualRecordToo)
+{
+    TestNotifier<CounterState> notifier(CounterState{1, QStringLiteral("a")});
+    int emitted = 0;
+    QObject::connect(&notifier, &NotifierBase::changed, &notifier, [&emitted] { ++emitted; });
+
+    notifier.setStateAlways({1, QStringLiteral("a")});
+
     EXPECT_EQ(emitted, 1);
 }
 

@@ -62,6 +62,13 @@ const Provider<Service> notifierProvider{"notifierProvider", [](ProviderContaine
 const Provider<Service> clockProvider{"clockProvider",
                                       [](ProviderContainer&) { return std::make_unique<Service>("clock"); }};
 
+// Looks the repository up without depending on it, as a holder does that
+// reads another at each load (the first load runs inside its build).
+const Provider<Service> lookingUpProvider{"lookingUpProvider", [](ProviderContainer& container) {
+                                              return std::make_unique<Service>("lookup",
+                                                                               container.find(repositoryProvider));
+                                          }};
+
 const Provider<Service> selfReadingProvider{"selfReadingProvider", [](ProviderContainer& container) {
                                                 return std::make_unique<Service>("self",
                                                                                  &container.read(selfReadingProvider));
@@ -138,6 +145,25 @@ TEST_F(ProviderContainerTest, InvalidateRebuildsTheObjectAndEverythingBuiltOnIt)
     EXPECT_EQ(notifier.dependency(), &container.read(repositoryProvider));
     EXPECT_EQ(&container.read(clockProvider), &clock);
     EXPECT_EQ(log.builds("database"), 0);
+}
+
+TEST_F(ProviderContainerTest, FindHandsOutOnlyWhatIsBuiltAndMakesNoDependency)
+{
+    ProviderContainer container;
+    EXPECT_EQ(container.find(repositoryProvider), nullptr);
+    EXPECT_EQ(log.builds("repository"), 0);
+
+    Service& repository = container.read(repositoryProvider);
+    EXPECT_EQ(container.find(repositoryProvider), &repository);
+    Service& lookup = container.read(lookingUpProvider);
+    EXPECT_EQ(lookup.dependency(), &repository);
+    log.events.clear();
+
+    container.invalidate(repositoryProvider);
+
+    EXPECT_EQ(log.events, (std::vector<std::string>{"destroy repository"}));
+    EXPECT_EQ(container.find(repositoryProvider), nullptr);
+    EXPECT_EQ(&container.read(lookingUpProvider), &lookup);
 }
 
 TEST_F(ProviderContainerTest, InvalidatingAnUnbuiltProviderChangesNothing)

@@ -1,44 +1,24 @@
 #include "core/utils/pos_date_utils.h"
 
+#include "support/pinned_time_zone.h"
 #include "support/qstring_printer.h"
 
 #include <QDateTime>
 
 #include <gtest/gtest.h>
 
-#include <ctime>
-
 namespace {
 
 // The terminal sits at UTC+5, so UTC readings and local readings differ.
 class PosDateUtilsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        _savedZone = qgetenv("TZ");
-        _hadZone = qEnvironmentVariableIsSet("TZ");
-        qputenv("TZ", "<+05>-5");
-        tzset();
-    }
-
-    void TearDown() override
-    {
-        if (_hadZone) {
-            qputenv("TZ", _savedZone);
-        } else {
-            qunsetenv("TZ");
-        }
-        tzset();
-    }
-
     static QDateTime local(int day, int hour, int minute, int second = 0, int millisecond = 0)
     {
         return QDateTime(QDate(2024, 3, day), QTime(hour, minute, second, millisecond), Qt::LocalTime);
     }
 
 private:
-    QByteArray _savedZone;
-    bool _hadZone = false;
+    test::PinnedTimeZone _zone{"<+05>-5"};
 };
 
 void expectCurrentTime(const QDateTime& before, const QDateTime& parsed, const QDateTime& after)

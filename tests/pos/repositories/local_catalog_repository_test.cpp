@@ -96,8 +96,9 @@ TEST_F(LocalCatalogRepositoryTest, FreshDatabaseHasNoCatalogNoAffinitiesAndNothi
 TEST_F(LocalCatalogRepositoryTest, CatalogIsStoredAsRowsAndReadBackInPriorityOrder)
 {
     MenuItem karahi = item(12, "Karahi", 1, {7, 9});
-    karahi.options = {MenuOption::fromJson(Json::parse(
-        R"({"menu_option_id":201,"option_id":11,"option_name":"Size","values":[{"option_value_id":1001,"name":"Half","price":0}]})"))};
+    karahi.options = {
+        MenuOption::fromJson(Json::parse(R"({"menu_option_id":201,"option_id":11,"option_name":"Size",)"
+                                         R"("values":[{"option_value_id":1001,"name":"Half","price":0}]})"))};
     test::await(_catalog.cacheCatalog(
         {}, {}, {category(2, "BBQ", 2), category(1, "Karahi & Handi", 1), category(3, "breads", 2)},
         {item(30, "Banana Shake", 2, {}), item(31, "apple juice", 2, {}), karahi, item(40, "Zinger", 0, {3})}));

@@ -19,9 +19,12 @@ namespace {
 // The staff of the seed restaurant (tenant 12) with the hashes its back end
 // computes: SHA-256 of PIN + "warb_tiq_" + tenant id + "_" + staff id.
 const Json seedStaff = Json::parse(R"([
-    {"id":7,"name":"Bilal Ahmed","role":"Cashier","pin_hash":"6b123b650d9f7cd4eca6f9c5980b0db3cd80935e7d6d379a3a3365d6bbac0777","pin_length":4},
-    {"id":8,"name":"Hina Tariq","role":"Cashier","pin_hash":"242d27f7276c40aa18015ab9f13acef7c87a6a70ed8f0a6d30aa6a95a6904b45","pin_length":4},
-    {"id":3,"name":"Sana Raza","role":"Manager","pin_hash":"508a786889cc5edb214cf3a61361fd1fa342283a383e46b55ad47b66bdd40972","pin_length":6}])");
+    {"id":7,"name":"Bilal Ahmed","role":"Cashier",
+     "pin_hash":"6b123b650d9f7cd4eca6f9c5980b0db3cd80935e7d6d379a3a3365d6bbac0777","pin_length":4},
+    {"id":8,"name":"Hina Tariq","role":"Cashier",
+     "pin_hash":"242d27f7276c40aa18015ab9f13acef7c87a6a70ed8f0a6d30aa6a95a6904b45","pin_length":4},
+    {"id":3,"name":"Sana Raza","role":"Manager",
+     "pin_hash":"508a786889cc5edb214cf3a61361fd1fa342283a383e46b55ad47b66bdd40972","pin_length":6}])");
 
 const Json seedTax = {{"is_tax_enabled", true}, {"cash_tax_rate", 16}, {"card_tax_rate", 5}};
 

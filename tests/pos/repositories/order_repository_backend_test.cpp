@@ -70,7 +70,7 @@ protected:
 
 // Faults × operations ---------------------------------------------------------
 
-enum class Fault { Unreachable, Timeout, ServerError, UnreadableReply, BadRequest, Forbidden };
+enum class Fault { unreachable, timeout, serverError, unreadableReply, badRequest, forbidden };
 
 struct FaultCase {
     const char* name;
@@ -187,12 +187,12 @@ const std::vector<OperationCase> operations{
 };
 
 const std::vector<FaultCase> faults{
-    {"back end unreachable", Fault::Unreachable, false},
-    {"time-out", Fault::Timeout, false},
-    {"500", Fault::ServerError, false},
-    {"unreadable reply", Fault::UnreadableReply, false},
-    {"400", Fault::BadRequest, true},
-    {"403", Fault::Forbidden, true},
+    {"back end unreachable", Fault::unreachable, false},
+    {"time-out", Fault::timeout, false},
+    {"500", Fault::serverError, false},
+    {"unreadable reply", Fault::unreadableReply, false},
+    {"400", Fault::badRequest, true},
+    {"403", Fault::forbidden, true},
 };
 
 class Faults : public OrderBackendTest, public ::testing::WithParamInterface<std::tuple<FaultCase, OperationCase>> {
@@ -201,23 +201,23 @@ protected:
     {
         test::ScriptedReply reply;
         switch (fault.fault) {
-        case Fault::Unreachable:
+        case Fault::unreachable:
             pointAt(test::closedPort());
             return;
-        case Fault::Timeout:
+        case Fault::timeout:
             reply = replies::success(Json{{"order_id", 1002}});
             reply.delayMs = 1500;
             break;
-        case Fault::ServerError:
+        case Fault::serverError:
             reply = replies::failure(500, "SERVER_ERROR", "Database unavailable.");
             break;
-        case Fault::UnreadableReply:
+        case Fault::unreadableReply:
             reply.rawBody = QByteArray(R"({"success":true,"data":{"order_id":10)");
             break;
-        case Fault::BadRequest:
+        case Fault::badRequest:
             reply = replies::failure(400, "ORDER_REJECTED", "Item 403 is not available.");
             break;
-        case Fault::Forbidden:
+        case Fault::forbidden:
             reply = replies::failure(403, "INVALID_PIN", "A manager PIN is required.");
             break;
         }

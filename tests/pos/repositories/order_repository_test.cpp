@@ -66,7 +66,7 @@ protected:
         return QString::fromStdString(_sealer->unsealPins(payload).at("pin").get<std::string>());
     }
 
-    test::ScriptedApiClient _api;
+    test::ScriptedApiClient _api{*_config};
     std::unique_ptr<OrderRepository> _orders;
 };
 
@@ -287,9 +287,10 @@ TEST_F(OrderRepositoryTest, AcceptedSubmissionIsMarkedSyncedAndSentWithItsKeys)
     const ApiRequest& sent = _api.requests().first();
     EXPECT_EQ(sent.path, "/orders");
     EXPECT_EQ(sent.body, request.toJson()); // none of the queued payload's extra keys
-    EXPECT_EQ(sent.headers.value("X-Idempotency-Key"), saleKey);
-    EXPECT_EQ(sent.headers.value("X-Location-Id"), "1");
-    EXPECT_EQ(sent.headers.value("X-Terminal-Id"), "TERM-01");
+    const ApiHeaders headers = _api.sentHeaders(0);
+    EXPECT_EQ(headers.value("X-Idempotency-Key"), saleKey);
+    EXPECT_EQ(headers.value("X-Location-Id"), "1");
+    EXPECT_EQ(headers.value("X-Terminal-Id"), "TERM-01");
 }
 
 TEST_F(OrderRepositoryTest, ReplyWithoutOrderIdLeavesTheOrderQueued)
@@ -863,7 +864,7 @@ TEST_F(OrderRepositoryTest, ListsMergeTheBackEndsOrders)
     ASSERT_EQ(lists.unpaidOrders.size(), 1);
     EXPECT_EQ(lists.unpaidOrders.first().orderId, 1002);
     EXPECT_EQ(_api.requests().first().queryParameters, Json({{"status", "all"}, {"include_items", 1}}));
-    EXPECT_EQ(_api.requests().first().headers.value("X-Terminal-Id"), "TERM-01");
+    EXPECT_EQ(_api.sentHeaders(0).value("X-Terminal-Id"), "TERM-01");
 }
 
 TEST_F(OrderRepositoryTest, ListQueryNamesOnlyAShiftTheBackEndKnows)

@@ -300,7 +300,7 @@ TEST_F(OutboxRepositoryTest, APayloadThatIsNotAnObjectFailsReadsClearlyWithoutQu
     }
 }
 
-enum class Patch { Refund, Customer, Shift };
+enum class Patch { refund, customer, shift };
 
 struct PatchCase {
     const char* name;
@@ -320,12 +320,12 @@ void PrintTo(const PatchCase& patchCase, std::ostream* out)
 QCoro::Task<> applyPatch(OutboxRepository& outbox, const PatchCase& patchCase)
 {
     switch (patchCase.patch) {
-    case Patch::Refund:
+    case Patch::refund:
         return outbox.updatePendingRefundServerOrderId(QStringLiteral("ord-1"), 501,
                                                        Json::parse(patchCase.serverLines));
-    case Patch::Customer:
+    case Patch::customer:
         return outbox.updatePendingOrdersCustomerId(QStringLiteral("cust-1"), 77);
-    case Patch::Shift:
+    case Patch::shift:
         return outbox.updatePendingShiftId(9, QStringLiteral("shift_uuid_1"));
     }
     Q_UNREACHABLE();
@@ -349,39 +349,41 @@ TEST_P(IdPatches, RewriteOnlyTheQueuedPayloadsThatNameTheEntity)
 INSTANTIATE_TEST_SUITE_P(
     Refunds, IdPatches,
     ::testing::Values(
-        PatchCase{"byOrderClientUuid", Patch::Refund, "order_refund", "pending",
+        PatchCase{"byOrderClientUuid", Patch::refund, "order_refund", "pending",
                   R"({"order_id":0,"order_client_uuid":"ord-1","items":[{"menu_id":7}]})",
                   R"({"order_id":501,"order_client_uuid":"ord-1","items":[{"menu_id":7}]})"},
-        PatchCase{"byClientUuidAlone", Patch::Refund, "order_refund", "failed",
+        PatchCase{"byClientUuidAlone", Patch::refund, "order_refund", "failed",
                   R"({"client_uuid":"ord-1","pin":"sealed:v1:abc"})",
                   R"({"client_uuid":"ord-1","pin":"sealed:v1:abc","order_id":501})"},
-        PatchCase{"ofAnotherOrder", Patch::Refund, "order_refund", "pending",
+        PatchCase{"ofAnotherOrder", Patch::refund, "order_refund", "pending",
                   R"({"order_client_uuid":"ord-2","client_uuid":"ord-2"})", nullptr},
-        PatchCase{"whileSyncing", Patch::Refund, "order_refund", "syncing", R"({"order_client_uuid":"ord-1"})",
+        PatchCase{"whileSyncing", Patch::refund, "order_refund", "syncing", R"({"order_client_uuid":"ord-1"})",
                   nullptr},
-        PatchCase{"deadLettered", Patch::Refund, "order_refund", "dead_letter", R"({"order_client_uuid":"ord-1"})",
+        PatchCase{"deadLettered", Patch::refund, "order_refund", "dead_letter", R"({"order_client_uuid":"ord-1"})",
                   nullptr},
-        PatchCase{"notARefund", Patch::Refund, "order_void", "pending", R"({"order_client_uuid":"ord-1"})", nullptr},
-        PatchCase{
-            "lineByMenuId", Patch::Refund, "order_refund", "pending",
-            R"({"order_client_uuid":"ord-1","items":[{"line_index":5,"menu_id":1},{"line_index":6,"menu_id":2},{"line_index":7,"menu_id":3},{"menu_id":7}]})",
-            R"({"order_client_uuid":"ord-1","items":[{"line_index":5,"menu_id":1},{"line_index":6,"menu_id":2},{"line_index":7,"menu_id":3},{"menu_id":7,"order_menu_id":901}],"order_id":501})",
-            R"([{"line_index":0,"menu_id":7,"order_menu_id":901}])"},
-        PatchCase{"lineByPosition", Patch::Refund, "order_refund", "pending",
+        PatchCase{"notARefund", Patch::refund, "order_void", "pending", R"({"order_client_uuid":"ord-1"})", nullptr},
+        PatchCase{"lineByMenuId", Patch::refund, "order_refund", "pending",
+                  R"({"order_client_uuid":"ord-1","items":[{"line_index":5,"menu_id":1},{"line_index":6,"menu_id":2},)"
+                  R"({"line_index":7,"menu_id":3},{"menu_id":7}]})",
+                  R"({"order_client_uuid":"ord-1","items":[{"line_index":5,"menu_id":1},{"line_index":6,"menu_id":2},)"
+                  R"({"line_index":7,"menu_id":3},{"menu_id":7,"order_menu_id":901}],"order_id":501})",
+                  R"([{"line_index":0,"menu_id":7,"order_menu_id":901}])"},
+        PatchCase{"lineByPosition", Patch::refund, "order_refund", "pending",
                   R"({"order_client_uuid":"ord-1","items":[{"line_index":0}]})",
                   R"({"order_client_uuid":"ord-1","items":[{"line_index":0,"order_menu_id":901}],"order_id":501})",
                   R"([{"line_index":0,"menu_id":7,"order_menu_id":901}])"},
+        PatchCase{"eachServerLineUsedOnce", Patch::refund, "order_refund", "pending",
+                  R"({"order_client_uuid":"ord-1","items":[{"line_index":0},{"menu_id":7,"line_index":3}]})",
+                  R"({"order_client_uuid":"ord-1","items":[{"line_index":0,"order_menu_id":901},)"
+                  R"({"menu_id":7,"line_index":3}],"order_id":501})",
+                  R"([{"line_index":0,"menu_id":7,"order_menu_id":901}])"},
         PatchCase{
-            "eachServerLineUsedOnce", Patch::Refund, "order_refund", "pending",
-            R"({"order_client_uuid":"ord-1","items":[{"line_index":0},{"menu_id":7,"line_index":3}]})",
-            R"({"order_client_uuid":"ord-1","items":[{"line_index":0,"order_menu_id":901},{"menu_id":7,"line_index":3}],"order_id":501})",
-            R"([{"line_index":0,"menu_id":7,"order_menu_id":901}])"},
-        PatchCase{
-            "sameMenuTwiceTakesBothLines", Patch::Refund, "order_refund", "pending",
+            "sameMenuTwiceTakesBothLines", Patch::refund, "order_refund", "pending",
             R"({"order_client_uuid":"ord-1","items":[{"line_index":10,"menu_id":7},{"line_index":11,"menu_id":7}]})",
-            R"({"order_client_uuid":"ord-1","items":[{"line_index":10,"menu_id":7,"order_menu_id":901},{"line_index":11,"menu_id":7,"order_menu_id":902}],"order_id":501})",
+            R"({"order_client_uuid":"ord-1","items":[{"line_index":10,"menu_id":7,"order_menu_id":901},)"
+            R"({"line_index":11,"menu_id":7,"order_menu_id":902}],"order_id":501})",
             R"([{"menu_id":7,"order_menu_id":901},{"menu_id":7,"order_menu_id":902}])"},
-        PatchCase{"serverLineWithoutId", Patch::Refund, "order_refund", "pending",
+        PatchCase{"serverLineWithoutId", Patch::refund, "order_refund", "pending",
                   R"({"order_client_uuid":"ord-1","items":[{"menu_id":"7","order_menu_id":3}]})",
                   R"({"order_client_uuid":"ord-1","items":[{"menu_id":"7","order_menu_id":null}],"order_id":501})",
                   R"([{"line_index":0}])"}),
@@ -390,51 +392,51 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Customers, IdPatches,
     ::testing::Values(
-        PatchCase{"orderWithTheCustomer", Patch::Customer, "order_create", "pending",
+        PatchCase{"orderWithTheCustomer", Patch::customer, "order_create", "pending",
                   R"({"customer":{"client_uuid":"cust-1","name":"A"},"customer_id":-1700})",
                   R"({"customer":{"client_uuid":"cust-1","name":"A","customer_id":77},"customer_id":77})"},
-        PatchCase{"failedCheckout", Patch::Customer, "order_checkout", "failed",
+        PatchCase{"failedCheckout", Patch::customer, "order_checkout", "failed",
                   R"({"customer_id":-1700,"customer":{"client_uuid":"cust-1","customer_id":-1700}})",
                   R"({"customer_id":77,"customer":{"client_uuid":"cust-1","customer_id":77}})"},
-        PatchCase{"orderWithoutCustomerMap", Patch::Customer, "order_create", "pending",
+        PatchCase{"orderWithoutCustomerMap", Patch::customer, "order_create", "pending",
                   R"({"customer_id":-1700,"client_uuid":"cust-1"})", nullptr},
-        PatchCase{"orderOfAnotherCustomer", Patch::Customer, "order_create", "pending",
+        PatchCase{"orderOfAnotherCustomer", Patch::customer, "order_create", "pending",
                   R"({"customer":{"client_uuid":"cust-2"}})", nullptr},
-        PatchCase{"syncedOrder", Patch::Customer, "order_create", "synced", R"({"customer":{"client_uuid":"cust-1"}})",
+        PatchCase{"syncedOrder", Patch::customer, "order_create", "synced", R"({"customer":{"client_uuid":"cust-1"}})",
                   nullptr},
-        PatchCase{"updateByCustomerClientUuid", Patch::Customer, "customer_update", "pending",
+        PatchCase{"updateByCustomerClientUuid", Patch::customer, "customer_update", "pending",
                   R"({"customer_client_uuid":"cust-1","name":"B"})",
                   R"({"customer_client_uuid":"cust-1","name":"B","customer_id":77})"},
-        PatchCase{"settleByClientUuid", Patch::Customer, "khata_settle", "pending",
+        PatchCase{"settleByClientUuid", Patch::customer, "khata_settle", "pending",
                   R"({"client_uuid":"cust-1","amount":50})",
                   R"({"client_uuid":"cust-1","amount":50,"customer_id":77})"},
-        PatchCase{"settleNamingAnotherCustomer", Patch::Customer, "khata_settle", "pending",
+        PatchCase{"settleNamingAnotherCustomer", Patch::customer, "khata_settle", "pending",
                   R"({"customer_client_uuid":"cust-2","client_uuid":"cust-1"})", nullptr},
-        PatchCase{"creationIsNotPatched", Patch::Customer, "customer_create", "pending", R"({"client_uuid":"cust-1"})",
+        PatchCase{"creationIsNotPatched", Patch::customer, "customer_create", "pending", R"({"client_uuid":"cust-1"})",
                   nullptr}),
     [](const ::testing::TestParamInfo<PatchCase>& testCase) { return std::string(testCase.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Shifts, IdPatches,
     ::testing::Values(
-        PatchCase{"cashDropOfAnotherShift", Patch::Shift, "cash_drop", "pending",
+        PatchCase{"cashDropOfAnotherShift", Patch::shift, "cash_drop", "pending",
                   R"({"shift_id":0,"shift_uuid":"shift_uuid_2","amount":5})", nullptr},
-        PatchCase{"cashDropWithShiftZero", Patch::Shift, "cash_drop", "pending", R"({"shift_id":0,"amount":5})",
+        PatchCase{"cashDropWithShiftZero", Patch::shift, "cash_drop", "pending", R"({"shift_id":0,"amount":5})",
                   R"({"shift_id":9,"amount":5})"},
-        PatchCase{"cashDropWithoutShift", Patch::Shift, "cash_drop", "failed", R"({"amount":5})",
+        PatchCase{"cashDropWithoutShift", Patch::shift, "cash_drop", "failed", R"({"amount":5})",
                   R"({"amount":5,"shift_id":9})"},
-        PatchCase{"nullKeysCountAsAbsent", Patch::Shift, "order_create", "pending",
+        PatchCase{"nullKeysCountAsAbsent", Patch::shift, "order_create", "pending",
                   R"({"shift_id":null,"shift_uuid":null,"local_shift_id":null})",
                   R"({"shift_id":9,"shift_uuid":null,"local_shift_id":null})"},
-        PatchCase{"handoverByUuid", Patch::Shift, "shift_handover", "pending",
+        PatchCase{"handoverByUuid", Patch::shift, "shift_handover", "pending",
                   R"({"shift_uuid":"shift_uuid_1","shift_id":4,"departing_shift_id":0})",
                   R"({"shift_uuid":"shift_uuid_1","shift_id":9,"departing_shift_id":9})"},
-        PatchCase{"orderOfALocalShift", Patch::Shift, "order_create", "pending", R"({"shift_id":0,"local_shift_id":3})",
+        PatchCase{"orderOfALocalShift", Patch::shift, "order_create", "pending", R"({"shift_id":0,"local_shift_id":3})",
                   nullptr},
-        PatchCase{"closeOfAServerShift", Patch::Shift, "shift_close", "pending", R"({"shift_id":12})", nullptr},
-        PatchCase{"openingIsNotPatched", Patch::Shift, "shift_open", "pending", R"({"shift_uuid":"shift_uuid_1"})",
+        PatchCase{"closeOfAServerShift", Patch::shift, "shift_close", "pending", R"({"shift_id":12})", nullptr},
+        PatchCase{"openingIsNotPatched", Patch::shift, "shift_open", "pending", R"({"shift_uuid":"shift_uuid_1"})",
                   nullptr},
-        PatchCase{"deadLetteredWaste", Patch::Shift, "shift_close_waste", "dead_letter", R"({"shift_id":0})", nullptr}),
+        PatchCase{"deadLetteredWaste", Patch::shift, "shift_close_waste", "dead_letter", R"({"shift_id":0})", nullptr}),
     [](const ::testing::TestParamInfo<PatchCase>& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(OutboxRepositoryTest, APatchStopsAtAnUnreadablePayloadAndKeepsWhatItWrote)

@@ -1,6 +1,13 @@
 #include "pos/repositories/scripted_api_client.h"
 
+#include "core/api/api_interceptor.h"
+
 namespace test {
+
+ScriptedApiClient::ScriptedApiClient(const TerminalConfigService& config)
+    : _config(config)
+{
+}
 
 void ScriptedApiClient::reply(Json body)
 {
@@ -14,6 +21,7 @@ void ScriptedApiClient::fail(ApiException error)
 
 QCoro::Task<Json> ScriptedApiClient::send(ApiRequest request)
 {
+    _sentHeaders.append(ApiInterceptor::prepare(_config, request).headers);
     _requests.append(std::move(request));
     if (_script.empty()) {
         throw refusedConnection();
@@ -29,6 +37,11 @@ QCoro::Task<Json> ScriptedApiClient::send(ApiRequest request)
 const QList<ApiRequest>& ScriptedApiClient::requests() const
 {
     return _requests;
+}
+
+ApiHeaders ScriptedApiClient::sentHeaders(qsizetype index) const
+{
+    return _sentHeaders.at(index);
 }
 
 ApiException refusedConnection()

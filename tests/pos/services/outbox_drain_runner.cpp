@@ -51,8 +51,7 @@ QCoro::Task<> drain(QString apiBaseUrl)
     Messenger messenger;
     ConnectivityClient monitor(messenger);
     ConnectivityStatusNotifier connectivity(monitor);
-    OutboxSyncService service(outbox, api, localOrders, localShifts, localCustomers, *sealer, *config, connectivity,
-                              clock);
+    OutboxSyncService service(outbox, api, localOrders, localShifts, localCustomers, *sealer, connectivity, clock);
     for (int pass = 0; pass < mostPasses; ++pass) {
         co_await service.syncPendingOutbox();
         if (service.state().pendingCount == 0) {

@@ -29,11 +29,10 @@ OutboxFixture::OutboxFixture()
 
 OutboxFixture::~OutboxFixture() = default;
 
-std::unique_ptr<OutboxSyncService> OutboxFixture::makeService(std::chrono::milliseconds heartbeatInterval)
+std::unique_ptr<OutboxSyncService> OutboxFixture::makeService()
 {
     return std::make_unique<OutboxSyncService>(_outbox, *_api, *_localOrders, *_localShifts, _localCustomers, *_sealer,
-                                               *_config, *_connectivity, _clock,
-                                               OutboxSyncServiceOptions{.heartbeatInterval = heartbeatInterval});
+                                               *_connectivity, _clock);
 }
 
 bool OutboxFixture::settlesWithPending(OutboxSyncService& service, int pendingCount)

@@ -45,8 +45,8 @@ protected:
     OutboxFixture();
     ~OutboxFixture() override;
 
-    // No heartbeat runs unless the test asks for one.
-    std::unique_ptr<OutboxSyncService> makeService(std::chrono::milliseconds heartbeatInterval = std::chrono::hours(1));
+    // Its heartbeat runs on the fixture's clock: only when the test moves it.
+    std::unique_ptr<OutboxSyncService> makeService();
     // Runs the event loop until the service is idle with `pendingCount` rows
     // left (after its counts were refreshed). False after 10 s.
     bool settlesWithPending(OutboxSyncService& service, int pendingCount);

@@ -160,9 +160,13 @@ TEST_F(OutboxOfflineDayTest, EveryActionOfTheDayArrivesOnceInOrderAndTheIdsComeB
     const QList<OutboxItem> queued = items();
     ASSERT_EQ(queued.size(), 13);
 
-    const auto service = makeService(20ms);
+    const auto service = makeService();
     pointApiAt(_backend.port());
     _monitor.setLinkTypes({QStringLiteral("wifi")});
+    // The waste close waits for Hina's shift id, which the handover brings:
+    // the next heartbeat's pass takes it.
+    ASSERT_TRUE(settlesWithPending(*service, 1));
+    _clock.advance(OutboxSyncService::heartbeatInterval);
     ASSERT_TRUE(settlesWithPending(*service, 0));
 
     // In the tiers' order: the shift, the customer, the new orders together,

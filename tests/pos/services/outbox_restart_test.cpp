@@ -124,7 +124,7 @@ TEST_P(OutboxRestart, ResumesWithoutDuplicatesAtTheBackEnd)
     // The register starts again: its database opens afresh and heals.
     await(_database.close());
     _monitor.setLinkTypes({QStringLiteral("none")});
-    OutboxSyncService service(_outbox, *_api, *_localOrders, *_localShifts, _localCustomers, *_fileSealer, *_config,
+    OutboxSyncService service(_outbox, *_api, *_localOrders, *_localShifts, _localCustomers, *_fileSealer,
                               *_connectivity, _clock);
     for (int pass = 0; pass < 3; ++pass) {
         await(service.syncPendingOutbox());

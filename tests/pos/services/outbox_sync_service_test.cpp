@@ -4,15 +4,15 @@
 #include "pos/services/outbox_sync_service.h"
 
 #include "core/state/provider_container.h"
+#include "dev_backend/backend_server.h"
 #include "dev_backend/replies.h"
 #include "pos/providers/config_provider.h"
+#include "pos/providers/outbox_sync_provider.h"
 #include "pos/providers/storage_provider.h"
 #include "pos/services/outbox_fixture.h"
 #include "support/await.h"
 #include "support/qstring_printer.h"
 #include "support/wait_until.h"
-
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -93,10 +93,13 @@ TEST_F(OutboxSyncServiceTest, OfflineNothingRunsUntilTheNetworkReturns)
     _backend.clearRequests();
     _monitor.setLinkTypes({QStringLiteral("none")});
 
-    const auto service = makeService(10ms);
-    // Several heartbeats pass while offline.
-    test::waitUntil(
-        service.get(), &NotifierBase::changed, [] { return false; }, 100ms);
+    const auto service = makeService();
+    ASSERT_TRUE(test::waitUntil(service.get(), &NotifierBase::changed,
+                                [&service] { return service->state().pendingCount == 1; }));
+    // Several heartbeats pass while offline; each reads the counts first.
+    _clock.advance(3 * OutboxSyncService::heartbeatInterval);
+    await(service->refreshCounts());
+    EXPECT_FALSE(service->state().isSyncing);
     EXPECT_TRUE(_backend.requests().isEmpty());
     EXPECT_EQ(service->state().pendingCount, 1);
 
@@ -111,11 +114,12 @@ TEST_F(OutboxSyncServiceTest, OfflineNothingRunsUntilTheNetworkReturns)
 TEST_F(OutboxSyncServiceTest, TheHeartbeatDrainsWorkQueuedSinceTheLastPass)
 {
     const qint64 shiftId = openServerShift();
-    const auto service = makeService(20ms);
+    const auto service = makeService();
     ASSERT_TRUE(settlesWithPending(*service, 0));
     _backend.clearRequests();
 
     queueCashDrop(QStringLiteral("cash_drop_late"), shiftId);
+    _clock.advance(OutboxSyncService::heartbeatInterval);
 
     ASSERT_TRUE(test::waitUntil(service.get(), &NotifierBase::changed, [this] {
         return item(QStringLiteral("cash_drop_late")).status == QLatin1String("synced");
@@ -363,9 +367,14 @@ TEST_F(OutboxSyncServiceTest, AServiceDestroyedDuringAPassLeavesItsWorkForTheNex
     _backend.queueReply(QStringLiteral("POST"), QStringLiteral("/shifts/*/cash-drops"), ScriptedReply{.delayMs = 300});
     auto service = makeService();
 
-    auto pass = service->syncPendingOutbox();
     // While the back end still works on the cash drop.
-    QTimer::singleShot(150ms, [&service] { service.reset(); });
+    QObject::connect(&_backend.server(), &dev_backend::BackendServer::requestRecorded, &_backend.server(),
+                     [&service](const test::RecordedRequest& request) {
+                         if (request.path.endsWith(QLatin1String("/cash-drops"))) {
+                             service.reset();
+                         }
+                     });
+    auto pass = service->syncPendingOutbox();
     await(std::move(pass));
 
     EXPECT_EQ(_backend.requestsTo(QStringLiteral("POST"), QStringLiteral("/shifts/*/cash-drops")).size(), 1);

@@ -1,16 +1,15 @@
 #include "pos/presentation/screens/register/display_preferences_controller.h"
 
 #include "core/platform/haptic_feedback.h"
-#include "pos/presentation/screens/register/ui_scale_setting.h"
+#include "pos/providers/ui_scale_notifier.h"
 
 #include <QtMath>
 
-DisplayPreferencesController::DisplayPreferencesController(UiScaleSetting& setting, QObject* parent)
-    : Notifier(_stateFor(setting.currentScale()), parent)
+DisplayPreferencesController::DisplayPreferencesController(UiScaleNotifier& setting, QObject* parent)
+    : Notifier(_stateFor(setting.state()), parent)
     , _setting(setting)
 {
-    connect(&_setting.notifier(), &NotifierBase::changed, this,
-            [this] { setState(_stateFor(_setting.currentScale())); });
+    connect(&_setting, &NotifierBase::changed, this, [this] { setState(_stateFor(_setting.state())); });
 }
 
 QString DisplayPreferencesController::percentText(double factor)

@@ -8,7 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
-class UiScaleSetting;
+class UiScaleNotifier;
 
 // One card of the display preferences sheet.
 struct ScaleChoice {
@@ -41,7 +41,7 @@ public:
     static inline const QString printersLabel = QStringLiteral("Hardware & Thermal Printers");
     static inline const QString applyLabel = QStringLiteral("Apply & Close");
 
-    explicit DisplayPreferencesController(UiScaleSetting& setting, QObject* parent = nullptr);
+    explicit DisplayPreferencesController(UiScaleNotifier& setting, QObject* parent = nullptr);
 
     // The factor × 100, rounded to a whole number, and "%": 1.15 gives "115%".
     static QString percentText(double factor);
@@ -53,5 +53,5 @@ public:
 private:
     static DisplayPreferencesState _stateFor(UiScale current);
 
-    UiScaleSetting& _setting;
+    UiScaleNotifier& _setting;
 };

@@ -200,7 +200,7 @@ protected:
 
 } // namespace
 
-DisplayPreferencesSheet::DisplayPreferencesSheet(UiScaleSetting& scale, QWidget* parent)
+DisplayPreferencesSheet::DisplayPreferencesSheet(UiScaleNotifier& scale, QWidget* parent)
     : QWidget(parent)
     , _controller(new DisplayPreferencesController(scale, this))
 {
@@ -226,7 +226,7 @@ DisplayPreferencesSheet::DisplayPreferencesSheet(UiScaleSetting& scale, QWidget*
     _render(_controller->state());
 }
 
-QCoro::Task<> DisplayPreferencesSheet::show(QWidget* context, UiScaleSetting& scale,
+QCoro::Task<> DisplayPreferencesSheet::show(QWidget* context, UiScaleNotifier& scale,
                                             OpenPrinterSettings openPrinterSettings)
 {
     const QPointer<QWidget> screen(context);

@@ -11,7 +11,7 @@
 #include <functional>
 
 class QAbstractButton;
-class UiScaleSetting;
+class UiScaleNotifier;
 
 // The bottom sheet where the cashier picks this terminal's interface density: a
 // card per display scale (a tap applies and stores it at once), a way on to the
@@ -28,7 +28,7 @@ public:
 
     static constexpr int maxWidth = 640;
 
-    explicit DisplayPreferencesSheet(UiScaleSetting& scale, QWidget* parent = nullptr);
+    explicit DisplayPreferencesSheet(UiScaleNotifier& scale, QWidget* parent = nullptr);
 
     // How the sheet sits on the navigator: the toolkit's defaults, at most maxWidth wide.
     static SheetOptions options();
@@ -36,7 +36,7 @@ public:
     // Opens the sheet over the root navigator of `context`; a drag down or a tap
     // beside it closes it. Completes when it has closed. "Hardware & Thermal
     // Printers" closes it and then opens the printer settings on `context`.
-    static QCoro::Task<> show(QWidget* context, UiScaleSetting& scale, OpenPrinterSettings openPrinterSettings);
+    static QCoro::Task<> show(QWidget* context, UiScaleNotifier& scale, OpenPrinterSettings openPrinterSettings);
 
 private:
     QWidget* _buildHeader();

@@ -56,9 +56,10 @@ protected:
 
 ForceUpdateBarrierScreen::ForceUpdateBarrierScreen(AppVersionManifest manifest, UrlOpenerClient& opener,
                                                    ForceUpdateBarrierController::PendingCount pendingCount,
-                                                   QWidget* parent)
+                                                   const Clock& clock, QWidget* parent)
     : QWidget(parent)
     , _controller(new ForceUpdateBarrierController(std::move(manifest), opener, std::move(pendingCount), this))
+    , _clock(clock)
 {
     setObjectName(QStringLiteral("forceUpdateBarrier"));
     setFocusPolicy(Qt::StrongFocus);
@@ -186,5 +187,5 @@ QCoro::Task<> ForceUpdateBarrierScreen::_launchDownloadUrl()
     if (!notice.has_value() || !self || !Route::isMounted(self)) {
         co_return;
     }
-    SnackBar::showMessage(self, *notice, SnackBarKind::danger);
+    SnackBar::showMessage(self, _clock, *notice, SnackBarKind::danger);
 }

@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 class QLabel;
+class Clock;
 class UrlOpenerClient;
 
 // The full page a register below the required version shows instead of every
@@ -22,7 +23,8 @@ public:
     static constexpr int notesMaxHeight = 180;
 
     ForceUpdateBarrierScreen(AppVersionManifest manifest, UrlOpenerClient& opener,
-                             ForceUpdateBarrierController::PendingCount pendingCount, QWidget* parent = nullptr);
+                             ForceUpdateBarrierController::PendingCount pendingCount, const Clock& clock,
+                             QWidget* parent = nullptr);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -36,5 +38,6 @@ private:
     QCoro::Task<> _launchDownloadUrl();
 
     ForceUpdateBarrierController* _controller;
+    const Clock& _clock; // how long a notice stays
     QLabel* _pendingText = nullptr;
 };

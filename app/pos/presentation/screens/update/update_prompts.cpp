@@ -7,11 +7,13 @@
 #include "ui/page_route.h"
 
 UpdatePrompts::UpdatePrompts(UrlOpenerClient& opener, AppVersionService& versions,
-                             ForceUpdateBarrierController::PendingCount pendingCount, QObject* parent)
+                             ForceUpdateBarrierController::PendingCount pendingCount, const Clock& clock,
+                             QObject* parent)
     : QObject(parent)
     , _opener(opener)
     , _versions(versions)
     , _pendingCount(std::move(pendingCount))
+    , _clock(clock)
 {
 }
 
@@ -32,7 +34,7 @@ void UpdatePrompts::enforce(Navigator& navigator, AppVersionManifest manifest)
     if (!_gate.tryOpen(UpdatePromptGate::Prompt::mandatory)) {
         return;
     }
-    auto* barrier = new ForceUpdateBarrierScreen(std::move(manifest), _opener, _pendingCount);
+    auto* barrier = new ForceUpdateBarrierScreen(std::move(manifest), _opener, _pendingCount, _clock);
     Route* route = navigator.pushAndRemoveAll(new PageRoute(barrier));
     runDetached(_forgetWhenClosed(this, route, UpdatePromptGate::Prompt::mandatory), QStringLiteral("UpdatePrompts"));
 }

@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 class AppVersionService;
+class Clock;
 class Navigator;
 class Route;
 class UrlOpenerClient;
@@ -22,7 +23,8 @@ class UpdatePrompts : public QObject {
 
 public:
     UpdatePrompts(UrlOpenerClient& opener, AppVersionService& versions,
-                  ForceUpdateBarrierController::PendingCount pendingCount, QObject* parent = nullptr);
+                  ForceUpdateBarrierController::PendingCount pendingCount, const Clock& clock,
+                  QObject* parent = nullptr);
 
     // Opens UpdateAvailableDialog over the navigator's screens unless a prompt is
     // shown; completes when it has closed, or at once when it did not open.
@@ -39,5 +41,6 @@ private:
     UrlOpenerClient& _opener;
     AppVersionService& _versions;
     ForceUpdateBarrierController::PendingCount _pendingCount;
+    const Clock& _clock;
     UpdatePromptGate _gate;
 };

@@ -1,6 +1,6 @@
 #include "pos/presentation/screens/register/display_preferences_controller.h"
 
-#include "pos/presentation/screens/register/fake_ui_scale.h"
+#include "pos/presentation/screens/register/stored_ui_scale.h"
 #include "support/await.h"
 #include "support/qstring_printer.h"
 
@@ -35,12 +35,12 @@ TEST(DisplayPreferencesController, ThePercentageIsTheRoundedFactor)
 
 TEST(DisplayPreferencesController, OneCardPerScaleInOrderTheCurrentOneMarkedAndFollowed)
 {
-    test::FakeUiScale scale(UiScale::compact);
-    DisplayPreferencesController controller(scale);
+    test::StoredUiScale scale(UiScale::compact);
+    DisplayPreferencesController controller(scale.notifier);
     EXPECT_EQ(shown(controller.state()), QStringList({"Compact 85% *", "Standard 100%", "Spacious 115%"}));
     EXPECT_EQ(controller.state().choices[2].description, UiScale(UiScale::spacious).description());
 
-    scale.changeFromOutside(UiScale::spacious);
+    test::await(scale.notifier.setScale(UiScale::spacious)); // another screen chose it
 
     EXPECT_EQ(shown(controller.state()), QStringList({"Compact 85%", "Standard 100%", "Spacious 115% *"}));
 }
@@ -48,12 +48,12 @@ TEST(DisplayPreferencesController, OneCardPerScaleInOrderTheCurrentOneMarkedAndF
 // The tap applies and stores the scale, the current one again too.
 TEST(DisplayPreferencesController, ChoosingAScaleStoresItEvenWhenItIsCurrent)
 {
-    test::FakeUiScale scale(UiScale::normal);
-    DisplayPreferencesController controller(scale);
+    test::StoredUiScale scale(UiScale::normal);
+    DisplayPreferencesController controller(scale.notifier);
 
     test::await(controller.chooseScale(UiScale::spacious));
     test::await(controller.chooseScale(UiScale::spacious));
 
-    EXPECT_EQ(scale.stored, QList<UiScale>({UiScale::spacious, UiScale::spacious}));
+    EXPECT_EQ(scale.stored(), QList<UiScale>({UiScale::spacious, UiScale::spacious}));
     EXPECT_EQ(shown(controller.state()), QStringList({"Compact 85%", "Standard 100%", "Spacious 115% *"}));
 }

@@ -5,7 +5,7 @@
 #include "ui/navigator.h"
 #include "ui/page_route.h"
 
-#include "pos/presentation/screens/register/fake_ui_scale.h"
+#include "pos/presentation/screens/register/stored_ui_scale.h"
 #include "support/await.h"
 #include "support/qstring_printer.h"
 #include "support/tap.h"
@@ -38,8 +38,9 @@ protected:
 
     DisplayPreferencesSheet* open()
     {
-        closed.emplace(DisplayPreferencesSheet::show(
-            screen, scale, [this](QWidget* context) { return recordOpening(context, &printerSettingsOpenedOn); }));
+        closed.emplace(DisplayPreferencesSheet::show(screen, scale.notifier, [this](QWidget* context) {
+            return recordOpening(context, &printerSettingsOpenedOn);
+        }));
         // The top route's: a sheet closed before may still wait for deletion.
         return navigator.topRoute()->findChild<DisplayPreferencesSheet*>(QStringLiteral("displayPreferencesSheet"));
     }
@@ -58,7 +59,7 @@ protected:
 
     Navigator navigator;
     QLabel* screen = new QLabel(QStringLiteral("register"));
-    test::FakeUiScale scale{UiScale::normal};
+    test::StoredUiScale scale{UiScale::normal};
     QList<QWidget*> printerSettingsOpenedOn;
     std::optional<QCoro::Task<>> closed;
 };
@@ -73,7 +74,7 @@ TEST_F(DisplayPreferencesSheetTest, ACardTapAppliesAndStoresTheScaleAtOnce)
 
     test::tap(card(sheet, "compact"));
 
-    EXPECT_EQ(scale.stored, QList<UiScale>{UiScale::compact});
+    EXPECT_EQ(scale.stored(), QList<UiScale>{UiScale::compact});
     EXPECT_TRUE(card(sheet, "compact")->isChecked());
     EXPECT_FALSE(card(sheet, "normal")->isChecked());
     EXPECT_FALSE(isClosed());
@@ -96,7 +97,7 @@ TEST_F(DisplayPreferencesSheetTest, EveryWayOfClosingKeepsTheScaleLastTapped)
          }},
     };
     for (const auto& testCase : cases) {
-        scale.stored.clear();
+        const qsizetype storedBefore = scale.stored().size();
         DisplayPreferencesSheet* sheet = open();
         test::tap(card(sheet, "spacious"));
 
@@ -104,8 +105,8 @@ TEST_F(DisplayPreferencesSheetTest, EveryWayOfClosingKeepsTheScaleLastTapped)
         test::await(std::move(*closed));
 
         EXPECT_TRUE(isClosed()) << testCase.name;
-        EXPECT_EQ(scale.currentScale(), UiScale::spacious) << testCase.name;
-        EXPECT_EQ(scale.stored, QList<UiScale>{UiScale::spacious}) << testCase.name;
+        EXPECT_EQ(scale.notifier.state(), UiScale::spacious) << testCase.name;
+        EXPECT_EQ(scale.stored().mid(storedBefore), QList<UiScale>{UiScale::spacious}) << testCase.name;
         EXPECT_TRUE(printerSettingsOpenedOn.isEmpty()) << testCase.name;
     }
 }

@@ -10,6 +10,7 @@
 
 #include "pos/presentation/screens/update/fake_url_opener.h"
 #include "support/await.h"
+#include "support/manual_clock.h"
 #include "support/next_turn.h"
 #include "support/qstring_printer.h"
 #include "support/tap.h"
@@ -66,8 +67,8 @@ protected:
 
     ForceUpdateBarrierScreen* showBarrier(const char* notes = "")
     {
-        auto* barrier = new ForceUpdateBarrierScreen(requirement(notes), opener.client(),
-                                                     [this] { return outbox.getPendingCount(); });
+        auto* barrier = new ForceUpdateBarrierScreen(
+            requirement(notes), opener.client(), [this] { return outbox.getPendingCount(); }, clock);
         navigator.pushAndRemoveAll(new PageRoute(barrier));
         return barrier;
     }
@@ -81,6 +82,7 @@ protected:
     LocalDatabaseService database;
     OutboxRepository outbox{database};
     test::FakeUrlOpener opener;
+    test::ManualClock clock{QDateTime(QDate(2025, 3, 9), QTime(10, 0))};
     Navigator navigator;
 };
 
@@ -109,7 +111,7 @@ TEST_F(ForceUpdateBarrierScreenTest, ThePillCountsTheOutboxRowsStillWaiting)
     test::await(outbox.markStatus(QStringLiteral("ord-2"), QStringLiteral("failed"), QStringLiteral("timeout")));
 
     ForceUpdateBarrierScreen* barrier = showBarrier();
-    EXPECT_EQ(text(barrier, "pendingOutboxText"), QStringLiteral("0 offline orders safely preserved on device"));
+    // Read on the database's worker: the count arrives in its own time.
     auto* controller = barrier->findChild<ForceUpdateBarrierController*>();
     EXPECT_TRUE(test::waitUntil(controller, &NotifierBase::changed, [&] {
         return text(barrier, "pendingOutboxText") == QStringLiteral("3 offline orders safely preserved on device");
@@ -119,7 +121,7 @@ TEST_F(ForceUpdateBarrierScreenTest, ThePillCountsTheOutboxRowsStillWaiting)
 TEST_F(ForceUpdateBarrierScreenTest, EscapeAndBackLeaveTheBarrierWhereItIs)
 {
     ForceUpdateBarrierScreen* barrier = showBarrier();
-    test::await(test::nextTurn()); // shown
+    test::runPostedEvents();                              // shown
     EXPECT_EQ(barrier->window()->focusWidget(), barrier); // keys reach the barrier first
     KeySpy spy;
     navigator.topRoute()->installEventFilter(&spy);
@@ -132,7 +134,7 @@ TEST_F(ForceUpdateBarrierScreenTest, EscapeAndBackLeaveTheBarrierWhereItIs)
             EXPECT_TRUE(press.isAccepted());
         }
     }
-    test::await(test::nextTurn());
+    test::runPostedEvents();
 
     EXPECT_EQ(spy.presses, 0);
     EXPECT_EQ(navigator.depth(), 1);

@@ -105,7 +105,7 @@ TEST_F(UpdateAvailableDialogTest, AFailureToOpenTheLinkKeepsTheDialog)
     UpdateAvailableDialog* dialog = open();
 
     test::tap(button(dialog, "updateNowButton"));
-    test::await(test::nextTurn());
+    test::runPostedEvents();
 
     EXPECT_FALSE(isClosed());
     EXPECT_TRUE(dialog->isVisible());

@@ -8,6 +8,7 @@
 
 #include "pos/presentation/screens/update/fake_url_opener.h"
 #include "support/await.h"
+#include "support/manual_clock.h"
 #include "support/next_turn.h"
 #include "support/qstring_printer.h"
 #include "support/tap.h"
@@ -59,7 +60,8 @@ protected:
     Navigator navigator;
     test::FakeUrlOpener opener;
     AppVersionService versions;
-    UpdatePrompts prompts{opener.client(), versions, [] { return noWaitingWork(); }};
+    test::ManualClock clock{QDateTime(QDate(2025, 3, 9), QTime(10, 0))};
+    UpdatePrompts prompts{opener.client(), versions, [] { return noWaitingWork(); }, clock};
 };
 
 } // namespace
@@ -89,7 +91,7 @@ TEST_F(UpdatePromptsTest, TheBarrierReplacesAnOpenOfferAndEveryScreen)
 
     prompts.enforce(navigator, manifest(true));
     test::await(std::move(offer)); // the offer's caller is answered
-    test::await(test::nextTurn());
+    test::runPostedEvents();
 
     EXPECT_TRUE(barrierIsTheOnlyRoute());
     EXPECT_EQ(shown<UpdateAvailableDialog>(), 0);
@@ -97,7 +99,7 @@ TEST_F(UpdatePromptsTest, TheBarrierReplacesAnOpenOfferAndEveryScreen)
 
     test::await(prompts.offer(navigator, manifest(false)));
     prompts.enforce(navigator, manifest(true));
-    test::await(test::nextTurn());
+    test::runPostedEvents();
     EXPECT_TRUE(barrierIsTheOnlyRoute());
     EXPECT_EQ(shown<ForceUpdateBarrierScreen>(), 1);
 }
@@ -108,7 +110,7 @@ TEST_F(UpdatePromptsTest, ABarrierRemovedFromOutsideCanBeShownAgain)
 {
     prompts.enforce(navigator, manifest(true));
     navigator.pushAndRemoveAll(new PageRoute(new QLabel(QStringLiteral("PIN pad"))));
-    test::await(test::nextTurn());
+    test::runPostedEvents();
     EXPECT_EQ(prompts.shown(), UpdatePromptGate::Prompt::none);
 
     prompts.enforce(navigator, manifest(true));

@@ -1,0 +1,622 @@
+#include "pos/providers/shift_notifier.h"
+
+#include "core/api/api_exception.h"
+#include "core/config/terminal_config_service.h"
+#include "core/models/close_waste_payload.h"
+#include "core/models/current_shift_response.h"
+#include "core/state/provider_container.h"
+#include "core/utils/clock.h"
+#include "core/utils/detached_task.h"
+#include "core/utils/json_read.h"
+#include "pos/providers/config_provider.h"
+#include "pos/providers/orders_notifier.h"
+#include "pos/providers/repository_providers.h"
+#include "pos/repositories/local_settings_repository.h"
+#include "pos/repositories/local_shift_repository.h"
+#include "pos/repositories/shift_repository.h"
+
+#include <QDebug>
+#include <QPointer>
+
+#include <exception>
+#include <utility>
+
+namespace {
+
+const QString source = QStringLiteral("ShiftNotifier");
+const QString verifyFailedMessage = QStringLiteral("Failed to verify shift status.");
+const QString xReportFailedMessage = QStringLiteral("Failed to load X-Report.");
+const QString invalidIncomingPinMessage = QStringLiteral("Invalid staff PIN for incoming cashier.");
+const QString invalidManagerPinMessage = QStringLiteral("Invalid manager PIN.");
+const QString paidInType = QStringLiteral("paid_in");
+const QString defaultCashierName = QStringLiteral("Cashier");
+constexpr qint64 defaultUserId = 1;
+
+void logLine(const QString& text)
+{
+    qDebug().noquote() << QStringLiteral("🧾 [ShiftNotifier]: ") + text;
+}
+
+QString errorText(const std::exception& error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+// The back end's verdict on a till action: shown, never taken offline. A 408
+// or 429 only asks to come back later, so the outbox takes the work.
+bool isRefusal(const ApiException& error)
+{
+    const int status = error.status().value_or(0);
+    return status >= 400 && status <= 499 && status != 408 && status != 429;
+}
+
+// A shift opened here whose opening still waits in the outbox: the back end
+// cannot know it yet, so its "no current shift" does not close it.
+bool isUnknownToBackEnd(const ShiftSummary& localShift)
+{
+    return localShift.serverShiftId.value_or(0) < 1;
+}
+
+// How one back-end call of a till action ended.
+template <typename T> struct Attempt {
+    std::optional<T> value;
+    std::optional<ApiException> refusal;
+    // Set when the call failed without a verdict: the offline path follows.
+    std::exception_ptr failure;
+    std::optional<QString> failureMessage; // the ApiException's message, when it was one
+};
+
+template <typename T> QCoro::Task<Attempt<T>> attempt(QCoro::Task<T> call)
+{
+    Attempt<T> outcome;
+    try {
+        outcome.value = co_await std::move(call);
+    } catch (const ApiException& error) {
+        if (isRefusal(error)) {
+            outcome.refusal = error;
+        } else {
+            outcome.failure = std::current_exception();
+            outcome.failureMessage = error.message();
+            logLine(QStringLiteral("back end gave no verdict: %1").arg(error.toString()));
+        }
+    } catch (const std::exception& error) {
+        outcome.failure = std::current_exception();
+        logLine(QStringLiteral("back-end call failed: %1").arg(errorText(error)));
+    }
+    co_return outcome;
+}
+
+} // namespace
+
+ShiftNotifier::ShiftNotifier(ShiftRepository& shifts, TerminalConfigService& config, LocalShiftRepository& localShifts,
+                             LocalSettingsRepository& localSettings, const Clock& clock, OrdersHubResolver ordersHub,
+                             QObject* parent)
+    : Notifier<ShiftState>(ShiftState{}, parent)
+    , _shifts(shifts)
+    , _config(config)
+    , _localShifts(localShifts)
+    , _localSettings(localSettings)
+    , _clock(clock)
+    , _ordersHub(std::move(ordersHub))
+{
+}
+
+// A local failure after the busy flag was set must not leave it set.
+template <typename T> QCoro::Task<T> ShiftNotifier::_failingVisibly(QCoro::Task<T> operation)
+{
+    const QPointer<ShiftNotifier> self(this);
+    std::exception_ptr failure;
+    QString message;
+    try {
+        co_return co_await std::move(operation);
+    } catch (const ApiException& error) {
+        failure = std::current_exception();
+        message = error.message();
+    } catch (const std::exception& error) {
+        failure = std::current_exception();
+        message = errorText(error);
+    }
+    if (self) {
+        _failWith(message);
+    }
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<> ShiftNotifier::checkCurrentShift()
+{
+    co_await _runCheck(_beginOperation());
+}
+
+QCoro::Task<> ShiftNotifier::_runCheck(quint64 call)
+{
+    _setLoading();
+    const QPointer<ShiftNotifier> self(this);
+    std::optional<CurrentShiftResponse> reply;
+    QString failureMessage = verifyFailedMessage;
+    try {
+        reply = co_await _shifts.getCurrentShift();
+        if (reply->shift) {
+            co_await _localShifts.cacheServerShift(*reply->shift);
+        }
+    } catch (const ApiException& error) {
+        failureMessage = error.message();
+    } catch (const std::exception& error) {
+        logLine(QStringLiteral("current shift not read: %1").arg(errorText(error)));
+    }
+    std::optional<ShiftSummary> localShift;
+    if (self && !(reply && reply->hasActiveShift)) {
+        localShift = co_await _localShifts.getActiveShift();
+    }
+    if (!self || call != _operationCall) {
+        co_return;
+    }
+    ShiftState next = state();
+    next.isLoading = false;
+    next.hasChecked = true;
+    next.errorMessage.reset();
+    if (reply && reply->hasActiveShift) {
+        next.hasActiveShift = true;
+        if (reply->shift) {
+            next.activeShift = reply->shift;
+        }
+    } else if (localShift && (!reply || isUnknownToBackEnd(*localShift))) {
+        next.hasActiveShift = true;
+        next.activeShift = localShift;
+    } else if (reply) {
+        next.hasActiveShift = false;
+        next.activeShift.reset();
+    } else {
+        next.errorMessage = failureMessage;
+    }
+    setState(std::move(next));
+}
+
+QCoro::Task<bool> ShiftNotifier::openShift(double openingFloat, std::optional<QString> notes,
+                                           std::optional<qint64> userId, std::optional<QString> userName)
+{
+    co_return co_await _failingVisibly(_openShift(openingFloat, std::move(notes), userId, std::move(userName)));
+}
+
+QCoro::Task<bool> ShiftNotifier::_openShift(double openingFloat, std::optional<QString> notes,
+                                            std::optional<qint64> userId, std::optional<QString> userName)
+{
+    _beginOperation();
+    _setLoading();
+    const QString key = _clientKey(QStringLiteral("shift_uuid_"));
+    const std::optional<qint64> onlineUserId = userId ? userId : _config.staffId();
+    const QPointer<ShiftNotifier> self(this);
+    const Attempt<ShiftSummary> online = co_await attempt(_shifts.openShift(openingFloat, onlineUserId, notes, key));
+    if (!self) {
+        co_return false;
+    }
+    if (online.refusal) {
+        _failWith(online.refusal->message());
+        co_return false;
+    }
+    if (!online.value) {
+        co_return co_await _openOffline(openingFloat, std::move(notes), userId, std::move(userName), key);
+    }
+    co_await _localShifts.cacheServerShift(*online.value);
+    if (!self) {
+        co_return false;
+    }
+    _setOpenShift(*online.value);
+    _refreshOrdersHub();
+    co_return true;
+}
+
+QCoro::Task<bool> ShiftNotifier::_openOffline(double openingFloat, std::optional<QString> notes,
+                                              std::optional<qint64> userId, std::optional<QString> userName,
+                                              QString key)
+{
+    const qint64 offlineUserId = userId.value_or(_config.staffId().value_or(defaultUserId));
+    const QString offlineUserName = userName.value_or(_config.staffName().value_or(defaultCashierName));
+    const QString openedAt = _nowText();
+    Json payload;
+    payload["user_id"] = offlineUserId;
+    payload["user_name"] = offlineUserName;
+    payload["opening_float"] = openingFloat;
+    payload["notes"] = notes;
+    payload["opened_at"] = openedAt;
+    QueuedShiftAction action{QStringLiteral("shift_open"), key, std::move(payload)};
+    const QPointer<ShiftNotifier> self(this);
+    const ShiftSummary shift = co_await _localShifts.openShiftQueued(openedAt, key, offlineUserId, offlineUserName,
+                                                                     openingFloat, std::move(action));
+    if (!self) {
+        co_return false;
+    }
+    _setOpenShift(shift);
+    _refreshOrdersHub();
+    co_return true;
+}
+
+QCoro::Task<std::optional<CloseShiftResult>> ShiftNotifier::closeShift(CloseShiftPayload payload)
+{
+    co_return co_await _failingVisibly(_closeShift(std::move(payload)));
+}
+
+QCoro::Task<std::optional<CloseShiftResult>> ShiftNotifier::_closeShift(CloseShiftPayload payload)
+{
+    if (!state().activeShift) {
+        co_return std::nullopt;
+    }
+    const ShiftSummary active = *state().activeShift;
+    _beginOperation();
+    _setLoading();
+    const QString key = _clientKey(QStringLiteral("shift_close_"));
+    const QPointer<ShiftNotifier> self(this);
+    const std::optional<qint64> shiftId = co_await _backendShiftId(active);
+    if (!self) {
+        co_return std::nullopt;
+    }
+    if (!shiftId) {
+        co_return co_await _closeOffline(std::move(payload), key);
+    }
+    const Attempt<CloseShiftResult> online = co_await attempt(_shifts.closeShift(*shiftId, payload, key));
+    if (!self) {
+        co_return online.value;
+    }
+    if (online.refusal) {
+        _failWith(online.refusal->message());
+        throw *online.refusal;
+    }
+    if (!online.value) {
+        co_return co_await _closeOffline(std::move(payload), key);
+    }
+    if (!online.value->success) {
+        ShiftState next = state();
+        next.isLoading = false;
+        setState(std::move(next));
+        co_return online.value;
+    }
+    try {
+        co_await _localShifts.closeShiftLocally(_nowText(), payload.denominations, payload.countedCash);
+    } catch (const std::exception& error) {
+        logLine(QStringLiteral("the back end closed the shift; its local copy stays open: %1").arg(errorText(error)));
+    }
+    if (self) {
+        _setNoShift();
+        _refreshOrdersHub();
+    }
+    co_return online.value;
+}
+
+QCoro::Task<CloseShiftResult> ShiftNotifier::_closeOffline(CloseShiftPayload payload, QString key)
+{
+    const QString closedAt = _nowText();
+    Json request = payload.toJson();
+    request["closed_at"] = closedAt;
+    QueuedShiftAction action{QStringLiteral("shift_close"), std::move(key), std::move(request)};
+    const QPointer<ShiftNotifier> self(this);
+    const CloseShiftResult result =
+        co_await _localShifts.closeShiftQueued(closedAt, payload.denominations, payload.countedCash, std::move(action));
+    if (!self) {
+        co_return result;
+    }
+    if (result.success) {
+        _setNoShift();
+        _refreshOrdersHub();
+    } else {
+        _failWith(result.message);
+    }
+    co_return result;
+}
+
+QCoro::Task<std::optional<CashDropResult>> ShiftNotifier::recordCashDrop(CashDropPayload payload)
+{
+    co_return co_await _failingVisibly(_recordCashDrop(std::move(payload)));
+}
+
+QCoro::Task<std::optional<CashDropResult>> ShiftNotifier::_recordCashDrop(CashDropPayload payload)
+{
+    if (!state().activeShift) {
+        co_return std::nullopt;
+    }
+    const ShiftSummary active = *state().activeShift;
+    _beginOperation();
+    _setLoading();
+    const QString key = _clientKey(QStringLiteral("cash_drop_"));
+    const QPointer<ShiftNotifier> self(this);
+    const std::optional<qint64> shiftId = co_await _backendShiftId(active);
+    std::optional<CashDropResult> result;
+    if (self && shiftId) {
+        const Attempt<CashDropResult> online = co_await attempt(_shifts.recordCashDrop(*shiftId, payload, key));
+        if (!self) {
+            co_return online.value;
+        }
+        if (online.refusal) {
+            _failWith(online.refusal->message());
+            throw *online.refusal;
+        }
+        result = online.value;
+        // A movement the back end did not record leaves the drawer as it is.
+        if (result && result->success) {
+            co_await _applyCashDropToDrawer(payload);
+        }
+    }
+    bool isRefusedLocally = false;
+    if (self && !result) {
+        QueuedShiftAction action{QStringLiteral("cash_drop"), key, payload.toJson()};
+        result = co_await _localShifts.recordCashDropQueued(payload.type, payload.amount, std::move(action));
+        isRefusedLocally = !result->success;
+    }
+    if (!self) {
+        co_return result;
+    }
+    co_await checkCurrentShift();
+    if (self && isRefusedLocally) {
+        _failWith(result->message);
+    }
+    co_return result;
+}
+
+QCoro::Task<> ShiftNotifier::_applyCashDropToDrawer(const CashDropPayload& payload)
+{
+    const double change = payload.type == paidInType ? payload.amount : -payload.amount;
+    try {
+        co_await _localShifts.updateShiftCashDrawer(change);
+    } catch (const std::exception& error) {
+        logLine(QStringLiteral("drawer figure not updated: %1").arg(errorText(error)));
+    }
+}
+
+QCoro::Task<std::optional<XReportData>> ShiftNotifier::getXReport(QString managerPin)
+{
+    if (!state().activeShift) {
+        co_return std::nullopt;
+    }
+    const ShiftSummary active = *state().activeShift;
+    const QPointer<ShiftNotifier> self(this);
+    const std::optional<qint64> shiftId = co_await _backendShiftId(active);
+    Attempt<XReportData> online;
+    if (self && shiftId) {
+        online = co_await attempt(_shifts.getXReport(*shiftId, managerPin));
+    }
+    if (!self || online.value) {
+        co_return online.value;
+    }
+    if (online.refusal) {
+        _showError(online.refusal->message());
+        throw *online.refusal;
+    }
+    std::exception_ptr firstFailure = online.failure;
+    try {
+        co_return co_await _localShifts.getXReportLocally(active);
+    } catch (const std::exception& error) {
+        logLine(QStringLiteral("local X report failed: %1").arg(errorText(error)));
+        if (!firstFailure) {
+            firstFailure = std::current_exception();
+        }
+    }
+    if (self) {
+        _showError(online.failureMessage.value_or(xReportFailedMessage));
+    }
+    std::rethrow_exception(firstFailure);
+}
+
+QCoro::Task<bool> ShiftNotifier::handoverShift(QString incomingPin, qint64 incomingStaffId, QString incomingStaffName)
+{
+    co_return co_await _failingVisibly(
+        _handoverShift(std::move(incomingPin), incomingStaffId, std::move(incomingStaffName)));
+}
+
+QCoro::Task<bool> ShiftNotifier::_handoverShift(QString incomingPin, qint64 incomingStaffId, QString incomingStaffName)
+{
+    if (!state().activeShift) {
+        co_return false;
+    }
+    const ShiftSummary departing = *state().activeShift;
+    _beginOperation();
+    _setLoading();
+    const QString key = _clientKey(QStringLiteral("handover_"));
+    const QPointer<ShiftNotifier> self(this);
+    const std::optional<qint64> shiftId = co_await _backendShiftId(departing);
+    if (!self) {
+        co_return false;
+    }
+    if (!shiftId) {
+        co_return co_await _handoverOffline(std::move(incomingPin), incomingStaffId, std::move(incomingStaffName),
+                                            departing, key);
+    }
+    const Attempt<ShiftSummary> online =
+        co_await attempt(_shifts.handoverShift(*shiftId, incomingStaffId, incomingPin, key));
+    if (!self) {
+        co_return online.value.has_value();
+    }
+    if (online.refusal) {
+        _failWith(online.refusal->message());
+        co_return false;
+    }
+    if (!online.value) {
+        co_return co_await _handoverOffline(std::move(incomingPin), incomingStaffId, std::move(incomingStaffName),
+                                            departing, key);
+    }
+    try {
+        co_await _localShifts.handoverShiftLocally(false, incomingStaffId, incomingStaffName, incomingPin,
+                                                   _rowKeyOf(departing), online.value);
+    } catch (const std::exception& error) {
+        logLine(QStringLiteral("the back end took the handover; it is not recorded here: %1").arg(errorText(error)));
+    }
+    if (self) {
+        _setOpenShift(*online.value);
+        _refreshOrdersHub();
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> ShiftNotifier::_handoverOffline(QString incomingPin, qint64 incomingStaffId,
+                                                  QString incomingStaffName, ShiftSummary departing, QString key)
+{
+    const QPointer<ShiftNotifier> self(this);
+    const bool isVerified = co_await _localSettings.verifyStaffPin(incomingStaffId, incomingPin);
+    if (!self) {
+        co_return false;
+    }
+    if (!isVerified) {
+        _failWith(invalidIncomingPinMessage);
+        co_return false;
+    }
+    const ShiftSummary incoming = co_await _localShifts.handoverShiftLocally(
+        true, incomingStaffId, incomingStaffName, incomingPin, _rowKeyOf(departing), std::nullopt, key);
+    if (!self) {
+        co_return true;
+    }
+    _setOpenShift(incoming);
+    _refreshOrdersHub();
+    co_return true;
+}
+
+QCoro::Task<bool> ShiftNotifier::closeWaste(QString managerPin, QString reasonNote)
+{
+    co_return co_await _failingVisibly(_closeWaste(std::move(managerPin), std::move(reasonNote)));
+}
+
+QCoro::Task<bool> ShiftNotifier::_closeWaste(QString managerPin, QString reasonNote)
+{
+    if (!state().activeShift) {
+        co_return false;
+    }
+    const ShiftSummary active = *state().activeShift;
+    _beginOperation();
+    _setLoading();
+    const QPointer<ShiftNotifier> self(this);
+    const std::optional<qint64> shiftId = co_await _backendShiftId(active);
+    bool isQueued = true;
+    if (self && shiftId) {
+        CloseWastePayload waste{reasonNote, managerPin};
+        const Attempt<Json> online = co_await attempt(_shifts.closeWaste(*shiftId, std::move(waste)));
+        if (self && online.refusal) {
+            _failWith(online.refusal->message());
+            throw *online.refusal;
+        }
+        isQueued = !online.value.has_value();
+    }
+    if (self && isQueued) {
+        const std::optional<StaffUser> manager = co_await _localSettings.verifyManagerPin(managerPin);
+        if (self && !manager) {
+            _failWith(invalidManagerPinMessage);
+            co_return false;
+        }
+    }
+    if (!self) {
+        co_return false;
+    }
+    co_await _localShifts.closeWasteLocally(isQueued, managerPin, reasonNote, _rowKeyOf(active));
+    if (!self) {
+        co_return true;
+    }
+    // The shift is closed here whatever the check below can learn: offline it
+    // finds no open shift and would leave the closed one showing.
+    _setNoShift();
+    co_await checkCurrentShift();
+    if (!self) {
+        co_return true;
+    }
+    if (isQueued) {
+        _setNoError();
+    }
+    _refreshOrdersHub();
+    co_return true;
+}
+
+// The back end's id of the shift as its row reads now: the drain may have
+// numbered it since the state was published. None while it has no such id.
+QCoro::Task<std::optional<qint64>> ShiftNotifier::_backendShiftId(ShiftSummary shift)
+{
+    if (!shift.localRowId) {
+        co_return shift.id >= 1 ? std::optional<qint64>(shift.id) : std::nullopt;
+    }
+    const std::optional<ShiftSummary> row = co_await _localShifts.getShiftById(*shift.localRowId);
+    const std::optional<qint64> serverId = row ? row->serverShiftId : shift.serverShiftId;
+    co_return serverId.value_or(0) >= 1 ? serverId : std::nullopt;
+}
+
+qint64 ShiftNotifier::_rowKeyOf(const ShiftSummary& shift)
+{
+    return shift.localRowId.value_or(shift.id);
+}
+
+quint64 ShiftNotifier::_beginOperation()
+{
+    return ++_operationCall;
+}
+
+void ShiftNotifier::_setLoading()
+{
+    ShiftState next = state();
+    next.isLoading = true;
+    next.errorMessage.reset();
+    setState(std::move(next));
+}
+
+void ShiftNotifier::_failWith(const QString& message)
+{
+    ShiftState next = state();
+    next.isLoading = false;
+    next.errorMessage = message;
+    setState(std::move(next));
+}
+
+void ShiftNotifier::_showError(const QString& message)
+{
+    ShiftState next = state();
+    next.errorMessage = message;
+    setState(std::move(next));
+}
+
+void ShiftNotifier::_setNoError()
+{
+    ShiftState next = state();
+    next.isLoading = false;
+    next.errorMessage.reset();
+    setState(std::move(next));
+}
+
+void ShiftNotifier::_setOpenShift(ShiftSummary shift)
+{
+    ShiftState next = state();
+    next.isLoading = false;
+    next.hasChecked = true;
+    next.hasActiveShift = true;
+    next.activeShift = std::move(shift);
+    next.errorMessage.reset();
+    setState(std::move(next));
+}
+
+void ShiftNotifier::_setNoShift()
+{
+    ShiftState next = state();
+    next.isLoading = false;
+    next.hasActiveShift = false;
+    next.activeShift.reset();
+    next.errorMessage.reset();
+    setState(std::move(next));
+}
+
+// Not awaited. Without a live hub there is nothing to reload: one built later
+// loads afresh.
+void ShiftNotifier::_refreshOrdersHub()
+{
+    if (OrdersNotifier* hub = _ordersHub()) {
+        runDetached(hub->refreshOrders(), source);
+    }
+}
+
+QString ShiftNotifier::_clientKey(const QString& prefix) const
+{
+    return prefix + QString::number(_clock.now().toMSecsSinceEpoch());
+}
+
+// The terminal writes its local time without a zone.
+QString ShiftNotifier::_nowText() const
+{
+    return _clock.now().toLocalTime().toString(Qt::ISODateWithMs);
+}
+
+const Provider<ShiftNotifier> shiftProvider{
+    "shiftProvider", [](ProviderContainer& container) {
+        return std::make_unique<ShiftNotifier>(
+            container.read(shiftRepositoryProvider), container.read(terminalConfigServiceProvider),
+            container.read(localShiftRepositoryProvider), container.read(localSettingsRepositoryProvider),
+            container.read(clockProvider), [&container] { return container.find(ordersProvider); });
+    }};

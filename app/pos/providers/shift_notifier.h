@@ -1,0 +1,121 @@
+#pragma once
+
+#include "core/models/cash_drop_payload.h"
+#include "core/models/cash_drop_result.h"
+#include "core/models/close_shift_payload.h"
+#include "core/models/close_shift_result.h"
+#include "core/models/shift_summary.h"
+#include "core/models/x_report_data.h"
+#include "core/state/notifier.h"
+#include "core/state/provider.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class ApiException;
+class Clock;
+class LocalSettingsRepository;
+class LocalShiftRepository;
+class OrdersNotifier;
+class ShiftRepository;
+class TerminalConfigService;
+
+struct ShiftState {
+    bool isLoading = false;      // an operation on the shift runs
+    bool hasChecked = false;     // a current-shift check or an open has completed
+    bool hasActiveShift = false; // a shift is open on this register
+    std::optional<ShiftSummary> activeShift;
+    std::optional<QString> errorMessage;
+
+    bool operator==(const ShiftState&) const = default;
+};
+
+// Holds the till shift of this register and its operations: the current-shift
+// check, opening with a float, the blind-count close, paid-ins and paid-outs,
+// the X report, the handover to the next cashier and the waste close.
+//
+// Each operation tries the back end first. A refusal (a 4xx other than 408 or
+// 429) is shown and passed on; no answer, a 5xx, a 408 or 429 or an unreadable
+// reply takes the offline path: the local shift store does the work and, where
+// the back end must learn of it, queues an outbox row in the same transaction,
+// its PINs sealed.
+//
+// The back end only ever hears the shift's own id: the active shift's row is
+// read again at each call (the drain may have numbered it since), and a shift
+// it has not numbered yet goes the offline way at once. Open, close, handover
+// and cash drop make their client key before the call, send it as the
+// idempotency key, and queue the offline fallback under the same key, so a
+// reply lost after the back end did the work is never applied twice.
+//
+// Every operation that changes the shift supersedes a current-shift check in
+// flight: the check's outcome is then dropped.
+class ShiftNotifier : public Notifier<ShiftState> {
+public:
+    // The live orders hub, looked up when a reload is due; null when none lives.
+    using OrdersHubResolver = std::function<OrdersNotifier*()>;
+
+    // Every collaborator must outlive the notifier.
+    ShiftNotifier(ShiftRepository& shifts, TerminalConfigService& config, LocalShiftRepository& localShifts,
+                  LocalSettingsRepository& localSettings, const Clock& clock, OrdersHubResolver ordersHub,
+                  QObject* parent = nullptr);
+
+    // Never fails.
+    QCoro::Task<> checkCurrentShift();
+    QCoro::Task<bool> openShift(double openingFloat, std::optional<QString> notes = std::nullopt,
+                                std::optional<qint64> userId = std::nullopt,
+                                std::optional<QString> userName = std::nullopt);
+    // None without an active shift; a refusal is passed on.
+    QCoro::Task<std::optional<CloseShiftResult>> closeShift(CloseShiftPayload payload);
+    QCoro::Task<std::optional<CashDropResult>> recordCashDrop(CashDropPayload payload);
+    QCoro::Task<std::optional<XReportData>> getXReport(QString managerPin);
+    QCoro::Task<bool> handoverShift(QString incomingPin, qint64 incomingStaffId, QString incomingStaffName);
+    QCoro::Task<bool> closeWaste(QString managerPin, QString reasonNote);
+
+private:
+    // A local failure after the busy flag was set ends it, shows the failure's
+    // text and reaches the caller.
+    template <typename T> QCoro::Task<T> _failingVisibly(QCoro::Task<T> operation);
+
+    QCoro::Task<> _runCheck(quint64 call);
+    QCoro::Task<bool> _openShift(double openingFloat, std::optional<QString> notes, std::optional<qint64> userId,
+                                 std::optional<QString> userName);
+    QCoro::Task<bool> _openOffline(double openingFloat, std::optional<QString> notes, std::optional<qint64> userId,
+                                   std::optional<QString> userName, QString key);
+    QCoro::Task<std::optional<CloseShiftResult>> _closeShift(CloseShiftPayload payload);
+    QCoro::Task<CloseShiftResult> _closeOffline(CloseShiftPayload payload, QString key);
+    QCoro::Task<std::optional<CashDropResult>> _recordCashDrop(CashDropPayload payload);
+    QCoro::Task<> _applyCashDropToDrawer(const CashDropPayload& payload);
+    QCoro::Task<bool> _handoverShift(QString incomingPin, qint64 incomingStaffId, QString incomingStaffName);
+    QCoro::Task<bool> _handoverOffline(QString incomingPin, qint64 incomingStaffId, QString incomingStaffName,
+                                       ShiftSummary departing, QString key);
+    QCoro::Task<bool> _closeWaste(QString managerPin, QString reasonNote);
+    QCoro::Task<std::optional<qint64>> _backendShiftId(ShiftSummary shift);
+    // The shift's local row key where known, else its id: what the local store
+    // names a shift by when it has no active row.
+    static qint64 _rowKeyOf(const ShiftSummary& shift);
+
+    quint64 _beginOperation();
+    void _setLoading();
+    void _failWith(const QString& message);
+    void _showError(const QString& message);
+    void _setNoError();
+    void _setOpenShift(ShiftSummary shift);
+    void _setNoShift();
+    void _refreshOrdersHub();
+    QString _clientKey(const QString& prefix) const;
+    QString _nowText() const;
+
+    ShiftRepository& _shifts;
+    TerminalConfigService& _config;
+    LocalShiftRepository& _localShifts;
+    LocalSettingsRepository& _localSettings;
+    const Clock& _clock;
+    OrdersHubResolver _ordersHub;
+    quint64 _operationCall = 0;
+};
+
+extern const Provider<ShiftNotifier> shiftProvider;

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "pos/services/printer/drivers/printer_transport_adapter.h"
+
+#include <memory>
+
+class TcpConnection;
+
+// Raw ESC/POS bytes over TCP (port 9100 on network printers). Every connect
+// wakes the printer with CAN + initialise; a payload that begins with the
+// initialise command has its head sent alone, so the printer settles before
+// the rest arrives.
+class NetworkTcpSocketDriver : public PrinterTransportAdapter {
+public:
+    NetworkTcpSocketDriver();
+    ~NetworkTcpSocketDriver() override;
+
+    // Closes any open connection first. Never answers false: a refused or
+    // timed-out connect fails, and the driver then holds no connection.
+    QCoro::Task<bool> connect(QString address, int port,
+                              std::chrono::milliseconds timeout = defaultConnectTimeout) override;
+    QCoro::Task<> sendBytes(QByteArray bytes) override;
+    QCoro::Task<> disconnect() override;
+    bool isConnected() const override;
+    QString transportName() const override;
+
+private:
+    // Shared with the operation under way, so that a disconnect running in
+    // between cannot free the socket under a suspended write.
+    std::shared_ptr<TcpConnection> _connection;
+};

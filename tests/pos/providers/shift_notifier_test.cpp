@@ -1,0 +1,652 @@
+#include "pos/providers/shift_notifier.h"
+
+#include "core/api/api_exception.h"
+#include "core/config/terminal_config_service.h"
+#include "core/storage/local_database_service.h"
+#include "pos/providers/outbox_sync_provider.h"
+#include "pos/providers/repository_providers.h"
+#include "pos/providers/session_fixture.h"
+#include "pos/providers/storage_provider.h"
+#include "pos/repositories/outbox_repository.h"
+#include "pos/repositories/reply_dropping_proxy.h"
+#include "pos/repositories/shift_repository.h"
+#include "pos/services/outbox_sync_service.h"
+#include "support/await.h"
+#include "support/failure_of.h"
+#include "support/qstring_printer.h"
+#include "support/wait_until.h"
+
+#include <QFile>
+#include <QSet>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <ostream>
+
+namespace {
+
+// How the back end meets the operation's request.
+enum class Answer { accepted, refused, serverError, unreachable };
+
+struct AnswerName {
+    Answer answer;
+    const char* name;
+};
+
+const AnswerName answerNames[] = {{Answer::accepted, "accepted"},
+                                  {Answer::refused, "refused"},
+                                  {Answer::serverError, "server error"},
+                                  {Answer::unreachable, "unreachable"}};
+
+std::ostream& operator<<(std::ostream& out, Answer answer)
+{
+    const auto named = std::find_if(std::begin(answerNames), std::end(answerNames),
+                                    [answer](const AnswerName& entry) { return entry.answer == answer; });
+    return out << named->name;
+}
+
+CashDropPayload cashDrop(const char* type, double amount, std::optional<QString> managerPin = std::nullopt)
+{
+    CashDropPayload drop;
+    drop.type = QString::fromLatin1(type);
+    drop.amount = amount;
+    drop.managerPin = std::move(managerPin);
+    return drop;
+}
+
+CloseShiftPayload countedCash(double cash, std::optional<QString> managerPin = std::nullopt)
+{
+    CloseShiftPayload count;
+    count.countedCash = cash;
+    count.managerPin = std::move(managerPin);
+    return count;
+}
+
+test::ScriptedReply failure(int status, const char* message)
+{
+    return test::ScriptedReply{.status = status,
+                               .body = Json{{"success", false}, {"code", "REFUSED"}, {"message", message}}};
+}
+
+const char* refusalMessage = "Refused by the back end.";
+
+class ShiftNotifierTest : public test::SessionFixture {
+protected:
+    ShiftNotifierTest()
+    {
+        cacheSeedBootstrap();
+        test::await(_config->saveStaffSession(
+            {.token = "stf_7_c41d9e0b", .staffId = 7, .name = "Bilal Ahmed", .role = "Cashier"}));
+    }
+
+    ShiftNotifier& shifts() { return read(shiftProvider); }
+
+    // The back end answers the next request to the route as `answer` says.
+    void answerWith(Answer answer, const char* method, const char* path)
+    {
+        if (answer == Answer::refused) {
+            _backend.setReply(method, path, failure(422, refusalMessage));
+        } else if (answer == Answer::serverError) {
+            _backend.setReply(method, path, failure(503, "Down for maintenance."));
+        } else if (answer == Answer::unreachable) {
+            goOffline();
+        }
+    }
+
+    // A shift of 5,000 opened through the back end and cached here.
+    ShiftSummary openOnline()
+    {
+        EXPECT_TRUE(test::await(shifts().openShift(5000)));
+        return shifts().state().activeShift.value_or(ShiftSummary{});
+    }
+
+    ShiftSummary openOffline()
+    {
+        goOffline();
+        EXPECT_TRUE(test::await(shifts().openShift(5000)));
+        goOnline();
+        return shifts().state().activeShift.value_or(ShiftSummary{});
+    }
+
+    QList<SqlRow> shiftRows()
+    {
+        return rows(
+            QStringLiteral("SELECT id, shift_uuid, server_shift_id, user_name, current_cash, paid_in, paid_out, "
+                           "status FROM local_shifts ORDER BY id"));
+    }
+
+    QList<OutboxItem> queued()
+    {
+        QList<OutboxItem> items = test::await(read(outboxRepositoryProvider).getAllRecentItems());
+        std::reverse(items.begin(), items.end());
+        return items;
+    }
+
+    QString keyAt(const char* prefix) const
+    {
+        return QString::fromLatin1(prefix) + QString::number(_clock.now().toMSecsSinceEpoch());
+    }
+
+    // The idempotency key of the latest request to the route.
+    QString sentKey(const char* method, const char* path) const
+    {
+        const auto requests = _backend.requestsTo(method, path);
+        return requests.isEmpty() ? QString() : requests.last().headers.value(QStringLiteral("x-idempotency-key"));
+    }
+
+    // The back end's own view of the open shift.
+    std::optional<ShiftSummary> backendShift()
+    {
+        goOnline();
+        return test::await(read(shiftRepositoryProvider).getCurrentShift()).shift;
+    }
+
+    // Runs a drain pass as the register does, once its start-up passes are over.
+    void drain()
+    {
+        goOnline();
+        OutboxSyncService& service = read(outboxSyncServiceProvider);
+        ASSERT_TRUE(test::waitUntil(&service, &NotifierBase::changed, [&service] {
+            return !service.state().isSyncing && service.state().lastSyncTime.has_value();
+        }));
+        test::await(service.syncPendingOutbox());
+        EXPECT_EQ(service.state().pendingCount, 0);
+    }
+};
+
+class ShiftOpening : public ShiftNotifierTest, public ::testing::WithParamInterface<Answer> { };
+
+TEST_P(ShiftOpening, OpensOnlineOrOfflineAndNeverAfterARefusal)
+{
+    answerWith(GetParam(), "POST", "/shifts");
+
+    const bool isOpen = test::await(shifts().openShift(5000));
+
+    const ShiftState& state = shifts().state();
+    const QList<SqlRow> local = shiftRows();
+    const QList<OutboxItem> rows = queued();
+    const QString key = keyAt("shift_uuid_");
+    if (GetParam() == Answer::refused) {
+        EXPECT_FALSE(isOpen);
+        EXPECT_EQ(state.errorMessage, QString::fromLatin1(refusalMessage));
+        EXPECT_FALSE(state.hasActiveShift);
+        EXPECT_TRUE(local.isEmpty());
+        EXPECT_TRUE(rows.isEmpty());
+        return;
+    }
+    EXPECT_TRUE(isOpen);
+    EXPECT_TRUE(state.hasActiveShift);
+    EXPECT_TRUE(state.hasChecked);
+    EXPECT_EQ(state.errorMessage, std::nullopt);
+    ASSERT_EQ(local.size(), 1);
+    EXPECT_EQ(local[0].value("status").toString(), QStringLiteral("open"));
+    EXPECT_EQ(local[0].value("current_cash").toDouble(), 5000);
+    if (GetParam() != Answer::unreachable) {
+        EXPECT_EQ(sentKey("POST", "/shifts"), key);
+    }
+    if (GetParam() == Answer::accepted) {
+        EXPECT_GE(state.activeShift->id, 41);
+        EXPECT_EQ(local[0].value("server_shift_id").toLongLong(), state.activeShift->id);
+        EXPECT_TRUE(rows.isEmpty());
+        return;
+    }
+    // Offline: the local row's key is the queued row's key and the one sent.
+    EXPECT_EQ(state.activeShift->shiftUuid, key);
+    EXPECT_EQ(state.activeShift->id, local[0].value("id").toLongLong());
+    EXPECT_TRUE(local[0].value("server_shift_id").isNull());
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].actionType, QStringLiteral("shift_open"));
+    EXPECT_EQ(rows[0].clientUuid, key);
+    EXPECT_EQ(rows[0].payload,
+              (Json{{"user_id", 7},
+                    {"user_name", "Bilal Ahmed"},
+                    {"opening_float", 5000.0},
+                    {"notes", nullptr},
+                    {"opened_at", _clock.now().toString(Qt::ISODateWithMs).toStdString()}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ShiftOpening,
+                         ::testing::Values(Answer::accepted, Answer::refused, Answer::serverError,
+                                           Answer::unreachable));
+
+TEST_F(ShiftNotifierTest, AShiftOpenedOfflineByNobodyIsTheDefaultCashiers)
+{
+    test::await(_config->clearStaffSession());
+    goOffline();
+
+    ASSERT_TRUE(test::await(shifts().openShift(2000)));
+
+    const QList<OutboxItem> rows = queued();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].payload.at("user_id"), 1);
+    EXPECT_EQ(rows[0].payload.at("user_name"), "Cashier");
+}
+
+class ShiftClosing : public ShiftNotifierTest, public ::testing::WithParamInterface<Answer> { };
+
+TEST_P(ShiftClosing, ClosesOnlineOrOfflineAndKeepsTheShiftAfterARefusal)
+{
+    const ShiftSummary open = openOnline();
+    answerWith(GetParam(), "POST", "/shifts/*/close");
+    CloseShiftPayload payload = countedCash(5200);
+    payload.denominations = Json{{"5000", 1}, {"100", 2}};
+
+    std::optional<CloseShiftResult> result;
+    if (GetParam() == Answer::refused) {
+        EXPECT_EQ(test::failureOf(shifts().closeShift(payload)).message(), QString::fromLatin1(refusalMessage));
+    } else {
+        result = test::await(shifts().closeShift(payload));
+    }
+
+    const ShiftState& state = shifts().state();
+    const QList<SqlRow> local = shiftRows();
+    const QList<OutboxItem> rows = queued();
+    ASSERT_EQ(local.size(), 1);
+    if (GetParam() == Answer::refused) {
+        EXPECT_EQ(state.errorMessage, QString::fromLatin1(refusalMessage));
+        EXPECT_TRUE(state.hasActiveShift);
+        EXPECT_EQ(local[0].value("status").toString(), QStringLiteral("open"));
+        EXPECT_TRUE(rows.isEmpty());
+        return;
+    }
+    ASSERT_TRUE(result && result->success);
+    EXPECT_FALSE(state.hasActiveShift);
+    EXPECT_EQ(state.activeShift, std::nullopt);
+    EXPECT_EQ(local[0].value("status").toString(), QStringLiteral("closed"));
+    if (GetParam() == Answer::accepted) {
+        EXPECT_TRUE(rows.isEmpty());
+        EXPECT_EQ(sentKey("POST", "/shifts/*/close"), keyAt("shift_close_"));
+        return;
+    }
+    EXPECT_EQ(result->message, QStringLiteral("Shift closed offline. Reconciliation queued for sync."));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].actionType, QStringLiteral("shift_close"));
+    EXPECT_EQ(rows[0].clientUuid, keyAt("shift_close_"));
+    EXPECT_EQ(rows[0].payload,
+              (Json{{"shift_id", open.id},
+                    {"local_shift_id", local[0].value("id").toLongLong()},
+                    {"shift_uuid", QStringLiteral("server_shift_%1").arg(open.id).toStdString()},
+                    {"denominations", {{"5000", 1}, {"100", 2}}},
+                    {"counted_cash", 5200.0},
+                    {"closed_at", _clock.now().toString(Qt::ISODateWithMs).toStdString()}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ShiftClosing,
+                         ::testing::Values(Answer::accepted, Answer::refused, Answer::serverError,
+                                           Answer::unreachable));
+
+TEST_F(ShiftNotifierTest, ACloseTheBackEndWantsAManagerForKeepsTheShiftWithoutAnError)
+{
+    openOnline();
+    _backend.setReply("POST", "/shifts/*/close",
+                      test::ScriptedReply{.body = {{"success", false},
+                                                   {"require_pin", true},
+                                                   {"unsettled_count", 2},
+                                                   {"message", "2 orders are still open."}}});
+
+    const std::optional<CloseShiftResult> result = test::await(shifts().closeShift(countedCash(5000)));
+
+    ASSERT_TRUE(result.has_value());
+    EXPECT_TRUE(result->requirePin);
+    EXPECT_TRUE(shifts().state().hasActiveShift);
+    EXPECT_FALSE(shifts().state().isLoading);
+    EXPECT_EQ(shifts().state().errorMessage, std::nullopt);
+    EXPECT_TRUE(queued().isEmpty());
+}
+
+class CashDrops : public ShiftNotifierTest, public ::testing::WithParamInterface<Answer> { };
+
+TEST_P(CashDrops, APaidOutLeavesTheDrawerOnceOnlineOrOffline)
+{
+    const ShiftSummary open = openOnline();
+    answerWith(GetParam(), "POST", "/shifts/*/cash-drops");
+    CashDropPayload payOut = cashDrop("paid_out", 500, managerPin);
+    payOut.reasonCode = QStringLiteral("supplier_payment");
+    payOut.reasonNotes = QStringLiteral("Ice delivery");
+
+    std::optional<CashDropResult> result;
+    if (GetParam() == Answer::refused) {
+        EXPECT_EQ(test::failureOf(shifts().recordCashDrop(payOut)).message(), QString::fromLatin1(refusalMessage));
+    } else {
+        result = test::await(shifts().recordCashDrop(payOut));
+    }
+
+    const QList<SqlRow> local = shiftRows();
+    const QList<OutboxItem> rows = queued();
+    ASSERT_EQ(local.size(), 1);
+    EXPECT_TRUE(shifts().state().hasActiveShift);
+    if (GetParam() == Answer::refused) {
+        EXPECT_EQ(shifts().state().errorMessage, QString::fromLatin1(refusalMessage));
+        EXPECT_EQ(local[0].value("current_cash").toDouble(), 5000);
+        EXPECT_TRUE(rows.isEmpty());
+        return;
+    }
+    ASSERT_TRUE(result && result->success);
+    EXPECT_FALSE(shifts().state().isLoading);
+    // A back end that answers its shift (after refusing the drop with a 5xx)
+    // gives the drawer its own figure until the queued drop reaches it.
+    EXPECT_EQ(local[0].value("current_cash").toDouble(), GetParam() == Answer::serverError ? 5000 : 4500);
+    if (GetParam() == Answer::accepted) {
+        EXPECT_TRUE(rows.isEmpty());
+        EXPECT_EQ(sentKey("POST", "/shifts/*/cash-drops"), keyAt("cash_drop_"));
+        EXPECT_EQ(backendShift()->paidOut, 500);
+        return;
+    }
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].actionType, QStringLiteral("cash_drop"));
+    EXPECT_EQ(rows[0].clientUuid, keyAt("cash_drop_"));
+    Json expected{{"shift_id", open.id},
+                  {"local_shift_id", local[0].value("id").toLongLong()},
+                  {"shift_uuid", QStringLiteral("server_shift_%1").arg(open.id).toStdString()},
+                  {"type", "paid_out"},
+                  {"amount", 500.0},
+                  {"reason_code", "supplier_payment"},
+                  {"reason_notes", "Ice delivery"}};
+    Json stored = rows[0].payload;
+    EXPECT_TRUE(QString::fromStdString(stored.at("manager_pin").get<std::string>()).startsWith("sealed:v1:"));
+    stored.erase("manager_pin");
+    EXPECT_EQ(stored, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, CashDrops,
+                         ::testing::Values(Answer::accepted, Answer::refused, Answer::serverError,
+                                           Answer::unreachable));
+
+TEST_F(ShiftNotifierTest, AnOfflineCashDropTheLocalStoreRefusesQueuesNothingAndSaysWhy)
+{
+    openOnline();
+    // The shift was closed on this terminal behind the holder's back.
+    rows(QStringLiteral("UPDATE local_shifts SET status = 'closed'"));
+    goOffline();
+
+    const std::optional<CashDropResult> result = test::await(shifts().recordCashDrop(cashDrop("paid_in", 300)));
+
+    ASSERT_TRUE(result.has_value());
+    EXPECT_FALSE(result->success);
+    EXPECT_EQ(shifts().state().errorMessage, QStringLiteral("No active shift found to record cash drop."));
+    EXPECT_TRUE(queued().isEmpty());
+}
+
+class Handovers : public ShiftNotifierTest, public ::testing::WithParamInterface<Answer> { };
+
+TEST_P(Handovers, TheIncomingCashierTakesTheDrawerOnlineOrOffline)
+{
+    const ShiftSummary departing = openOnline();
+    answerWith(GetParam(), "POST", "/shifts/*/handover");
+
+    const bool isHandedOver = test::await(shifts().handoverShift(hinaPin, 8, QStringLiteral("Hina Tariq")));
+
+    const ShiftState& state = shifts().state();
+    const QList<SqlRow> local = shiftRows();
+    const QList<OutboxItem> rows = queued();
+    if (GetParam() == Answer::refused) {
+        EXPECT_FALSE(isHandedOver);
+        EXPECT_EQ(state.errorMessage, QString::fromLatin1(refusalMessage));
+        EXPECT_EQ(state.activeShift->id, departing.id);
+        ASSERT_EQ(local.size(), 1);
+        EXPECT_EQ(local[0].value("status").toString(), QStringLiteral("open"));
+        EXPECT_TRUE(rows.isEmpty());
+        return;
+    }
+    EXPECT_TRUE(isHandedOver);
+    EXPECT_EQ(state.errorMessage, std::nullopt);
+    ASSERT_EQ(local.size(), 2);
+    EXPECT_EQ(local[0].value("status").toString(), QStringLiteral("closed_handover"));
+    EXPECT_EQ(local[1].value("status").toString(), QStringLiteral("open"));
+    EXPECT_EQ(local[1].value("user_name").toString(), QStringLiteral("Hina Tariq"));
+    EXPECT_EQ(local[1].value("current_cash").toDouble(), 5000);
+    EXPECT_EQ(state.activeShift->userName, QStringLiteral("Hina Tariq"));
+    if (GetParam() == Answer::accepted) {
+        EXPECT_EQ(state.activeShift->id, local[1].value("server_shift_id").toLongLong());
+        EXPECT_GT(state.activeShift->id, departing.id);
+        EXPECT_TRUE(rows.isEmpty());
+        EXPECT_EQ(sentKey("POST", "/shifts/*/handover"), keyAt("handover_"));
+        return;
+    }
+    EXPECT_EQ(state.activeShift->localRowId, local[1].value("id").toLongLong());
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].actionType, QStringLiteral("shift_handover"));
+    EXPECT_EQ(rows[0].clientUuid, keyAt("handover_"));
+    EXPECT_EQ(rows[0].payload.at("shift_id"), departing.id);
+    EXPECT_EQ(rows[0].payload.at("incoming_staff_id"), 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, Handovers,
+                         ::testing::Values(Answer::accepted, Answer::refused, Answer::serverError,
+                                           Answer::unreachable));
+
+TEST_F(ShiftNotifierTest, AnOfflineHandoverWithAWrongPinChangesNothing)
+{
+    openOnline();
+    goOffline();
+
+    EXPECT_FALSE(test::await(shifts().handoverShift(QStringLiteral("0000"), 8, QStringLiteral("Hina Tariq"))));
+
+    EXPECT_EQ(shifts().state().errorMessage, QStringLiteral("Invalid staff PIN for incoming cashier."));
+    EXPECT_EQ(shiftRows().size(), 1);
+    EXPECT_TRUE(queued().isEmpty());
+}
+
+class WasteCloses : public ShiftNotifierTest, public ::testing::WithParamInterface<Answer> { };
+
+TEST_P(WasteCloses, AStaleShiftIsClosedOnlineOrOffline)
+{
+    openOnline();
+    answerWith(GetParam(), "POST", "/shifts/*/close-waste");
+
+    bool isClosed = false;
+    if (GetParam() == Answer::refused) {
+        EXPECT_EQ(test::failureOf(shifts().closeWaste(managerPin, QStringLiteral("Stale shift"))).message(),
+                  QString::fromLatin1(refusalMessage));
+    } else {
+        isClosed = test::await(shifts().closeWaste(managerPin, QStringLiteral("Stale shift")));
+    }
+
+    const ShiftState& state = shifts().state();
+    const QList<SqlRow> local = shiftRows();
+    const QList<OutboxItem> rows = queued();
+    ASSERT_EQ(local.size(), 1);
+    if (GetParam() == Answer::refused) {
+        EXPECT_TRUE(state.hasActiveShift);
+        EXPECT_EQ(local[0].value("status").toString(), QStringLiteral("open"));
+        EXPECT_TRUE(rows.isEmpty());
+        return;
+    }
+    EXPECT_TRUE(isClosed);
+    EXPECT_FALSE(state.isLoading);
+    EXPECT_EQ(state.errorMessage, std::nullopt);
+    // The state is what the check after the close finds: a back end that
+    // refused with a 5xx still holds the shift open until the queued close
+    // reaches it; one out of reach leaves the shift closed here.
+    const bool isStillOpenAtBackEnd = GetParam() == Answer::serverError;
+    EXPECT_EQ(state.hasActiveShift, isStillOpenAtBackEnd);
+    EXPECT_EQ(state.activeShift.has_value(), isStillOpenAtBackEnd);
+    EXPECT_EQ(local[0].value("status").toString(),
+              isStillOpenAtBackEnd ? QStringLiteral("open") : QStringLiteral("closed"));
+    if (GetParam() == Answer::accepted) {
+        EXPECT_TRUE(rows.isEmpty());
+        return;
+    }
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].actionType, QStringLiteral("shift_close_waste"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, WasteCloses,
+                         ::testing::Values(Answer::accepted, Answer::refused, Answer::serverError,
+                                           Answer::unreachable));
+
+struct CheckCase {
+    const char* name;
+    bool opensOffline;
+    bool isOpenAtBackEnd;
+    bool isOpenHere;
+    bool reachesBackEnd;
+    bool expectedActive;
+    bool expectsError;
+};
+
+void PrintTo(const CheckCase& check, std::ostream* out)
+{
+    *out << check.name;
+}
+
+class ShiftChecks : public ShiftNotifierTest, public ::testing::WithParamInterface<CheckCase> { };
+
+TEST_P(ShiftChecks, FindTheOpenShiftAtTheBackEndElseHere)
+{
+    const ShiftSummary open = GetParam().opensOffline ? openOffline() : openOnline();
+    if (!GetParam().opensOffline && !GetParam().isOpenAtBackEnd) {
+        ASSERT_TRUE(test::await(read(shiftRepositoryProvider).closeShift(open.id, countedCash(5000))).success);
+    }
+    if (!GetParam().isOpenHere) {
+        rows(QStringLiteral("UPDATE local_shifts SET status = 'closed'"));
+    }
+    if (!GetParam().reachesBackEnd) {
+        goOffline();
+    }
+
+    test::await(shifts().checkCurrentShift());
+
+    const ShiftState& state = shifts().state();
+    EXPECT_TRUE(state.hasChecked);
+    EXPECT_FALSE(state.isLoading);
+    EXPECT_EQ(state.hasActiveShift, GetParam().expectedActive);
+    EXPECT_EQ(state.activeShift.has_value(), GetParam().expectedActive);
+    EXPECT_EQ(state.errorMessage.has_value(), GetParam().expectsError);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, ShiftChecks,
+    ::testing::Values(CheckCase{"open at the back end", false, true, true, true, true, false},
+                      CheckCase{"closed at the back end drops the shift", false, false, true, true, false, false},
+                      // Its opening still waits in the outbox: the back end cannot know it.
+                      CheckCase{"opened offline, not yet sent", true, false, true, true, true, false},
+                      CheckCase{"unreachable, open here", false, true, true, false, true, false},
+                      // Unverified: the shift already shown stays, with the failure.
+                      CheckCase{"unreachable, nothing here", false, true, false, false, true, true}));
+
+TEST_F(ShiftNotifierTest, XReportsComeFromTheBackEndElseFromHere)
+{
+    openOnline();
+
+    const std::optional<XReportData> online = test::await(shifts().getXReport(managerPin));
+    ASSERT_TRUE(online.has_value());
+    EXPECT_FALSE(online->isOffline);
+    EXPECT_EQ(online->auditedByName, QStringLiteral("Sana Raza"));
+
+    EXPECT_EQ(test::failureOf(shifts().getXReport(QStringLiteral("999999"))).status(), 403);
+    EXPECT_EQ(shifts().state().errorMessage, QStringLiteral("Manager PIN is invalid."));
+
+    goOffline();
+    const std::optional<XReportData> local = test::await(shifts().getXReport(managerPin));
+    ASSERT_TRUE(local.has_value());
+    EXPECT_EQ(local->auditedByName, QStringLiteral("Manager (Offline)"));
+    EXPECT_EQ(local->openingFloat, 5000);
+}
+
+// The drain numbers a shift opened offline; until then nothing names it to
+// the back end, and afterwards only by the back end's own id.
+TEST_F(ShiftNotifierTest, AShiftOpenedOfflinePutsNoRowKeyInARequestPath)
+{
+    const ShiftSummary opened = openOffline();
+    ASSERT_EQ(opened.localRowId, opened.id);
+
+    const auto beforeDrain = test::await(shifts().recordCashDrop(cashDrop("paid_in", 200)));
+    ASSERT_TRUE(beforeDrain && beforeDrain->success);
+    EXPECT_TRUE(_backend.requestsTo("POST", "/shifts/*/cash-drops").isEmpty());
+    drain();
+    _clock.advanceMs(1000);
+    const auto afterDrain = test::await(shifts().recordCashDrop(cashDrop("paid_in", 300)));
+    ASSERT_TRUE(afterDrain && afterDrain->success);
+
+    const qint64 serverId = backendShift()->id;
+    ASSERT_NE(serverId, opened.id);
+    QStringList shiftPaths;
+    for (const test::RecordedRequest& request : _backend.requests()) {
+        if (request.path.contains(QStringLiteral("/shifts/")) && !request.path.endsWith(QStringLiteral("/current"))) {
+            shiftPaths.append(request.method + u' ' + request.path.section(u'/', 4));
+        }
+    }
+    EXPECT_EQ(shiftPaths,
+              (QStringList{QStringLiteral("POST shifts/%1/cash-drops").arg(serverId),
+                           QStringLiteral("POST shifts/%1/cash-drops").arg(serverId)}));
+    EXPECT_EQ(backendShift()->paidIn, 500);
+}
+
+// The back end did the work; its reply was lost on the way. The outbox sends
+// the work again under the same key and the back end does not do it twice.
+TEST_F(ShiftNotifierTest, ALateReplyToAnOpenOrACashDropLeavesEachEffectOnceAfterTheDrain)
+{
+    test::ReplyDroppingProxy proxy(_backend.port());
+    pointApiAt(proxy.port());
+    ASSERT_TRUE(test::await(shifts().openShift(5000)));
+    drain();
+    pointApiAt(proxy.port());
+    _clock.advanceMs(1000);
+    const auto drop = test::await(shifts().recordCashDrop(cashDrop("paid_in", 300)));
+    ASSERT_TRUE(drop && drop->success);
+    drain();
+
+    const std::optional<ShiftSummary> atBackEnd = backendShift();
+    ASSERT_TRUE(atBackEnd.has_value());
+    EXPECT_EQ(atBackEnd->paidIn, 300);
+    EXPECT_EQ(atBackEnd->expectedCash, 5300);
+    EXPECT_EQ(shiftRows().at(0).value("server_shift_id").toLongLong(), atBackEnd->id);
+    // The client may have repeated a request whose connection dropped: every
+    // copy carries the one key.
+    for (const char* path : {"/shifts", "/shifts/*/cash-drops"}) {
+        QSet<QString> keys;
+        for (const test::RecordedRequest& request : _backend.requestsTo("POST", path)) {
+            keys.insert(request.headers.value("x-idempotency-key"));
+        }
+        EXPECT_EQ(keys.size(), 1) << path;
+        EXPECT_FALSE(keys.contains(QString())) << path;
+    }
+}
+
+TEST_F(ShiftNotifierTest, ACheckAnsweredAfterAnOpenChangesNothing)
+{
+    _backend.queueReply("GET", "/shifts/current",
+                        test::ScriptedReply{.body = {{"has_active_shift", false}, {"shift", nullptr}}, .isHeld = true});
+    QCoro::Task<> check = shifts().checkCurrentShift();
+    ASSERT_TRUE(_backend.waitForRequests("GET", "/shifts/current"));
+
+    ASSERT_TRUE(test::await(shifts().openShift(5000)));
+    const ShiftState opened = shifts().state();
+    _backend.releaseHeldReplies();
+    test::await(std::move(check));
+
+    EXPECT_EQ(shifts().state(), opened);
+    EXPECT_TRUE(shifts().state().hasActiveShift);
+}
+
+// Queued till actions hold PINs; none of them reaches the database's files in
+// the clear.
+TEST_F(ShiftNotifierTest, NoPinIsStoredInTheClear)
+{
+    openOnline();
+    goOffline();
+    ASSERT_TRUE(test::await(shifts().recordCashDrop(cashDrop("paid_out", 100, managerPin))));
+    ASSERT_TRUE(test::await(shifts().handoverShift(hinaPin, 8, QStringLiteral("Hina Tariq"))));
+    ASSERT_TRUE(test::await(shifts().closeShift(countedCash(4900, managerPin))));
+    ASSERT_EQ(queued().size(), 3);
+    const QString path = _folder.appDataPath() + QStringLiteral("/databases/kestro_pos_local.db");
+
+    _container.invalidate(localDatabaseServiceProvider);
+
+    for (const QString& file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
+        QFile stored(file);
+        if (!stored.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        const QByteArray bytes = stored.readAll();
+        EXPECT_FALSE(bytes.contains(managerPin.toUtf8())) << file.toStdString();
+        EXPECT_FALSE(bytes.contains(hinaPin.toUtf8())) << file.toStdString();
+    }
+    EXPECT_TRUE(QFile::exists(path));
+}
+
+} // namespace

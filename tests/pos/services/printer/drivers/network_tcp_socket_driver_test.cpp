@@ -1,0 +1,216 @@
+#include "pos/services/printer/drivers/network_tcp_socket_driver.h"
+
+#include "pos/repositories/param_case_name.h"
+#include "pos/services/printer/drivers/printer_transport_exception.h"
+#include "support/await.h"
+#include "support/capture_printer.h"
+#include "support/loopback_sockets.h"
+#include "support/qstring_printer.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QByteArray wake("\x18\x1b\x40", 3);
+const QString loopback = QStringLiteral("127.0.0.1");
+
+QByteArray bytes(std::initializer_list<int> values)
+{
+    QByteArray result;
+    for (const int value : values) {
+        result.append(static_cast<char>(value));
+    }
+    return result;
+}
+
+QCoro::Task<> printOneJob(NetworkTcpSocketDriver& driver, quint16 port, QByteArray payload)
+{
+    co_await driver.connect(loopback, port);
+    co_await driver.sendBytes(payload);
+    co_await driver.disconnect();
+}
+
+// The writes a connection brought, told apart by the pauses between them: a
+// write arrives as one burst, and the driver pauses at least 50 ms between writes.
+QList<test::CapturedChunk> writesOf(const test::CapturedConnection& connection)
+{
+    QList<test::CapturedChunk> writes;
+    for (const test::CapturedChunk& chunk : connection.chunks) {
+        if (!writes.isEmpty() && chunk.arrivedAt - writes.last().arrivedAt < 25ms) {
+            writes.last().bytes.append(chunk.bytes);
+        } else {
+            writes.append(chunk);
+        }
+    }
+    return writes;
+}
+
+QStringList hexOf(const QList<test::CapturedChunk>& writes)
+{
+    QStringList result;
+    for (const test::CapturedChunk& write : writes) {
+        result.append(QString::fromLatin1(write.bytes.toHex(' ')));
+    }
+    return result;
+}
+
+// A payload and the writes it must arrive in after the wake bytes; a payload
+// that begins with the initialise command has its head sent alone, followed by
+// a pause (before the rest, or before the close when nothing follows).
+struct PayloadCase {
+    friend void PrintTo(const PayloadCase& example, std::ostream* out) { *out << example.name; }
+
+    const char* name;
+    QByteArray payload;
+    QList<QByteArray> expectedWrites;
+    bool hasHead;
+};
+
+class PayloadWrites : public ::testing::TestWithParam<PayloadCase> { };
+
+TEST_P(PayloadWrites, ArriveAfterTheWakeBytesSplitAtTheHead)
+{
+    const PayloadCase& example = GetParam();
+    test::CapturePrinter printer;
+    NetworkTcpSocketDriver driver;
+
+    test::await(printOneJob(driver, printer.port(), example.payload));
+    const test::CapturedConnection connection = test::await(printer.nextConnection());
+
+    EXPECT_EQ(connection.bytes().toHex(' '), (wake + example.payload).toHex(' '));
+    QList<test::CapturedChunk> expected{{wake, {}}};
+    for (const QByteArray& write : example.expectedWrites) {
+        expected.append({write, {}});
+    }
+    const QList<test::CapturedChunk> writes = writesOf(connection);
+    EXPECT_EQ(hexOf(writes), hexOf(expected));
+    ASSERT_EQ(writes.size(), expected.size());
+    EXPECT_GE(writes[1].arrivedAt - writes[0].arrivedAt, 45ms) << "the pause after the wake bytes";
+    if (example.hasHead) {
+        const auto afterHead = writes.size() > 2 ? writes[2].arrivedAt : connection.closedAt;
+        EXPECT_GE(afterHead - writes[1].arrivedAt, 90ms) << "the pause after the head";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, PayloadWrites,
+    ::testing::Values(PayloadCase{"a single escape byte", bytes({0x1b}), {bytes({0x1b})}, false},
+                      PayloadCase{"the initialise command alone", bytes({0x1b, 0x40}), {bytes({0x1b, 0x40})}, true},
+                      PayloadCase{"the test slip opening",
+                                  bytes({0x1b, 0x40, 0x1c, 0x2e, 0x1b, 0x4d, 0x00, 0x0a}),
+                                  {bytes({0x1b, 0x40, 0x1c, 0x2e, 0x1b, 0x4d, 0x00}), bytes({0x0a})},
+                                  true},
+                      PayloadCase{"six bytes are too short for the long head",
+                                  bytes({0x1b, 0x40, 0x1c, 0x2e, 0x1b, 0x4d}),
+                                  {bytes({0x1b, 0x40}), bytes({0x1c, 0x2e, 0x1b, 0x4d})},
+                                  true},
+                      PayloadCase{"a document with the hardware initialisation",
+                                  bytes({0x1b, 0x40, 0x18, 0x1c, 0x2e, 0x48, 0x69, 0x0a}),
+                                  {bytes({0x1b, 0x40}), bytes({0x18, 0x1c, 0x2e, 0x48, 0x69, 0x0a})},
+                                  true},
+                      PayloadCase{"the drawer pulse",
+                                  bytes({0x1b, 0x70, 0x00, 0x19, 0xfa}),
+                                  {bytes({0x1b, 0x70, 0x00, 0x19, 0xfa})},
+                                  false}),
+    test::paramCaseName<PayloadCase>);
+
+TEST(NetworkTcpSocketDriver, ARefusedConnectFailsWithASocketErrorAndKeepsNoConnection)
+{
+    const test::RefusingPort refusing;
+    NetworkTcpSocketDriver driver;
+
+    try {
+        test::await(driver.connect(loopback, refusing.port()));
+        ADD_FAILURE() << "the connect answered instead of failing";
+    } catch (const PrinterTransportException& error) {
+        EXPECT_EQ(error.kind(), PrinterTransportException::Kind::socket);
+        EXPECT_TRUE(error.toString().startsWith("SocketException: ")) << error.what();
+        EXPECT_TRUE(error.toString().contains(QString::number(refusing.port()))) << error.what();
+    }
+    EXPECT_FALSE(driver.isConnected());
+}
+
+TEST(NetworkTcpSocketDriver, AConnectThatIsNeverAnsweredTimesOutWithinItsTime)
+{
+    const test::FullBacklogListener listener;
+    NetworkTcpSocketDriver driver;
+    QElapsedTimer elapsed;
+    elapsed.start();
+
+    try {
+        test::await(driver.connect(loopback, listener.port(), 300ms));
+        ADD_FAILURE() << "the connect answered instead of failing";
+    } catch (const PrinterTransportException& error) {
+        EXPECT_EQ(error.kind(), PrinterTransportException::Kind::timeout);
+        EXPECT_TRUE(error.toString().startsWith("SocketException: ")) << error.what();
+        EXPECT_TRUE(error.toString().contains("timed out")) << error.what();
+    }
+    EXPECT_GE(elapsed.elapsed(), 280);
+    EXPECT_LT(elapsed.elapsed(), 2000);
+    EXPECT_FALSE(driver.isConnected());
+}
+
+// Every way of reaching sendBytes without an open connection.
+struct UnconnectedCase {
+    friend void PrintTo(const UnconnectedCase& example, std::ostream* out) { *out << example.name; }
+
+    const char* name;
+    std::function<void(NetworkTcpSocketDriver&, quint16 printerPort)> arrange;
+};
+
+class SendWithoutConnection : public ::testing::TestWithParam<UnconnectedCase> { };
+
+TEST_P(SendWithoutConnection, FailsWithTheSocketMessage)
+{
+    test::CapturePrinter printer;
+    NetworkTcpSocketDriver driver;
+    GetParam().arrange(driver, printer.port());
+
+    try {
+        test::await(driver.sendBytes(bytes({0x1b, 0x70, 0x00, 0x19, 0xfa})));
+        ADD_FAILURE() << "the send succeeded";
+    } catch (const PrinterTransportException& error) {
+        EXPECT_EQ(error.kind(), PrinterTransportException::Kind::socket);
+        EXPECT_EQ(error.message(), "Printer socket is not connected.");
+        EXPECT_EQ(error.toString(), "SocketException: Printer socket is not connected.");
+    }
+    test::await(driver.disconnect()); // nothing open: does nothing
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SendWithoutConnection,
+                         ::testing::Values(UnconnectedCase{"never connected", [](NetworkTcpSocketDriver&, quint16) {}},
+                                           UnconnectedCase{"after a disconnect",
+                                                           [](NetworkTcpSocketDriver& driver, quint16 port) {
+                                                               test::await(driver.connect(loopback, port));
+                                                               test::await(driver.disconnect());
+                                                           }},
+                                           UnconnectedCase{"after a refused connect",
+                                                           [](NetworkTcpSocketDriver& driver, quint16) {
+                                                               const test::RefusingPort refusing;
+                                                               EXPECT_THROW(test::await(driver.connect(
+                                                                                loopback, refusing.port())),
+                                                                            PrinterTransportException);
+                                                           }}),
+                         test::paramCaseName<UnconnectedCase>);
+
+TEST(NetworkTcpSocketDriver, ConnectingAgainClosesTheFirstConnectionAndWakesThePrinterEachTime)
+{
+    test::CapturePrinter printer;
+    NetworkTcpSocketDriver driver;
+
+    test::await(driver.connect(loopback, printer.port()));
+    test::await(driver.connect(loopback, printer.port()));
+    test::await(driver.sendBytes("second"));
+    test::await(driver.disconnect());
+
+    EXPECT_EQ(test::await(printer.nextJob()), wake);
+    EXPECT_EQ(test::await(printer.nextJob()), wake + "second");
+}
+
+} // namespace

@@ -1,0 +1,150 @@
+#include "support/loopback_sockets.h"
+
+#include "support/loopback.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+namespace {
+
+sockaddr_in socketAddress(const QHostAddress& address, quint16 port)
+{
+    sockaddr_in result{};
+    result.sin_family = AF_INET;
+    result.sin_port = htons(port);
+    result.sin_addr.s_addr = htonl(address.toIPv4Address());
+    return result;
+}
+
+int boundSocket(const QHostAddress& address, quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in bound = socketAddress(address, port);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&bound), sizeof bound) != 0) {
+        throw std::runtime_error("cannot bind a loopback socket at " + address.toString().toStdString());
+    }
+    return fd;
+}
+
+quint16 portOf(int fd)
+{
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    return ntohs(address.sin_port);
+}
+
+// Starts a connect and waits up to `waitMs` for the handshake; true when it completed.
+bool connectsWithin(int fd, const QHostAddress& address, quint16 port, int waitMs)
+{
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    sockaddr_in target = socketAddress(address, port);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&target), sizeof target) == 0) {
+        return true;
+    }
+    if (errno != EINPROGRESS) {
+        return false;
+    }
+    pollfd waiting{fd, POLLOUT, 0};
+    return ::poll(&waiting, 1, waitMs) == 1;
+}
+
+} // namespace
+
+namespace test {
+
+RefusingPort::RefusingPort()
+    : _fd(boundSocket(QHostAddress(QHostAddress::LocalHost), 0))
+    , _port(portOf(_fd))
+{
+}
+
+RefusingPort::~RefusingPort()
+{
+    ::close(_fd);
+}
+
+quint16 RefusingPort::port() const
+{
+    return _port;
+}
+
+QString RefusingPort::baseUrl() const
+{
+    return loopbackApiUrl(_port);
+}
+
+FullBacklogListener::FullBacklogListener(const QHostAddress& address, quint16 port)
+    : _address(address)
+    , _listener(boundSocket(address, port))
+    , _port(portOf(_listener))
+{
+    if (::listen(_listener, 0) != 0) {
+        throw std::runtime_error("cannot listen on a loopback socket");
+    }
+    // The first handshake completes and fills the queue; from then on a
+    // handshake that does not complete shows that the kernel drops SYNs. The
+    // first is given long, so a slow machine cannot pass an empty queue off
+    // as full.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const int filler = ::socket(AF_INET, SOCK_STREAM, 0);
+        _fillers.append(filler);
+        if (!connectsWithin(filler, _address, _port, attempt == 0 ? 5000 : 100)) {
+            if (attempt == 0) {
+                break;
+            }
+            return;
+        }
+    }
+    throw std::runtime_error("the listen queue never filled");
+}
+
+FullBacklogListener::~FullBacklogListener()
+{
+    for (const int filler : _fillers) {
+        ::close(filler);
+    }
+    ::close(_listener);
+}
+
+QHostAddress FullBacklogListener::address() const
+{
+    return _address;
+}
+
+quint16 FullBacklogListener::port() const
+{
+    return _port;
+}
+
+QString FullBacklogListener::baseUrl() const
+{
+    return loopbackApiUrl(_port, _address.toString());
+}
+
+quint16 portWithoutWildcardListener(const QHostAddress& probe)
+{
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const int placeholder = boundSocket(QHostAddress(QHostAddress::LocalHost), 0);
+        const quint16 port = portOf(placeholder);
+        ::close(placeholder);
+        const int prober = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in target = socketAddress(probe, port);
+        const bool isRefused =
+            ::connect(prober, reinterpret_cast<sockaddr*>(&target), sizeof target) != 0 && errno == ECONNREFUSED;
+        ::close(prober);
+        if (isRefused) {
+            return port;
+        }
+    }
+    throw std::runtime_error("every port tried answers on the loopback subnet");
+}
+
+} // namespace test

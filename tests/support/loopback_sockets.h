@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QList>
+#include <QString>
+
+// Loopback endpoints that misbehave at the socket level, for transport
+// failures. Each holds its port for its lifetime.
+namespace test {
+
+// A port bound on 127.0.0.1 that nobody listens on: every connect is refused.
+class RefusingPort {
+public:
+    RefusingPort();
+    ~RefusingPort();
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+
+    quint16 port() const;
+    QString baseUrl() const;
+
+private:
+    int _fd = -1;
+    quint16 _port = 0;
+};
+
+// A listener with a backlog of zero that never accepts, its queue filled at
+// construction: the kernel drops every further SYN, so a connect neither
+// succeeds nor fails until its own time-out. Port 0 takes any free port.
+class FullBacklogListener {
+public:
+    explicit FullBacklogListener(const QHostAddress& address = QHostAddress(QHostAddress::LocalHost), quint16 port = 0);
+    ~FullBacklogListener();
+    FullBacklogListener(const FullBacklogListener&) = delete;
+    FullBacklogListener& operator=(const FullBacklogListener&) = delete;
+
+    QHostAddress address() const;
+    quint16 port() const;
+    QString baseUrl() const;
+
+private:
+    QHostAddress _address;
+    int _listener = -1;
+    QList<int> _fillers;
+    quint16 _port = 0;
+};
+
+// A port on which nothing answers at `probe` (an address of 127.0.0.0/24 the
+// caller leaves alone), so that no listener on the wildcard address would
+// answer a scan of the loopback subnet on it.
+quint16 portWithoutWildcardListener(const QHostAddress& probe);
+
+} // namespace test
