@@ -11,9 +11,11 @@
 #include "core/storage/preferences_store.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/detached_task.h"
+#include "pos/presentation/screens/root/kestro_pos_app.h"
 #include "pos/providers/connectivity_provider.h"
 #include "pos/providers/outbox_drain_start.h"
 #include "pos/providers/startup_objects.h"
+#include "pos/providers/url_opener_provider.h"
 
 #include <QDebug>
 #include <QLabel>
@@ -34,6 +36,7 @@ AppMain::AppMain(Messenger& messenger, QWidget& rootView)
     , _messenger(messenger)
     , _preferencesBackend(messenger)
     , _connectivity(messenger)
+    , _urlOpener(messenger)
     , _rootView(rootView)
 {
     setObjectName(QStringLiteral("appMain"));
@@ -99,6 +102,7 @@ QCoro::Task<> AppMain::_runApplication()
     }
     _bindProviders();
     AppTheme::light().apply(_rootView);
+    _showRoot();
     qDebug().noquote() << QStringLiteral("✅ [AppMain]: providers bound and theme applied; the register runs");
 }
 
@@ -108,7 +112,7 @@ QCoro::Task<> AppMain::_runApplication()
 // stay readable. A store that is there but refuses fails the start-up.
 QCoro::Task<AppMain::Secrets> AppMain::_openSecrets()
 {
-    auto keychain = std::make_unique<KeychainCredentialStore>();
+    auto keychain = std::make_unique<KeychainCredentialStore>(KeychainCredentialStore::serviceNameForDataFolder());
     QString unavailableReason;
     try {
         auto pinSealer = co_await PinSealer::fromCredentialStore(*keychain);
@@ -147,7 +151,19 @@ void AppMain::_bindProviders()
     _container = std::make_unique<ProviderContainer>();
     StartupObjects{*_preferences, *_credentials, *_terminalConfig, *_pinSealer}.bindInto(*_container);
     _container->overrideWithValue(connectivityClientProvider, _connectivity);
+    _container->overrideWithValue(urlOpenerClientProvider, _urlOpener);
     _drainStarter = std::make_unique<OutboxDrainStarter>(*_container);
+}
+
+// The root takes the launch screen's place; it lives in the root view, as the
+// container it reads does.
+void AppMain::_showRoot()
+{
+    auto* root = new KestroPosApp(*_container, &_rootView);
+    delete _rootView.layout()->replaceWidget(_launchScreen, root);
+    delete _launchScreen;
+    _launchScreen = nullptr;
+    root->show();
 }
 
 void AppMain::_failStartup(const QString& step, const std::exception& error)

@@ -2,6 +2,7 @@
 
 #include "core/platform/channel_preferences_backend.h"
 #include "core/platform/connectivity_client.h"
+#include "core/platform/url_opener_client.h"
 
 #include <QObject>
 #include <QString>
@@ -26,7 +27,7 @@ class TerminalConfigService;
 // host, connects the process-wide services to the platform, starts error
 // reporting, then makes what only start-up can (the credential store, the PIN
 // sealer, the terminal's configuration), binds it into the provider container
-// and themes the root view. A failure is shown on the launch screen. It lives in
+// themes the root view and puts the register's root screen in it. A failure is shown on the launch screen. It lives in
 // the root view, as long as App runs, and so do the container and everything it
 // holds.
 class AppMain : public QObject {
@@ -59,6 +60,7 @@ private:
     static void _limitImageCache();
     static void _loadEnvironment();
     void _bindProviders();
+    void _showRoot();
     void _showLaunchScreen();
     void _failStartup(const QString& step, const std::exception& error);
 
@@ -69,6 +71,7 @@ private:
     std::unique_ptr<PinSealer> _pinSealer;
     std::unique_ptr<TerminalConfigService> _terminalConfig;
     ConnectivityClient _connectivity;
+    UrlOpenerClient _urlOpener;
     // After the objects above, so it dies before them: what it built still reads them.
     std::unique_ptr<ProviderContainer> _container;
     // After the container, which it reads, so it dies before it.

@@ -181,4 +181,5 @@ void Navigator::_restack()
         QWidget* target = top->focusWidget() != nullptr ? top->focusWidget() : top;
         target->setFocus(Qt::OtherFocusReason);
     }
+    emit stackChanged();
 }

@@ -57,6 +57,10 @@ public:
     const OverlayColors& overlayColors() const;
     void setOverlayColors(const OverlayColors& colors);
 
+signals:
+    // A route came or went.
+    void stackChanged();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 

@@ -108,6 +108,20 @@ TEST_F(KestroPosProgram, LoadsAppRegistersThePluginsInOrderReadsThePreferencesAn
     EXPECT_EQ(_process.exitCode(), 0);
 }
 
+// A fresh folder has no terminal paired: pairing is the first screen, and
+// nothing asks the back end before it.
+TEST_F(KestroPosProgram, AFreshFolderOpensOnPairing)
+{
+    start(programPath);
+    const QString output = readUntil(QStringLiteral("[KestroPosApp]: first screen"));
+
+    EXPECT_TRUE(output.contains(QStringLiteral("[KestroPosApp]: first screen: pairing"))) << output.toStdString();
+
+    _process.terminate();
+    finish();
+    EXPECT_EQ(_process.exitCode(), 0);
+}
+
 TEST_F(KestroPosProgram, WithoutAppItEndsWithAClearMessageAndAFailureStatus)
 {
     const QTemporaryDir folder;

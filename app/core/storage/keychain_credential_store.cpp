@@ -1,7 +1,10 @@
 #include "core/storage/keychain_credential_store.h"
 
+#include <QCryptographicHash>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QDir>
+#include <QStandardPaths>
 #include <QStringList>
 
 #include <qcoro/qcorosignal.h>
@@ -62,6 +65,18 @@ QCoro::Task<QDBusMessage> callBus(QDBusConnection bus, QString method, QVariantL
 }
 
 } // namespace
+
+QString KeychainCredentialStore::serviceNameForDataFolder()
+{
+    const QString defaultName = QString::fromLatin1(defaultServiceName);
+    const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (dataHome.isEmpty() || QDir(dataHome) == QDir(QDir::homePath() + QStringLiteral("/.local/share"))) {
+        return defaultName;
+    }
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QByteArray digest = QCryptographicHash::hash(QDir::cleanPath(folder).toUtf8(), QCryptographicHash::Sha256);
+    return defaultName + QLatin1Char('.') + QString::fromLatin1(digest.toHex().left(16));
+}
 
 KeychainCredentialStore::KeychainCredentialStore(QString serviceName, QDBusConnection bus)
     : _serviceName(std::move(serviceName))

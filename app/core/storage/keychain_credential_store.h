@@ -31,6 +31,11 @@ public:
     explicit KeychainCredentialStore(QString serviceName = QString::fromLatin1(defaultServiceName),
                                      QDBusConnection bus = QDBusConnection::sessionBus());
 
+    // The service name for the application-data folder in use: the default
+    // one for the user's default folder, one of its own for any other (a second
+    // profile, a test's fresh folder), so that no folder reads another's tokens.
+    static QString serviceNameForDataFolder();
+
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<> write(QString key, QString value) override;
     QCoro::Task<> remove(QString key) override;

@@ -25,12 +25,6 @@ int lerpChannel(int from, int to, double t)
     return qBound(0, qRound(from + (to - from) * t), 255);
 }
 
-QColor lerpColor(const QColor& from, const QColor& to, double t)
-{
-    return QColor(lerpChannel(from.red(), to.red(), t), lerpChannel(from.green(), to.green(), t),
-                  lerpChannel(from.blue(), to.blue(), t), lerpChannel(from.alpha(), to.alpha(), t));
-}
-
 QColor argb(QRgb value)
 {
     return QColor::fromRgba(value);
@@ -78,6 +72,12 @@ KestroColorsExtension KestroColorsExtension::dark()
         .danger = argb(0xFFEF4444),
         .dangerBackground = argb(0xFF7F1D1D),
     };
+}
+
+QColor KestroColorsExtension::lerpColor(const QColor& from, const QColor& to, double t)
+{
+    return QColor(lerpChannel(from.red(), to.red(), t), lerpChannel(from.green(), to.green(), t),
+                  lerpChannel(from.blue(), to.blue(), t), lerpChannel(from.alpha(), to.alpha(), t));
 }
 
 KestroColorsExtension KestroColorsExtension::lerp(const KestroColorsExtension& other, double t) const

@@ -27,8 +27,14 @@ struct KestroColorsExtension {
     // Every role moved the fraction t (0 = this, 1 = other) towards other's,
     // channel by channel; used while a change of theme animates.
     KestroColorsExtension lerp(const KestroColorsExtension& other, double t) const;
+    // One colour moved the fraction t towards another, channel by channel.
+    static QColor lerpColor(const QColor& from, const QColor& to, double t);
 
     bool operator==(const KestroColorsExtension&) const = default;
 };
+
+// One role of the palette, e.g. &KestroColorsExtension::textSecondary: what a
+// control keeps to paint with the role of whichever theme is in force.
+using KestroColorRole = QColor KestroColorsExtension::*;
 
 Q_DECLARE_METATYPE(KestroColorsExtension)

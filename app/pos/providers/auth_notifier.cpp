@@ -123,7 +123,9 @@ QCoro::Task<> AuthNotifier::loadStaff()
     const quint64 call = _supersedeStaffLoads();
     const QPointer<AuthNotifier> self(this);
     co_await _applyCachedStaff(call);
-    if (self) {
+    // An unpaired terminal has no tenant to ask: the request would only go to
+    // the built-in host without a token.
+    if (self && _config.hasTenant()) {
         co_await _applyLiveStaff(call);
     }
 }

@@ -65,7 +65,7 @@ public:
                  const Clock& clock, QObject* parent = nullptr);
     ~AuthNotifier() override;
 
-    // Never fails.
+    // Never fails. Asks the back end only once the terminal is paired.
     QCoro::Task<> loadStaff();
 
     void selectStaff(StaffUser member);

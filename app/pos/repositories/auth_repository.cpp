@@ -44,21 +44,6 @@ bool isOnBaseDomain(const QString& host)
         || host.endsWith(QLatin1Char('.') + domain, Qt::CaseInsensitive);
 }
 
-// The tenant host of a typed subdomain: a single label on the built-in domain,
-// or a dotted name used as the host itself, which must then lie on that
-// domain too. Nothing else may name the host the owner's password is sent to.
-std::optional<QString> tenantHostFor(const QString& subdomain)
-{
-    const QStringList labels = subdomain.split(QLatin1Char('.'));
-    if (!std::all_of(labels.cbegin(), labels.cend(), isDnsLabel)) {
-        return std::nullopt;
-    }
-    if (labels.size() == 1) {
-        return subdomain + QLatin1Char('.') + AppEnv::baseDomain();
-    }
-    return isOnBaseDomain(subdomain) ? std::optional<QString>(subdomain) : std::nullopt;
-}
-
 AvailableLocation chooseLocation(const TenantLoginResponse& response)
 {
     const auto preferred = std::find_if(
@@ -149,6 +134,21 @@ AuthRepository::AuthRepository(ApiClient& api, TerminalConfigService& config, Lo
     , _config(config)
     , _localSettings(localSettings)
 {
+}
+
+// The tenant host of a typed subdomain: a single label on the built-in domain,
+// or a dotted name used as the host itself, which must then lie on that
+// domain too. Nothing else may name the host the owner's password is sent to.
+std::optional<QString> AuthRepository::tenantHostFor(const QString& subdomain)
+{
+    const QStringList labels = subdomain.split(QLatin1Char('.'));
+    if (!std::all_of(labels.cbegin(), labels.cend(), isDnsLabel)) {
+        return std::nullopt;
+    }
+    if (labels.size() == 1) {
+        return subdomain + QLatin1Char('.') + AppEnv::baseDomain();
+    }
+    return isOnBaseDomain(subdomain) ? std::optional<QString>(subdomain) : std::nullopt;
 }
 
 QCoro::Task<TenantLoginResponse> AuthRepository::loginTenant(QString login, QString password, QString subdomain)

@@ -34,6 +34,9 @@ public:
     // an ApiException "Enter a valid restaurant subdomain" before any request
     // carries the password.
     QCoro::Task<TenantLoginResponse> loginTenant(QString login, QString password, QString subdomain);
+    // The host a trimmed subdomain names under that rule, or none when it may
+    // not be used.
+    static std::optional<QString> tenantHostFor(const QString& subdomain);
     // A 401 means a wrong PIN.
     QCoro::Task<StaffSession> loginPin(QString pin, qint64 staffId);
     QCoro::Task<> logout();

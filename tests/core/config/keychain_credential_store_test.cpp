@@ -7,6 +7,7 @@
 #include "support/qstring_printer.h"
 
 #include <QDBusConnection>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -122,3 +123,25 @@ TEST(KeychainCredentialStore, TokensMoveIntoTheSecretServiceAndLeaveItOnUnpairin
 }
 
 } // namespace
+
+// The user's own folder keeps the name items always had; any other data folder
+// (a fresh test folder, a second profile) gets one of its own.
+TEST(KeychainServiceName, FollowsTheDataFolder)
+{
+    const QByteArray previous = qgetenv("XDG_DATA_HOME");
+    const QTemporaryDir first;
+    const QTemporaryDir second;
+    const auto nameWith = [](const QString& dataHome) {
+        qputenv("XDG_DATA_HOME", dataHome.toUtf8());
+        return KeychainCredentialStore::serviceNameForDataFolder();
+    };
+
+    EXPECT_EQ(nameWith(QString()), QStringLiteral("kestro_pos"));
+    EXPECT_EQ(nameWith(QDir::homePath() + QStringLiteral("/.local/share/")), QStringLiteral("kestro_pos"));
+    const QString firstName = nameWith(first.path());
+    EXPECT_TRUE(firstName.startsWith(QStringLiteral("kestro_pos."))) << firstName.toStdString();
+    EXPECT_EQ(nameWith(first.path()), firstName);
+    EXPECT_NE(nameWith(second.path()), firstName);
+
+    qputenv("XDG_DATA_HOME", previous);
+}

@@ -1,8 +1,8 @@
 #include "core/controls/controls_fixture.h"
 
+#include "support/tap.h"
+
 #include <QAbstractAnimation>
-#include <QApplication>
-#include <QMouseEvent>
 
 namespace test {
 
@@ -29,12 +29,7 @@ void ControlsFixture::finishAnimations()
 
 void ControlsFixture::tap(QWidget* widget)
 {
-    const QPointF point = QRectF(widget->rect()).center();
-    const QPointF global = widget->mapToGlobal(point);
-    QMouseEvent press(QEvent::MouseButtonPress, point, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, point, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &release);
+    test::tap(widget);
 }
 
 QColor ControlsFixture::pixel(QWidget* widget, QPoint point)

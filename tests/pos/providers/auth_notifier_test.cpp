@@ -116,6 +116,15 @@ INSTANTIATE_TEST_SUITE_P(
                       PinAnswerCase{"connection dropped", test::ScriptedReply{.dropConnection = true}, std::nullopt},
                       PinAnswerCase{"no back end", std::nullopt, std::nullopt}));
 
+// Before pairing there is no tenant to ask; nothing leaves the terminal.
+TEST_F(AuthNotifierTest, AnUnpairedTerminalLoadsStaffWithoutAsking)
+{
+    test::await(_config->clearTenantSession());
+    test::await(read(authProvider).loadStaff());
+
+    EXPECT_TRUE(_backend.requests().isEmpty());
+}
+
 TEST_F(AuthNotifierTest, AWrongPinOfflineIsAFailedAttemptWithTheOfflineText)
 {
     cacheSeedBootstrap();

@@ -1,40 +1,21 @@
-// control_sheet <output folder>: draws a sheet with every common control in the
-// light and the dark theme, offscreen, and writes control_sheet_light.png and
-// control_sheet_dark.png into the folder.
+#include "sheet_pages.h"
 
 #include "core/controls/app_version_text.h"
 #include "core/controls/kestro_async_button.h"
 #include "core/controls/kestro_badge.h"
+#include "core/controls/kestro_numeric_pad.h"
 #include "core/controls/kestro_text_field.h"
-#include "core/theme/app_theme.h"
+#include "core/controls/staff_avatar_switcher.h"
+#include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
 #include "ui/fluid_modal_container.h"
 
-#include <QApplication>
-#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPainter>
 #include <QVBoxLayout>
 
-#include <cstdio>
-
 namespace {
-
-// A plain round mark; the controls paint icons in their own foreground colour.
-QIcon dotIcon()
-{
-    QPixmap pixmap(36, 36);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(Qt::black);
-    painter.setPen(Qt::NoPen);
-    painter.drawEllipse(QRectF(6, 6, 24, 24));
-    return QIcon(pixmap);
-}
 
 QCoro::Task<QString> knownVersion()
 {
@@ -48,6 +29,13 @@ QLabel* heading(const QString& text, QWidget* parent)
     return label;
 }
 
+QLabel* caption(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(AppTypography::labelMedium().font());
+    return label;
+}
+
 QWidget* buttons(QWidget* parent)
 {
     auto* box = new QWidget(parent);
@@ -55,17 +43,20 @@ QWidget* buttons(QWidget* parent)
     grid->setContentsMargins(0, 0, 0, 0);
     const struct {
         const char* label;
+        const char* icon;
         KestroButtonVariant variant;
     } variants[] = {
-        {"Settle Order", KestroButtonVariant::primary}, {"Cash Drop", KestroButtonVariant::success},
-        {"Pay Later", KestroButtonVariant::warning},    {"Void Order", KestroButtonVariant::danger},
-        {"Cancel", KestroButtonVariant::outline},
+        {"Settle Order", "point_of_sale", KestroButtonVariant::primary},
+        {"Cash Drop", "payments", KestroButtonVariant::success},
+        {"Pay Later", "schedule", KestroButtonVariant::warning},
+        {"Void Order", "block", KestroButtonVariant::danger},
+        {"Cancel", "close", KestroButtonVariant::outline},
     };
     int column = 0;
     for (const auto& variant : variants) {
         auto* button = new KestroAsyncButton(QString::fromLatin1(variant.label), box);
         button->setVariant(variant.variant);
-        button->setIcon(dotIcon());
+        button->setIcon(AppIcons::icon(QString::fromLatin1(variant.icon)));
         grid->addWidget(button, 0, column++);
     }
     auto* loading = new KestroAsyncButton(QStringLiteral("Printing"), box);
@@ -74,6 +65,7 @@ QWidget* buttons(QWidget* parent)
     auto* expanded = new KestroAsyncButton(QStringLiteral("Close Shift and Print Z-Report"), box);
     expanded->setExpanded(true);
     expanded->setVariant(KestroButtonVariant::outline);
+    expanded->setIcon(AppIcons::icon(QStringLiteral("print")));
     grid->addWidget(expanded, 1, 1, 1, 4);
     return box;
 }
@@ -92,11 +84,10 @@ QWidget* badges(QWidget* parent)
         {"VIP", KestroBadgeVariant::primary},
     };
     for (const auto& variant : variants) {
-        auto* badge = new KestroBadge(QString::fromLatin1(variant.text), variant.variant, box);
-        row->addWidget(badge);
+        row->addWidget(new KestroBadge(QString::fromLatin1(variant.text), variant.variant, box));
     }
     auto* withIcon = new KestroBadge(QStringLiteral("Synced"), KestroBadgeVariant::success, box);
-    withIcon->setIcon(dotIcon());
+    withIcon->setIcon(AppIcons::icon(QStringLiteral("cloud_done")));
     row->addWidget(withIcon);
     auto* narrow =
         new KestroBadge(QStringLiteral("Pending kitchen confirmation for table 12"), KestroBadgeVariant::warning, box);
@@ -115,12 +106,13 @@ QWidget* textFields(QWidget* parent)
     auto* name = new KestroTextField(box);
     name->setLabel(QStringLiteral("Customer name"));
     name->setHint(QStringLiteral("Full name"));
+    name->setPrefixIcon(AppIcons::icon(QStringLiteral("person")));
     grid->addWidget(name, 0, 0);
 
     auto* amount = new KestroTextField(box);
     amount->setLabel(QStringLiteral("Amount"));
     amount->setPrefixText(QStringLiteral("Rs. "));
-    amount->setPrefixIcon(dotIcon());
+    amount->setPrefixIcon(AppIcons::icon(QStringLiteral("payments")));
     amount->setKeyboardType(KestroTextField::KeyboardType::decimalNumber);
     amount->setText(QStringLiteral("1,250.00"));
     grid->addWidget(amount, 0, 1);
@@ -148,8 +140,7 @@ QWidget* modal(QWidget* parent)
     FluidModalContainer::Parameters parameters;
     parameters.title = QStringLiteral("Cash Movement");
     parameters.subtitle = QStringLiteral("Record money paid into or out of the drawer");
-    auto* leading = new KestroBadge(QStringLiteral("TILL"), KestroBadgeVariant::primary);
-    parameters.leading = leading;
+    parameters.leading = new KestroBadge(QStringLiteral("TILL"), KestroBadgeVariant::primary);
     auto* body = new QWidget();
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
@@ -173,85 +164,85 @@ QWidget* modal(QWidget* parent)
     return screen;
 }
 
-// Where a dialog would put the card: centred at the top, sized by its own rules
-// once the theme has set its fonts.
-void placeCards(QWidget& sheet)
+// Three keypads as the screens fill them: the PIN pad (with ✓), the cash
+// entry (no ✓) and a PIN pad locked out (disabled).
+QWidget* keypads(QWidget* parent)
 {
-    for (auto* card : sheet.findChildren<FluidModalContainer*>()) {
-        const QSize size = card->sizeHint();
-        card->setGeometry((card->parentWidget()->width() - size.width()) / 2, 16, size.width(), size.height());
+    auto* box = new QWidget(parent);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(32);
+    const struct {
+        const char* caption;
+        bool showSubmit;
+        bool isDisabled;
+    } pads[] = {{"With ✓", true, false}, {"Without ✓", false, false}, {"Disabled", true, true}};
+    for (const auto& pad : pads) {
+        auto* column = new QVBoxLayout();
+        column->setSpacing(8);
+        column->addWidget(caption(QString::fromUtf8(pad.caption), box));
+        auto* keypad = new KestroNumericPad([](const QString&) {}, [] {}, [] {}, pad.showSubmit, box);
+        keypad->setEnabled(!pad.isDisabled);
+        keypad->setFixedWidth(260);
+        column->addWidget(keypad);
+        row->addLayout(column);
     }
+    row->addStretch();
+    return box;
 }
 
-QWidget* buildSheet(const QString& title)
+StaffUser staffMember(qint64 id, const char* name, const char* role)
 {
-    auto* sheet = new QWidget();
-    sheet->setAutoFillBackground(true);
-    auto* column = new QVBoxLayout(sheet);
-    // The sheet is sized by hand; a window size constraint would only ask the
-    // offscreen platform for hints it does not support.
-    column->setSizeConstraint(QLayout::SetNoConstraint);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(16);
-    column->addWidget(heading(title, sheet));
-    column->addWidget(buttons(sheet));
-    column->addWidget(badges(sheet));
-    column->addWidget(textFields(sheet));
-    column->addWidget(modal(sheet));
-    column->addWidget(new AppVersionText(QStringLiteral("v"), knownVersion(), sheet));
-    return sheet;
+    StaffUser member;
+    member.id = id;
+    member.name = QString::fromUtf8(name);
+    member.role = QString::fromUtf8(role);
+    return member;
 }
 
-bool render(const AppTheme& theme, const QString& title, const QString& path)
+QWidget* staffStrips(QWidget* parent)
 {
-    const std::unique_ptr<QWidget> sheet(buildSheet(title));
-    // Laid out and drawn as if shown, without a window on any screen.
-    sheet->setAttribute(Qt::WA_DontShowOnScreen);
-    theme.apply(*sheet);
-    sheet->resize(860, sheet->sizeHint().height());
-    sheet->show();
-    QApplication::processEvents();
-    placeCards(*sheet);
-    QApplication::processEvents();
-    return sheet->grab().save(path);
-}
-
-// Every message on standard error, warnings marked so that a reader (or the
-// test) can pick them out.
-void writeMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    Q_UNUSED(context);
-    const char* mark =
-        type == QtWarningMsg ? "QWARN " : (type == QtCriticalMsg || type == QtFatalMsg ? "QCRITICAL " : "");
-    std::fprintf(stderr, "%s%s\n", mark, qPrintable(message));
+    auto* box = new QWidget(parent);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(caption(QStringLiteral("Staff loading"), box));
+    column->addWidget(new StaffAvatarSwitcher(
+        {}, std::nullopt, [](const StaffUser&) {}, box));
+    const QList<StaffUser> team{
+        staffMember(1, "Ayesha Khan", "Manager"),   staffMember(2, "Bilal Ahmed", "Cashier"),
+        staffMember(3, "Sara", "Cashier"),          staffMember(4, "Omar Farooq", "Shift Lead"),
+        staffMember(5, "Zainab Ali Raza", "Owner"), staffMember(6, "Muhammad Abdullah", "Waiter"),
+    };
+    column->addWidget(caption(QStringLiteral("Manager selected"), box));
+    column->addWidget(new StaffAvatarSwitcher(
+        team, team.first(), [](const StaffUser&) {}, box));
+    return box;
 }
 
 } // namespace
 
-int main(int argc, char** argv)
+SheetPage SheetPages::controls()
 {
-    qInstallMessageHandler(&writeMessage);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication application(argc, argv);
-    const QStringList arguments = QApplication::arguments();
-    if (arguments.size() != 2) {
-        std::fputs("usage: control_sheet <output folder>\n", stderr);
-        return 2;
-    }
-    const QDir folder(arguments[1]);
-    if (!folder.mkpath(QStringLiteral("."))) {
-        std::fputs("control_sheet: cannot create the output folder\n", stderr);
-        return 1;
-    }
-    const bool isWritten = render(AppTheme::light(), QStringLiteral("Common controls: light"),
-                                  folder.filePath(QStringLiteral("control_sheet_light.png")))
-        && render(AppTheme::dark(), QStringLiteral("Common controls: dark"),
-                  folder.filePath(QStringLiteral("control_sheet_dark.png")));
-    if (!isWritten) {
-        std::fputs("control_sheet: cannot write the images\n", stderr);
-        return 1;
-    }
-    return 0;
+    return {QStringLiteral("controls"), [](const AppTheme& theme) {
+                auto sheet = std::make_unique<QWidget>();
+                sheet->setAutoFillBackground(true);
+                auto* column = new QVBoxLayout(sheet.get());
+                // The sheet is sized by hand; a window size constraint would only ask
+                // the offscreen platform for hints it does not support.
+                column->setSizeConstraint(QLayout::SetNoConstraint);
+                column->setContentsMargins(24, 24, 24, 24);
+                column->setSpacing(16);
+                const QString themeName =
+                    theme.brightness == AppTheme::Brightness::light ? QStringLiteral("light") : QStringLiteral("dark");
+                column->addWidget(heading(QStringLiteral("Common controls: ") + themeName, sheet.get()));
+                column->addWidget(buttons(sheet.get()));
+                column->addWidget(badges(sheet.get()));
+                column->addWidget(textFields(sheet.get()));
+                column->addWidget(modal(sheet.get()));
+                column->addWidget(keypads(sheet.get()));
+                column->addWidget(staffStrips(sheet.get()));
+                column->addWidget(new AppVersionText(QStringLiteral("v"), knownVersion(), sheet.get()));
+                sheet->resize(960, column->sizeHint().height());
+                return sheet;
+            }};
 }

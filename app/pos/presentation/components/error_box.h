@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QWidget>
+
+class ThemedLabel;
+
+// A failure told in a tinted box: an error mark and the message, in the
+// danger colours of the theme in force. Hidden while there is no message.
+class ErrorBox : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ErrorBox(QWidget* parent = nullptr);
+
+    // Empty hides the box.
+    void setMessage(const QString& message);
+    QString message() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    ThemedLabel* _text;
+};

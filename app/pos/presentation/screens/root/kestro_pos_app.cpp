@@ -1,0 +1,96 @@
+#include "pos/presentation/screens/root/kestro_pos_app.h"
+
+#include "core/services/kiosk_service.h"
+#include "core/state/provider_container.h"
+#include "core/utils/detached_task.h"
+#include "core/utils/guarded_call.h"
+#include "pos/presentation/screens/root/kestro_pos_app_controller.h"
+#include "pos/presentation/screens/root/start_routes.h"
+#include "pos/presentation/screens/update/update_prompts.h"
+#include "pos/providers/auth_notifier.h"
+#include "pos/providers/cart_notifier.h"
+#include "pos/providers/config_provider.h"
+#include "pos/providers/pos_settings_notifier.h"
+#include "pos/providers/repository_providers.h"
+#include "pos/providers/shift_notifier.h"
+#include "pos/providers/url_opener_provider.h"
+#include "pos/repositories/outbox_repository.h"
+#include "ui/first_frame.h"
+#include "ui/navigator.h"
+#include "ui/page_route.h"
+#include "ui/pointer_activity_filter.h"
+
+#include <QDebug>
+#include <QVBoxLayout>
+
+static const QString source = QStringLiteral("KestroPosApp");
+
+KestroPosApp::KestroPosApp(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent)
+    , _container(container)
+    , _navigator(new Navigator(this))
+{
+    setObjectName(QStringLiteral("kestroPosApp"));
+    setWindowTitle(QStringLiteral("Kestro POS"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(_navigator);
+    _navigator->setObjectName(QStringLiteral("rootNavigator"));
+
+    _controller = new KestroPosAppController(
+        KestroPosAppController::Collaborators{
+            .auth = container.read(authProvider),
+            .cart = container.read(cartProvider),
+            .shift = container.read(shiftProvider),
+            .settings = container.read(posSettingsProvider),
+            .versions = container.read(appVersionServiceProvider),
+            .config = container.read(terminalConfigServiceProvider),
+            .syncWakeLock = [](bool shiftActive) { return KioskService::instance().syncShiftState(shiftActive); },
+        },
+        container.read(clockProvider), this);
+    _prompts = new UpdatePrompts(
+        container.read(urlOpenerClientProvider), container.read(appVersionServiceProvider),
+        [&container] { return container.read(outboxRepositoryProvider).getPendingCount(); },
+        container.read(clockProvider), this);
+
+    // The whole application is watched, overlays included; nothing is consumed.
+    auto* activity = new PointerActivityFilter(this);
+    connect(activity, &PointerActivityFilter::activity, _controller, &KestroPosAppController::recordActivity);
+    connect(_controller, &KestroPosAppController::locked, this,
+            [this] { runGuarded([this] { _lockToPinPad(); }, source); });
+    connect(_controller, &KestroPosAppController::mandatoryUpdateDue, this, [this](const AppVersionManifest& manifest) {
+        runGuarded([this, &manifest] { _prompts->enforce(*_navigator, manifest); }, source);
+    });
+    connect(_controller, &KestroPosAppController::optionalUpdateDue, this, [this](const AppVersionManifest& manifest) {
+        runDetached(_prompts->offer(*_navigator, manifest), source);
+    });
+
+    const bool isPaired = _controller->home() == KestroPosAppController::Home::pinPad;
+    qDebug().noquote() << QStringLiteral("🧭 [KestroPosApp]: first screen: %1")
+                              .arg(isPaired ? QStringLiteral("PIN pad") : QStringLiteral("pairing"));
+    QWidget* home = isPaired ? makePinPadScreen(container) : makeTenantSignInScreen(container);
+    _navigator->push(new PageRoute(home));
+    afterFirstFrame(this, source, [this] { return _controller->afterFirstFrame(); });
+}
+
+KestroPosApp::~KestroPosApp() = default;
+
+Navigator& KestroPosApp::navigator() const
+{
+    return *_navigator;
+}
+
+KestroPosAppController& KestroPosApp::controller() const
+{
+    return *_controller;
+}
+
+// A mandatory update's barrier stays: ending the session may itself have put
+// it up, and nothing may leave it.
+void KestroPosApp::_lockToPinPad()
+{
+    if (_prompts->shown() == UpdatePromptGate::Prompt::mandatory) {
+        return;
+    }
+    showPinPadOnly(_container, *_navigator);
+}

@@ -1,0 +1,68 @@
+#include "pos/presentation/screens/root/start_routes.h"
+
+#include "core/config/terminal_config_service.h"
+#include "core/state/provider_container.h"
+#include "core/utils/clock.h"
+#include "pos/presentation/screens/auth/pin_pad_screen.h"
+#include "pos/presentation/screens/auth/tenant_sign_in_screen.h"
+#include "pos/presentation/screens/root/screen_entries.h"
+#include "pos/providers/auth_notifier.h"
+#include "pos/providers/config_provider.h"
+#include "pos/providers/connectivity_provider.h"
+#include "pos/providers/repository_providers.h"
+#include "pos/providers/shift_notifier.h"
+#include "pos/repositories/outbox_repository.h"
+#include "ui/navigator.h"
+#include "ui/page_route.h"
+#include "ui/snack_bar.h"
+
+QWidget* makeTenantSignInScreen(ProviderContainer& container)
+{
+    const TerminalConfigService& config = container.read(terminalConfigServiceProvider);
+    return new TenantSignInScreen(container.read(authProvider), container.read(appVersionServiceProvider),
+                                  TenantSignInController::prefilledSubdomain(config), [&container](QWidget* screen) {
+                                      // The next request is to reach the newly paired tenant.
+                                      container.invalidate(apiClientProvider);
+                                      Navigator::of(screen)->replace(new PageRoute(makePinPadScreen(container)));
+                                  });
+}
+
+QWidget* makePinPadScreen(ProviderContainer& container)
+{
+    const Clock& clock = container.read(clockProvider);
+    PinPadScreen::Actions actions{
+        .signedIn =
+            [&container](QWidget* screen, bool hasActiveShift) {
+                const PageEntry& next = container.read(hasActiveShift ? registerScreenEntry : shiftGateScreenEntry);
+                Navigator::of(screen)->replace(new PageRoute(next.make(container)));
+            },
+        .unpaired =
+            [&container](QWidget* screen) {
+                container.invalidate(apiClientProvider);
+                showPairingOnly(container, *Navigator::of(screen));
+            },
+        .openStationSelector =
+            [&container](QWidget* context) { return container.read(stationSelectorSheetEntry).show(context); },
+        .openPrinterSettings =
+            [&container](QWidget* context) { return container.read(printerSettingsSheetEntry).show(context); },
+        .notify =
+            [&clock](QWidget* context, const QString& message) {
+                SnackBar::showMessage(context, clock, message, SnackBarKind::danger);
+            },
+    };
+    return new PinPadScreen(
+        container.read(authProvider), container.read(shiftProvider),
+        [&container] { return container.read(outboxRepositoryProvider).getPendingCount(); },
+        container.read(terminalConfigServiceProvider), container.read(connectivityStatusProvider),
+        container.read(appVersionServiceProvider), std::move(actions));
+}
+
+void showPinPadOnly(ProviderContainer& container, Navigator& navigator)
+{
+    navigator.pushAndRemoveAll(new PageRoute(makePinPadScreen(container)));
+}
+
+void showPairingOnly(ProviderContainer& container, Navigator& navigator)
+{
+    navigator.pushAndRemoveAll(new PageRoute(makeTenantSignInScreen(container)));
+}

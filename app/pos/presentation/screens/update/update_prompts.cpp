@@ -1,0 +1,54 @@
+#include "pos/presentation/screens/update/update_prompts.h"
+
+#include "core/utils/detached_task.h"
+#include "pos/presentation/screens/update/force_update_barrier_screen.h"
+#include "pos/presentation/screens/update/update_available_dialog.h"
+#include "ui/navigator.h"
+#include "ui/page_route.h"
+
+UpdatePrompts::UpdatePrompts(UrlOpenerClient& opener, AppVersionService& versions,
+                             ForceUpdateBarrierController::PendingCount pendingCount, const Clock& clock,
+                             QObject* parent)
+    : QObject(parent)
+    , _opener(opener)
+    , _versions(versions)
+    , _pendingCount(std::move(pendingCount))
+    , _clock(clock)
+{
+}
+
+QCoro::Task<> UpdatePrompts::offer(Navigator& navigator, AppVersionManifest manifest)
+{
+    if (!_gate.tryOpen(UpdatePromptGate::Prompt::optional)) {
+        co_return;
+    }
+    const QPointer<UpdatePrompts> self(this);
+    co_await UpdateAvailableDialog::show(&navigator, std::move(manifest), _opener, _versions);
+    if (self) {
+        self->_gate.closed(UpdatePromptGate::Prompt::optional);
+    }
+}
+
+void UpdatePrompts::enforce(Navigator& navigator, AppVersionManifest manifest)
+{
+    if (!_gate.tryOpen(UpdatePromptGate::Prompt::mandatory)) {
+        return;
+    }
+    auto* barrier = new ForceUpdateBarrierScreen(std::move(manifest), _opener, _pendingCount, _clock);
+    Route* route = navigator.pushAndRemoveAll(new PageRoute(barrier));
+    runDetached(_forgetWhenClosed(this, route, UpdatePromptGate::Prompt::mandatory), QStringLiteral("UpdatePrompts"));
+}
+
+UpdatePromptGate::Prompt UpdatePrompts::shown() const
+{
+    return _gate.shown();
+}
+
+QCoro::Task<> UpdatePrompts::_forgetWhenClosed(QPointer<UpdatePrompts> self, Route* route,
+                                               UpdatePromptGate::Prompt kind)
+{
+    co_await route->closed();
+    if (self) {
+        self->_gate.closed(kind);
+    }
+}

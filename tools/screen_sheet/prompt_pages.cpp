@@ -1,0 +1,128 @@
+#include "sheet_pages.h"
+
+#include "core/services/app_version_manifest.h"
+#include "core/theme/app_typography.h"
+#include "pos/presentation/screens/register/display_preferences_sheet.h"
+#include "pos/presentation/screens/update/force_update_barrier_screen.h"
+#include "pos/presentation/screens/update/update_available_dialog.h"
+#include "ui/dialog_route.h"
+#include "ui/navigator.h"
+#include "ui/page_route.h"
+#include "ui/sheet_route.h"
+
+#include <QPainter>
+
+namespace {
+
+constexpr QSize screenSize(1024, 768);
+
+const QString releaseNotes = QStringLiteral("• Split bills by seat from the ticket panel.\n"
+                                            "• Kitchen dockets print table and round in large type.\n"
+                                            "• Card terminal pairing survives a restart.\n"
+                                            "• Faster catalogue search on large menus.\n"
+                                            "• The till report shows paid-outs by reason.\n"
+                                            "• Fixes a rare freeze when the printer is offline.");
+
+AppVersionManifest manifest(bool isMandatory, bool hasNotes)
+{
+    AppVersionManifest policy;
+    policy.latestVersion = QStringLiteral("2.6.0");
+    policy.minSupportedVersion = isMandatory ? QStringLiteral("2.5.0") : QStringLiteral("2.0.0");
+    policy.downloadUrl = QStringLiteral("https://downloads.kestro.test/pos/2.6.0");
+    policy.releaseNotes = hasNotes ? releaseNotes : QString();
+    policy.forceUpdate = isMandatory;
+    return policy;
+}
+
+QCoro::Task<int> threeWaiting()
+{
+    co_return 3;
+}
+
+// What lies behind a dialog or sheet: a screen in the theme's background with
+// a few lines of text, so the barrier's dimming can be judged.
+class Backdrop : public QWidget {
+public:
+    explicit Backdrop(KestroColorsExtension colors)
+        : _colors(std::move(colors))
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        Q_UNUSED(event);
+        QPainter painter(this);
+        painter.fillRect(rect(), _colors.background);
+        painter.fillRect(QRect(0, 0, width(), 64), _colors.surface);
+        painter.setPen(_colors.textPrimary);
+        painter.setFont(AppTypography::headlineMedium().font());
+        painter.drawText(QRect(24, 0, width(), 64), Qt::AlignVCenter, QStringLiteral("Register"));
+        painter.setFont(AppTypography::bodyLarge().font());
+        painter.setPen(_colors.textSecondary);
+        for (int line = 0; line < 8; ++line) {
+            painter.drawText(QPoint(24, 120 + line * 72), QStringLiteral("Chicken Karahi  ·  Rs. 1,850"));
+        }
+    }
+
+private:
+    KestroColorsExtension _colors;
+};
+
+// A navigator the size of a counter screen with a register stand-in behind
+// what is opened on it, in the theme's colours.
+std::unique_ptr<Navigator> screenWith(const AppTheme& theme, const std::function<void(Navigator&)>& open)
+{
+    auto navigator = std::make_unique<Navigator>();
+    const KestroColorsExtension colors = theme.colors.value_or(KestroColorsExtension::light());
+    OverlayColors overlays;
+    overlays.sheetSurface = colors.surface;
+    navigator->setOverlayColors(overlays);
+    navigator->push(new PageRoute(new Backdrop(colors)));
+    navigator->resize(screenSize);
+    open(*navigator);
+    return navigator;
+}
+
+SheetPage updateAvailable(SheetCollaborators& collaborators, bool hasNotes)
+{
+    return {hasNotes ? QStringLiteral("update_available") : QStringLiteral("update_available_no_notes"),
+            [&collaborators, hasNotes](const AppTheme& theme) -> std::unique_ptr<QWidget> {
+                return screenWith(theme, [&collaborators, hasNotes](Navigator& navigator) {
+                    navigator.push(new DialogRoute(new UpdateAvailableDialog(
+                        manifest(false, hasNotes), collaborators.opener, collaborators.versions)));
+                });
+            }};
+}
+
+SheetPage forceUpdate(SheetCollaborators& collaborators, bool hasNotes)
+{
+    return {hasNotes ? QStringLiteral("force_update") : QStringLiteral("force_update_no_notes"),
+            [&collaborators, hasNotes](const AppTheme& theme) -> std::unique_ptr<QWidget> {
+                return screenWith(theme, [&collaborators, hasNotes](Navigator& navigator) {
+                    navigator.pushAndRemoveAll(new PageRoute(new ForceUpdateBarrierScreen(
+                        manifest(true, hasNotes), collaborators.opener, [] { return threeWaiting(); },
+                        collaborators.clock)));
+                });
+            }};
+}
+
+SheetPage displayPreferences(SheetCollaborators& collaborators)
+{
+    return {QStringLiteral("display_preferences"), [&collaborators](const AppTheme& theme) -> std::unique_ptr<QWidget> {
+                return screenWith(theme, [&collaborators](Navigator& navigator) {
+                    navigator.push(new SheetRoute(new DisplayPreferencesSheet(collaborators.scale),
+                                                  DisplayPreferencesSheet::options()));
+                });
+            }};
+}
+
+} // namespace
+
+QList<SheetPage> SheetPages::prompts(SheetCollaborators& collaborators)
+{
+    return {
+        updateAvailable(collaborators, true), updateAvailable(collaborators, false), forceUpdate(collaborators, true),
+        forceUpdate(collaborators, false),    displayPreferences(collaborators),
+    };
+}

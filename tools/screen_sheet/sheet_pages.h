@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/theme/app_theme.h"
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class AppVersionService;
+class Clock;
+class UrlOpenerClient;
+class UiScaleNotifier;
+
+// What the drawn screens are built with: collaborators that answer without a
+// platform, a back end or a database.
+struct SheetCollaborators {
+    UrlOpenerClient& opener;
+    AppVersionService& versions;
+    UiScaleNotifier& scale;
+    const Clock& clock;
+};
+
+// One picture of the sheet: `build` makes the widget to draw in a theme; the
+// picture is written as "<name>_<theme>.png".
+struct SheetPage {
+    QString name;
+    std::function<std::unique_ptr<QWidget>(const AppTheme& theme)> build;
+};
+
+namespace SheetPages {
+
+// Every common control, the numeric keypad and the staff strip.
+SheetPage controls();
+// The update prompts and the display preferences sheet, each over a screen.
+QList<SheetPage> prompts(SheetCollaborators& collaborators);
+// Pairing (empty, every error, busy) and the PIN pad (no staff, a manager's
+// six dots, a refused PIN, a lockout), each from a sign-in state of its own
+// that `sessions` keeps until it goes.
+QList<SheetPage> signIn(QObject& sessions);
+
+} // namespace SheetPages
