@@ -20,6 +20,17 @@ public:
     // nothing behind, so the next read tries again.
     template <typename T> T& read(const Provider<T>& provider) { return *static_cast<T*>(_read(provider)); }
 
+    // As read, but the object being built does not come to depend on it: for
+    // a holder that follows another's state and must outlive a rebuild of it
+    // (the ticket is not thrown away with a rebuilt sign-in holder).
+    template <typename T> T& readWithoutDepending(const Provider<T>& provider)
+    {
+        if (Entry* entry = _find(provider)) {
+            return *static_cast<T*>(entry->object.get());
+        }
+        return *static_cast<T*>(_build(provider));
+    }
+
     // The object `provider` has built here, or nullptr when there is none. It
     // never builds, and never makes the object being built depend on it: for
     // lookups a holder makes when it acts rather than when it is built (a task

@@ -8,7 +8,9 @@
 #include "core/utils/clock.h"
 #include "core/utils/json_read.h"
 #include "core/utils/money.h"
+#include "pos/providers/auth_notifier.h"
 #include "pos/providers/config_provider.h"
+#include "pos/providers/pos_settings_notifier.h"
 #include "pos/repositories/order_repository.h"
 
 #include <QDebug>
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <stdexcept>
 #include <utility>
 
@@ -135,6 +138,41 @@ CartNotifier::CartNotifier(const Clock& clock, MicrosecondClock microseconds, QO
 const std::optional<CartState>& CartNotifier::parkedTicket() const
 {
     return _parkedTicket;
+}
+
+void CartNotifier::followSignIn(const AuthNotifier& auth)
+{
+    connect(&auth, &NotifierBase::changed, this, [this, &auth] { _onSignInChanged(auth); });
+    _onSignInChanged(auth);
+}
+
+void CartNotifier::followSettings(const PosSettingsNotifier& settings)
+{
+    connect(&settings, &NotifierBase::changed, this, [this, &settings] { _onSettingsChanged(settings); });
+    _onSettingsChanged(settings);
+}
+
+// A PIN digit typed keeps the map object; a loaded bootstrap brings a new one.
+void CartNotifier::_onSignInChanged(const AuthNotifier& auth)
+{
+    const std::shared_ptr<const Json> tax = auth.state().taxConfig;
+    const bool isNew = tax && tax != _followedTaxConfig;
+    _followedTaxConfig = tax;
+    if (isNew) {
+        setTaxFromBootstrap(*tax);
+    }
+}
+
+// A ticket in progress keeps its order type. An empty default is no order
+// type to ring up under, so it changes nothing.
+void CartNotifier::_onSettingsChanged(const PosSettingsNotifier& settings)
+{
+    const QString orderType = settings.state().defaultOrderType;
+    const bool isChanged = orderType != _followedDefaultOrderType;
+    _followedDefaultOrderType = orderType;
+    if (isChanged && !orderType.isEmpty() && isCartEmpty()) {
+        setOrderType(orderType);
+    }
 }
 
 void CartNotifier::addItem(const MenuItem& item, QList<SelectedOption> options, std::optional<QString> instructions,
@@ -501,7 +539,19 @@ void CartNotifier::_setParked(std::optional<CartState> parked, quint64 parkedTic
     emit parkedTicketChanged();
 }
 
-const Provider<CartNotifier> cartProvider{"cartProvider", [](ProviderContainer& container) {
-                                              return std::make_unique<CartNotifier>(container.read(clockProvider),
-                                                                                    systemMicroseconds);
-                                          }};
+// The sign-in holder and the settings are followed, not depended on: a
+// rebuild of either (a new API client rebuilds the sign-in holder) must not
+// rebuild the cart and throw the ticket away.
+const Provider<CartNotifier> cartProvider{
+    "cartProvider", [](ProviderContainer& container) {
+        auto cart = std::make_unique<CartNotifier>(container.read(clockProvider), systemMicroseconds);
+        try {
+            cart->followSignIn(container.readWithoutDepending(authProvider));
+            cart->followSettings(container.readWithoutDepending(posSettingsProvider));
+        } catch (const std::exception& error) {
+            qWarning().noquote() << QStringLiteral(
+                                        "⚠️ [CartNotifier]: not following the sign-in state and settings: %1")
+                                        .arg(QString::fromUtf8(error.what()));
+        }
+        return cart;
+    }};

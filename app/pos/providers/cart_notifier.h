@@ -15,10 +15,13 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class AuthNotifier;
 class Clock;
 class OrderRepository;
+class PosSettingsNotifier;
 struct MenuItem;
 struct OrderDetail;
 
@@ -39,6 +42,15 @@ public:
     // The held ticket, or none; changed only through parkTicket and
     // recallParkedTicket, and parkedTicketChanged() tells when.
     const std::optional<CartState>& parkedTicket() const;
+
+    // Applies the sign-in state's tax configuration, then every new one it
+    // publishes (a new map object, even with equal content), also in the
+    // middle of a ticket; a sign-in change keeping the map changes nothing.
+    // `auth` must outlive the subscription or end it by dying.
+    void followSignIn(const AuthNotifier& auth);
+    // Applies the settings' default order type, then every change of it
+    // while the ticket has no lines. `settings` as `auth` above.
+    void followSettings(const PosSettingsNotifier& settings);
 
     // Raises the first unsent line with the same selection, else appends a
     // line. A quantity below 1 does nothing.
@@ -93,6 +105,8 @@ signals:
     void parkedTicketChanged();
 
 private:
+    void _onSignInChanged(const AuthNotifier& auth);
+    void _onSettingsChanged(const PosSettingsNotifier& settings);
     QCoro::Task<FireBatchResult> _fireLaterRound(CartState ticket, OrderRepository& orders);
     QCoro::Task<FireBatchResult> _fireFirstRound(CartState ticket, std::optional<qint64> staffId,
                                                  OrderRepository& orders, std::optional<qint64> shiftId);
@@ -117,7 +131,13 @@ private:
     quint64 _ticketId = 0;
     quint64 _parkedTicketId = 0;
     quint64 _lastTicketId = 0;
+    // What the followed holders published last; told apart by identity for
+    // the tax map, by value for the order type.
+    std::shared_ptr<const Json> _followedTaxConfig;
+    std::optional<QString> _followedDefaultOrderType;
 };
 
-// The one ticket of the application, for the whole life of the container.
+// The one ticket of the application, for the whole life of the container:
+// it follows the sign-in state and the settings without being rebuilt with
+// them.
 extern const Provider<CartNotifier> cartProvider;

@@ -69,6 +69,12 @@ const Provider<Service> lookingUpProvider{"lookingUpProvider", [](ProviderContai
                                                                                container.find(repositoryProvider));
                                           }};
 
+// Follows the repository, building it when needed, without being rebuilt with it.
+const Provider<Service> followingProvider{"followingProvider", [](ProviderContainer& container) {
+                                              return std::make_unique<Service>(
+                                                  "follower", &container.readWithoutDepending(repositoryProvider));
+                                          }};
+
 const Provider<Service> selfReadingProvider{"selfReadingProvider", [](ProviderContainer& container) {
                                                 return std::make_unique<Service>("self",
                                                                                  &container.read(selfReadingProvider));
@@ -164,6 +170,21 @@ TEST_F(ProviderContainerTest, FindHandsOutOnlyWhatIsBuiltAndMakesNoDependency)
     EXPECT_EQ(log.events, (std::vector<std::string>{"destroy repository"}));
     EXPECT_EQ(container.find(repositoryProvider), nullptr);
     EXPECT_EQ(&container.read(lookingUpProvider), &lookup);
+}
+
+TEST_F(ProviderContainerTest, ReadWithoutDependingBuildsWhatIsMissingAndMakesNoDependency)
+{
+    ProviderContainer container;
+    Service& follower = container.read(followingProvider);
+    Service& repository = container.read(repositoryProvider);
+    EXPECT_EQ(follower.dependency(), &repository);
+    EXPECT_EQ(log.events, (std::vector<std::string>{"build database", "build repository", "build follower"}));
+    log.events.clear();
+
+    container.invalidate(databaseProvider);
+
+    EXPECT_EQ(log.events, (std::vector<std::string>{"destroy repository", "destroy database"}));
+    EXPECT_EQ(&container.read(followingProvider), &follower);
 }
 
 TEST_F(ProviderContainerTest, InvalidatingAnUnbuiltProviderChangesNothing)

@@ -1,9 +1,16 @@
 #include "pos/providers/cart_notifier.h"
 
 #include "core/models/order_detail.h"
+#include "pos/providers/auth_notifier.h"
+#include "pos/providers/pos_settings_notifier.h"
+#include "pos/providers/register_fixture.h"
+#include "pos/providers/repository_providers.h"
 #include "pos/providers/seed_menu_items.h"
+#include "pos/repositories/local_settings_repository.h"
+#include "support/await.h"
 #include "support/manual_clock.h"
 #include "support/qstring_printer.h"
+#include "support/wait_until.h"
 
 #include <QSet>
 
@@ -401,6 +408,96 @@ TEST_F(CartTest, LoadingDropsWhatTheOrderDoesNotCarry)
     EXPECT_EQ(ticket.activeOrderId, std::nullopt);
     EXPECT_EQ(ticket.offlineClientUuid, std::nullopt);
     EXPECT_TRUE(ticket.isRecalledOrder);
+}
+
+// The application's cart, following the register's sign-in state and
+// settings (the seed's tax: 16 % cash, 5 % card).
+class CartFollowing : public test::RegisterFixture {
+protected:
+    CartFollowing()
+        : _cart(read(cartProvider))
+        , _auth(read(authProvider))
+    {
+        EXPECT_TRUE(test::waitUntil(&_auth, &NotifierBase::changed, [this] { return _auth.state().isLiveBootstrap; }));
+        // Queued behind the live bootstrap's cache write, which then has ended.
+        test::await(read(localSettingsRepositoryProvider).getCachedBootstrap());
+    }
+
+    // The live bootstrap of the next loads, with `tax` as its tax map.
+    Json serveTax(Json tax)
+    {
+        Json bootstrap = *_auth.state().bootstrapData;
+        bootstrap["tax"] = std::move(tax);
+        _backend.setReply(QStringLiteral("GET"), QStringLiteral("/bootstrap"), {.body = {{"data", bootstrap}}});
+        return bootstrap;
+    }
+
+    CartNotifier& _cart;
+    AuthNotifier& _auth;
+};
+
+TEST_F(CartFollowing, ANewTaxMapMidTicketResetsTheRateAndAPinDigitDoesNot)
+{
+    ASSERT_DOUBLE_EQ(_cart.state().cashTaxRate, 16);
+    _cart.addItem(karahi);
+    _cart.setPaymentMethodTax(QStringLiteral("card"));
+
+    _auth.appendDigit(QStringLiteral("1"));
+    EXPECT_DOUBLE_EQ(_cart.state().taxRate, 5);
+
+    // Reloaded: a new map object, with the same content.
+    test::await(_auth.loadStaff());
+    EXPECT_DOUBLE_EQ(_cart.state().taxRate, 16);
+    EXPECT_EQ(_cart.state().items.size(), 1);
+
+    // A wrongly typed rate keeps the tax, and the sign-in load goes on to
+    // cache the bootstrap it published.
+    const Json unreadable = serveTax({{"is_tax_enabled", true}, {"cash_tax_rate", "18%"}, {"card_tax_rate", 9}});
+    test::await(_auth.loadStaff());
+    EXPECT_EQ(*_auth.state().taxConfig, unreadable.at("tax"));
+    EXPECT_DOUBLE_EQ(_cart.state().cashTaxRate, 16);
+    EXPECT_DOUBLE_EQ(_cart.state().cardTaxRate, 5);
+    EXPECT_EQ(test::await(read(localSettingsRepositoryProvider).getCachedBootstrap()), unreadable);
+}
+
+TEST_F(CartFollowing, TheTicketOutlivesARebuiltSignInHolder)
+{
+    _cart.addItem(karahi);
+
+    container().invalidate(authProvider);
+
+    EXPECT_EQ(&read(cartProvider), &_cart);
+    EXPECT_EQ(_cart.state().items.size(), 1);
+}
+
+TEST_F(CartFollowing, TakesANewDefaultOrderTypeOnlyOnAnEmptyTicket)
+{
+    PosSettingsNotifier& settings = read(posSettingsProvider);
+    ASSERT_EQ(_cart.state().orderType, QStringLiteral("dinein"));
+    struct Case {
+        const char* name;
+        bool hasLine;
+        const char* defaultOrderType;
+        const char* expectedOrderType;
+    };
+    // In sequence: each default is compared with the one before.
+    const Case cases[] = {
+        {"an empty ticket takes it", false, "delivery", "delivery"},
+        {"a ticket in progress keeps its type", true, "pickup", "counter"},
+        {"an unchanged default is not applied again", false, "pickup", "counter"},
+        {"an empty default changes nothing", false, "", "counter"},
+    };
+    for (const Case& c : cases) {
+        _cart.clearCart();
+        _cart.setOrderType(QStringLiteral("counter"));
+        if (c.hasLine) {
+            _cart.addItem(karahi);
+        }
+        Json bootstrap = *_auth.state().bootstrapData;
+        bootstrap["settings"]["default_order_type"] = c.defaultOrderType;
+        settings.updateFromBootstrap(bootstrap);
+        EXPECT_EQ(_cart.state().orderType, QString::fromUtf8(c.expectedOrderType)) << c.name;
+    }
 }
 
 } // namespace

@@ -1,0 +1,119 @@
+#include "pos/providers/station_coordinator.h"
+
+#include "core/api/api_exception.h"
+#include "core/state/provider_container.h"
+#include "core/utils/detached_task.h"
+#include "pos/providers/auth_notifier.h"
+#include "pos/providers/cart_notifier.h"
+#include "pos/providers/catalog_notifier.h"
+#include "pos/providers/customer_notifier.h"
+#include "pos/providers/pos_settings_notifier.h"
+#include "pos/providers/repository_providers.h"
+#include "pos/providers/shift_notifier.h"
+#include "pos/repositories/outbox_repository.h"
+
+#include <QPointer>
+
+namespace {
+
+const QString source = QStringLiteral("StationCoordinator");
+const QString dineIn = QStringLiteral("dinein");
+const QString collection = QStringLiteral("collection");
+const QString delivery = QStringLiteral("delivery");
+
+void applyTaxOf(const Json& bootstrap, CartNotifier& cart)
+{
+    const auto tax = bootstrap.find("tax");
+    if (tax != bootstrap.end() && tax->is_object()) {
+        cart.setTaxFromBootstrap(*tax);
+    }
+}
+
+} // namespace
+
+StationCoordinator::StationCoordinator(ProviderContainer& container, QObject* parent)
+    : QObject(parent)
+    , _container(container)
+{
+}
+
+QCoro::Task<> StationCoordinator::switchStationAndRefresh(AvailableLocation location, AvailableTerminal terminal)
+{
+    const QPointer<StationCoordinator> self(this);
+    co_await _refuseWhileOutboxWaits();
+    if (!self) {
+        co_return;
+    }
+    auto switching = _container.read(authProvider)
+                         .switchStation(location.id, std::move(location.name), std::move(terminal.name), terminal.id);
+    const Json bootstrap = co_await std::move(switching);
+    if (!self) {
+        co_return;
+    }
+    _container.read(posSettingsProvider).updateFromBootstrap(bootstrap);
+    CartNotifier& cart = _container.read(cartProvider);
+    cart.clearCart();
+    applyTaxOf(bootstrap, cart);
+    _applyOrderTypeOfNewStation(cart);
+    co_await _reloadStationData();
+}
+
+QCoro::Task<> StationCoordinator::refreshCurrentStation()
+{
+    const QPointer<StationCoordinator> self(this);
+    co_await _container.read(authProvider).loadStaff();
+    if (!self) {
+        co_return;
+    }
+    if (const std::shared_ptr<const Json> bootstrap = _container.read(authProvider).state().bootstrapData) {
+        PosSettingsNotifier& settings = _container.read(posSettingsProvider);
+        settings.updateFromBootstrap(*bootstrap);
+        CartNotifier& cart = _container.read(cartProvider);
+        const QString defaultOrderType = settings.state().defaultOrderType;
+        if (cart.isCartEmpty() && !defaultOrderType.isEmpty()) {
+            cart.setOrderType(defaultOrderType);
+        }
+        applyTaxOf(*bootstrap, cart);
+    }
+    co_await _reloadStationData();
+}
+
+QCoro::Task<> StationCoordinator::_refuseWhileOutboxWaits()
+{
+    const int pending = co_await _container.read(outboxRepositoryProvider).getPendingCount();
+    if (pending > 0) {
+        throw ApiException(pendingOutboxCode,
+                           QStringLiteral("Cannot switch station: %1 offline record(s) pending "
+                                          "sync. Please reconnect to the internet to flush "
+                                          "orders first.")
+                               .arg(pending));
+    }
+}
+
+void StationCoordinator::_applyOrderTypeOfNewStation(CartNotifier& cart)
+{
+    const PosSettingsModel& settings = _container.read(posSettingsProvider).state();
+    if (!settings.defaultOrderType.isEmpty()) {
+        cart.setOrderType(settings.defaultOrderType);
+    } else if (cart.state().orderType == dineIn && !settings.hasDinein) {
+        cart.setOrderType(settings.hasCollection ? collection : delivery);
+    }
+}
+
+QCoro::Task<> StationCoordinator::_reloadStationData()
+{
+    const QPointer<StationCoordinator> self(this);
+    co_await _container.read(catalogProvider).loadCatalog();
+    if (!self) {
+        co_return;
+    }
+    co_await _container.read(shiftProvider).checkCurrentShift();
+    if (!self) {
+        co_return;
+    }
+    runDetached(_container.read(customerProvider).prefetchCustomers(), source);
+}
+
+const Provider<StationCoordinator> stationCoordinatorProvider{
+    "stationCoordinatorProvider",
+    [](ProviderContainer& container) { return std::make_unique<StationCoordinator>(container); }};
