@@ -1,7 +1,9 @@
 #include "core/storage/local_database_service.h"
 
+#include "core/services/telemetry_service.h"
 #include "core/storage/database_error.h"
 #include "core/storage/local_database_schema.h"
+#include "core/utils/detached_task.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -9,11 +11,14 @@
 #include <QFile>
 #include <QMetaObject>
 #include <QObject>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 #include <atomic>
+#include <memory>
 
 namespace {
 
@@ -139,8 +144,9 @@ void applySchema(Db& database)
 
 // Work left "syncing" by a stopped register is offered again, finished work
 // older than a week is pruned, and a server copy ("srv_<id>") of an order this
-// terminal made itself is dropped.
-void heal(Db& database)
+// terminal made itself is dropped. Yields the error of a step that failed; the
+// steps after it are skipped for this open.
+std::optional<QString> heal(Db& database)
 {
     const QString prunedBefore = QDateTime::currentDateTime().addSecs(-prunedAfterSeconds).toString(Qt::ISODateWithMs);
     try {
@@ -153,10 +159,22 @@ void heal(Db& database)
                            "AND server_order_id IN (SELECT server_order_id FROM local_orders "
                            "WHERE client_uuid NOT LIKE 'srv_%' AND server_order_id IS NOT NULL)"));
     } catch (const DatabaseError& error) {
-        qDebug().noquote() << QStringLiteral(
-                                  "⚠️ [LocalDatabaseService]: Warning during outbox self-healing/pruning: %1")
-                                  .arg(QString::fromUtf8(error.what()));
+        return QString::fromUtf8(error.what());
     }
+    return std::nullopt;
+}
+
+const QString source = QStringLiteral("LocalDatabaseService");
+
+// Said where staff and support see it, never only in the debug log.
+void logAndReport(const QString& problem)
+{
+    qWarning().noquote() << QStringLiteral("⚠️ [%1]: %2").arg(source, problem);
+    runDetached(
+        [](QString text) -> QCoro::Task<> {
+            co_await TelemetryService::captureException(std::make_exception_ptr(DatabaseError(text)), QString());
+        }(problem),
+        source);
 }
 
 QString nextConnectionName()
@@ -178,7 +196,7 @@ public:
 
     Db* database() { return _database ? &*_database : nullptr; }
 
-    void open()
+    OpenReport open()
     {
         close();
         const QString path = prepareDatabaseFile();
@@ -202,7 +220,7 @@ public:
             throw;
         }
         restrictDatabaseFiles(path);
-        heal(*_database);
+        return {.path = path, .healingFailure = heal(*_database)};
     }
 
     void close()
@@ -222,7 +240,8 @@ private:
 };
 
 LocalDatabaseService::LocalDatabaseService()
-    : _worker(new Worker)
+    : QObject(nullptr)
+    , _worker(new Worker)
 {
     _thread.setObjectName(QStringLiteral("LocalDatabase"));
     _worker->moveToThread(&_thread);
@@ -248,21 +267,70 @@ QCoro::Task<> LocalDatabaseService::database()
         ++_openAttempt;
         _pendingOpen = _startOpen();
     }
-    const QFuture<void> pending = *_pendingOpen;
+    const QFuture<OpenReport> pending = *_pendingOpen;
     const quint64 attempt = _openAttempt;
+    OpenReport report;
     try {
-        co_await pending;
+        report = co_await pending;
     } catch (...) {
         _settleOpen(attempt, false);
         throw;
     }
-    _settleOpen(attempt, true);
+    if (_settleOpen(attempt, true)) {
+        _afterOpen(report);
+    }
+}
+
+const DatabaseIntegrity& LocalDatabaseService::integrity() const
+{
+    return _integrity;
+}
+
+const std::optional<QString>& LocalDatabaseService::healingFailure() const
+{
+    return _healingFailure;
+}
+
+void LocalDatabaseService::_afterOpen(const OpenReport& report)
+{
+    _healingFailure = report.healingFailure;
+    if (report.healingFailure) {
+        const QString error = *report.healingFailure;
+        logAndReport(QStringLiteral("Warning during outbox self-healing/pruning: %1").arg(error));
+        emit healingFailed(error);
+    }
+    runDetached(_checkIntegrity(report.path), source);
+}
+
+QCoro::Task<> LocalDatabaseService::_checkIntegrity(QString path)
+{
+    const QPointer<LocalDatabaseService> self(this);
+    auto promise = std::make_shared<QPromise<DatabaseIntegrity>>();
+    const QFuture<DatabaseIntegrity> checked = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, path] {
+        promise->addResult(DatabaseIntegrityCheck::quickCheck(path));
+        promise->finish();
+    });
+    const DatabaseIntegrity integrity = co_await checked;
+    if (!self) {
+        co_return;
+    }
+    if (integrity.verdict == DatabaseIntegrity::Verdict::damaged) {
+        logAndReport(QStringLiteral("The local database file %1 is damaged: %2")
+                         .arg(path, integrity.problems.join(QStringLiteral("; "))));
+    } else if (integrity.verdict == DatabaseIntegrity::Verdict::unchecked) {
+        logAndReport(QStringLiteral("The local database file %1 could not be checked: %2")
+                         .arg(path, integrity.problems.join(QStringLiteral("; "))));
+    }
+    _integrity = integrity;
+    emit integrityChecked(integrity);
 }
 
 QCoro::Task<> LocalDatabaseService::close()
 {
     if (_pendingOpen) {
-        const QFuture<void> pending = *_pendingOpen;
+        const QFuture<OpenReport> pending = *_pendingOpen;
         try {
             co_await pending;
         } catch (...) {
@@ -301,16 +369,16 @@ Db& LocalDatabaseService::_requireOpen(Db* database)
     return *database;
 }
 
-QFuture<void> LocalDatabaseService::_startOpen()
+QFuture<LocalDatabaseService::OpenReport> LocalDatabaseService::_startOpen()
 {
-    auto promise = std::make_shared<QPromise<void>>();
-    const QFuture<void> opened = promise->future();
+    auto promise = std::make_shared<QPromise<OpenReport>>();
+    const QFuture<OpenReport> opened = promise->future();
     promise->start();
     QMetaObject::invokeMethod(
         _worker,
         [promise, worker = _worker] {
             try {
-                worker->open();
+                promise->addResult(worker->open());
             } catch (...) {
                 promise->setException(std::current_exception());
             }
@@ -320,10 +388,12 @@ QFuture<void> LocalDatabaseService::_startOpen()
     return opened;
 }
 
-void LocalDatabaseService::_settleOpen(quint64 attempt, bool isOpen)
+bool LocalDatabaseService::_settleOpen(quint64 attempt, bool isOpen)
 {
-    if (attempt == _openAttempt && _pendingOpen) {
-        _pendingOpen.reset();
-        _isOpen = isOpen;
+    if (attempt != _openAttempt || !_pendingOpen) {
+        return false;
     }
+    _pendingOpen.reset();
+    _isOpen = isOpen;
+    return true;
 }
