@@ -34,6 +34,16 @@ void FakeBackend::queueReply(const QString& method, const QString& path, Scripte
     _server->queueReply(method, path, std::move(reply));
 }
 
+void FakeBackend::limitRequests(int count, ScriptedReply reply)
+{
+    _server->limitRequests(count, std::move(reply));
+}
+
+void FakeBackend::setConflictOnRepeatedKey(bool isConflict)
+{
+    _server->setConflictOnRepeatedKey(isConflict);
+}
+
 QList<RecordedRequest> FakeBackend::requests() const
 {
     return _server->requests();

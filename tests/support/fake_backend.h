@@ -35,6 +35,11 @@ public:
     void setReply(const QString& method, const QString& path, ScriptedReply reply); // every time
     void queueReply(const QString& method, const QString& path,
                     ScriptedReply reply); // next call only (FIFO), then falls back
+    // The next `count` requests of any route get `reply` and change nothing; 0 ends it.
+    void limitRequests(int count, ScriptedReply reply);
+    // A request repeated under its idempotency key is answered 409 instead of
+    // with its first answer.
+    void setConflictOnRepeatedKey(bool isConflict);
 
     QList<RecordedRequest> requests() const;                                             // in arrival order
     QList<RecordedRequest> requestsTo(const QString& method, const QString& path) const; // path relative to /api/pos/v1

@@ -37,6 +37,12 @@ public:
     // `path` is relative to the API prefix and may hold wildcards ("/orders/*/void").
     void setReply(const QString& method, const QString& path, ScriptedReply reply);
     void queueReply(const QString& method, const QString& path, ScriptedReply reply);
+    // The next `count` requests to the API, whatever their route, get `reply`
+    // and change nothing (a back end limiting its rate); 0 ends the limit.
+    void limitRequests(int count, ScriptedReply reply);
+    // A request repeated under its idempotency key is answered 409 instead of
+    // with the first answer again; it changes nothing either way.
+    void setConflictOnRepeatedKey(bool isConflict);
 
     QList<RecordedRequest> requests() const;
     QList<RecordedRequest> requestsTo(const QString& method, const QString& path) const;
@@ -68,6 +74,8 @@ private:
     QList<RecordedRequest> _requests;
     std::vector<Script> _standingReplies;
     std::deque<Script> _queuedReplies;
+    int _limitedRequests = 0;
+    ScriptedReply _limitReply;
     SeedRoutes _seedRoutes;
 };
 

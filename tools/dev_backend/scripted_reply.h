@@ -3,8 +3,10 @@
 #include "core/utils/json.h"
 
 #include <QByteArray>
+#include <QList>
 
 #include <optional>
+#include <utility>
 
 namespace dev_backend {
 
@@ -17,6 +19,11 @@ struct ScriptedReply {
     int delayMs = 0;             // wait this long before answering (past a receive time-out)
     bool dropConnection = false; // close the socket without answering
     bool cutOffBody = false;     // announce the full Content-Length, send half, then close
+    // Further header fields ("Retry-After", "Location").
+    QList<std::pair<QByteArray, QByteArray>> headers = {};
+    // The seed routes still do the work at once; their answer is what is sent,
+    // after `delayMs` and with `headers`: a late answer.
+    bool isLateAnswer = false;
 };
 
 } // namespace dev_backend

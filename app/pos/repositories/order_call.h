@@ -13,26 +13,20 @@
 // How a failed back-end call of the order repository is taken.
 namespace OrderCall {
 
-// A 4xx answer is a refusal: the operation's local writes are taken back and
-// the error reaches the caller. 409 is the answer to a repeated idempotency
-// key, so the work may well be on the back end already: not a refusal.
-inline bool isRefusal(const ApiException& error)
-{
-    const int status = error.status().value_or(0);
-    return status >= 400 && status <= 499 && status != 409;
-}
-
 template <typename T> struct Outcome {
-    std::optional<T> value;                  // the call and its reply handling succeeded
-    std::optional<ApiException> clientError; // the back end answered with a 4xx
+    std::optional<T> value;              // the call and its reply handling succeeded
+    std::optional<ApiException> refusal; // the back end said no
 
-    bool isRefused() const { return clientError && isRefusal(*clientError); }
+    // The operation's local writes are taken back and the error reaches the caller.
+    bool isRefused() const { return refusal.has_value(); }
 };
 
-// Awaits a back-end call together with the handling of its reply. A 4xx answer
-// is kept for the caller; every other failure (no answer, a 5xx, a reply that
-// cannot be read, a local write after the reply) is logged and leaves both
-// members empty: the caller goes the offline way.
+// Awaits a back-end call together with the handling of its reply. A refusal
+// is kept for the caller. Every other failure is logged and leaves both members
+// empty, and the caller goes the offline way: no answer, a 5xx, 408 or 429, a
+// reply that cannot be used, a local write after the reply, and 409 (the back
+// end already holds the work of this idempotency key, so nothing it did may be
+// taken back; the outbox sends it again under that key and learns the ids).
 template <typename T> QCoro::Task<Outcome<T>> attempt(QCoro::Task<T> call, const char* what)
 {
     Outcome<T> outcome;
@@ -40,9 +34,8 @@ template <typename T> QCoro::Task<Outcome<T>> attempt(QCoro::Task<T> call, const
     try {
         outcome.value = co_await std::move(call);
     } catch (const ApiException& error) {
-        const int status = error.status().value_or(0);
-        if (status >= 400 && status <= 499) {
-            outcome.clientError = error;
+        if (error.isRefusal()) {
+            outcome.refusal = error;
         }
         failure = error.toString();
     } catch (const std::exception& error) {

@@ -2,6 +2,7 @@
 
 #include "core/api/api_client.h"
 #include "core/api/api_endpoints.h"
+#include "core/api/reply_id.h"
 #include "core/config/terminal_config_service.h"
 #include "core/models/payment_method.h"
 #include "core/storage/pin_sealer.h"
@@ -141,6 +142,20 @@ Json checkoutPayload(const CheckoutDraft& draft, qint64 orderId, const OrderShif
     }
     addOpenShift(payload, shift);
     return payload;
+}
+
+// The reply as the cashier is shown it: under the order's number, and with the
+// figures priced here when the back end sent none, never a total of 0.
+Json withOrderFigures(Json body, qint64 orderId, const OrderPrice& price)
+{
+    body["order_id"] = orderId;
+    if (!body.contains("total") || body.at("total").is_null()) {
+        body["subtotal"] = price.subtotal;
+        body["discount_amount"] = price.discount;
+        body["tax_amount"] = price.tax;
+        body["total"] = price.total;
+    }
+    return body;
 }
 
 // A sale's money: cash into the drawer, a credit sale onto the customer's
@@ -337,26 +352,25 @@ QCoro::Task<CheckoutResult> OrderRepository::_checkout(CheckoutDraft draft)
     if (outcome.value) {
         co_return *outcome.value;
     }
-    if (outcome.clientError) {
-        // 409 answers a repeated key: the back end may hold the sale, so it stays.
-        if (outcome.isRefused()) {
-            co_await _takeBack(_undoCheckout(saved, draft.till));
-        }
-        throw *outcome.clientError;
+    if (outcome.isRefused()) {
+        co_await _takeBack(_undoCheckout(saved, draft.till));
+        throw *outcome.refusal;
     }
     co_return _offlineResult(draft);
 }
 
+// A new sale counts as done only under the number the back end gave it; a
+// settlement keeps the order's number unless the reply names another.
 QCoro::Task<CheckoutResult> OrderRepository::_sendCheckout(const CheckoutDraft& draft)
 {
     const Json reply = co_await _api.post(draft.path, draft.body, _headers(draft.outboxClientUuid));
-    const qint64 orderId = readInt(unwrapData(reply), "order_id", draft.knownOrderId);
-    if (orderId > 0) {
-        co_await _localOrders.markOrderSynced(draft.row.clientUuid, orderId);
-        co_await _outbox.markStatus(draft.outboxClientUuid, QStringLiteral("synced"));
-    }
-    co_return CheckoutResult::fromJson(reply, draft.request.paymentMethod, draft.request.amountTendered,
-                                       draft.request.changeDue);
+    const Json& body = unwrapData(reply);
+    const qint64 orderId = draft.knownOrderId > 0 ? ReplyId::optional(body, "order_id").value_or(draft.knownOrderId)
+                                                  : ReplyId::required(body, "order_id");
+    co_await _localOrders.markOrderSynced(draft.row.clientUuid, orderId);
+    co_await _outbox.markStatus(draft.outboxClientUuid, QStringLiteral("synced"));
+    co_return CheckoutResult::fromJson(withOrderFigures(body, orderId, draft.price), draft.request.paymentMethod,
+                                       draft.request.amountTendered, draft.request.changeDue);
 }
 
 QCoro::Task<> OrderRepository::_undoCheckout(SavedOrder saved, TillEffects till)

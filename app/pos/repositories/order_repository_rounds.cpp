@@ -44,9 +44,16 @@ void appendMembers(Json& target, const Json& source)
     }
 }
 
+// The outbox key of an action on an order, and the idempotency key of its
+// first, online attempt: a retry from the outbox is the same request.
 QString fireKey(const QString& orderClientUuid, qint64 round)
 {
     return QStringLiteral("fire_%1_%2").arg(orderClientUuid).arg(round);
+}
+
+QString voidKey(const QString& orderClientUuid)
+{
+    return QStringLiteral("void_") + orderClientUuid;
 }
 
 // A queued creation the drain has picked up or delivered is not rewritten.
@@ -272,17 +279,18 @@ QCoro::Task<FireBatchResult> OrderRepository::_sendRound(LocalOrderModel order, 
     const qint64 serverOrderId = *order.serverOrderId;
     const Json cart = toJsonArray(marked);
     const Json body{{"cart", cart}};
+    const QString key = fireKey(order.clientUuid, round);
     auto outcome = co_await OrderCall::attempt(
-        roundFromReply(_api.post(ApiEndpoints::orderFire(serverOrderId), body, _headers())), "kitchen round");
+        roundFromReply(_api.post(ApiEndpoints::orderFire(serverOrderId), body, _headers(key))), "kitchen round");
     if (outcome.value) {
         co_return *outcome.value;
     }
     if (outcome.isRefused()) {
         co_await _takeBack(_localOrders.undoSaveOrder(std::move(saved)));
-        throw *outcome.clientError;
+        throw *outcome.refusal;
     }
     const Json queuedRound{{"order_id", serverOrderId}, {"cart", cart}};
-    co_await _enqueueSealed(orderFireAction, fireKey(order.clientUuid, round), queuedRound);
+    co_await _enqueueSealed(orderFireAction, key, queuedRound);
     co_return localRound(round, serverOrderId, std::move(marked));
 }
 
@@ -322,25 +330,26 @@ QCoro::Task<> OrderRepository::_queueLocalVoid(LocalOrderModel order, OrderVoidP
     }
     Json voided = orderReference(order);
     appendMembers(voided, payload.toJson());
-    co_await _enqueueSealed(orderVoidAction, QStringLiteral("void_") + order.clientUuid, std::move(voided));
+    co_await _enqueueSealed(orderVoidAction, voidKey(order.clientUuid), std::move(voided));
 }
 
 QCoro::Task<> OrderRepository::_sendVoid(LocalOrderModel order, OrderVoidPayload payload, TillEffects effects)
 {
     const qint64 serverOrderId = *order.serverOrderId;
     const Json body = payload.toJson();
+    const QString key = voidKey(order.clientUuid);
     auto outcome =
-        co_await OrderCall::attempt(_api.post(ApiEndpoints::orderVoid(serverOrderId), body, _headers()), "void");
+        co_await OrderCall::attempt(_api.post(ApiEndpoints::orderVoid(serverOrderId), body, _headers(key)), "void");
     if (outcome.value) {
         co_return;
     }
     if (outcome.isRefused()) {
         co_await _takeBack(_restoreOrder(std::move(order), effects));
-        throw *outcome.clientError;
+        throw *outcome.refusal;
     }
     Json voided = orderReference(order);
     appendMembers(voided, body);
-    co_await _enqueueSealed(orderVoidAction, QStringLiteral("void_") + order.clientUuid, std::move(voided));
+    co_await _enqueueSealed(orderVoidAction, key, std::move(voided));
 }
 
 QCoro::Task<Json> OrderRepository::refundOrder(OrderRefundPayload payload, std::optional<QString> clientUuid)
@@ -367,7 +376,8 @@ QCoro::Task<Json> OrderRepository::refundOrder(OrderRefundPayload payload, std::
 QCoro::Task<Json> OrderRepository::_sendRefund(LocalOrderModel order, OrderRefundPayload payload, RefundOutcome refund,
                                                TillEffects effects)
 {
-    auto sent = co_await OrderCall::attempt(_postRefund(*order.serverOrderId, order.clientUuid, payload.toJson(),
+    const QString key = _refundKey(order.clientUuid);
+    auto sent = co_await OrderCall::attempt(_postRefund(*order.serverOrderId, order.clientUuid, key, payload.toJson(),
                                                         compact(refund.lines), refund.paymentStatus),
                                             "refund");
     if (sent.value) {
@@ -375,17 +385,16 @@ QCoro::Task<Json> OrderRepository::_sendRefund(LocalOrderModel order, OrderRefun
     }
     if (sent.isRefused()) {
         co_await _takeBack(_restoreOrder(std::move(order), effects));
-        throw *sent.clientError;
+        throw *sent.refusal;
     }
-    co_await _enqueueSealed(orderRefundAction, _refundKey(order.clientUuid),
-                            queuedRefund(order, payload, refund.amount));
+    co_await _enqueueSealed(orderRefundAction, key, queuedRefund(order, payload, refund.amount));
     co_return queuedOffline(refund.amount);
 }
 
-QCoro::Task<Json> OrderRepository::_postRefund(qint64 serverOrderId, QString clientUuid, Json body, QString lines,
-                                               QString localStatus)
+QCoro::Task<Json> OrderRepository::_postRefund(qint64 serverOrderId, QString clientUuid, QString key, Json body,
+                                               QString lines, QString localStatus)
 {
-    const Json reply = co_await _api.post(ApiEndpoints::orderRefund(serverOrderId), body, _headers());
+    const Json reply = co_await _api.post(ApiEndpoints::orderRefund(serverOrderId), body, _headers(key));
     const Json data = JsonRead::unwrapData(reply);
     co_await _localOrders.updateOrderStatus(clientUuid, refundStatusOf(data, localStatus), std::nullopt, lines);
     co_return data;

@@ -70,7 +70,16 @@ protected:
 
 // Faults × operations ---------------------------------------------------------
 
-enum class Fault { Unreachable, Timeout, ServerError, UnreadableReply, BadRequest, Forbidden };
+enum class Fault {
+    Unreachable,
+    Timeout,
+    ServerError,
+    UnreadableReply,
+    RequestTimeout,
+    RateLimited,
+    BadRequest,
+    Forbidden
+};
 
 struct FaultCase {
     const char* name;
@@ -191,6 +200,8 @@ const std::vector<FaultCase> faults{
     {"time-out", Fault::Timeout, false},
     {"500", Fault::ServerError, false},
     {"unreadable reply", Fault::UnreadableReply, false},
+    {"408", Fault::RequestTimeout, false},
+    {"429", Fault::RateLimited, false},
     {"400", Fault::BadRequest, true},
     {"403", Fault::Forbidden, true},
 };
@@ -213,6 +224,12 @@ protected:
             break;
         case Fault::UnreadableReply:
             reply.rawBody = QByteArray(R"({"success":true,"data":{"order_id":10)");
+            break;
+        case Fault::RequestTimeout:
+            reply = replies::failure(408, "REQUEST_TIMEOUT", "The request took too long.");
+            break;
+        case Fault::RateLimited:
+            reply = replies::tooManyRequests("30");
             break;
         case Fault::BadRequest:
             reply = replies::failure(400, "ORDER_REJECTED", "Item 403 is not available.");
