@@ -29,17 +29,17 @@
 namespace {
 
 // How the back end meets the operation's request.
-enum class Answer { accepted, refused, serverError, unreachable };
+// `unnumbered`: a success whose shift carries no id.
+enum class Answer { accepted, refused, serverError, rateLimited, unnumbered, unreachable };
 
 struct AnswerName {
     Answer answer;
     const char* name;
 };
 
-const AnswerName answerNames[] = {{Answer::accepted, "accepted"},
-                                  {Answer::refused, "refused"},
-                                  {Answer::serverError, "server error"},
-                                  {Answer::unreachable, "unreachable"}};
+const AnswerName answerNames[] = {{Answer::accepted, "accepted"},        {Answer::refused, "refused"},
+                                  {Answer::serverError, "server error"}, {Answer::rateLimited, "rate limited"},
+                                  {Answer::unnumbered, "unnumbered"},    {Answer::unreachable, "unreachable"}};
 
 std::ostream& operator<<(std::ostream& out, Answer answer)
 {
@@ -91,6 +91,11 @@ protected:
             _backend.setReply(method, path, failure(422, refusalMessage));
         } else if (answer == Answer::serverError) {
             _backend.setReply(method, path, failure(503, "Down for maintenance."));
+        } else if (answer == Answer::rateLimited) {
+            _backend.setReply(method, path, failure(429, "Too many requests."));
+        } else if (answer == Answer::unnumbered) {
+            _backend.setReply(method, path,
+                              {.body = Json{{"success", true}, {"data", {{"shift", {{"status", "open"}}}}}}});
         } else if (answer == Answer::unreachable) {
             goOffline();
         }
@@ -209,8 +214,8 @@ TEST_P(ShiftOpening, OpensOnlineOrOfflineAndNeverAfterARefusal)
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, ShiftOpening,
-                         ::testing::Values(Answer::accepted, Answer::refused, Answer::serverError,
-                                           Answer::unreachable));
+                         ::testing::Values(Answer::accepted, Answer::refused, Answer::serverError, Answer::rateLimited,
+                                           Answer::unnumbered, Answer::unreachable));
 
 TEST_F(ShiftNotifierTest, AShiftOpenedOfflineByNobodyIsTheDefaultCashiers)
 {
@@ -415,8 +420,8 @@ TEST_P(Handovers, TheIncomingCashierTakesTheDrawerOnlineOrOffline)
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, Handovers,
-                         ::testing::Values(Answer::accepted, Answer::refused, Answer::serverError,
-                                           Answer::unreachable));
+                         ::testing::Values(Answer::accepted, Answer::refused, Answer::serverError, Answer::rateLimited,
+                                           Answer::unnumbered, Answer::unreachable));
 
 TEST_F(ShiftNotifierTest, AnOfflineHandoverWithAWrongPinChangesNothing)
 {
@@ -472,6 +477,10 @@ TEST_P(WasteCloses, AStaleShiftIsClosedOnlineOrOffline)
     }
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].actionType, QStringLiteral("shift_close_waste"));
+    EXPECT_EQ(rows[0].clientUuid, keyAt("waste_"));
+    if (GetParam() != Answer::unreachable) {
+        EXPECT_EQ(sentKey("POST", "/shifts/*/close-waste"), rows[0].clientUuid);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, WasteCloses,
