@@ -616,6 +616,40 @@ TEST_F(ShiftNotifierTest, ALateReplyToAnOpenOrACashDropLeavesEachEffectOnceAfter
     }
 }
 
+// The same at the shift's end: a handover and a close whose replies are lost
+// are each done once, and the incoming shift gets the back end's id.
+TEST_F(ShiftNotifierTest, ALateReplyToAHandoverOrACloseLeavesEachEffectOnceAfterTheDrain)
+{
+    openOnline();
+    test::ReplyDroppingProxy proxy(_backend.port());
+    pointApiAt(proxy.port());
+    _clock.advanceMs(1000);
+    ASSERT_TRUE(test::await(shifts().handoverShift(hinaPin, 8, QStringLiteral("Hina Tariq"))));
+    drain();
+    const std::optional<ShiftSummary> incoming = backendShift();
+    ASSERT_TRUE(incoming.has_value());
+    EXPECT_EQ(incoming->userId, 8);
+    pointApiAt(proxy.port());
+    _clock.advanceMs(1000);
+    const auto closed = test::await(shifts().closeShift(countedCash(5000)));
+    ASSERT_TRUE(closed && closed->success);
+    drain();
+
+    EXPECT_FALSE(backendShift().has_value());
+    const QList<SqlRow> local = shiftRows();
+    ASSERT_EQ(local.size(), 2);
+    EXPECT_EQ(local[1].value("server_shift_id").toLongLong(), incoming->id);
+    EXPECT_EQ(local[1].value("status").toString(), QStringLiteral("closed"));
+    for (const char* path : {"/shifts/*/handover", "/shifts/*/close"}) {
+        QSet<QString> keys;
+        for (const test::RecordedRequest& request : _backend.requestsTo("POST", path)) {
+            keys.insert(request.headers.value("x-idempotency-key"));
+        }
+        EXPECT_EQ(keys.size(), 1) << path;
+        EXPECT_FALSE(keys.contains(QString())) << path;
+    }
+}
+
 TEST_F(ShiftNotifierTest, ACheckAnsweredAfterAnOpenChangesNothing)
 {
     _backend.queueReply("GET", "/shifts/current",
