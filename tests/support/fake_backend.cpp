@@ -51,6 +51,16 @@ std::shared_ptr<ReplyHold> FakeBackend::holdNext(const QString& method, const QS
     return _server->holdNext(method, path);
 }
 
+void FakeBackend::limitRequests(int count, ScriptedReply reply)
+{
+    _server->limitRequests(count, std::move(reply));
+}
+
+void FakeBackend::setConflictOnRepeatedKey(bool isConflict)
+{
+    _server->setConflictOnRepeatedKey(isConflict);
+}
+
 QList<RecordedRequest> FakeBackend::requests() const
 {
     return _server->requests();

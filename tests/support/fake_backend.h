@@ -47,6 +47,12 @@ public:
     // ones included). False after 10 s.
     bool waitForRequests(const QString& method, const QString& path, int count = 1);
 
+    // The next `count` requests of any route get `reply` and change nothing; 0 ends it.
+    void limitRequests(int count, ScriptedReply reply);
+    // A request repeated under its idempotency key is answered 409 instead of
+    // with its first answer.
+    void setConflictOnRepeatedKey(bool isConflict);
+
     QList<RecordedRequest> requests() const;                                             // in arrival order
     QList<RecordedRequest> requestsTo(const QString& method, const QString& path) const; // path relative to /api/pos/v1
     void clearRequests();

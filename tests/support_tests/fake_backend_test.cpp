@@ -1,5 +1,6 @@
 #include "support/fake_backend.h"
 
+#include "dev_backend/replies.h"
 #include "support/await.h"
 #include "support/qstring_printer.h"
 #include "support/wait_until.h"
@@ -20,6 +21,7 @@ struct HttpResult {
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     int status = 0;
     QByteArray body;
+    QList<QNetworkReply::RawHeaderPair> headers = {};
 
     Json json() const { return Json::parse(body.cbegin(), body.cend()); }
 };
@@ -43,7 +45,7 @@ QCoro::Task<HttpResult> send(QNetworkAccessManager& manager, QString apiBaseUrl,
     std::unique_ptr<QNetworkReply> reply(manager.sendCustomRequest(request, call.method, call.body));
     co_await reply.get();
     co_return HttpResult{reply->error(), reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                         reply->isOpen() ? reply->readAll() : QByteArray()};
+                         reply->isOpen() ? reply->readAll() : QByteArray(), reply->rawHeaderPairs()};
 }
 
 class FakeBackendTest : public ::testing::Test {
@@ -176,6 +178,71 @@ TEST_F(FakeBackendTest, HoldReleasedBeforeItsRequestHoldsNothing)
 
     EXPECT_EQ(get(QStringLiteral("/catalog")).status, 200);
     EXPECT_FALSE(hold->isHolding());
+}
+
+TEST_F(FakeBackendTest, ALateAnswerComesAfterTheWorkIsDone)
+{
+    _backend.queueReply("POST", "/customers", replies::late(1000));
+
+    const HttpResult gaveUp = call({.method = "POST",
+                                    .path = "/customers",
+                                    .body = R"({"name":"Zainab Farooq","telephone":"03215550000"})",
+                                    .transferTimeoutMs = 300});
+
+    EXPECT_EQ(gaveUp.error, QNetworkReply::OperationCanceledError);
+    EXPECT_EQ(get(QStringLiteral("/customers?q=Zainab")).json().at("data").at("customers").size(), 1u);
+}
+
+TEST_F(FakeBackendTest, RepliesCarryTheirHeaderFields)
+{
+    _backend.setReply("POST", "/customers",
+                      {.status = 201, .rawBody = QByteArray(), .headers = {{"Location", "/api/pos/v1/customers/503"}}});
+
+    const HttpResult result = call({.method = "POST", .path = "/customers", .body = "{}"});
+
+    EXPECT_EQ(result.status, 201);
+    EXPECT_TRUE(result.headers.contains({"Location", "/api/pos/v1/customers/503"}));
+}
+
+TEST_F(FakeBackendTest, ALimitTurnsAwayTheNextRequestsOfAnyRouteWithoutDoingThem)
+{
+    _backend.limitRequests(2, replies::tooManyRequests("30"));
+    const HttpCall create{
+        .method = "POST", .path = "/customers", .body = R"({"name":"Zainab Farooq","telephone":"03215550000"})"};
+
+    const HttpResult first = call(create);
+    const HttpResult second = get(QStringLiteral("/bootstrap"));
+    const HttpResult third = call(create);
+
+    for (const HttpResult& turnedAway : {first, second}) {
+        EXPECT_EQ(turnedAway.status, 429);
+        EXPECT_EQ(turnedAway.json().at("code"), "TOO_MANY_REQUESTS");
+        EXPECT_TRUE(turnedAway.headers.contains({"Retry-After", "30"}));
+    }
+    EXPECT_EQ(third.status, 201);
+    EXPECT_EQ(get(QStringLiteral("/customers?q=Zainab")).json().at("data").at("customers").size(), 1u);
+}
+
+TEST_F(FakeBackendTest, ARepeatedKeyGetsTheFirstAnswerOrAConflictAndChangesNothing)
+{
+    const HttpCall create{.method = "POST",
+                          .path = "/customers",
+                          .body = R"({"name":"Zainab Farooq","telephone":"03215550000"})",
+                          .headers = {{"X-Idempotency-Key", "cust_key_1"}}};
+
+    const HttpResult first = call(create);
+    const HttpResult repeated = call(create);
+    _backend.setConflictOnRepeatedKey(true);
+    const HttpResult conflict = call(create);
+
+    EXPECT_EQ(first.status, 201);
+    EXPECT_EQ(repeated.body, first.body);
+    EXPECT_EQ(conflict.status, 409);
+    EXPECT_EQ(conflict.json().at("code"), "DUPLICATE_REQUEST");
+    const Json found = get(QStringLiteral("/customers?q=Zainab")).json().at("data").at("customers");
+    ASSERT_EQ(found.size(), 1u);
+    // The customer is known by the key it was created under.
+    EXPECT_EQ(found[0].at("client_uuid"), "cust_key_1");
 }
 
 struct FaultCase {

@@ -112,6 +112,17 @@ std::shared_ptr<ReplyHold> BackendServer::holdNext(const QString& method, const 
     return hold;
 }
 
+void BackendServer::limitRequests(int count, ScriptedReply reply)
+{
+    _limitedRequests = count;
+    _limitReply = std::move(reply);
+}
+
+void BackendServer::setConflictOnRepeatedKey(bool isConflict)
+{
+    _seedRoutes.setConflictOnRepeatedKey(isConflict);
+}
+
 QList<RecordedRequest> BackendServer::requests() const
 {
     return _requests;
@@ -203,13 +214,23 @@ ScriptedReply BackendServer::_replyFor(const RecordedRequest& request)
     if (!path) {
         return noRoute();
     }
-    if (auto queued = _takeQueuedReply(request.method, *path)) {
-        return *queued;
+    if (_limitedRequests > 0) {
+        --_limitedRequests;
+        return _limitReply;
     }
-    if (auto standing = _standingReply(request.method, *path)) {
-        return *standing;
+    std::optional<ScriptedReply> scripted = _takeQueuedReply(request.method, *path);
+    if (!scripted) {
+        scripted = _standingReply(request.method, *path);
     }
-    return _seedRoutes.answer(request, *path).value_or(noRoute());
+    if (scripted && !scripted->isLateAnswer) {
+        return *scripted;
+    }
+    ScriptedReply answer = _seedRoutes.answer(request, *path).value_or(noRoute());
+    if (scripted) {
+        answer.delayMs = scripted->delayMs;
+        answer.headers.append(scripted->headers);
+    }
+    return answer;
 }
 
 std::optional<ScriptedReply> BackendServer::_takeQueuedReply(const QString& method, const QString& path)
@@ -258,9 +279,12 @@ void BackendServer::_send(QTcpSocket* socket, const ScriptedReply& reply)
         return;
     }
     const QByteArray body = reply.rawBody.value_or(QByteArray::fromStdString(reply.body.dump()));
-    const QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status)
-        + "\r\nContent-Type: " + reply.contentType + "\r\nContent-Length: " + QByteArray::number(body.size())
-        + "\r\n\r\n";
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status)
+        + "\r\nContent-Type: " + reply.contentType + "\r\nContent-Length: " + QByteArray::number(body.size());
+    for (const auto& [name, value] : reply.headers) {
+        head += "\r\n" + name + ": " + value;
+    }
+    head += "\r\n\r\n";
     if (reply.cutOffBody) {
         socket->write(head + body.left(body.size() / 2));
         socket->disconnectFromHost();

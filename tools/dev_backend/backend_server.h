@@ -42,6 +42,12 @@ public:
     void queueReply(const QString& method, const QString& path, ScriptedReply reply);
     // The answer to the next request on the route waits until the hold is released.
     std::shared_ptr<ReplyHold> holdNext(const QString& method, const QString& path);
+    // The next `count` requests to the API, whatever their route, get `reply`
+    // and change nothing (a back end limiting its rate); 0 ends the limit.
+    void limitRequests(int count, ScriptedReply reply);
+    // A request repeated under its idempotency key is answered 409 instead of
+    // with the first answer again; it changes nothing either way.
+    void setConflictOnRepeatedKey(bool isConflict);
 
     QList<RecordedRequest> requests() const;
     QList<RecordedRequest> requestsTo(const QString& method, const QString& path) const;
@@ -93,6 +99,8 @@ private:
     std::deque<Script> _queuedReplies;
     std::vector<HeldReply> _heldReplies;
     std::vector<Hold> _holds; // in the order they were asked for
+    int _limitedRequests = 0;
+    ScriptedReply _limitReply;
     SeedRoutes _seedRoutes;
 };
 

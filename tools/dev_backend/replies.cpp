@@ -12,4 +12,18 @@ dev_backend::ScriptedReply failure(int status, const char* code, const char* mes
     return {.status = status, .body = Json{{"success", false}, {"code", code}, {"message", message}}};
 }
 
+dev_backend::ScriptedReply late(int delayMs)
+{
+    return {.delayMs = delayMs, .isLateAnswer = true};
+}
+
+dev_backend::ScriptedReply tooManyRequests(const QByteArray& retryAfter)
+{
+    dev_backend::ScriptedReply reply = failure(429, "TOO_MANY_REQUESTS", "Too many requests. Try again later.");
+    if (!retryAfter.isEmpty()) {
+        reply.headers.append({"Retry-After", retryAfter});
+    }
+    return reply;
+}
+
 } // namespace replies

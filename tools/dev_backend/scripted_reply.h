@@ -3,8 +3,10 @@
 #include "core/utils/json.h"
 
 #include <QByteArray>
+#include <QList>
 
 #include <optional>
+#include <utility>
 
 namespace dev_backend {
 
@@ -18,6 +20,11 @@ struct ScriptedReply {
     bool dropConnection = false; // close the socket without answering
     bool cutOffBody = false;     // announce the full Content-Length, send half, then close
     bool isHeld = false;         // answered only when the test releases held replies
+    // Further header fields ("Retry-After", "Location").
+    QList<std::pair<QByteArray, QByteArray>> headers = {};
+    // The seed routes still do the work at once; their answer is what is sent,
+    // after `delayMs` and with `headers`: a late answer.
+    bool isLateAnswer = false;
 };
 
 } // namespace dev_backend

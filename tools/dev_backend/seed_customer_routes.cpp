@@ -149,8 +149,13 @@ ScriptedReply SeedRoutes::_createCustomer(const RecordedRequest& request, const 
                   {"current_tab_balance", 0.0},
                   {"payment_terms_days", 30}};
     applyProfile(customer, body);
-    if (!text(body, "client_uuid").isEmpty()) {
-        customer["client_uuid"] = body.at("client_uuid");
+    // A customer made at a counter is known by the register's key for it: the
+    // body's client key, else the key the request was made under.
+    const QString clientUuid = text(body, "client_uuid").isEmpty()
+        ? request.headers.value(QStringLiteral("x-idempotency-key"))
+        : text(body, "client_uuid");
+    if (!clientUuid.isEmpty()) {
+        customer["client_uuid"] = clientUuid.toStdString();
     }
     _seed.at("customers").push_back(customer);
     return replies::success(Json{{"customer", customer}}, 201);

@@ -275,7 +275,13 @@ ScriptedReply SeedRoutes::_openShift(const RecordedRequest& request, const QStri
     if (name.empty()) {
         name = "Cashier";
     }
-    return replies::success(Json{{"shift", _startShift(terminalId, staffId, name, openingFloat->get<double>())}});
+    const qint64 shiftId = _startShift(terminalId, staffId, name, openingFloat->get<double>()).at("id").get<qint64>();
+    // Known by the register's key for it, as the request was made under it.
+    const QString shiftUuid = request.headers.value(QStringLiteral("x-idempotency-key"));
+    if (!shiftUuid.isEmpty()) {
+        _shifts.at(shiftId)["shift_uuid"] = shiftUuid.toStdString();
+    }
+    return replies::success(Json{{"shift", _shifts.at(shiftId)}});
 }
 
 ScriptedReply SeedRoutes::_closeShift(const RecordedRequest& request, const QStringList& captures)

@@ -22,10 +22,13 @@ public:
 
     // The answer for `path` (relative to the API prefix), or nothing when no route has it.
     std::optional<ScriptedReply> answer(const RecordedRequest& request, const QString& path);
+    // Answer a request repeated under its idempotency key with 409 instead of the first answer.
+    void setConflictOnRepeatedKey(bool isConflict);
 
 private:
     // A request repeated under its "X-Idempotency-Key" gets the first success
-    // again and changes nothing; requests without the key always run.
+    // again (or 409, when so switched) and changes nothing; requests without
+    // the key always run.
     ScriptedReply _answerOnce(const RecordedRequest& request, const QString& path,
                               const std::function<ScriptedReply()>& handle);
 
@@ -98,6 +101,7 @@ private:
     qint64 _nextApprovalId = 314;                        // manager and customer approvals share the numbers
     std::map<qint64, Json> _approvals;                   // by id, with their status and poll count
     std::map<QString, ScriptedReply> _idempotentReplies; // by method, path and idempotency key
+    bool _isConflictOnRepeatedKey = false;
 };
 
 } // namespace dev_backend

@@ -2,6 +2,10 @@
 
 namespace {
 
+constexpr int requestTimeout = 408;
+constexpr int repeatedKey = 409;
+constexpr int tooManyRequests = 429;
+
 const QString networkMessage =
     QStringLiteral("Unable to connect to the POS server. Please check your network connection.");
 
@@ -72,6 +76,20 @@ ApiException fromErrorReply(const HttpFailure& failure)
     return ApiException(QStringLiteral("NETWORK_ERROR"), networkMessage, failure.status);
 }
 
+ApiException::Kind kindOf(std::optional<int> status)
+{
+    if (!status || *status >= 500 || *status == requestTimeout || *status == tooManyRequests) {
+        return ApiException::Kind::transient;
+    }
+    if (*status == repeatedKey) {
+        return ApiException::Kind::repeatedKey;
+    }
+    if (*status >= 400 && *status <= 499) {
+        return ApiException::Kind::refusal;
+    }
+    return ApiException::Kind::unreadable;
+}
+
 } // namespace
 
 ApiException::ApiException(QString code, QString message, std::optional<int> status, std::optional<Json> details)
@@ -79,8 +97,16 @@ ApiException::ApiException(QString code, QString message, std::optional<int> sta
     , _code(std::move(code))
     , _message(std::move(message))
     , _details(std::move(details))
+    , _kind(kindOf(status))
     , _what(toString().toUtf8())
 {
+}
+
+ApiException ApiException::unreadableReply(const QString& what, std::optional<int> status)
+{
+    ApiException error(QStringLiteral("NETWORK_ERROR"), what, status);
+    error._kind = Kind::unreadable;
+    return error;
 }
 
 ApiException ApiException::fromHttpError(const HttpFailure& failure)
@@ -95,8 +121,11 @@ ApiException ApiException::fromHttpError(const HttpFailure& failure)
                             QStringLiteral("Could not reach server at the specified address."));
     case HttpFailureKind::otherTransport:
         return ApiException(QStringLiteral("NETWORK_ERROR"), networkMessage);
-    case HttpFailureKind::errorReply:
-        return fromErrorReply(failure);
+    case HttpFailureKind::errorReply: {
+        ApiException error = fromErrorReply(failure);
+        error._retryAfter = failure.retryAfter;
+        return error;
+    }
     case HttpFailureKind::unreadableReply:
         // The status was read before the body failed; nothing else was.
         return ApiException(QStringLiteral("NETWORK_ERROR"), networkMessage, failure.status);
@@ -124,6 +153,16 @@ const std::optional<Json>& ApiException::details() const
     return _details;
 }
 
+const std::optional<QString>& ApiException::retryAfter() const
+{
+    return _retryAfter;
+}
+
+ApiException::Kind ApiException::kind() const
+{
+    return _kind;
+}
+
 bool ApiException::isClientError() const
 {
     return _status && *_status >= 400 && *_status <= 499;
@@ -131,8 +170,12 @@ bool ApiException::isClientError() const
 
 bool ApiException::isRefusal() const
 {
-    constexpr int repeatedRequest = 409;
-    return isClientError() && *_status != repeatedRequest;
+    return _kind == Kind::refusal;
+}
+
+bool ApiException::isTransient() const
+{
+    return _kind == Kind::transient;
 }
 
 QString ApiException::toString() const

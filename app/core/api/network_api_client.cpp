@@ -81,7 +81,12 @@ Json readReply(QNetworkReply& reply)
         throw ApiException::fromHttpError({.kind = HttpFailureKind::unreadableReply, .status = status, .body = {}});
     }
     if (status < 200 || status > 299) {
-        throw ApiException::fromHttpError({.kind = HttpFailureKind::errorReply, .status = status, .body = body});
+        std::optional<QString> retryAfter;
+        if (reply.hasRawHeader("Retry-After")) {
+            retryAfter = QString::fromLatin1(reply.rawHeader("Retry-After")).trimmed();
+        }
+        throw ApiException::fromHttpError(
+            {.kind = HttpFailureKind::errorReply, .status = status, .body = body, .retryAfter = retryAfter});
     }
     return body;
 }

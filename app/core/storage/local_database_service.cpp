@@ -1,18 +1,23 @@
 #include "core/storage/local_database_service.h"
 
+#include "core/services/telemetry_service.h"
 #include "core/storage/database_error.h"
 #include "core/storage/local_database_schema.h"
+#include "core/utils/detached_task.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QMetaObject>
 #include <QObject>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 #include <atomic>
+#include <memory>
 
 namespace {
 
@@ -135,17 +140,31 @@ void applySchema(Db& database)
         Db::TransactionKind::exclusive);
 }
 
-void runOpenSteps(Db& database, const QList<LocalDatabaseService::OpenStep>& steps)
+// Yields the error of the step that failed; the steps after it are skipped
+// for this open.
+std::optional<QString> runOpenSteps(Db& database, const QList<LocalDatabaseService::OpenStep>& steps)
 {
     try {
         for (const LocalDatabaseService::OpenStep step : steps) {
             step(database);
         }
     } catch (const DatabaseError& error) {
-        qDebug().noquote() << QStringLiteral(
-                                  "⚠️ [LocalDatabaseService]: Warning during outbox self-healing/pruning: %1")
-                                  .arg(QString::fromUtf8(error.what()));
+        return QString::fromUtf8(error.what());
     }
+    return std::nullopt;
+}
+
+const QString source = QStringLiteral("LocalDatabaseService");
+
+// Said where staff and support see it, never only in the debug log.
+void logAndReport(const QString& problem)
+{
+    qWarning().noquote() << QStringLiteral("⚠️ [%1]: %2").arg(source, problem);
+    runDetached(
+        [](QString text) -> QCoro::Task<> {
+            co_await TelemetryService::captureException(std::make_exception_ptr(DatabaseError(text)), QString());
+        }(problem),
+        source);
 }
 
 QString nextConnectionName()
@@ -168,7 +187,7 @@ public:
 
     Db* database() { return _database ? &*_database : nullptr; }
 
-    void open()
+    OpenReport open()
     {
         close();
         const QString path = prepareDatabaseFile();
@@ -192,7 +211,7 @@ public:
             throw;
         }
         restrictDatabaseFiles(path);
-        runOpenSteps(*_database, _openSteps);
+        return {.path = path, .healingFailure = runOpenSteps(*_database, _openSteps)};
     }
 
     void close()
@@ -213,7 +232,8 @@ private:
 };
 
 LocalDatabaseService::LocalDatabaseService(QList<OpenStep> openSteps)
-    : _worker(new Worker(std::move(openSteps)))
+    : QObject(nullptr)
+    , _worker(new Worker(std::move(openSteps)))
 {
     _thread.setObjectName(QStringLiteral("LocalDatabase"));
     _worker->moveToThread(&_thread);
@@ -239,21 +259,70 @@ QCoro::Task<> LocalDatabaseService::database()
         ++_openAttempt;
         _pendingOpen = _startOpen();
     }
-    const QFuture<void> pending = *_pendingOpen;
+    const QFuture<OpenReport> pending = *_pendingOpen;
     const quint64 attempt = _openAttempt;
+    OpenReport report;
     try {
-        co_await pending;
+        report = co_await pending;
     } catch (...) {
         _settleOpen(attempt, false);
         throw;
     }
-    _settleOpen(attempt, true);
+    if (_settleOpen(attempt, true)) {
+        _afterOpen(report);
+    }
+}
+
+const DatabaseIntegrity& LocalDatabaseService::integrity() const
+{
+    return _integrity;
+}
+
+const std::optional<QString>& LocalDatabaseService::healingFailure() const
+{
+    return _healingFailure;
+}
+
+void LocalDatabaseService::_afterOpen(const OpenReport& report)
+{
+    _healingFailure = report.healingFailure;
+    if (report.healingFailure) {
+        const QString error = *report.healingFailure;
+        logAndReport(QStringLiteral("Warning during outbox self-healing/pruning: %1").arg(error));
+        emit healingFailed(error);
+    }
+    runDetached(_checkIntegrity(report.path), source);
+}
+
+QCoro::Task<> LocalDatabaseService::_checkIntegrity(QString path)
+{
+    const QPointer<LocalDatabaseService> self(this);
+    auto promise = std::make_shared<QPromise<DatabaseIntegrity>>();
+    const QFuture<DatabaseIntegrity> checked = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, path] {
+        promise->addResult(DatabaseIntegrityCheck::quickCheck(path));
+        promise->finish();
+    });
+    const DatabaseIntegrity integrity = co_await checked;
+    if (!self) {
+        co_return;
+    }
+    if (integrity.verdict == DatabaseIntegrity::Verdict::damaged) {
+        logAndReport(QStringLiteral("The local database file %1 is damaged: %2")
+                         .arg(path, integrity.problems.join(QStringLiteral("; "))));
+    } else if (integrity.verdict == DatabaseIntegrity::Verdict::unchecked) {
+        logAndReport(QStringLiteral("The local database file %1 could not be checked: %2")
+                         .arg(path, integrity.problems.join(QStringLiteral("; "))));
+    }
+    _integrity = integrity;
+    emit integrityChecked(integrity);
 }
 
 QCoro::Task<> LocalDatabaseService::close()
 {
     if (_pendingOpen) {
-        const QFuture<void> pending = *_pendingOpen;
+        const QFuture<OpenReport> pending = *_pendingOpen;
         try {
             co_await pending;
         } catch (...) {
@@ -292,16 +361,16 @@ Db& LocalDatabaseService::_requireOpen(Db* database)
     return *database;
 }
 
-QFuture<void> LocalDatabaseService::_startOpen()
+QFuture<LocalDatabaseService::OpenReport> LocalDatabaseService::_startOpen()
 {
-    auto promise = std::make_shared<QPromise<void>>();
-    const QFuture<void> opened = promise->future();
+    auto promise = std::make_shared<QPromise<OpenReport>>();
+    const QFuture<OpenReport> opened = promise->future();
     promise->start();
     QMetaObject::invokeMethod(
         _worker,
         [promise, worker = _worker] {
             try {
-                worker->open();
+                promise->addResult(worker->open());
             } catch (...) {
                 promise->setException(std::current_exception());
             }
@@ -311,10 +380,12 @@ QFuture<void> LocalDatabaseService::_startOpen()
     return opened;
 }
 
-void LocalDatabaseService::_settleOpen(quint64 attempt, bool isOpen)
+bool LocalDatabaseService::_settleOpen(quint64 attempt, bool isOpen)
 {
-    if (attempt == _openAttempt && _pendingOpen) {
-        _pendingOpen.reset();
-        _isOpen = isOpen;
+    if (attempt != _openAttempt || !_pendingOpen) {
+        return false;
     }
+    _pendingOpen.reset();
+    _isOpen = isOpen;
+    return true;
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/storage/database_integrity.h"
 #include "core/storage/db.h"
 
 #include <QFuture>
 #include <QList>
+#include <QObject>
 #include <QPromise>
 #include <QString>
 #include <QThread>
@@ -16,23 +18,29 @@
 #include <optional>
 #include <type_traits>
 
-class QObject;
-
 // Owner of the register's one local SQLite database ("databases/kestro_pos_local.db"
 // in the application-support folder). The file is opened at first use, never
 // at start-up: created at the current schema version, or upgraded step by step,
 // then healed. SQLite runs on one worker thread of this service; callers send it
 // jobs, and a transaction is one job, so nothing interleaves inside it.
-class LocalDatabaseService {
+//
+// A damaged file is said, never hidden or rewritten: after each open SQLite's
+// quick check reads the file on a connection of its own, off both threads, so
+// it holds up neither the first screen nor the first sale. A damaged file and
+// a healing step that fails are logged, reported to error reporting and
+// published through the signals below.
+class LocalDatabaseService : public QObject {
+    Q_OBJECT
+
 public:
     // A clean-up the tables' owners run at every open, before any job.
     using OpenStep = void (*)(Db& database);
 
     // Every open runs `openSteps` in order, outside any transaction, under
-    // one guard: a failing step is logged, the steps after it are skipped for
-    // that open, and the database is still open.
+    // one guard: a failing step is logged and reported, the steps after it are
+    // skipped for that open, and the database is still open.
     explicit LocalDatabaseService(QList<OpenStep> openSteps = {});
-    ~LocalDatabaseService();
+    ~LocalDatabaseService() override;
     LocalDatabaseService(const LocalDatabaseService&) = delete;
     LocalDatabaseService& operator=(const LocalDatabaseService&) = delete;
 
@@ -53,21 +61,40 @@ public:
     // Closes the database when it is open; the next use opens it again.
     QCoro::Task<> close();
 
+    // What the quick check after the latest open found (unchecked until it ran).
+    const DatabaseIntegrity& integrity() const;
+    // The error of the healing step that failed at the latest open, if one did.
+    const std::optional<QString>& healingFailure() const;
+
+signals:
+    void integrityChecked(const DatabaseIntegrity& integrity);
+    void healingFailed(const QString& error);
+
 private:
     class Worker;
+    // What one open did beyond opening.
+    struct OpenReport {
+        QString path;
+        std::optional<QString> healingFailure;
+    };
 
     // Queues `task` on the worker; it receives the open database, or nullptr
     // when the database was closed before the task ran.
     void _post(std::function<void(Db*)> task);
     static Db& _requireOpen(Db* database);
-    QFuture<void> _startOpen();
-    void _settleOpen(quint64 attempt, bool isOpen);
+    QFuture<OpenReport> _startOpen();
+    // True for the one caller that settled the open.
+    bool _settleOpen(quint64 attempt, bool isOpen);
+    void _afterOpen(const OpenReport& report);
+    QCoro::Task<> _checkIntegrity(QString path);
 
     QThread _thread;
     Worker* _worker = nullptr;
     bool _isOpen = false;
-    std::optional<QFuture<void>> _pendingOpen;
+    std::optional<QFuture<OpenReport>> _pendingOpen;
     quint64 _openAttempt = 0;
+    DatabaseIntegrity _integrity;
+    std::optional<QString> _healingFailure;
 };
 
 template <typename Job> QCoro::Task<std::invoke_result_t<Job&, Db&>> LocalDatabaseService::run(Job job)

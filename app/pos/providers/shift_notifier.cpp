@@ -43,12 +43,12 @@ QString errorText(const std::exception& error)
     return QString::fromUtf8(error.what());
 }
 
-// The back end's verdict on a till action: shown, never taken offline. A 408
-// or 429 only asks to come back later, so the outbox takes the work.
-bool isRefusal(const ApiException& error)
+// The back end's verdict on a till action is shown, never taken offline: any
+// 4xx but the transient 408 and 429. The counter sends a fresh key, so a 409
+// here is a conflict (a shift already open), not work already done.
+bool isVerdict(const ApiException& error)
 {
-    const int status = error.status().value_or(0);
-    return status >= 400 && status <= 499 && status != 408 && status != 429;
+    return error.isClientError() && !error.isTransient();
 }
 
 // A shift opened here whose opening still waits in the outbox: the back end
@@ -73,7 +73,7 @@ template <typename T> QCoro::Task<Attempt<T>> attempt(QCoro::Task<T> call)
     try {
         outcome.value = co_await std::move(call);
     } catch (const ApiException& error) {
-        if (isRefusal(error)) {
+        if (isVerdict(error)) {
             outcome.refusal = error;
         } else {
             outcome.failure = std::current_exception();
@@ -480,12 +480,13 @@ QCoro::Task<bool> ShiftNotifier::_closeWaste(QString managerPin, QString reasonN
     const ShiftSummary active = *state().activeShift;
     _beginOperation();
     _setLoading();
+    const QString key = _clientKey(QStringLiteral("waste_"));
     const QPointer<ShiftNotifier> self(this);
     const std::optional<qint64> shiftId = co_await _backendShiftId(active);
     bool isQueued = true;
     if (self && shiftId) {
         CloseWastePayload waste{reasonNote, managerPin};
-        const Attempt<Json> online = co_await attempt(_shifts.closeWaste(*shiftId, std::move(waste)));
+        const Attempt<Json> online = co_await attempt(_shifts.closeWaste(*shiftId, std::move(waste), key));
         if (self && online.refusal) {
             _failWith(online.refusal->message());
             throw *online.refusal;
@@ -502,7 +503,7 @@ QCoro::Task<bool> ShiftNotifier::_closeWaste(QString managerPin, QString reasonN
     if (!self) {
         co_return false;
     }
-    co_await _localShifts.closeWasteLocally(isQueued, managerPin, reasonNote, _rowKeyOf(active));
+    co_await _localShifts.closeWasteLocally(isQueued, managerPin, reasonNote, _rowKeyOf(active), key);
     if (!self) {
         co_return true;
     }

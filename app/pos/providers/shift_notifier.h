@@ -38,11 +38,11 @@ struct ShiftState {
 // check, opening with a float, the blind-count close, paid-ins and paid-outs,
 // the X report, the handover to the next cashier and the waste close.
 //
-// Each operation tries the back end first. A refusal (a 4xx other than 408 or
-// 429) is shown and passed on; no answer, a 5xx, a 408 or 429 or an unreadable
-// reply takes the offline path: the local shift store does the work and, where
-// the back end must learn of it, queues an outbox row in the same transaction,
-// its PINs sealed.
+// Each operation tries the back end first. A verdict (any 4xx but 408 and 429)
+// is shown and passed on; no answer, a 5xx, 408 or 429, or a reply that cannot
+// be used (an opened shift without its id included) takes the offline path:
+// the local shift store does the work and, where the back end must learn of
+// it, queues an outbox row in the same transaction, its PINs sealed.
 //
 // The back end only ever hears the shift's own id: the active shift's row is
 // read again at each call (the drain may have numbered it since), and a shift

@@ -114,12 +114,11 @@ AvailableLocation offeredLocation(const Json& element, qint64 currentLocationId,
 }
 
 // A manager PIN may be checked against the cached managers only when the back
-// end gave no verdict: no answer, a server failure, or a success reply that
-// could not be read. Every other status is the back end's refusal.
+// end gave no verdict: no answer, a server failure, or a reply that could not
+// be read. Every 4xx, 408 and 429 included, is the back end's refusal.
 bool leavesPinUnchecked(const ApiException& error)
 {
-    const std::optional<int> status = error.status();
-    return !status.has_value() || *status >= 500 || (*status >= 200 && *status < 300);
+    return !error.isClientError();
 }
 
 bool refusesStationSwitch(const ApiException& error)

@@ -3,6 +3,8 @@
 #include "core/api/api_client.h"
 #include "core/api/api_endpoints.h"
 #include "core/api/api_exception.h"
+#include "core/api/api_headers.h"
+#include "core/api/reply_id.h"
 #include "core/constants/outbox_actions.h"
 #include "core/constants/tenders.h"
 #include "core/storage/local_database_service.h"
@@ -43,11 +45,30 @@ const Json& unwrapped(const Json& reply)
     return body;
 }
 
-CustomerModel readCustomer(const Json& reply)
+const Json& customerIn(const Json& reply)
 {
     const Json& body = unwrapped(reply);
     const auto customer = body.find("customer");
-    return CustomerModel::fromJson(customer != body.end() && customer->is_object() ? *customer : body);
+    return customer != body.end() && customer->is_object() ? *customer : body;
+}
+
+CustomerModel readCustomer(const Json& reply)
+{
+    return CustomerModel::fromJson(customerIn(reply));
+}
+
+// A new customer counts as created only under the id the back end gave it.
+CustomerModel readCreatedCustomer(const Json& reply)
+{
+    ReplyId::required(customerIn(reply), {"id", "customer_id"});
+    return readCustomer(reply);
+}
+
+// The first, online attempt and the outbox row that may follow it share one
+// key, so the back end can tell a retry from a second request.
+ApiHeaders idempotencyKey(const QString& clientUuid)
+{
+    return ApiHeaders{{QStringLiteral("X-Idempotency-Key"), clientUuid}};
 }
 
 KhataSettleResult readSettleResult(const Json& reply)
@@ -56,7 +77,8 @@ KhataSettleResult readSettleResult(const Json& reply)
 }
 
 // The back end's answer, read; none when the back end could not be used (no
-// answer, a 5xx, a 409, a reply that cannot be read). A refusal is thrown.
+// answer, a 5xx, 408 or 429, a 409, a reply that cannot be used). A refusal is
+// thrown.
 template <typename Result>
 QCoro::Task<std::optional<Result>> answerOrNone(QCoro::Task<Json> request, Result (*read)(const Json&),
                                                 const char* step)
@@ -239,9 +261,10 @@ QCoro::Task<QList<CustomerKhataLedgerEntry>> CustomerRepository::getKhataLedger(
 
 QCoro::Task<KhataSettleResult> CustomerRepository::settleDebt(qint64 id, KhataSettlePayload payload)
 {
+    const QString clientUuid = UuidGenerator::v4();
     // The back end cannot know a customer created here until it is synced.
     if (id > 0) {
-        auto request = _api.post(ApiEndpoints::customerKhataSettle(id), payload.toJson());
+        auto request = _api.post(ApiEndpoints::customerKhataSettle(id), payload.toJson(), idempotencyKey(clientUuid));
         auto answer = answerOrNone(std::move(request), &readSettleResult, "settlement queued offline");
         const std::optional<KhataSettleResult> accepted = co_await std::move(answer);
         if (accepted) {
@@ -250,7 +273,7 @@ QCoro::Task<KhataSettleResult> CustomerRepository::settleDebt(qint64 id, KhataSe
             co_return *accepted;
         }
     }
-    auto offline = _settleOffline(id, std::move(payload));
+    auto offline = _settleOffline(id, std::move(payload), clientUuid);
     co_return co_await std::move(offline);
 }
 
@@ -262,9 +285,9 @@ QCoro::Task<> CustomerRepository::_applySettlement(qint64 id, KhataSettlePayload
     co_await _database.run(std::move(job));
 }
 
-QCoro::Task<KhataSettleResult> CustomerRepository::_settleOffline(qint64 id, KhataSettlePayload payload)
+QCoro::Task<KhataSettleResult> CustomerRepository::_settleOffline(qint64 id, KhataSettlePayload payload,
+                                                                  QString clientUuid)
 {
-    const QString clientUuid = UuidGenerator::v4();
     auto job = [id, payload, clientUuid, now = _now()](Db& database) {
         return database.transaction([&] {
             applySettlement(database, id, payload, now);
@@ -321,8 +344,8 @@ QCoro::Task<CustomerModel> CustomerRepository::_updateOffline(qint64 id, Json ch
 QCoro::Task<CustomerModel> CustomerRepository::createCustomer(Json fields)
 {
     const QString clientUuid = UuidGenerator::v4();
-    auto request = _api.post(customersPath, fields);
-    auto answer = answerOrNone(std::move(request), &readCustomer, "new customer created offline");
+    auto request = _api.post(customersPath, fields, idempotencyKey(clientUuid));
+    auto answer = answerOrNone(std::move(request), &readCreatedCustomer, "new customer created offline");
     const std::optional<CustomerModel> accepted = co_await std::move(answer);
     if (accepted) {
         auto caching =

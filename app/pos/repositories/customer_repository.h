@@ -22,10 +22,13 @@ class LocalDatabaseService;
 // store answers or takes the change, and the outbox carries it to the back end
 // later.
 //
-// A settlement, a new customer or an edit refused by the back end (a 4xx other
-// than 409, which may answer a repeated request) is thrown to the caller and
-// leaves nothing behind. Each call's local writes (balance, drawer, cached
-// customer, outbox row) commit in one transaction; their failure on an
+// A settlement and a new customer go to the back end under the key their
+// outbox row would carry, so a reply lost after the back end did the work is
+// never applied twice. A settlement, a new customer or an edit refused by the
+// back end (ApiException::isRefusal) is thrown to the caller and leaves nothing
+// behind; 408, 429 and 409 take the offline path. A new customer whose reply
+// names no id is made offline too. Each call's local writes (balance, drawer,
+// cached customer, outbox row) commit in one transaction; their failure on an
 // offline path fails the call.
 class CustomerRepository {
 public:
@@ -57,7 +60,7 @@ public:
 private:
     QCoro::Task<> _applySettlement(qint64 id, KhataSettlePayload payload);
     QString _now() const;
-    QCoro::Task<KhataSettleResult> _settleOffline(qint64 id, KhataSettlePayload payload);
+    QCoro::Task<KhataSettleResult> _settleOffline(qint64 id, KhataSettlePayload payload, QString clientUuid);
     QCoro::Task<CustomerModel> _updateOffline(qint64 id, Json changes);
     QCoro::Task<CustomerModel> _createOffline(Json fields, QString clientUuid);
     QCoro::Task<std::optional<QString>> _cachedClientUuid(qint64 id);

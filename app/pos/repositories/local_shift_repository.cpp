@@ -461,11 +461,11 @@ QCoro::Task<ShiftSummary> LocalShiftRepository::handoverShiftLocally(bool should
 }
 
 QCoro::Task<int> LocalShiftRepository::closeWasteLocally(bool shouldQueue, QString managerPin, QString reasonNote,
-                                                         qint64 fallbackShiftId)
+                                                         qint64 fallbackShiftId, std::optional<QString> wasteKey)
 {
     const QDateTime now = _clock.now();
     const QString nowText = localTimeText(now);
-    const QString epochMs = QString::number(now.toMSecsSinceEpoch());
+    const QString rowKeyText = wasteKey.value_or(QStringLiteral("waste_") + QString::number(now.toMSecsSinceEpoch()));
     const Json sealedPin = shouldQueue ? _sealedPin(managerPin) : Json();
     auto writeOff = [=](Db& database) {
         return database.transaction([&] {
@@ -487,8 +487,7 @@ QCoro::Task<int> LocalShiftRepository::closeWasteLocally(bool shouldQueue, QStri
                 payload["manager_pin"] = sealedPin;
                 payload["timestamp"] = nowText;
                 payload["voided_count"] = writtenOff.count;
-                OutboxRows::enqueue(
-                    database, {OutboxActions::shiftCloseWaste, QStringLiteral("waste_") + epochMs, payload}, nowText);
+                OutboxRows::enqueue(database, {OutboxActions::shiftCloseWaste, rowKeyText, payload}, nowText);
             }
             const int isSynced = shouldQueue ? 0 : 1;
             if (row) {

@@ -79,9 +79,10 @@ public:
                                                    std::optional<QString> handoverKey = std::nullopt);
     // Writes off every open order of the terminal (not refunded or voided ones)
     // as waste, cancels the queued creation of those the back end never saw,
-    // and closes the shift. Yields the number of orders written off.
-    QCoro::Task<int> closeWasteLocally(bool shouldQueue, QString managerPin, QString reasonNote,
-                                       qint64 fallbackShiftId);
+    // and closes the shift. Yields the number of orders written off. `wasteKey`
+    // is the queued row's key, by default "waste_<epoch ms>".
+    QCoro::Task<int> closeWasteLocally(bool shouldQueue, QString managerPin, QString reasonNote, qint64 fallbackShiftId,
+                                       std::optional<QString> wasteKey = std::nullopt);
 
     // Closes the active shift after the blind count, with its Z report.
     QCoro::Task<CloseShiftResult> closeShiftLocally(QString closedAt, Json denominations, double countedCash);

@@ -13,18 +13,20 @@
 // How a failed back-end call of the order repository is taken.
 namespace OrderCall {
 
-// A refusal takes the operation's local writes back and reaches the caller.
 template <typename T> struct Outcome {
-    std::optional<T> value;                  // the call and its reply handling succeeded
-    std::optional<ApiException> clientError; // the back end answered with a 4xx
+    std::optional<T> value;              // the call and its reply handling succeeded
+    std::optional<ApiException> refusal; // the back end said no
 
-    bool isRefused() const { return clientError && clientError->isRefusal(); }
+    // The operation's local writes are taken back and the error reaches the caller.
+    bool isRefused() const { return refusal.has_value(); }
 };
 
-// Awaits a back-end call together with the handling of its reply. A 4xx answer
-// is kept for the caller; every other failure (no answer, a 5xx, a reply that
-// cannot be read, a local write after the reply) is logged and leaves both
-// members empty: the caller goes the offline way.
+// Awaits a back-end call together with the handling of its reply. A refusal
+// is kept for the caller. Every other failure is logged and leaves both members
+// empty, and the caller goes the offline way: no answer, a 5xx, 408 or 429, a
+// reply that cannot be used, a local write after the reply, and 409 (the back
+// end already holds the work of this idempotency key, so nothing it did may be
+// taken back; the outbox sends it again under that key and learns the ids).
 template <typename T> QCoro::Task<Outcome<T>> attempt(QCoro::Task<T> call, const char* what)
 {
     Outcome<T> outcome;
@@ -32,8 +34,8 @@ template <typename T> QCoro::Task<Outcome<T>> attempt(QCoro::Task<T> call, const
     try {
         outcome.value = co_await std::move(call);
     } catch (const ApiException& error) {
-        if (error.isClientError()) {
-            outcome.clientError = error;
+        if (error.isRefusal()) {
+            outcome.refusal = error;
         }
         failure = error.toString();
     } catch (const std::exception& error) {

@@ -2,6 +2,7 @@
 
 #include "core/api/api_client.h"
 #include "core/api/api_endpoints.h"
+#include "core/api/reply_id.h"
 #include "core/config/terminal_config_service.h"
 #include "core/constants/order_statuses.h"
 #include "core/constants/outbox_actions.h"
@@ -144,6 +145,20 @@ Json checkoutPayload(const CheckoutDraft& draft, qint64 orderId, const OrderShif
     }
     addOpenShift(payload, shift);
     return payload;
+}
+
+// The reply as the cashier is shown it: under the order's number, and with the
+// figures priced here when the back end sent none, never a total of 0.
+Json withOrderFigures(Json body, qint64 orderId, const OrderPrice& price)
+{
+    body["order_id"] = orderId;
+    if (!body.contains("total") || body.at("total").is_null()) {
+        body["subtotal"] = price.subtotal;
+        body["discount_amount"] = price.discount;
+        body["tax_amount"] = price.tax;
+        body["total"] = price.total;
+    }
+    return body;
 }
 
 // A sale's money: cash into the drawer, a credit sale onto the customer's
@@ -352,12 +367,9 @@ QCoro::Task<CheckoutResult> OrderRepository::_checkout(CheckoutDraft draft)
     if (outcome.value) {
         co_return *outcome.value;
     }
-    if (outcome.clientError) {
-        // 409 answers a repeated key: the back end may hold the sale, so it stays.
-        if (outcome.isRefused()) {
-            co_await _takeBack(_undoCheckout(saved, draft.till));
-        }
-        throw *outcome.clientError;
+    if (outcome.isRefused()) {
+        co_await _takeBack(_undoCheckout(saved, draft.till));
+        throw *outcome.refusal;
     }
     co_return _offlineResult(draft);
 }
@@ -387,22 +399,24 @@ QCoro::Task<StoredCheckout> OrderRepository::_storeCheckout(CheckoutDraft draft)
     co_return co_await _database.run(std::move(job));
 }
 
+// A new sale counts as done only under the number the back end gave it; a
+// settlement keeps the order's number unless the reply names another.
 QCoro::Task<CheckoutResult> OrderRepository::_sendCheckout(const CheckoutDraft& draft)
 {
     const Json reply = co_await _api.post(draft.path, draft.body, _headers(draft.outboxClientUuid));
-    const qint64 orderId = readInt(unwrapData(reply), "order_id", draft.knownOrderId);
-    if (orderId > 0) {
-        auto confirm = [clientUuid = draft.row.clientUuid, outboxClientUuid = draft.outboxClientUuid, orderId,
-                        now = _now()](Db& database) {
-            database.transaction([&] {
-                OrderRows::markSynced(database, clientUuid, orderId, Json::array(), now);
-                OutboxRows::markStatus(database, outboxClientUuid, OutboxStatuses::synced);
-            });
-        };
-        co_await _database.run(std::move(confirm));
-    }
-    co_return CheckoutResult::fromJson(reply, draft.request.paymentMethod, draft.request.amountTendered,
-                                       draft.request.changeDue);
+    const Json& body = unwrapData(reply);
+    const qint64 orderId = draft.knownOrderId > 0 ? ReplyId::optional(body, "order_id").value_or(draft.knownOrderId)
+                                                  : ReplyId::required(body, "order_id");
+    auto confirm = [clientUuid = draft.row.clientUuid, outboxClientUuid = draft.outboxClientUuid, orderId,
+                    now = _now()](Db& database) {
+        database.transaction([&] {
+            OrderRows::markSynced(database, clientUuid, orderId, Json::array(), now);
+            OutboxRows::markStatus(database, outboxClientUuid, OutboxStatuses::synced);
+        });
+    };
+    co_await _database.run(std::move(confirm));
+    co_return CheckoutResult::fromJson(withOrderFigures(body, orderId, draft.price), draft.request.paymentMethod,
+                                       draft.request.amountTendered, draft.request.changeDue);
 }
 
 QCoro::Task<> OrderRepository::_undoCheckout(SavedOrder saved, TillEffects till)

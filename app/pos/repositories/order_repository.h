@@ -39,11 +39,12 @@ struct TillEffects;
 // The register's one gateway for orders. Every change is written to the local
 // store first, with its effect on the drawer and on house credit, and queued
 // in the outbox where the back end has to learn of it, all in one transaction;
-// only then is the back end called. With no answer, a 5xx or an unreadable reply the caller still
-// gets a usable result and the outbox keeps the work. A refusal (4xx) takes
-// back exactly what the operation wrote and reaches the caller. A 409, the
-// answer to a repeated idempotency key, takes nothing back: a checkout passes
-// it on, a later change to the order is queued like an offline one.
+// only then is the back end called, under an idempotency key that the outbox
+// row shares. With no answer, a 5xx, 408 or 429, a reply that cannot be used,
+// or a 409 (the back end already did the work of that key) the caller still
+// gets a usable result and the outbox keeps the work, so a retry is never
+// applied twice. A refusal (any other 4xx) takes back exactly what the
+// operation wrote and reaches the caller.
 class OrderRepository {
 public:
     // Every collaborator must outlive the repository. The sealer keeps PINs of
@@ -109,9 +110,9 @@ private:
                                std::optional<OutboxEntry> queued);
     QCoro::Task<Json> _sendRefund(LocalOrderModel order, OrderRefundPayload payload, RefundOutcome refund,
                                   TillEffects effects);
-    QCoro::Task<Json> _postRefund(qint64 serverOrderId, QString clientUuid, Json body, QString lines,
+    QCoro::Task<Json> _postRefund(qint64 serverOrderId, QString clientUuid, QString key, Json body, QString lines,
                                   QString localStatus);
-    OutboxEntry _refundEntry(const LocalOrderModel& order, const OrderRefundPayload& payload, double amount) const;
+    QString _refundKey(const QString& orderClientUuid) const;
     // Puts the order's row back as it was read and moves the money back.
     QCoro::Task<> _restoreOrder(LocalOrderModel order, TillEffects effects);
 

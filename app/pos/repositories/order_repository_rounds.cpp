@@ -40,9 +40,16 @@ void appendMembers(Json& target, const Json& source)
     }
 }
 
+// The outbox key of an action on an order, and the idempotency key of its
+// first, online attempt: a retry from the outbox is the same request.
 QString fireKey(const QString& orderClientUuid, qint64 round)
 {
     return QStringLiteral("fire_%1_%2").arg(orderClientUuid).arg(round);
+}
+
+QString voidKey(const QString& orderClientUuid)
+{
+    return QStringLiteral("void_") + orderClientUuid;
 }
 
 // A queued creation the drain has picked up or delivered is not rewritten.
@@ -181,6 +188,13 @@ Json queuedRefund(const LocalOrderModel& order, const OrderRefundPayload& payloa
     return queued;
 }
 
+// The refund's outbox row, under the key its online attempt was sent with.
+OutboxEntry refundEntry(const LocalOrderModel& order, const OrderRefundPayload& payload, double amount,
+                        const QString& key)
+{
+    return {OutboxActions::orderRefund, key, queuedRefund(order, payload, amount)};
+}
+
 Json queuedOffline(double refundAmount)
 {
     return Json{{"status", "queued_offline"}, {"refund_amount", refundAmount}};
@@ -207,7 +221,7 @@ OutboxEntry voidEntry(const LocalOrderModel& order, const OrderVoidPayload& payl
 {
     Json voided = orderReference(order);
     appendMembers(voided, payload.toJson());
-    return {OutboxActions::orderVoid, QStringLiteral("void_") + order.clientUuid, voided};
+    return {OutboxActions::orderVoid, voidKey(order.clientUuid), voided};
 }
 
 // Worker side, for an order the back end has not seen: its queued creation
@@ -300,17 +314,17 @@ QCoro::Task<FireBatchResult> OrderRepository::_sendRound(LocalOrderModel order, 
     const qint64 serverOrderId = *order.serverOrderId;
     const Json cart = toJsonArray(marked);
     const Json body{{"cart", cart}};
+    const QString key = fireKey(order.clientUuid, round);
     auto outcome = co_await OrderCall::attempt(
-        roundFromReply(_api.post(ApiEndpoints::orderFire(serverOrderId), body, _headers())), "kitchen round");
+        roundFromReply(_api.post(ApiEndpoints::orderFire(serverOrderId), body, _headers(key))), "kitchen round");
     if (outcome.value) {
         co_return *outcome.value;
     }
     if (outcome.isRefused()) {
         co_await _takeBack(_localOrders.undoSaveOrder(std::move(saved)));
-        throw *outcome.clientError;
+        throw *outcome.refusal;
     }
-    const OutboxEntry queuedRound{OutboxActions::orderFire, fireKey(order.clientUuid, round),
-                                  Json{{"order_id", serverOrderId}, {"cart", cart}}};
+    const OutboxEntry queuedRound{OutboxActions::orderFire, key, Json{{"order_id", serverOrderId}, {"cart", cart}}};
     co_await _queue(queuedRound);
     co_return localRound(round, serverOrderId, std::move(marked));
 }
@@ -359,14 +373,15 @@ QCoro::Task<> OrderRepository::_sendVoid(LocalOrderModel order, OrderVoidPayload
 {
     const qint64 serverOrderId = *order.serverOrderId;
     const Json body = payload.toJson();
+    const QString key = voidKey(order.clientUuid);
     auto outcome =
-        co_await OrderCall::attempt(_api.post(ApiEndpoints::orderVoid(serverOrderId), body, _headers()), "void");
+        co_await OrderCall::attempt(_api.post(ApiEndpoints::orderVoid(serverOrderId), body, _headers(key)), "void");
     if (outcome.value) {
         co_return;
     }
     if (outcome.isRefused()) {
         co_await _takeBack(_restoreOrder(std::move(order), effects));
-        throw *outcome.clientError;
+        throw *outcome.refusal;
     }
     const OutboxEntry queued = voidEntry(order, payload);
     co_await _queue(queued);
@@ -386,7 +401,7 @@ QCoro::Task<Json> OrderRepository::refundOrder(OrderRefundPayload payload, std::
         co_await _writeRefund(order->clientUuid, outcome, till, std::nullopt);
         co_return co_await _sendRefund(*order, std::move(payload), outcome, till);
     }
-    const OutboxEntry queued = _refundEntry(*order, payload, outcome.amount);
+    const OutboxEntry queued = refundEntry(*order, payload, outcome.amount, _refundKey(order->clientUuid));
     co_await _writeRefund(order->clientUuid, outcome, till, queued);
     co_return queuedOffline(outcome.amount);
 }
@@ -413,7 +428,8 @@ QCoro::Task<> OrderRepository::_writeRefund(QString clientUuid, RefundOutcome re
 QCoro::Task<Json> OrderRepository::_sendRefund(LocalOrderModel order, OrderRefundPayload payload, RefundOutcome refund,
                                                TillEffects effects)
 {
-    auto sent = co_await OrderCall::attempt(_postRefund(*order.serverOrderId, order.clientUuid, payload.toJson(),
+    const QString key = _refundKey(order.clientUuid);
+    auto sent = co_await OrderCall::attempt(_postRefund(*order.serverOrderId, order.clientUuid, key, payload.toJson(),
                                                         compact(refund.lines), refund.paymentStatus),
                                             "refund");
     if (sent.value) {
@@ -421,17 +437,17 @@ QCoro::Task<Json> OrderRepository::_sendRefund(LocalOrderModel order, OrderRefun
     }
     if (sent.isRefused()) {
         co_await _takeBack(_restoreOrder(std::move(order), effects));
-        throw *sent.clientError;
+        throw *sent.refusal;
     }
-    const OutboxEntry queued = _refundEntry(order, payload, refund.amount);
+    const OutboxEntry queued = refundEntry(order, payload, refund.amount, key);
     co_await _queue(queued);
     co_return queuedOffline(refund.amount);
 }
 
-QCoro::Task<Json> OrderRepository::_postRefund(qint64 serverOrderId, QString clientUuid, Json body, QString lines,
-                                               QString localStatus)
+QCoro::Task<Json> OrderRepository::_postRefund(qint64 serverOrderId, QString clientUuid, QString key, Json body,
+                                               QString lines, QString localStatus)
 {
-    const Json reply = co_await _api.post(ApiEndpoints::orderRefund(serverOrderId), body, _headers());
+    const Json reply = co_await _api.post(ApiEndpoints::orderRefund(serverOrderId), body, _headers(key));
     const Json data = JsonRead::unwrapData(reply);
     co_await _localOrders.updateOrderStatus(clientUuid, refundStatusOf(data, localStatus), std::nullopt, lines);
     co_return data;
@@ -449,10 +465,7 @@ QCoro::Task<> OrderRepository::_restoreOrder(LocalOrderModel order, TillEffects 
     co_await _database.run(std::move(job));
 }
 
-OutboxEntry OrderRepository::_refundEntry(const LocalOrderModel& order, const OrderRefundPayload& payload,
-                                          double amount) const
+QString OrderRepository::_refundKey(const QString& orderClientUuid) const
 {
-    const QString key =
-        QStringLiteral("refund_%1_%2").arg(order.clientUuid).arg(_clock.now().toMSecsSinceEpoch() * 1000);
-    return {OutboxActions::orderRefund, key, queuedRefund(order, payload, amount)};
+    return QStringLiteral("refund_%1_%2").arg(orderClientUuid).arg(_clock.now().toMSecsSinceEpoch() * 1000);
 }

@@ -2,6 +2,7 @@
 
 #include "core/api/api_client.h"
 #include "core/api/api_endpoints.h"
+#include "core/api/reply_id.h"
 #include "core/utils/json_read.h"
 
 using namespace JsonRead;
@@ -22,6 +23,14 @@ static const Json& unwrapMember(const Json& reply, const char* member)
     const Json& body = unwrapObject(reply);
     const auto nested = body.find(member);
     return nested != body.end() && nested->is_object() ? *nested : body;
+}
+
+// A shift counts as opened only under the id the back end gave it.
+static ShiftSummary openedShiftOf(const Json& reply)
+{
+    const Json& shift = unwrapMember(reply, "shift");
+    ReplyId::required(shift, "id");
+    return ShiftSummary::fromJson(shift);
 }
 
 static ApiHeaders idempotencyHeaders(const std::optional<QString>& key)
@@ -57,7 +66,7 @@ QCoro::Task<ShiftSummary> ShiftRepository::openShift(double openingFloat, std::o
         body["notes"] = *notes;
     }
     const Json reply = co_await _api.post(QStringLiteral("/shifts"), body, idempotencyHeaders(idempotencyKey));
-    co_return ShiftSummary::fromJson(unwrapMember(reply, "shift"));
+    co_return openedShiftOf(reply);
 }
 
 QCoro::Task<CloseShiftResult> ShiftRepository::closeShift(qint64 shiftId, CloseShiftPayload payload,
@@ -95,11 +104,13 @@ QCoro::Task<ShiftSummary> ShiftRepository::handoverShift(qint64 shiftId, qint64 
     body["incoming_staff_pin"] = incomingStaffPin.trimmed();
     const Json reply =
         co_await _api.post(ApiEndpoints::shiftHandover(shiftId), body, idempotencyHeaders(idempotencyKey));
-    co_return ShiftSummary::fromJson(unwrapMember(reply, "shift"));
+    co_return openedShiftOf(reply);
 }
 
-QCoro::Task<Json> ShiftRepository::closeWaste(qint64 shiftId, CloseWastePayload payload)
+QCoro::Task<Json> ShiftRepository::closeWaste(qint64 shiftId, CloseWastePayload payload,
+                                              std::optional<QString> idempotencyKey)
 {
-    const Json reply = co_await _api.post(ApiEndpoints::shiftCloseWaste(shiftId), payload.toJson());
+    const Json reply = co_await _api.post(ApiEndpoints::shiftCloseWaste(shiftId), payload.toJson(),
+                                          idempotencyHeaders(idempotencyKey));
     co_return unwrapObject(reply);
 }

@@ -25,7 +25,9 @@ class ApiClient;
 //
 // The calls that move money or change the shift take the client key of the
 // work: sent as "X-Idempotency-Key", it lets the back end answer a repeat of a
-// request whose reply was lost without doing the work twice.
+// request whose reply was lost without doing the work twice. An opened shift
+// (an opening or the incoming shift of a handover) whose reply names no usable
+// id fails as an unreadable reply (ReplyId).
 class ShiftRepository {
 public:
     explicit ShiftRepository(ApiClient& api);
@@ -45,7 +47,8 @@ public:
     QCoro::Task<ShiftSummary> handoverShift(qint64 shiftId, qint64 incomingStaffId, QString incomingStaffPin,
                                             std::optional<QString> idempotencyKey = std::nullopt);
     // Yields the reply as an object; callers do not read it.
-    QCoro::Task<Json> closeWaste(qint64 shiftId, CloseWastePayload payload);
+    QCoro::Task<Json> closeWaste(qint64 shiftId, CloseWastePayload payload,
+                                 std::optional<QString> idempotencyKey = std::nullopt);
 
 private:
     ApiClient& _api;

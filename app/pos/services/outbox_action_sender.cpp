@@ -3,6 +3,7 @@
 #include "core/api/api_client.h"
 #include "core/api/api_endpoints.h"
 #include "core/api/api_exception.h"
+#include "core/api/reply_id.h"
 #include "core/constants/outbox_actions.h"
 #include "core/constants/outbox_statuses.h"
 #include "core/constants/server_row_key.h"
@@ -16,6 +17,7 @@
 #include "pos/repositories/local_shift_repository.h"
 #include "pos/repositories/outbox_repository.h"
 #include "pos/services/outbox_payload.h"
+#include "pos/services/outbox_retry_holds.h"
 #include "pos/services/refund_line_matching.h"
 
 #include <QDebug>
@@ -47,6 +49,9 @@ using WriteBack = OutboxActionRoute::WriteBack;
 
 const QString unopenablePinMessage = QStringLiteral("Stored PIN cannot be unsealed.");
 const QString batchFailedMessage = QStringLiteral("Sync failed");
+const QString unnumberedOrderMessage = QStringLiteral("The back end's answer gave this order no id.");
+const QString idNotFoundMessage = QStringLiteral("Already done at the back end; its id is not known yet.");
+const QString currentShiftPath = QStringLiteral("/shifts/current");
 const QString ordersSyncPath = QStringLiteral("/orders/sync");
 const QString idempotencyHeader = QStringLiteral("X-Idempotency-Key");
 const QString defaultWasteReason = QStringLiteral("End of Day Waste");
@@ -64,10 +69,21 @@ void logWarning(const QString& text)
     qWarning().noquote() << QStringLiteral("⚠️ [OutboxSyncService]: ") + text;
 }
 
-// The status a row takes after its send failed.
-QString statusAfterFailure(bool isRefused, int retryCount)
+// The back end said no to the row itself. A 409 to a request sent with a key
+// is no refusal ("already done", see _sendSingle); without a key (a batch, a
+// PUT) nothing was repeated, so the back end simply turned the request down.
+bool isRefusal(const ApiException& error)
 {
-    return isRefused && retryCount >= deadLetterFromRetryCount ? OutboxStatuses::deadLetter : OutboxStatuses::failed;
+    return error.isRefusal() || error.kind() == ApiException::Kind::repeatedKey;
+}
+
+// The status a row takes after its send failed: a refusal is given up on its
+// fifth attempt, anything else (no answer, a 5xx, 408 or 429, a reply that
+// cannot be used) is tried again for as long as it takes.
+QString statusAfterFailure(const std::optional<ApiException>& error, int retryCount)
+{
+    return error && isRefusal(*error) && retryCount >= deadLetterFromRetryCount ? OutboxStatuses::deadLetter
+                                                                                : OutboxStatuses::failed;
 }
 
 QString shiftsPath(qint64)
@@ -175,21 +191,34 @@ bool isServerOrder(const OutboxItem& row)
     return ServerRowKey::isServerRow(row.clientUuid) || OutboxPayload::integer(row.payload, "order_id") > 0;
 }
 
-// "shift" → "id", else the reply's own "id".
-std::optional<qint64> shiftIdOf(const Json& reply)
+// "shift" → "id", else the reply's own "id". A reply without a usable id is
+// not a success (ReplyId).
+qint64 shiftIdOf(const Json& reply)
 {
-    if (const Json* shift = JsonRead::findObject(reply, "shift")) {
-        if (auto id = JsonRead::readOptionalInt(*shift, "id")) {
-            return id;
+    const Json* shift = reply.is_object() ? JsonRead::findObject(reply, "shift") : nullptr;
+    if (shift != nullptr) {
+        if (const std::optional<qint64> id = ReplyId::optional(*shift, "id")) {
+            return *id;
         }
     }
-    return JsonRead::readOptionalInt(reply, "id");
+    return ReplyId::required(reply, "id");
 }
 
-std::optional<qint64> customerIdOf(const Json& reply)
+qint64 customerIdOf(const Json& reply)
 {
-    const Json* customer = JsonRead::findObject(reply, "customer");
-    return JsonRead::readOptionalInt(customer != nullptr ? *customer : reply, {"id", "customer_id"});
+    const Json* customer = reply.is_object() ? JsonRead::findObject(reply, "customer") : nullptr;
+    return ReplyId::required(customer != nullptr ? *customer : reply, {"id", "customer_id"});
+}
+
+// Whether a 409's details carry the created record's id (or the record).
+bool namesAnId(const Json& details)
+{
+    for (const char* key : {"id", "customer_id", "shift", "customer"}) {
+        if (OutboxPayload::has(details, key)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // The batch answer's entries by client key; a later entry for a key wins.
@@ -244,17 +273,17 @@ struct BatchOutcome {
     Json lineItems = Json::array();
 };
 
-// No entry counts as accepted, and so does "duplicate"; a refused order is
-// given up on its fifth attempt. Fails on an entry of the wrong shape.
+// "synced" and "duplicate" (the back end already had it) are accepted, under
+// the server id the entry names. An order the answer does not number (no
+// entry, no usable id) is not recorded as sent: it is tried again, and the
+// back end answers a repeat "duplicate" with its id. A refused order is given
+// up on its fifth attempt. Fails on an entry of the wrong shape.
 BatchOutcome outcomeOf(const OutboxItem& row, const Json* entry)
 {
     BatchOutcome outcome;
     outcome.clientUuid = row.clientUuid;
     outcome.status = OutboxStatuses::synced;
-    if (entry == nullptr) {
-        return outcome;
-    }
-    const QString status = entryStatus(*entry);
+    const QString status = entry == nullptr ? OutboxStatuses::synced : entryStatus(*entry);
     if (status != OutboxStatuses::synced && status != QLatin1String("duplicate")) {
         outcome.errorMessage = OutboxPayload::text(*entry, "error").value_or(batchFailedMessage);
         outcome.status =
@@ -262,7 +291,14 @@ BatchOutcome outcomeOf(const OutboxItem& row, const Json* entry)
         logWarning(QStringLiteral("Order %1 was not accepted: %2").arg(row.clientUuid, *outcome.errorMessage));
         return outcome;
     }
-    outcome.serverOrderId = JsonRead::readOptionalInt(*entry, {"server_order_id", "order_id"}).value_or(0);
+    try {
+        outcome.serverOrderId = ReplyId::required(entry == nullptr ? Json() : *entry, {"server_order_id", "order_id"});
+    } catch (const ApiException&) {
+        outcome.errorMessage = unnumberedOrderMessage;
+        outcome.status = OutboxStatuses::failed;
+        logWarning(QStringLiteral("Order %1: %2").arg(row.clientUuid, unnumberedOrderMessage));
+        return outcome;
+    }
     outcome.lineItems = JsonRead::readArray(*entry, "line_items");
     return outcome;
 }
@@ -271,7 +307,8 @@ BatchOutcome outcomeOf(const OutboxItem& row, const Json* entry)
 
 OutboxActionSender::OutboxActionSender(const QObject& owner, OutboxRepository& outbox, ApiClient& api,
                                        LocalOrderRepository& localOrders, LocalShiftRepository& localShifts,
-                                       LocalCustomerRepository& localCustomers, const PinSealer& pinSealer)
+                                       LocalCustomerRepository& localCustomers, const PinSealer& pinSealer,
+                                       OutboxRetryHolds& holds)
     : _owner(&owner)
     , _outbox(outbox)
     , _api(api)
@@ -279,6 +316,7 @@ OutboxActionSender::OutboxActionSender(const QObject& owner, OutboxRepository& o
     , _localShifts(localShifts)
     , _localCustomers(localCustomers)
     , _pinSealer(pinSealer)
+    , _holds(holds)
 {
 }
 
@@ -334,12 +372,12 @@ QCoro::Task<> OutboxActionSender::_sendBatch(QList<OutboxItem> rows)
     }
     if (!apiFailure) {
         logWarning(QStringLiteral("Batch order sync network error: %1").arg(failure));
-        co_await _failBatch(batch, failure, false);
+        co_await _failBatch(batch, failure, std::nullopt);
         co_return;
     }
     const QString status = apiFailure->status() ? QString::number(*apiFailure->status()) : QStringLiteral("null");
     logWarning(QStringLiteral("Batch order sync API error: %1 (status: %2)").arg(apiFailure->message(), status));
-    if (apiFailure->isRefusal() && batch.size() >= 2) {
+    if (isRefusal(*apiFailure) && batch.size() >= 2) {
         // One refused order must not hold back the others: each goes alone.
         logWarning(QStringLiteral("D2-03: Unpacking batch of %1 orders to isolate poison pill 422 error...")
                        .arg(batch.size()));
@@ -348,7 +386,7 @@ QCoro::Task<> OutboxActionSender::_sendBatch(QList<OutboxItem> rows)
         }
         co_return;
     }
-    co_await _failBatch(batch, apiFailure->message(), apiFailure->isRefusal());
+    co_await _failBatch(batch, apiFailure->message(), apiFailure);
 }
 
 // Every entry is read before anything is written, then the rows are written
@@ -386,10 +424,11 @@ QCoro::Task<> OutboxActionSender::_applyBatchReply(QList<OutboxItem> rows, Json 
     co_await awaitEach(std::move(marks));
 }
 
-QCoro::Task<> OutboxActionSender::_failBatch(QList<OutboxItem> rows, QString message, bool isRefused)
+QCoro::Task<> OutboxActionSender::_failBatch(QList<OutboxItem> rows, QString message, std::optional<ApiException> error)
 {
     for (const OutboxItem& row : rows) {
-        co_await _mark(row.clientUuid, statusAfterFailure(isRefused, row.retryCount), message);
+        _holdIfAsked(row.clientUuid, error);
+        co_await _mark(row.clientUuid, statusAfterFailure(error, row.retryCount), message);
     }
 }
 
@@ -398,19 +437,27 @@ QCoro::Task<> OutboxActionSender::processSingleItem(OutboxItem row)
     std::optional<OutboxItem> current = co_await whileAlive(_owner, _outbox.getItem(row.clientUuid));
     const OutboxItem item = current.value_or(std::move(row));
     co_await _mark(item.clientUuid, OutboxStatuses::syncing);
-    bool isRefused = false;
+    std::optional<ApiException> apiFailure;
     QString failure;
     try {
         co_await _sendSingle(item);
         co_return;
     } catch (const ApiException& error) {
-        isRefused = error.isRefusal();
+        apiFailure = error;
         failure = error.message();
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
     }
     logWarning(QStringLiteral("%1 %2 failed: %3").arg(item.actionType, item.clientUuid, failure));
-    co_await _mark(item.clientUuid, statusAfterFailure(isRefused, item.retryCount), failure);
+    _holdIfAsked(item.clientUuid, apiFailure);
+    co_await _mark(item.clientUuid, statusAfterFailure(apiFailure, item.retryCount), failure);
+}
+
+void OutboxActionSender::_holdIfAsked(const QString& clientUuid, const std::optional<ApiException>& error)
+{
+    if (error && error->kind() == ApiException::Kind::transient && error->retryAfter()) {
+        _holds.holdAfter(clientUuid, *error->retryAfter());
+    }
 }
 
 QCoro::Task<> OutboxActionSender::_sendSingle(OutboxItem row)
@@ -431,9 +478,81 @@ QCoro::Task<> OutboxActionSender::_sendSingle(OutboxItem row)
     if (!unsealed) {
         co_return;
     }
-    Json reply = co_await _request(route, resolution.id, route.body(std::move(*unsealed)), row.clientUuid);
+    Json reply;
+    std::optional<ApiException> repeated;
+    try {
+        reply = co_await _request(route, resolution.id, route.body(std::move(*unsealed)), row.clientUuid);
+    } catch (const ApiException& error) {
+        // A 409 to the key this row was first sent under: the back end already
+        // did the work, and its ids are learnt from the answer or looked up.
+        if (error.kind() != ApiException::Kind::repeatedKey || route.isPut) {
+            throw;
+        }
+        repeated = error;
+    }
+    if (repeated) {
+        logInfo(QStringLiteral("%1 %2 already done at the back end.").arg(row.actionType, row.clientUuid));
+        reply = co_await _alreadyDone(route, *repeated, row.payload, row.clientUuid);
+    }
     co_await _writeBack(route, JsonRead::unwrapData(reply), row.payload, row.clientUuid, resolution.id);
     co_await _mark(row.clientUuid, OutboxStatuses::synced);
+}
+
+// What the back end knows of a request it already did: the ids its 409 names,
+// else, for a created customer or shift, the record found in the list it
+// belongs to. Not found, the row is tried again later (and asks again).
+QCoro::Task<Json> OutboxActionSender::_alreadyDone(const OutboxActionRoute& route, ApiException repeated, Json payload,
+                                                   QString clientUuid)
+{
+    const Json details = repeated.details().value_or(Json::object());
+    if (namesAnId(details)) {
+        co_return details;
+    }
+    // Values are named before they are awaited on (GCC 12 destroys a
+    // temporary inside a co_await expression twice).
+    switch (route.writeBack) {
+    case WriteBack::createdCustomer:
+        co_return co_await _findCreatedCustomer(std::move(payload), std::move(clientUuid));
+    case WriteBack::openedShift: {
+        const Json shiftUuid = clientUuid;
+        co_return co_await _findOpenShift("shift_uuid", shiftUuid);
+    }
+    case WriteBack::incomingShift: {
+        const Json incomingStaffId =
+            OutboxPayload::has(payload, "incoming_staff_id") ? payload.at("incoming_staff_id") : Json();
+        co_return co_await _findOpenShift("user_id", incomingStaffId);
+    }
+    case WriteBack::none:
+    case WriteBack::settledOrder:
+        break;
+    }
+    co_return details;
+}
+
+// A customer created under this row's key carries it as its client key.
+QCoro::Task<Json> OutboxActionSender::_findCreatedCustomer(Json payload, QString clientUuid)
+{
+    const std::optional<QString> telephone = OutboxPayload::text(payload, "telephone");
+    const std::optional<QString> search = telephone ? telephone : OutboxPayload::text(payload, "name");
+    const Json query{{"q", search.value_or(QString()).toStdString()}};
+    const Json reply = co_await whileAlive(_owner, _api.get(customersPath(0), query));
+    for (const Json& customer : JsonRead::readArray(JsonRead::unwrapData(reply), "customers")) {
+        if (OutboxPayload::text(customer, "client_uuid") == clientUuid) {
+            co_return customer;
+        }
+    }
+    throw ApiException::unreadableReply(idNotFoundMessage);
+}
+
+// The shift open on this terminal, when its `key` holds `value`.
+QCoro::Task<Json> OutboxActionSender::_findOpenShift(const char* key, Json value)
+{
+    const Json reply = co_await whileAlive(_owner, _api.get(currentShiftPath));
+    const Json* shift = JsonRead::findObject(JsonRead::unwrapData(reply), "shift");
+    if (shift == nullptr || value.is_null() || shift->value(key, Json()) != value) {
+        throw ApiException::unreadableReply(idNotFoundMessage);
+    }
+    co_return Json{{"shift", *shift}};
 }
 
 QCoro::Task<OutboxActionSender::Resolution> OutboxActionSender::_resolve(const OutboxActionRoute& route,
@@ -558,29 +677,30 @@ QCoro::Task<> OutboxActionSender::_writeBack(const OutboxActionRoute& route, Jso
     switch (route.writeBack) {
     case WriteBack::none:
         co_return;
-    case WriteBack::openedShift:
-        if (const qint64 shiftId = shiftIdOf(reply).value_or(0); shiftId > 0) {
-            co_await whileAlive(_owner, _localShifts.reconcileServerShiftId(clientUuid, shiftId));
-            co_await whileAlive(_owner, _outbox.updatePendingShiftId(shiftId, clientUuid));
-        }
+    case WriteBack::openedShift: {
+        const qint64 shiftId = shiftIdOf(reply);
+        co_await whileAlive(_owner, _localShifts.reconcileServerShiftId(clientUuid, shiftId));
+        co_await whileAlive(_owner, _outbox.updatePendingShiftId(shiftId, clientUuid));
         co_return;
-    case WriteBack::createdCustomer:
-        if (const qint64 customerId = customerIdOf(reply).value_or(0); customerId > 0) {
-            co_await whileAlive(_owner, _localCustomers.reconcileServerCustomerId(clientUuid, customerId));
-            co_await whileAlive(_owner, _outbox.updatePendingOrdersCustomerId(clientUuid, customerId));
-        }
+    }
+    case WriteBack::createdCustomer: {
+        const qint64 customerId = customerIdOf(reply);
+        co_await whileAlive(_owner, _localCustomers.reconcileServerCustomerId(clientUuid, customerId));
+        co_await whileAlive(_owner, _outbox.updatePendingOrdersCustomerId(clientUuid, customerId));
         co_return;
+    }
     case WriteBack::incomingShift: {
-        const qint64 shiftId = shiftIdOf(reply).value_or(0);
         const std::optional<QString> newShiftUuid = OutboxPayload::text(payload, "new_shift_uuid");
-        if (shiftId > 0 && newShiftUuid) {
-            co_await whileAlive(_owner, _localShifts.reconcileServerShiftId(*newShiftUuid, shiftId));
-            co_await whileAlive(_owner, _outbox.updatePendingShiftId(shiftId, *newShiftUuid));
+        if (!newShiftUuid) {
+            co_return;
         }
+        const qint64 shiftId = shiftIdOf(reply);
+        co_await whileAlive(_owner, _localShifts.reconcileServerShiftId(*newShiftUuid, shiftId));
+        co_await whileAlive(_owner, _outbox.updatePendingShiftId(shiftId, *newShiftUuid));
         co_return;
     }
     case WriteBack::settledOrder: {
-        const qint64 orderId = JsonRead::readOptionalWholeNumber(reply, "order_id").value_or(id);
+        const qint64 orderId = ReplyId::optional(reply, "order_id").value_or(id);
         const QString orderKey = orderKeyOf(payload).value_or(clientUuid);
         co_await whileAlive(_owner, _localOrders.markOrderSynced(orderKey, orderId));
         co_return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/api/api_exception.h"
 #include "core/utils/json.h"
 #include "pos/repositories/outbox_item.h"
 
@@ -13,6 +14,7 @@
 #include <optional>
 
 class ApiClient;
+class OutboxRetryHolds;
 class LocalCustomerRepository;
 class LocalOrderRepository;
 class LocalShiftRepository;
@@ -29,7 +31,14 @@ struct OutboxActionRoute;
 // Stored PINs are opened only to build a request body; a row whose PIN cannot
 // be opened is given up ("dead_letter") without being sent. A single-row POST
 // carries the row's client key as its idempotency key, so a repeat after a
-// lost answer changes nothing at the back end.
+// lost answer changes nothing at the back end, and a 409 to that key means the
+// work is already done: the row is synced, and a created customer or shift
+// takes its server id from the answer or from the back end's list.
+//
+// Only a refusal is ever given up (on its fifth attempt); no answer, a 5xx,
+// 408 or 429, and a reply that cannot be used (a create without a usable id
+// included) leave the row to be tried again. A "Retry-After" that comes with a
+// 408 or 429 holds the row in `holds` until then.
 //
 // Request failures end in the rows' statuses. Only a failing read or status
 // write of the local queue reaches the caller, and OwnerGone when the
@@ -40,7 +49,7 @@ public:
     // once `owner` is gone.
     OutboxActionSender(const QObject& owner, OutboxRepository& outbox, ApiClient& api,
                        LocalOrderRepository& localOrders, LocalShiftRepository& localShifts,
-                       LocalCustomerRepository& localCustomers, const PinSealer& pinSealer);
+                       LocalCustomerRepository& localCustomers, const PinSealer& pinSealer, OutboxRetryHolds& holds);
 
     // "order_create" rows already past the retry gate.
     QCoro::Task<> processBatchOrders(QList<OutboxItem> rows);
@@ -58,7 +67,8 @@ private:
     // Batch of new orders.
     QCoro::Task<> _sendBatch(QList<OutboxItem> rows);
     QCoro::Task<> _applyBatchReply(QList<OutboxItem> rows, Json reply);
-    QCoro::Task<> _failBatch(QList<OutboxItem> rows, QString message, bool isRefused);
+    QCoro::Task<> _failBatch(QList<OutboxItem> rows, QString message, std::optional<ApiException> error);
+    void _holdIfAsked(const QString& clientUuid, const std::optional<ApiException>& error);
 
     // Single actions.
     QCoro::Task<> _sendSingle(OutboxItem row);
@@ -69,6 +79,10 @@ private:
     QCoro::Task<std::optional<qint64>> _resolveRefundOrderId(Json& payload);
     QCoro::Task<Json> _request(const OutboxActionRoute& route, qint64 id, Json body, QString clientUuid);
     QCoro::Task<> _writeBack(const OutboxActionRoute& route, Json reply, Json payload, QString clientUuid, qint64 id);
+    QCoro::Task<Json> _alreadyDone(const OutboxActionRoute& route, ApiException repeated, Json payload,
+                                   QString clientUuid);
+    QCoro::Task<Json> _findCreatedCustomer(Json payload, QString clientUuid);
+    QCoro::Task<Json> _findOpenShift(const char* key, Json value);
 
     // The payload with its PINs opened, or none after giving the row up.
     QCoro::Task<std::optional<Json>> _unsealedOrGiveUp(const OutboxItem& row);
@@ -81,4 +95,5 @@ private:
     LocalShiftRepository& _localShifts;
     LocalCustomerRepository& _localCustomers;
     const PinSealer& _pinSealer;
+    OutboxRetryHolds& _holds;
 };

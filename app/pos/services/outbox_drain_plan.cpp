@@ -77,12 +77,13 @@ QList<QList<OutboxItem>> partitionIntoEpochs(const QList<OutboxItem>& rows)
     return epochs;
 }
 
-QList<OutboxItem> tierRows(const QList<OutboxItem>& epoch, int tier, const QDateTime& now)
+QList<OutboxItem> tierRows(const QList<OutboxItem>& epoch, int tier, const QDateTime& now,
+                           const QHash<QString, QDateTime>& holds)
 {
     const Tier& rule = tierAt(tier);
     QList<OutboxItem> rows;
     for (const OutboxItem& row : epoch) {
-        if (rule.actionTypes.contains(row.actionType) && isEligibleForRetry(row, now)) {
+        if (rule.actionTypes.contains(row.actionType)) {
             rows.append(row);
         }
     }
@@ -91,6 +92,12 @@ QList<OutboxItem> tierRows(const QList<OutboxItem>& epoch, int tier, const QDate
         const bool isRightFirst = right.actionType == rule.sentFirst;
         return isLeftFirst != isRightFirst ? isLeftFirst : left.id < right.id;
     });
+    // Held before the gate is asked: a held row still waiting on the gate
+    // holds the rows behind it all the same.
+    const auto firstHeld = std::find_if(
+        rows.begin(), rows.end(), [&holds, &now](const OutboxItem& row) { return holds.value(row.clientUuid) > now; });
+    rows.erase(firstHeld, rows.end());
+    rows.removeIf([&now](const OutboxItem& row) { return !isEligibleForRetry(row, now); });
     return rows;
 }
 

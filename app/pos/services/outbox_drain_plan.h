@@ -3,6 +3,7 @@
 #include "pos/repositories/outbox_item.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 
 // How a drain pass orders the queue: shift epochs, the five dependency tiers
@@ -28,6 +29,9 @@ QList<QList<OutboxItem>> partitionIntoEpochs(const QList<OutboxItem>& rows);
 // 1 shift openings; 2 new customers, then customer edits; 3 new orders;
 // 4 rounds, voids, refunds, settlements, cash drops, credit settlements;
 // 5 waste closes, then the other closings. Other action types belong to no tier.
-QList<OutboxItem> tierRows(const QList<OutboxItem>& epoch, int tier, const QDateTime& now);
+// A row that `holds` (client key to moment) holds beyond `now` is left out
+// with every row the tier would send after it: the back end asked to wait.
+QList<OutboxItem> tierRows(const QList<OutboxItem>& epoch, int tier, const QDateTime& now,
+                           const QHash<QString, QDateTime>& holds = {});
 
 } // namespace OutboxDrainPlan

@@ -58,7 +58,8 @@ OutboxSyncService::OutboxSyncService(OutboxRepository& outbox, ApiClient& api, L
     , _localOrders(localOrders)
     , _connectivity(connectivity)
     , _clock(clock)
-    , _sender(*this, outbox, api, localOrders, localShifts, localCustomers, pinSealer)
+    , _holds(clock)
+    , _sender(*this, outbox, api, localOrders, localShifts, localCustomers, pinSealer, _holds)
     , _heartbeat(clock.makeTimer(heartbeatInterval, TimerKind::repeating))
 {
     connect(_heartbeat.get(), &ClockTimer::timeout, this, &OutboxSyncService::_onHeartbeat);
@@ -206,7 +207,7 @@ QCoro::Task<> OutboxSyncService::_drain()
 QCoro::Task<> OutboxSyncService::_drainEpoch(QList<OutboxItem> epoch)
 {
     for (int tier = OutboxDrainPlan::firstTier; tier <= OutboxDrainPlan::lastTier; ++tier) {
-        co_await _sendTier(tier, OutboxDrainPlan::tierRows(epoch, tier, _clock.now()));
+        co_await _sendTier(tier, OutboxDrainPlan::tierRows(epoch, tier, _clock.now(), _holds.until()));
     }
 }
 
@@ -226,11 +227,15 @@ QCoro::Task<> OutboxSyncService::_sendTier(int tier, QList<OutboxItem> rows)
     for (const OutboxItem& row : rows) {
         if (tier != sentAloneTier) {
             co_await _sender.processSingleItem(row);
-            continue;
+        } else {
+            OutboxItem current = co_await _reread(row);
+            if (OutboxDrainPlan::isEligibleForRetry(current, _clock.now())) {
+                co_await _sender.processSingleItem(std::move(current));
+            }
         }
-        OutboxItem current = co_await _reread(row);
-        if (OutboxDrainPlan::isEligibleForRetry(current, _clock.now())) {
-            co_await _sender.processSingleItem(std::move(current));
+        // The back end asked this row to wait: the rows behind it wait too.
+        if (_holds.isHeld(row.clientUuid)) {
+            co_return;
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "core/utils/json.h"
 #include "pos/repositories/outbox_item.h"
 #include "pos/services/outbox_action_sender.h"
+#include "pos/services/outbox_retry_holds.h"
 #include "pos/services/outbox_sync_state.h"
 
 #include <QList>
@@ -28,6 +29,9 @@ class PinSealer;
 // the queue epoch by epoch (one shift's work before the next shift's) and each
 // epoch in five dependency tiers, holds back rows that failed recently, then
 // pulls the back end's recent and unpaid orders into the local order table.
+// A back end that answers 408 or 429 with "Retry-After" is not asked again
+// for that row, nor for the rows behind it in its tier, until then (at most
+// 15 minutes); without one, the row waits like any failed row.
 //
 // Passes never overlap: a trigger that finds one running does nothing. A pass
 // never fails; request failures end in the rows' statuses, anything else in
@@ -82,6 +86,7 @@ private:
     LocalOrderRepository& _localOrders;
     ConnectivityStatusNotifier& _connectivity;
     const Clock& _clock;
+    OutboxRetryHolds _holds; // before _sender, which records into it
     OutboxActionSender _sender;
     std::unique_ptr<ClockTimer> _heartbeat;
     bool _isBusy = false;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -109,6 +110,75 @@ INSTANTIATE_TEST_SUITE_P(
         MappingCase{"body cut off midway keeps the status", unreadable(200), 200, "NETWORK_ERROR", networkMessage,
                     std::nullopt}));
 
+struct KindCase {
+    const char* name;
+    HttpFailure failure;
+    ApiException::Kind kind;
+    bool isRefusal;
+    bool isClientError;
+};
+
+void PrintTo(const KindCase& kindCase, std::ostream* out)
+{
+    *out << kindCase.name;
+}
+
+class FailureKinds : public ::testing::TestWithParam<KindCase> { };
+
+TEST_P(FailureKinds, SayWhatTheFailureMeansForTheWork)
+{
+    const KindCase& expected = GetParam();
+
+    const ApiException error = ApiException::fromHttpError(expected.failure);
+
+    EXPECT_EQ(error.kind(), expected.kind);
+    EXPECT_EQ(error.isRefusal(), expected.isRefusal);
+    EXPECT_EQ(error.isClientError(), expected.isClientError);
+}
+
+using Kind = ApiException::Kind;
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, FailureKinds,
+    ::testing::Values(KindCase{"no answer", noReply(HttpFailureKind::receiveTimeout), Kind::transient, false, false},
+                      KindCase{"refused connection", noReply(HttpFailureKind::connectionFailed), Kind::transient, false,
+                               false},
+                      KindCase{"server error", errorReply(503, nullptr), Kind::transient, false, false},
+                      KindCase{"request time-out", errorReply(408, nullptr), Kind::transient, false, true},
+                      KindCase{"too many requests", errorReply(429, nullptr), Kind::transient, false, true},
+                      KindCase{"repeated key", errorReply(409, nullptr), Kind::repeatedKey, false, true},
+                      KindCase{"bad request", errorReply(400, nullptr), Kind::refusal, true, true},
+                      KindCase{"unprocessable", errorReply(422, nullptr), Kind::refusal, true, true},
+                      KindCase{"last client error", errorReply(499, nullptr), Kind::refusal, true, true},
+                      KindCase{"refusal whose body was cut off", unreadable(422), Kind::refusal, true, true},
+                      KindCase{"success whose body was cut off", unreadable(200), Kind::unreadable, false, false},
+                      KindCase{"server error whose body was cut off", unreadable(500), Kind::transient, false, false}),
+    [](const auto& testCase) {
+        std::string name = testCase.param.name;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
+
+TEST(ApiExceptionKind, AReplyWithoutWhatItMustCarryIsUnreadable)
+{
+    const ApiException error = ApiException::unreadableReply(QStringLiteral("The reply names no id."));
+
+    EXPECT_EQ(error.kind(), Kind::unreadable);
+    EXPECT_EQ(error.status(), 200);
+    EXPECT_FALSE(error.isRefusal());
+    EXPECT_EQ(error.message(), "The reply names no id.");
+}
+
+TEST(ApiExceptionKind, AnErrorReplyKeepsItsRetryAfter)
+{
+    HttpFailure busy = errorReply(429, Json{{"code", "TOO_MANY_REQUESTS"}});
+    busy.retryAfter = QStringLiteral("120");
+
+    EXPECT_EQ(ApiException::fromHttpError(busy).retryAfter(), QStringLiteral("120"));
+    EXPECT_EQ(ApiException::fromHttpError(errorReply(429, nullptr)).retryAfter(), std::nullopt);
+}
+
 TEST(ApiExceptionText, NamesCodeStatusAndMessage)
 {
     EXPECT_EQ(ApiException("INVALID_COUPON", "Coupon expired", 422).toString(),
@@ -117,28 +187,5 @@ TEST(ApiExceptionText, NamesCodeStatusAndMessage)
     EXPECT_EQ(noStatus.toString(), "ApiException [TIMEOUT] (Status: null): " + timeoutMessage);
     EXPECT_STREQ(noStatus.what(), noStatus.toString().toUtf8().constData());
 }
-
-struct RefusalCase {
-    std::optional<int> status;
-    bool isClientError;
-    bool isRefusal;
-};
-
-class Refusals : public ::testing::TestWithParam<RefusalCase> { };
-
-TEST_P(Refusals, AreClientErrorsButA409)
-{
-    const ApiException error("CODE", "message", GetParam().status);
-
-    EXPECT_EQ(error.isClientError(), GetParam().isClientError);
-    EXPECT_EQ(error.isRefusal(), GetParam().isRefusal);
-}
-
-INSTANTIATE_TEST_SUITE_P(Statuses, Refusals,
-                         ::testing::Values(RefusalCase{std::nullopt, false, false}, RefusalCase{200, false, false},
-                                           RefusalCase{399, false, false}, RefusalCase{400, true, true},
-                                           RefusalCase{408, true, true}, RefusalCase{409, true, false},
-                                           RefusalCase{422, true, true}, RefusalCase{499, true, true},
-                                           RefusalCase{500, false, false}));
 
 } // namespace

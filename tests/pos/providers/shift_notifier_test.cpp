@@ -29,17 +29,17 @@
 namespace {
 
 // How the back end meets the operation's request.
-enum class Answer { accepted, refused, serverError, unreachable };
+// `unnumbered`: a success whose shift carries no id.
+enum class Answer { accepted, refused, serverError, rateLimited, unnumbered, unreachable };
 
 struct AnswerName {
     Answer answer;
     const char* name;
 };
 
-const AnswerName answerNames[] = {{Answer::accepted, "accepted"},
-                                  {Answer::refused, "refused"},
-                                  {Answer::serverError, "server error"},
-                                  {Answer::unreachable, "unreachable"}};
+const AnswerName answerNames[] = {{Answer::accepted, "accepted"},        {Answer::refused, "refused"},
+                                  {Answer::serverError, "server error"}, {Answer::rateLimited, "rate limited"},
+                                  {Answer::unnumbered, "unnumbered"},    {Answer::unreachable, "unreachable"}};
 
 std::ostream& operator<<(std::ostream& out, Answer answer)
 {
@@ -91,6 +91,11 @@ protected:
             _backend.setReply(method, path, failure(422, refusalMessage));
         } else if (answer == Answer::serverError) {
             _backend.setReply(method, path, failure(503, "Down for maintenance."));
+        } else if (answer == Answer::rateLimited) {
+            _backend.setReply(method, path, failure(429, "Too many requests."));
+        } else if (answer == Answer::unnumbered) {
+            _backend.setReply(method, path,
+                              {.body = Json{{"success", true}, {"data", {{"shift", {{"status", "open"}}}}}}});
         } else if (answer == Answer::unreachable) {
             goOffline();
         }
@@ -209,8 +214,8 @@ TEST_P(ShiftOpening, OpensOnlineOrOfflineAndNeverAfterARefusal)
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, ShiftOpening,
-                         ::testing::Values(Answer::accepted, Answer::refused, Answer::serverError,
-                                           Answer::unreachable));
+                         ::testing::Values(Answer::accepted, Answer::refused, Answer::serverError, Answer::rateLimited,
+                                           Answer::unnumbered, Answer::unreachable));
 
 TEST_F(ShiftNotifierTest, AShiftOpenedOfflineByNobodyIsTheDefaultCashiers)
 {
@@ -415,8 +420,8 @@ TEST_P(Handovers, TheIncomingCashierTakesTheDrawerOnlineOrOffline)
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, Handovers,
-                         ::testing::Values(Answer::accepted, Answer::refused, Answer::serverError,
-                                           Answer::unreachable));
+                         ::testing::Values(Answer::accepted, Answer::refused, Answer::serverError, Answer::rateLimited,
+                                           Answer::unnumbered, Answer::unreachable));
 
 TEST_F(ShiftNotifierTest, AnOfflineHandoverWithAWrongPinChangesNothing)
 {
@@ -472,6 +477,10 @@ TEST_P(WasteCloses, AStaleShiftIsClosedOnlineOrOffline)
     }
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].actionType, QStringLiteral("shift_close_waste"));
+    EXPECT_EQ(rows[0].clientUuid, keyAt("waste_"));
+    if (GetParam() != Answer::unreachable) {
+        EXPECT_EQ(sentKey("POST", "/shifts/*/close-waste"), rows[0].clientUuid);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, WasteCloses,
@@ -598,6 +607,40 @@ TEST_F(ShiftNotifierTest, ALateReplyToAnOpenOrACashDropLeavesEachEffectOnceAfter
     // The client may have repeated a request whose connection dropped: every
     // copy carries the one key.
     for (const char* path : {"/shifts", "/shifts/*/cash-drops"}) {
+        QSet<QString> keys;
+        for (const test::RecordedRequest& request : _backend.requestsTo("POST", path)) {
+            keys.insert(request.headers.value("x-idempotency-key"));
+        }
+        EXPECT_EQ(keys.size(), 1) << path;
+        EXPECT_FALSE(keys.contains(QString())) << path;
+    }
+}
+
+// The same at the shift's end: a handover and a close whose replies are lost
+// are each done once, and the incoming shift gets the back end's id.
+TEST_F(ShiftNotifierTest, ALateReplyToAHandoverOrACloseLeavesEachEffectOnceAfterTheDrain)
+{
+    openOnline();
+    test::ReplyDroppingProxy proxy(_backend.port());
+    pointApiAt(proxy.port());
+    _clock.advanceMs(1000);
+    ASSERT_TRUE(test::await(shifts().handoverShift(hinaPin, 8, QStringLiteral("Hina Tariq"))));
+    drain();
+    const std::optional<ShiftSummary> incoming = backendShift();
+    ASSERT_TRUE(incoming.has_value());
+    EXPECT_EQ(incoming->userId, 8);
+    pointApiAt(proxy.port());
+    _clock.advanceMs(1000);
+    const auto closed = test::await(shifts().closeShift(countedCash(5000)));
+    ASSERT_TRUE(closed && closed->success);
+    drain();
+
+    EXPECT_FALSE(backendShift().has_value());
+    const QList<SqlRow> local = shiftRows();
+    ASSERT_EQ(local.size(), 2);
+    EXPECT_EQ(local[1].value("server_shift_id").toLongLong(), incoming->id);
+    EXPECT_EQ(local[1].value("status").toString(), QStringLiteral("closed"));
+    for (const char* path : {"/shifts/*/handover", "/shifts/*/close"}) {
         QSet<QString> keys;
         for (const test::RecordedRequest& request : _backend.requestsTo("POST", path)) {
             keys.insert(request.headers.value("x-idempotency-key"));

@@ -2,6 +2,7 @@
 
 #include "core/api/api_exception.h"
 #include "core/storage/database_error.h"
+#include "dev_backend/replies.h"
 #include "pos/repositories/customer_fixture.h"
 #include "pos/repositories/refused_queue.h"
 #include "support/await.h"
@@ -168,6 +169,8 @@ TEST_P(OfflineCreation, GivesANegativeIdAndAKeyAndQueuesTheCustomer)
     ASSERT_EQ(queued.size(), 1);
     EXPECT_EQ(queued[0].value("action_type").toString(), "customer_create");
     EXPECT_EQ(queued[0].value("client_uuid").toString(), key);
+    // The outbox sends it under the key its first attempt carried.
+    EXPECT_EQ(_backend.requestsTo("POST", "/customers").value(0).headers.value("x-idempotency-key"), key);
     EXPECT_EQ(queued[0].value("status").toString(), "pending");
     Json expectedPayload = create.fields;
     expectedPayload["client_uuid"] = key.toStdString();
@@ -177,13 +180,26 @@ TEST_P(OfflineCreation, GivesANegativeIdAndAKeyAndQueuesTheCustomer)
 
 INSTANTIATE_TEST_SUITE_P(
     All, OfflineCreation,
-    ::testing::Values(OfflineCreateCase{"serverErrorWithoutAnyName", serverError(), Json{{"telephone", "03451234567"}},
-                                        "Offline Patron"},
-                      OfflineCreateCase{"noAnswerWithFirstAndLastName", dropped(),
-                                        Json{{"first_name", "Usman"}, {"last_name", "Ali"}, {"telephone", "0345"}},
-                                        "Usman Ali"},
-                      OfflineCreateCase{"unreadableReply", unreadable(), newCustomerFields, "Usman Ali"},
-                      OfflineCreateCase{"conflictIsNoRefusal", refusal(409), newCustomerFields, "Usman Ali"}),
+    ::testing::Values(
+        OfflineCreateCase{"serverErrorWithoutAnyName", serverError(), Json{{"telephone", "03451234567"}},
+                          "Offline Patron"},
+        OfflineCreateCase{"noAnswerWithFirstAndLastName", dropped(),
+                          Json{{"first_name", "Usman"}, {"last_name", "Ali"}, {"telephone", "0345"}}, "Usman Ali"},
+        OfflineCreateCase{"unreadableReply", unreadable(), newCustomerFields, "Usman Ali"},
+        OfflineCreateCase{"conflictIsNoRefusal", refusal(409), newCustomerFields, "Usman Ali"},
+        OfflineCreateCase{"rateLimited", replies::tooManyRequests("60"), newCustomerFields, "Usman Ali"},
+        OfflineCreateCase{"requestTimedOut", refusal(408), newCustomerFields, "Usman Ali"},
+        OfflineCreateCase{"replyWithoutId", reply(201, {{"data", {{"customer", {{"name", "Usman Ali"}}}}}}),
+                          newCustomerFields, "Usman Ali"},
+        OfflineCreateCase{"negativeId", reply(201, {{"data", {{"customer", {{"id", -4}}}}}}), newCustomerFields,
+                          "Usman Ali"},
+        OfflineCreateCase{"idAsText", reply(201, {{"data", {{"id", "503"}}}}), newCustomerFields, "Usman Ali"},
+        OfflineCreateCase{"listReply", reply(200, Json::array({Json{{"id", 503}}})), newCustomerFields, "Usman Ali"},
+        OfflineCreateCase{"onlyALocation",
+                          test::ScriptedReply{.status = 201,
+                                              .rawBody = QByteArray(),
+                                              .headers = {{"Location", "/api/pos/v1/customers/503"}}},
+                          newCustomerFields, "Usman Ali"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // String literals stay out of co_await expressions: GCC 12 miscompiles them there.
@@ -288,6 +304,7 @@ struct OfflineSettleCase {
     KhataSettlePayload payload;
     double expectedDrawerIncrease;
     double expectedNewBalance;
+    test::ScriptedReply backEnd = serverError();
 };
 
 void PrintTo(const OfflineSettleCase& settleCase, std::ostream* out)
@@ -304,7 +321,7 @@ TEST_P(OfflineSettlement, LowersTheBalanceFillsTheDrawerAndQueuesTheSettlement)
         cacheImran();
     }
     const double drawer = drawerCash();
-    _backend.setReply("POST", "/customers/*/khata/settle", serverError());
+    _backend.setReply("POST", "/customers/*/khata/settle", settle.backEnd);
 
     const KhataSettleResult result = await(_repository->settleDebt(501, settle.payload));
 
@@ -324,6 +341,9 @@ TEST_P(OfflineSettlement, LowersTheBalanceFillsTheDrawerAndQueuesTheSettlement)
     const QString key = queued[0].value("client_uuid").toString();
     EXPECT_TRUE(isUuidV4(key)) << key.toStdString();
     EXPECT_EQ(queued[0].value("action_type").toString(), "khata_settle");
+    // The outbox sends it under the key its first attempt carried.
+    EXPECT_EQ(_backend.requestsTo("POST", "/customers/*/khata/settle").value(0).headers.value("x-idempotency-key"),
+              key);
     Json expectedPayload = settle.payload.toJson();
     expectedPayload["customer_id"] = 501;
     expectedPayload["customer_client_uuid"] = nullptr;
@@ -334,12 +354,15 @@ TEST_P(OfflineSettlement, LowersTheBalanceFillsTheDrawerAndQueuesTheSettlement)
 
 INSTANTIATE_TEST_SUITE_P(
     All, OfflineSettlement,
-    ::testing::Values(OfflineSettleCase{"cashWithTaxOnTopCollectsTheTax", true, settlement(1000, "cash", 16), 1160,
-                                        250},
-                      OfflineSettleCase{"cashWithTaxIncludedCollectsTheAmount", true,
-                                        settlement(1000, "cash", 16, "inclusive"), 1000, 250},
-                      OfflineSettleCase{"cardLeavesTheDrawerAlone", true, settlement(1000, "card", 5), 0, 250},
-                      OfflineSettleCase{"customerNotCachedEndsAtZero", false, settlement(1000, "cash"), 1000, 0}),
+    ::testing::Values(
+        OfflineSettleCase{"cashWithTaxOnTopCollectsTheTax", true, settlement(1000, "cash", 16), 1160, 250},
+        OfflineSettleCase{"cashWithTaxIncludedCollectsTheAmount", true, settlement(1000, "cash", 16, "inclusive"), 1000,
+                          250},
+        OfflineSettleCase{"cardLeavesTheDrawerAlone", true, settlement(1000, "card", 5), 0, 250},
+        OfflineSettleCase{"customerNotCachedEndsAtZero", false, settlement(1000, "cash"), 1000, 0},
+        OfflineSettleCase{"rateLimited", true, settlement(1000, "cash"), 1000, 250, replies::tooManyRequests()},
+        OfflineSettleCase{"requestTimedOut", true, settlement(1000, "card"), 0, 250, refusal(408)},
+        OfflineSettleCase{"conflictIsNoRefusal", true, settlement(1000, "card"), 0, 250, refusal(409)}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(CustomerRepositoryTest, SettlementAcceptedOnlineMovesTheSameLocalFiguresAndQueuesNothing)

@@ -70,7 +70,16 @@ protected:
 
 // Faults × operations ---------------------------------------------------------
 
-enum class Fault { unreachable, timeout, serverError, unreadableReply, badRequest, forbidden };
+enum class Fault {
+    unreachable,
+    timeout,
+    serverError,
+    unreadableReply,
+    requestTimeout,
+    rateLimited,
+    badRequest,
+    forbidden
+};
 
 struct FaultCase {
     const char* name;
@@ -191,6 +200,8 @@ const std::vector<FaultCase> faults{
     {"time-out", Fault::timeout, false},
     {"500", Fault::serverError, false},
     {"unreadable reply", Fault::unreadableReply, false},
+    {"408", Fault::requestTimeout, false},
+    {"429", Fault::rateLimited, false},
     {"400", Fault::badRequest, true},
     {"403", Fault::forbidden, true},
 };
@@ -213,6 +224,12 @@ protected:
             break;
         case Fault::unreadableReply:
             reply.rawBody = QByteArray(R"({"success":true,"data":{"order_id":10)");
+            break;
+        case Fault::requestTimeout:
+            reply = replies::failure(408, "REQUEST_TIMEOUT", "The request took too long.");
+            break;
+        case Fault::rateLimited:
+            reply = replies::tooManyRequests("30");
             break;
         case Fault::badRequest:
             reply = replies::failure(400, "ORDER_REJECTED", "Item 403 is not available.");

@@ -295,16 +295,60 @@ TEST_F(OrderRepositoryTest, AcceptedSubmissionIsMarkedSyncedAndSentWithItsKeys)
     EXPECT_EQ(headers.value("X-Terminal-Id"), "TERM-01");
 }
 
-TEST_F(OrderRepositoryTest, ReplyWithoutOrderIdLeavesTheOrderQueued)
+struct ReplyShape {
+    const char* name;
+    Json reply;
+};
+
+void PrintTo(const ReplyShape& shape, std::ostream* out)
 {
-    _api.reply(Json{{"success", true}, {"data", {{"total", 232.0}}}});
+    *out << shape.name;
+}
+
+class UnnumberedReply : public OrderRepositoryTest, public ::testing::WithParamInterface<ReplyShape> { };
+
+// A sale the back end did not number is not recorded as sent, and the cashier
+// sees the offline result with the sale's own figures, never order 0 or a
+// total of 0.
+TEST_P(UnnumberedReply, GivesTheOfflineResultAndLeavesTheOrderQueued)
+{
+    openShift(41);
+    _api.reply(GetParam().reply);
 
     const CheckoutResult result = test::await(_orders->submitOrder(sale(QStringLiteral("cash"), {line(101, 100, 2)})));
 
-    EXPECT_EQ(result.orderId, 0);
-    EXPECT_FALSE(result.isOffline);
+    EXPECT_TRUE(result.isOffline);
+    EXPECT_EQ(result.orderNumber, "OFFLINE-1-101");
+    EXPECT_DOUBLE_EQ(result.total, 232);
+    EXPECT_EQ(order(saleKey)->serverOrderId, std::nullopt);
     EXPECT_EQ(order(saleKey)->syncStatus, "pending");
     EXPECT_EQ(outbox(saleKey)->status, "pending");
+    EXPECT_DOUBLE_EQ(drawer(), 5232);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, UnnumberedReply,
+    ::testing::Values(ReplyShape{"no_order_id", Json{{"success", true}, {"data", {{"total", 232.0}}}}},
+                      ReplyShape{"order_id_zero", Json{{"success", true}, {"data", {{"order_id", 0}}}}},
+                      ReplyShape{"negative_order_id", Json{{"success", true}, {"data", {{"order_id", -7}}}}},
+                      ReplyShape{"order_id_as_text", Json{{"success", true}, {"data", {{"order_id", "1001"}}}}},
+                      ReplyShape{"order_id_as_real", Json{{"data", {{"order_id", 1001.5}}}}},
+                      ReplyShape{"a_list", Json::array({Json{{"order_id", 1001}}})}, ReplyShape{"empty_body", Json()}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST_F(OrderRepositoryTest, AReplyWithoutFiguresShowsTheSalesOwnTotal)
+{
+    _api.reply(Json{{"success", true}, {"data", {{"order_id", 1001}}}});
+
+    const CheckoutResult result = test::await(_orders->submitOrder(sale(QStringLiteral("cash"), {line(101, 100, 2)})));
+
+    EXPECT_EQ(result.orderId, 1001);
+    EXPECT_EQ(result.orderNumber, "1001");
+    EXPECT_FALSE(result.isOffline);
+    EXPECT_DOUBLE_EQ(result.subtotal, 200);
+    EXPECT_DOUBLE_EQ(result.taxAmount, 32);
+    EXPECT_DOUBLE_EQ(result.total, 232);
+    EXPECT_EQ(order(saleKey)->serverOrderId, 1001);
 }
 
 TEST_F(OrderRepositoryTest, ResubmittingAKeyKeepsItsNumberAndCreationTime)
@@ -403,9 +447,12 @@ TEST_F(OrderRepositoryTest, SettlementFallsBackOnTheStoredRowAndIsSyncedUnderThe
     store(stored);
     _api.reply(Json{{"success", true}, {"data", {{"total", 290.0}}}});
 
-    test::await(_orders->settleOrder(
+    const CheckoutResult result = test::await(_orders->settleOrder(
         1002, sale(QStringLiteral("khata"), {line(101, 100, 2), line(301, 50, 1)}, QStringLiteral("pos_new"))));
 
+    // The cashier sees the order's own number, never order 0.
+    EXPECT_EQ(result.orderId, 1002);
+    EXPECT_EQ(result.displayOrderNumber(), "#1002");
     const LocalOrderModel row = *order(QStringLiteral("ord_1"));
     EXPECT_EQ(row.customerId, 501);
     EXPECT_EQ(row.customerName, "Imran Qureshi");
@@ -438,13 +485,16 @@ TEST_F(OrderRepositoryTest, RefusedResubmissionPutsBackTheRowAndTheQueuedCreatio
     EXPECT_DOUBLE_EQ(drawer(), 5000);
 }
 
+// The back end already holds the sale of this key: it stands, and the outbox
+// learns its number.
 TEST_F(OrderRepositoryTest, ConflictOnARepeatedKeyKeepsTheSale)
 {
     openShift(41);
     _api.fail(test::httpError(409, "DUPLICATE"));
 
-    EXPECT_EQ(test::failureOf(_orders->submitOrder(sale(QStringLiteral("cash"), {line(101, 100, 2)}))).status(), 409);
+    const CheckoutResult result = test::await(_orders->submitOrder(sale(QStringLiteral("cash"), {line(101, 100, 2)})));
 
+    EXPECT_TRUE(result.isOffline);
     EXPECT_EQ(order(saleKey)->syncStatus, "pending");
     EXPECT_EQ(outbox(saleKey)->status, "pending");
     EXPECT_DOUBLE_EQ(drawer(), 5232);

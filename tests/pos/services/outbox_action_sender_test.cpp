@@ -103,8 +103,12 @@ TEST_F(OutboxSenderTest, ABatchAnswerIsAppliedOrderByOrder)
     EXPECT_EQ(givenUp.status, QStringLiteral("dead_letter"));
     EXPECT_EQ(givenUp.retryCount, 4);
     EXPECT_EQ(givenUp.errorMessage, QStringLiteral("Sync failed"));
-    // No entry for it: the back end has it.
-    EXPECT_EQ(item(QStringLiteral("ord_e")).status, QStringLiteral("synced"));
+    // No entry numbers it: it goes again, and the back end answers a repeat
+    // "duplicate" with its id.
+    const OutboxItem unnumbered = item(QStringLiteral("ord_e"));
+    EXPECT_EQ(unnumbered.status, QStringLiteral("failed"));
+    EXPECT_EQ(unnumbered.retryCount, 1);
+    EXPECT_FALSE(await(_localOrders->getOrderByClientUuid(QStringLiteral("ord_e")))->serverOrderId.has_value());
 }
 
 TEST_F(OutboxSenderTest, ARefusedBatchIsSentAgainOrderByOrder)
@@ -183,12 +187,120 @@ TEST_P(BatchFault, LeavesEveryOrderFailedForARetry)
 INSTANTIATE_TEST_SUITE_P(
     Faults, BatchFault,
     ::testing::Values(FaultCase{"server_error", replies::failure(500, "SERVER_ERROR", "Database unavailable.")},
-                      // A repeated key's answer: the work may be done already, so it is no refusal.
-                      FaultCase{"conflict", replies::failure(409, "DUPLICATE", "Already received.")},
                       FaultCase{"time_out", ScriptedReply{.delayMs = 1500}},
                       FaultCase{"dropped_connection", ScriptedReply{.dropConnection = true}},
                       FaultCase{"unreadable_answer", ScriptedReply{.body = Json{{"results", "all good"}}}}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// Creates answered without a usable id ------------------------------------------
+
+struct UnnumberedCase {
+    const char* name;
+    const char* actionType;
+    const char* path;
+    Json reply;
+};
+
+void PrintTo(const UnnumberedCase& unnumbered, std::ostream* out)
+{
+    *out << unnumbered.name;
+}
+
+class UnnumberedCreate : public OutboxSenderTest, public ::testing::WithParamInterface<UnnumberedCase> {
+protected:
+    // The row, and the local record that waits for the server id.
+    void queueCreate(const QString& actionType)
+    {
+        if (actionType == QLatin1String("order_create")) {
+            storeOfflineOrder(createKey);
+        } else if (actionType == QLatin1String("shift_open")) {
+            openLocalShift(createKey);
+            queue(actionType, createKey, Json{{"user_id", 7}, {"user_name", "Bilal Ahmed"}, {"opening_float", 5000.0}});
+        } else {
+            CustomerModel customer;
+            customer.id = -1741500000000;
+            customer.name = QStringLiteral("Zainab Farooq");
+            customer.clientUuid = createKey;
+            await(_localCustomers.saveLocalCustomer(customer, false, createKey));
+            queue(actionType, createKey, Json{{"name", "Zainab Farooq"}, {"telephone", "03215550000"}});
+        }
+    }
+
+    bool hasServerId()
+    {
+        if (const auto order = await(_localOrders->getOrderByClientUuid(createKey))) {
+            return order->serverOrderId.has_value();
+        }
+        if (const auto shift = await(_localShifts->getShiftByUuid(createKey))) {
+            return shift->serverShiftId.has_value();
+        }
+        return await(_localCustomers.getCustomerByUuid(createKey))->id > 0;
+    }
+
+    const QString createKey = QStringLiteral("create_1");
+};
+
+// The back end's answer gave nothing to number the new record by: it is not
+// recorded as sent and goes again (the back end answers a repeat with its id).
+TEST_P(UnnumberedCreate, StaysToBeSentAgainAndTakesNoId)
+{
+    const UnnumberedCase& unnumbered = GetParam();
+    const QString actionType = QString::fromLatin1(unnumbered.actionType);
+    queueCreate(actionType);
+    _backend.queueReply(QStringLiteral("POST"), QString::fromLatin1(unnumbered.path),
+                        ScriptedReply{.body = unnumbered.reply});
+
+    if (actionType == QLatin1String("order_create")) {
+        sendBatch({createKey});
+    } else {
+        send(createKey);
+    }
+
+    const OutboxItem row = item(createKey);
+    EXPECT_EQ(row.status, QStringLiteral("failed"));
+    EXPECT_EQ(row.retryCount, 1);
+    EXPECT_FALSE(hasServerId());
+}
+
+Json batchEntry(Json id)
+{
+    Json entry{{"client_uuid", "create_1"}, {"status", "synced"}};
+    if (!id.is_null()) {
+        entry["server_order_id"] = std::move(id);
+    }
+    return Json{{"data", {{"results", Json::array({entry})}}}};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, UnnumberedCreate,
+    ::testing::Values(
+        UnnumberedCase{"order_without_id", "order_create", "/orders/sync", batchEntry(Json())},
+        UnnumberedCase{"order_with_negative_id", "order_create", "/orders/sync", batchEntry(-9001)},
+        UnnumberedCase{"order_with_id_as_text", "order_create", "/orders/sync", batchEntry("9001")},
+        UnnumberedCase{"order_batch_without_results", "order_create", "/orders/sync", Json{{"data", Json::object()}}},
+        UnnumberedCase{"customer_without_id", "customer_create", "/customers",
+                       Json{{"data", {{"customer", {{"name", "Zainab Farooq"}}}}}}},
+        UnnumberedCase{"customer_with_negative_id", "customer_create", "/customers",
+                       Json{{"data", {{"customer", {{"id", -503}}}}}}},
+        UnnumberedCase{"customer_list", "customer_create", "/customers", Json::array({Json{{"id", 503}}})},
+        UnnumberedCase{"shift_with_id_as_text", "shift_open", "/shifts", Json{{"data", {{"shift", {{"id", "41"}}}}}}},
+        UnnumberedCase{"shift_without_id", "shift_open", "/shifts", Json{{"success", true}}}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// A 409 to a request sent without an idempotency key (an edit) repeats
+// nothing: it is the back end turning the edit down.
+TEST_F(OutboxSenderTest, AConflictOnARequestWithoutAKeyIsARefusal)
+{
+    queue(QStringLiteral("customer_update"), QStringLiteral("edit_1"),
+          Json{{"credit_limit", 8000.0}, {"customer_id", 501}, {"client_uuid", "edit_1"}});
+    setFailures(QStringLiteral("edit_1"), 4, _clock.now());
+    _backend.queueReply(QStringLiteral("PUT"), QStringLiteral("/customers/501"),
+                        replies::failure(409, "EDIT_CONFLICT", "The customer was changed meanwhile."));
+
+    send(QStringLiteral("edit_1"));
+
+    EXPECT_EQ(item(QStringLiteral("edit_1")).status, QStringLiteral("dead_letter"));
+}
 
 TEST_F(OutboxSenderTest, OrdersTheBackEndAlreadyNumberedAreSyncedWithoutARequest)
 {

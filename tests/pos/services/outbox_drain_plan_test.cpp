@@ -141,4 +141,23 @@ TEST(OutboxTiers, EachTierTakesItsTypesInItsOrderAndLeavesOthersOut)
     EXPECT_EQ(tiers, (QList<QList<qint64>>{{8}, {4, 1}, {3}, {5, 9}, {6, 2, 10}}));
 }
 
+// A row the back end asked to wait holds the rows its tier sends after it,
+// even while the retry gate itself keeps it back; other tiers go on.
+TEST(OutboxTiers, AHeldRowHoldsTheRowsBehindItInItsTier)
+{
+    const QList<OutboxItem> epoch{
+        row(1, QStringLiteral("cash_drop")),
+        row(2, QStringLiteral("order_void"), 1, now.addSecs(-2)), // held, and within its 4 s wait
+        row(3, QStringLiteral("cash_drop")),
+        row(4, QStringLiteral("order_create")),
+        row(5, QStringLiteral("order_refund")),
+    };
+    const QHash<QString, QDateTime> holds{{epoch[1].clientUuid, now.addSecs(90)},
+                                          {epoch[3].clientUuid, now.addSecs(-1)}}; // over
+
+    EXPECT_EQ(idsOf(OutboxDrainPlan::tierRows(epoch, 4, now, holds)), (QList<qint64>{1}));
+    EXPECT_EQ(idsOf(OutboxDrainPlan::tierRows(epoch, 3, now, holds)), (QList<qint64>{4}));
+    EXPECT_EQ(idsOf(OutboxDrainPlan::tierRows(epoch, 4, now.addSecs(91), holds)), (QList<qint64>{1, 2, 3, 5}));
+}
+
 } // namespace

@@ -1,6 +1,6 @@
 // Drains the outbox of an application folder to a back end, pass after pass,
 // the way a register does after start-up, so a test can kill it mid-drain.
-// Usage: outbox_drain_runner <XDG data home> <API base URL>
+// Usage: outbox_drain_runner <XDG data home> <API base URL> [<reply time-out ms>]
 // Exits 0 once nothing waits; PINs are sealed with the folder's key file.
 
 #include "core/api/network_api_client.h"
@@ -24,6 +24,7 @@
 
 #include <QCoreApplication>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -33,7 +34,7 @@ namespace {
 
 constexpr int mostPasses = 20;
 
-QCoro::Task<> drain(QString apiBaseUrl)
+QCoro::Task<> drain(QString apiBaseUrl, ApiClientTimeouts timeouts)
 {
     LocalDatabaseService database(databaseOpenSteps());
     const std::unique_ptr<PinSealer> sealer = PinSealer::fromKeyFile();
@@ -47,7 +48,7 @@ QCoro::Task<> drain(QString apiBaseUrl)
     LocalOrderRepository localOrders(database, *sealer, clock);
     LocalShiftRepository localShifts(database, *sealer, clock);
     LocalCustomerRepository localCustomers(database, clock);
-    NetworkApiClient api(*config);
+    NetworkApiClient api(*config, timeouts);
     // No monitor answers here: only the passes started below run.
     Messenger messenger;
     ConnectivityClient monitor(messenger);
@@ -62,10 +63,10 @@ QCoro::Task<> drain(QString apiBaseUrl)
     throw std::runtime_error("work still waits after every pass");
 }
 
-QCoro::Task<> drainThenQuit(QString apiBaseUrl)
+QCoro::Task<> drainThenQuit(QString apiBaseUrl, ApiClientTimeouts timeouts)
 {
     try {
-        co_await drain(std::move(apiBaseUrl));
+        co_await drain(std::move(apiBaseUrl), timeouts);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "outbox_drain_runner: %s\n", error.what());
         std::exit(EXIT_FAILURE);
@@ -77,15 +78,19 @@ QCoro::Task<> drainThenQuit(QString apiBaseUrl)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fputs("usage: outbox_drain_runner <XDG data home> <API base URL>\n", stderr);
+    if (argc != 3 && argc != 4) {
+        std::fputs("usage: outbox_drain_runner <XDG data home> <API base URL> [<reply time-out ms>]\n", stderr);
         return EXIT_FAILURE;
+    }
+    ApiClientTimeouts timeouts;
+    if (argc == 4) {
+        timeouts.receive = std::chrono::milliseconds(std::atoi(argv[3]));
     }
     qputenv("XDG_DATA_HOME", argv[1]);
     QCoreApplication application(argc, argv);
     // The same application folder as the test program's.
     QCoreApplication::setOrganizationName(QStringLiteral("KestroTests"));
     QCoreApplication::setApplicationName(QStringLiteral("kestro_pos_tests"));
-    runDetached(drainThenQuit(QString::fromLocal8Bit(argv[2])), QStringLiteral("outbox_drain_runner"));
+    runDetached(drainThenQuit(QString::fromLocal8Bit(argv[2]), timeouts), QStringLiteral("outbox_drain_runner"));
     return QCoreApplication::exec();
 }

@@ -22,7 +22,7 @@ OutboxFixture::OutboxFixture()
         ApiClientTimeouts{.connect = std::chrono::milliseconds(2000), .receive = std::chrono::milliseconds(400)});
     _connectivity = std::make_unique<ConnectivityStatusNotifier>(_connectivityClient);
     _sender = std::make_unique<OutboxActionSender>(_senderOwner, _outbox, *_api, *_localOrders, *_localShifts,
-                                                   _localCustomers, *_sealer);
+                                                   _localCustomers, *_sealer, _holds);
     await(_settings.cacheBootstrap(
         Json{{"tenant_id", 12}, {"tax", {{"is_tax_enabled", true}, {"cash_tax_rate", 16}, {"card_tax_rate", 5}}}}));
 }

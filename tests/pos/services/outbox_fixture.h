@@ -18,6 +18,7 @@
 #include "pos/repositories/local_shift_repository.h"
 #include "pos/repositories/outbox_repository.h"
 #include "pos/services/outbox_action_sender.h"
+#include "pos/services/outbox_retry_holds.h"
 #include "pos/services/outbox_sync_service.h"
 #include "support/fake_backend.h"
 #include "support/manual_clock.h"
@@ -99,6 +100,7 @@ protected:
     std::unique_ptr<ConnectivityStatusNotifier> _connectivity;
     // Stands in for the service as the owner of a sender tested alone.
     QObject _senderOwner;
+    OutboxRetryHolds _holds{_clock};
     std::unique_ptr<OutboxActionSender> _sender;
 };
 

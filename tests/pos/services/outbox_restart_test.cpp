@@ -4,6 +4,7 @@
 
 #include "core/utils/json_read.h"
 #include "dev_backend/backend_server.h"
+#include "dev_backend/replies.h"
 #include "pos/services/outbox_fixture.h"
 #include "support/await.h"
 #include "support/qstring_printer.h"
@@ -53,6 +54,10 @@ private:
 struct KillCase {
     const char* name;
     const char* request; // "METHOD /path" the register dies on
+    // "METHOD /path" the back end does at once but answers too late for the
+    // register, which gives up waiting and dies on a later request before the
+    // answer comes; none when every answer is on time.
+    const char* lateRequest = nullptr;
 };
 
 void PrintTo(const KillCase& killCase, std::ostream* out)
@@ -75,13 +80,19 @@ protected:
         await(_outbox.enqueue(actionType, clientUuid, _fileSealer->sealPins(payload)));
     }
 
-    // The register on the same folder, killed as the back end finishes `request`.
-    void drainUntilKilledOn(const QString& request)
+    // The register on the same folder, killed as the back end finishes
+    // `request`. With a late request it waits 300 ms for each reply.
+    void drainUntilKilledOn(const QString& request, const char* lateRequest)
     {
+        QStringList arguments{qEnvironmentVariable("XDG_DATA_HOME"), _server.apiBaseUrl()};
+        if (lateRequest != nullptr) {
+            const QStringList late = QString::fromLatin1(lateRequest).split(u' ');
+            _server.queueReply(late[0], late[1], replies::late(60'000));
+            arguments.append(QStringLiteral("300"));
+        }
         QProcess runner;
         _server.killOn(request, runner);
-        runner.start(QStringLiteral(OUTBOX_DRAIN_RUNNER),
-                     {qEnvironmentVariable("XDG_DATA_HOME"), _server.apiBaseUrl()});
+        runner.start(QStringLiteral(OUTBOX_DRAIN_RUNNER), arguments);
         ASSERT_TRUE(test::waitUntil(
             &runner, &QProcess::finished, [&runner] { return runner.state() == QProcess::NotRunning; }, 30s));
         ASSERT_EQ(runner.exitStatus(), QProcess::CrashExit) << runner.readAllStandardError().toStdString();
@@ -120,7 +131,7 @@ TEST_P(OutboxRestart, ResumesWithoutDuplicatesAtTheBackEnd)
                          {"manager_pin", "482913"}});
     }
 
-    drainUntilKilledOn(QString::fromLatin1(GetParam().request));
+    drainUntilKilledOn(QString::fromLatin1(GetParam().request), GetParam().lateRequest);
     // The register starts again: its database opens afresh and heals.
     await(_database.close());
     _monitor.setLinkTypes({QStringLiteral("none")});
@@ -131,14 +142,21 @@ TEST_P(OutboxRestart, ResumesWithoutDuplicatesAtTheBackEnd)
         if (service.state().pendingCount == 0) {
             break;
         }
+        passRetryWait();
     }
 
-    // The request the register died on went again, under the same key.
-    const QStringList killRequest = QString::fromLatin1(GetParam().request).split(u' ');
-    const auto repeated = _server.requestsTo(killRequest[0], killRequest[1]);
-    ASSERT_GE(repeated.size(), 2);
-    EXPECT_EQ(repeated[0].headers.value(QStringLiteral("x-idempotency-key")),
-              repeated[1].headers.value(QStringLiteral("x-idempotency-key")));
+    // The requests whose answers never came went again, under the same key.
+    for (const char* unanswered : {GetParam().request, GetParam().lateRequest}) {
+        if (unanswered == nullptr) {
+            continue;
+        }
+        const QStringList request = QString::fromLatin1(unanswered).split(u' ');
+        const auto repeated = _server.requestsTo(request[0], request[1]);
+        ASSERT_GE(repeated.size(), 2) << unanswered;
+        EXPECT_EQ(repeated[0].headers.value(QStringLiteral("x-idempotency-key")),
+                  repeated[1].headers.value(QStringLiteral("x-idempotency-key")))
+            << unanswered;
+    }
     EXPECT_EQ(service.state().pendingCount, 0);
     for (const OutboxItem& row : items()) {
         EXPECT_EQ(row.status, QStringLiteral("synced")) << row.clientUuid.toStdString();
@@ -161,7 +179,9 @@ INSTANTIATE_TEST_SUITE_P(KillPoints, OutboxRestart,
                          ::testing::Values(KillCase{"on_the_shift_opening", "POST /shifts"},
                                            KillCase{"on_the_new_customer", "POST /customers"},
                                            KillCase{"on_the_order_batch", "POST /orders/sync"},
-                                           KillCase{"on_a_cash_drop", "POST /shifts/41/cash-drops"}),
+                                           KillCase{"on_a_cash_drop", "POST /shifts/41/cash-drops"},
+                                           KillCase{"after_a_late_answer_to_the_new_customer", "POST /orders/sync",
+                                                    "POST /customers"}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
 } // namespace

@@ -1,0 +1,201 @@
+// A damaged local database is said, not hidden: the quick check after an open
+// and a failing healing step reach the state the shell watches and error
+// reporting, and the file is left exactly as it was.
+#include "pos/providers/database_health_notifier.h"
+
+#include "core/platform/error_reporting_client.h"
+#include "core/platform/error_reporting_options.h"
+#include "core/services/telemetry_service.h"
+#include "core/storage/local_database_service.h"
+#include "engine/messenger.h"
+#include "host/plugins/error_reporting_plugin.h"
+#include "pos/providers/storage_provider.h"
+#include "support/await.h"
+#include "support/fake_backend.h"
+#include "support/qstring_printer.h"
+#include "support/temp_app_folder.h"
+#include "support/wait_until.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+
+#include <gtest/gtest.h>
+#include <qcoro/qcorotimer.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+
+namespace {
+
+using test::await;
+
+constexpr qint64 pageSize = 4096;
+
+QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Overwrites one page of the file in place: the file keeps its full length.
+void overwritePage(const QString& path, qint64 page, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek((page - 1) * pageSize));
+    ASSERT_EQ(file.write(bytes), pageSize);
+}
+
+QCoro::Task<> waitFor(std::function<bool()> condition)
+{
+    const QDeadlineTimer deadline(5000);
+    while (!condition() && !deadline.hasExpired()) {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+    }
+}
+
+struct DamageCase {
+    const char* name;
+    // Damages the file at `path` that `database` has just written and closed.
+    void (*damage)(LocalDatabaseService& database, const QString& path);
+    bool isDamaged;        // the quick check finds broken pages
+    bool isHealingFailure; // a healing step fails at the open
+    const char* reported;  // what the report says
+};
+
+void PrintTo(const DamageCase& damageCase, std::ostream* out)
+{
+    *out << damageCase.name;
+}
+
+// Opens the file and waits for its check, so that closing leaves every page
+// written back into the file itself.
+void openAndCheck(LocalDatabaseService& database)
+{
+    await(database.database());
+    ASSERT_TRUE(test::waitUntil(&database, &LocalDatabaseService::integrityChecked, [&database] {
+        return database.integrity().verdict != DatabaseIntegrity::Verdict::unchecked;
+    }));
+}
+
+// A catalogue of a few hundred items, whose table's top page is then broken.
+void breakTheCatalogue(LocalDatabaseService& database, const QString& path)
+{
+    openAndCheck(database);
+    const qint64 rootPage = await(database.run([](Db& db) {
+        db.transaction([&db] {
+            for (int item = 1; item <= 400; ++item) {
+                db.exec(QStringLiteral("INSERT INTO cached_catalog (id, name, base_price, data_json, updated_at) "
+                                       "VALUES (?, ?, 100, ?, '2025-03-09T10:05:00.000')"),
+                        {item, QStringLiteral("Item %1").arg(item), QString(200, u'x')});
+            }
+        });
+        return db.query(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'cached_catalog'"))
+            .first()
+            .first()
+            .toLongLong();
+    }));
+    await(database.close());
+    overwritePage(path, rootPage, QByteArray(pageSize, '\xAB'));
+}
+
+// Marked current, but its tables are gone: healing has nothing to heal.
+void dropTheOutbox(LocalDatabaseService& database, const QString&)
+{
+    openAndCheck(database);
+    await(database.run([](Db& db) { db.exec(QStringLiteral("DROP TABLE pos_outbox")); }));
+    await(database.close());
+}
+
+// Error reporting to a back end on loopback. It is process-wide and only ever
+// goes on, so every case of a run shares one.
+struct Reporting {
+    Reporting()
+    {
+        backend.setReply(QStringLiteral("POST"), QStringLiteral("/error-reports"), {.status = 202});
+        TelemetryService::instance().attach(client);
+        ErrorReportingOptions options;
+        options.address = backend.apiBaseUrl() + QStringLiteral("/error-reports");
+        options.environment = QStringLiteral("test");
+        await(TelemetryService::start(options, [] {}));
+    }
+
+    test::FakeBackend backend;
+    Messenger messenger;
+    ErrorReportingPlugin plugin{messenger};
+    ErrorReportingClient client{messenger};
+};
+
+class DatabaseHealth : public ::testing::TestWithParam<DamageCase> {
+protected:
+    static void SetUpTestSuite() { _reporting = std::make_unique<Reporting>(); }
+
+    DatabaseHealth() { _reporting->backend.clearRequests(); }
+
+    QList<test::RecordedRequest> reports() const
+    {
+        return _reporting->backend.requestsTo(QStringLiteral("POST"), QStringLiteral("/error-reports"));
+    }
+
+    // Lives to the end of the run: error reporting keeps its client.
+    static inline std::unique_ptr<Reporting> _reporting;
+    test::TempAppFolder _folder;
+    QString _path = _folder.appDataPath() + QStringLiteral("/databases/kestro_pos_local.db");
+};
+
+TEST_P(DatabaseHealth, IsPublishedReportedAndTheFileLeftAsItIs)
+{
+    const DamageCase& damage = GetParam();
+    {
+        LocalDatabaseService writer;
+        damage.damage(writer, _path);
+    }
+    const QByteArray before = readBytes(_path);
+    LocalDatabaseService database{databaseOpenSteps()};
+    const DatabaseHealthNotifier health(database);
+
+    await(database.database());
+    ASSERT_TRUE(test::waitUntil(&health, &NotifierBase::changed, [&health] {
+        return health.state().integrity.verdict != DatabaseIntegrity::Verdict::unchecked;
+    }));
+
+    EXPECT_EQ(health.state().isDamaged(), damage.isDamaged);
+    EXPECT_EQ(health.state().integrity.problems.isEmpty(), !damage.isDamaged);
+    EXPECT_EQ(health.state().healingFailure.has_value(), damage.isHealingFailure);
+    await(waitFor([this] { return !reports().isEmpty(); }));
+    ASSERT_EQ(reports().size(), 1);
+    const Json report = reports().first().json();
+    EXPECT_EQ(report["exceptions"][0]["type"], "DatabaseError");
+    EXPECT_NE(report["exceptions"][0]["value"].get<std::string>().find(damage.reported), std::string::npos)
+        << report.dump();
+    // Nothing replaced the file, cut it short or wrote over the damage.
+    const QByteArray after = readBytes(_path);
+    EXPECT_EQ(after.size(), before.size());
+    if (damage.isDamaged) {
+        EXPECT_EQ(after, before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damage, DatabaseHealth,
+    ::testing::Values(DamageCase{"broken_pages_inside_a_whole_file", &breakTheCatalogue, true, false, "is damaged"},
+                      DamageCase{"a_healing_step_that_fails", &dropTheOutbox, false, true, "self-healing"}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// The check runs after the first open; a holder built afterwards still sees
+// its outcome.
+TEST(DatabaseHealthHolder, StartsFromTheOutcomeOfAnEarlierOpen)
+{
+    test::TempAppFolder folder;
+    LocalDatabaseService database{databaseOpenSteps()};
+    openAndCheck(database);
+
+    const DatabaseHealthNotifier health(database);
+
+    EXPECT_EQ(health.state().integrity.verdict, DatabaseIntegrity::Verdict::intact);
+    EXPECT_FALSE(health.state().isDamaged());
+    EXPECT_EQ(health.state().healingFailure, std::nullopt);
+}
+
+} // namespace
