@@ -1,6 +1,6 @@
 #include "pos/services/printer/discovery/scan_recorder.h"
 
-#include "pos/services/wait_until.h"
+#include "support/wait_until.h"
 
 namespace test {
 
