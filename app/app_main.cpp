@@ -11,8 +11,11 @@
 #include "core/storage/preferences_store.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/detached_task.h"
+#include "pos/presentation/components/printer_failure_dialog.h"
 #include "pos/providers/connectivity_provider.h"
 #include "pos/providers/outbox_drain_start.h"
+#include "pos/providers/printer_dispatch_provider.h"
+#include "pos/providers/printer_topology_start.h"
 #include "pos/providers/startup_objects.h"
 
 #include <QDebug>
@@ -148,6 +151,9 @@ void AppMain::_bindProviders()
     StartupObjects{*_preferences, *_credentials, *_terminalConfig, *_pinSealer}.bindInto(*_container);
     _container->overrideWithValue(connectivityClientProvider, _connectivity);
     _drainStarter = std::make_unique<OutboxDrainStarter>(*_container);
+    _container->overrideWith(printerFailurePresenterProvider,
+                             [](ProviderContainer&) { return std::make_unique<PrinterFailureDialogPresenter>(); });
+    _printerTopologyStarter = std::make_unique<PrinterTopologyStarter>(*_container);
 }
 
 void AppMain::_failStartup(const QString& step, const std::exception& error)

@@ -80,6 +80,12 @@ private:
     ScriptedReply _validateCoupon(const RecordedRequest& request, const QStringList& captures);
     ScriptedReply _syncOrders(const RecordedRequest& request, const QStringList& captures);
 
+    ScriptedReply _printerTopology(const RecordedRequest& request, const QStringList& captures);
+    ScriptedReply _registerPrinter(const RecordedRequest& request, const QStringList& captures);
+    ScriptedReply _updatePrinter(const RecordedRequest& request, const QStringList& captures);
+    ScriptedReply _saveTerminalPrinterConfig(const RecordedRequest& request, const QStringList& captures);
+    ScriptedReply _routeStation(const RecordedRequest& request, const QStringList& captures);
+
     bool _isPinOf(const Json& staff, const QString& pin) const;
     const Json* _staffMember(const Json& id) const;
     const Json* _managerWithPin(const QString& pin) const;
@@ -98,6 +104,7 @@ private:
     qint64 _nextApprovalId = 314;                        // manager and customer approvals share the numbers
     std::map<qint64, Json> _approvals;                   // by id, with their status and poll count
     std::map<QString, ScriptedReply> _idempotentReplies; // by method, path and idempotency key
+    std::map<qint64, Json> _terminalPrinterConfigs;      // printer roles saved, by terminal id
 };
 
 } // namespace dev_backend
