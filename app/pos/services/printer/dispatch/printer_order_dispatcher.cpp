@@ -107,62 +107,69 @@ QCoro::Task<PrintDispatchResult> PrinterOrderDispatcher::print(PrintJob job, Pri
     co_return co_await std::move(printing);
 }
 
+// These four are built from the cashier printer's paper width alone. The
+// builders read the job from print's frame, which awaits them.
 QCoro::Task<PrintDispatchResult> PrinterOrderDispatcher::_print(const XReportPrintJob& job,
                                                                 const PrinterTopologyState& topology,
                                                                 PrintContext context)
 {
-    const std::optional<DiscoveredPrinter> printer = topology.selectedCashierPrinter();
-    if (!printer) {
-        co_return noCashier(QStringLiteral("X-Report"));
-    }
-    QByteArray bytes = PrintDocumentFactory::buildXReport(job.data, _environment.terminalConfig(), printer->paperWidth,
-                                                          _environment.settings(), _clock);
-    const QString title = QStringLiteral("X-Report (Shift #%1)").arg(job.data.shiftId);
-    co_return co_await _sendAndReport(context, std::move(bytes), title, *printer, PrinterRoleSlot::cashier);
+    return _printOnCashier(topology, context,
+                           {QStringLiteral("X-Report"), QStringLiteral("X-Report (Shift #%1)").arg(job.data.shiftId),
+                            [this, &job](PrinterPaperWidth width) {
+                                return PrintDocumentFactory::buildXReport(job.data, _environment.terminalConfig(),
+                                                                          width, _environment.settings(), _clock);
+                            }});
 }
 
 QCoro::Task<PrintDispatchResult> PrinterOrderDispatcher::_print(const ZReportPrintJob& job,
                                                                 const PrinterTopologyState& topology,
                                                                 PrintContext context)
 {
-    const std::optional<DiscoveredPrinter> printer = topology.selectedCashierPrinter();
-    if (!printer) {
-        co_return noCashier(QStringLiteral("Z-Report"));
-    }
-    QByteArray bytes = PrintDocumentFactory::buildZReport(job.data, _environment.terminalConfig(), printer->paperWidth,
-                                                          _environment.settings(), _clock);
-    const QString title = QStringLiteral("Z-Report (Shift #%1)").arg(job.data.shiftId);
-    co_return co_await _sendAndReport(context, std::move(bytes), title, *printer, PrinterRoleSlot::cashier);
+    return _printOnCashier(topology, context,
+                           {QStringLiteral("Z-Report"), QStringLiteral("Z-Report (Shift #%1)").arg(job.data.shiftId),
+                            [this, &job](PrinterPaperWidth width) {
+                                return PrintDocumentFactory::buildZReport(job.data, _environment.terminalConfig(),
+                                                                          width, _environment.settings(), _clock);
+                            }});
 }
 
 QCoro::Task<PrintDispatchResult> PrinterOrderDispatcher::_print(const CashDropPrintJob& job,
                                                                 const PrinterTopologyState& topology,
                                                                 PrintContext context)
 {
-    const std::optional<DiscoveredPrinter> printer = topology.selectedCashierPrinter();
-    if (!printer) {
-        co_return noCashier(QStringLiteral("Cash Drop Voucher"));
-    }
-    QByteArray bytes = PrintDocumentFactory::buildCashDropVoucher(
-        job.result, job.cashierName, _environment.terminalConfig(), printer->paperWidth, _environment.settings(),
-        job.notes, job.amount, job.type, _clock);
-    const QString title = QStringLiteral("Cash Drop Voucher (#%1)").arg(job.result.cashDropId);
-    co_return co_await _sendAndReport(context, std::move(bytes), title, *printer, PrinterRoleSlot::cashier);
+    return _printOnCashier(topology, context,
+                           {QStringLiteral("Cash Drop Voucher"),
+                            QStringLiteral("Cash Drop Voucher (#%1)").arg(job.result.cashDropId),
+                            [this, &job](PrinterPaperWidth width) {
+                                return PrintDocumentFactory::buildCashDropVoucher(
+                                    job.result, job.cashierName, _environment.terminalConfig(), width,
+                                    _environment.settings(), job.notes, job.amount, job.type, _clock);
+                            }});
 }
 
 QCoro::Task<PrintDispatchResult> PrinterOrderDispatcher::_print(const KhataPrintJob& job,
                                                                 const PrinterTopologyState& topology,
                                                                 PrintContext context)
 {
+    return _printOnCashier(topology, context,
+                           {QStringLiteral("Khata Settlement Slip"),
+                            QStringLiteral("Khata Settlement Receipt (%1)").arg(job.customer.name),
+                            [this, &job, &topology](PrinterPaperWidth width) {
+                                return PrintDocumentFactory::buildKhataSettlementReceipt(
+                                    job.result, job.customer, topology.activeConfig, _environment.terminalConfig(),
+                                    isCash(job.paymentMethod), width, _environment.settings(), _clock);
+                            }});
+}
+
+QCoro::Task<PrintDispatchResult> PrinterOrderDispatcher::_printOnCashier(const PrinterTopologyState& topology,
+                                                                         PrintContext context, CashierDocument document)
+{
     const std::optional<DiscoveredPrinter> printer = topology.selectedCashierPrinter();
     if (!printer) {
-        co_return noCashier(QStringLiteral("Khata Settlement Slip"));
+        co_return noCashier(document.notConfiguredTitle);
     }
-    QByteArray bytes = PrintDocumentFactory::buildKhataSettlementReceipt(
-        job.result, job.customer, topology.activeConfig, _environment.terminalConfig(), isCash(job.paymentMethod),
-        printer->paperWidth, _environment.settings(), _clock);
-    const QString title = QStringLiteral("Khata Settlement Receipt (%1)").arg(job.customer.name);
-    co_return co_await _sendAndReport(context, std::move(bytes), title, *printer, PrinterRoleSlot::cashier);
+    QByteArray bytes = document.build(printer->paperWidth);
+    co_return co_await _sendAndReport(context, std::move(bytes), document.title, *printer, PrinterRoleSlot::cashier);
 }
 
 QCoro::Task<PrintDispatchResult> PrinterOrderDispatcher::_print(const KhataStatementPrintJob& job,

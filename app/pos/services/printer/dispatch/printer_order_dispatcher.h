@@ -94,6 +94,14 @@ private:
                                             PrintContext context);
     QCoro::Task<PrintDispatchResult> _print(const KhataStatementPrintJob& job, const PrinterTopologyState& topology,
                                             PrintContext context);
+    // A document of the cashier printer built from its paper width alone.
+    struct CashierDocument {
+        QString notConfiguredTitle;
+        QString title;
+        std::function<QByteArray(PrinterPaperWidth)> build;
+    };
+    QCoro::Task<PrintDispatchResult> _printOnCashier(const PrinterTopologyState& topology, PrintContext context,
+                                                     CashierDocument document);
     QCoro::Task<PrintDispatchResult> _dispatchCustomerDocument(PrintContext context, CustomerDocument document,
                                                                ReceiptPrintPayload payload);
     QCoro::Task<std::optional<QByteArray>> _logoFor(std::optional<DiscoveredPrinter> printer);
