@@ -11,9 +11,12 @@
 #include "core/storage/preferences_store.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/detached_task.h"
+#include "pos/presentation/components/printer_failure_dialog.h"
 #include "pos/presentation/screens/root/kestro_pos_app.h"
 #include "pos/providers/connectivity_provider.h"
 #include "pos/providers/outbox_drain_start.h"
+#include "pos/providers/printer_dispatch_provider.h"
+#include "pos/providers/printer_topology_start.h"
 #include "pos/providers/startup_objects.h"
 #include "pos/providers/url_opener_provider.h"
 
@@ -153,6 +156,9 @@ void AppMain::_bindProviders()
     _container->overrideWithValue(connectivityClientProvider, _connectivity);
     _container->overrideWithValue(urlOpenerClientProvider, _urlOpener);
     _drainStarter = std::make_unique<OutboxDrainStarter>(*_container);
+    _container->overrideWith(printerFailurePresenterProvider,
+                             [](ProviderContainer&) { return std::make_unique<PrinterFailureDialogPresenter>(); });
+    _printerTopologyStarter = std::make_unique<PrinterTopologyStarter>(*_container);
 }
 
 // The root takes the launch screen's place; it lives in the root view, as the

@@ -15,6 +15,7 @@
 class CredentialStore;
 class Messenger;
 class OutboxDrainStarter;
+class PrinterTopologyStarter;
 class PinSealer;
 class PreferencesStore;
 class ProviderContainer;
@@ -76,6 +77,7 @@ private:
     std::unique_ptr<ProviderContainer> _container;
     // After the container, which it reads, so it dies before it.
     std::unique_ptr<OutboxDrainStarter> _drainStarter;
+    std::unique_ptr<PrinterTopologyStarter> _printerTopologyStarter;
     QWidget& _rootView;
     QLabel* _launchScreen = nullptr;
 };

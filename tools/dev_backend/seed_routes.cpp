@@ -49,6 +49,11 @@ const SeedRoutes::Route SeedRoutes::_routes[] = {
     {"POST", "/orders/{id}/provisional-bill", &SeedRoutes::_provisionalBill},
     {"POST", "/orders/sync", &SeedRoutes::_syncOrders},
     {"POST", "/coupons/validate", &SeedRoutes::_validateCoupon},
+    {"GET", "/printers/topology", &SeedRoutes::_printerTopology},
+    {"POST", "/printers", &SeedRoutes::_registerPrinter},
+    {"PUT", "/printers/{id}", &SeedRoutes::_updatePrinter},
+    {"POST", "/printers/terminal-config", &SeedRoutes::_saveTerminalPrinterConfig},
+    {"POST", "/printers/{id}/routing", &SeedRoutes::_routeStation},
 };
 
 static Json loadSeed()

@@ -83,6 +83,12 @@ private:
     ScriptedReply _validateCoupon(const RecordedRequest& request, const QStringList& captures);
     ScriptedReply _syncOrders(const RecordedRequest& request, const QStringList& captures);
 
+    ScriptedReply _printerTopology(const RecordedRequest& request, const QStringList& captures);
+    ScriptedReply _registerPrinter(const RecordedRequest& request, const QStringList& captures);
+    ScriptedReply _updatePrinter(const RecordedRequest& request, const QStringList& captures);
+    ScriptedReply _saveTerminalPrinterConfig(const RecordedRequest& request, const QStringList& captures);
+    ScriptedReply _routeStation(const RecordedRequest& request, const QStringList& captures);
+
     bool _isPinOf(const Json& staff, const QString& pin) const;
     const Json* _staffMember(const Json& id) const;
     const Json* _managerWithPin(const QString& pin) const;
@@ -102,6 +108,7 @@ private:
     std::map<qint64, Json> _approvals;                   // by id, with their status and poll count
     std::map<QString, ScriptedReply> _idempotentReplies; // by method, path and idempotency key
     bool _isConflictOnRepeatedKey = false;
+    std::map<qint64, Json> _terminalPrinterConfigs;      // printer roles saved, by terminal id
 };
 
 } // namespace dev_backend

@@ -178,6 +178,11 @@ bool ApiException::isTransient() const
     return _kind == Kind::transient;
 }
 
+bool ApiException::isVerdict() const
+{
+    return isClientError() && !isTransient();
+}
+
 QString ApiException::toString() const
 {
     const QString status = _status.has_value() ? QString::number(*_status) : QStringLiteral("null");

@@ -71,6 +71,9 @@ public:
     // kind() is transient: the work may still go through and is kept to be
     // tried again.
     bool isTransient() const;
+    // The back end's answer stands: any 4xx but the transient 408 and 429. For
+    // a request no earlier attempt sent, a 409 is a conflict, not work done.
+    bool isVerdict() const;
 
     // "ApiException [<code>] (Status: <status or null>): <message>"
     QString toString() const;

@@ -46,7 +46,7 @@ QString errorText(const std::exception& error)
 
 // The back end's verdict on a PIN: any answer but a server failure or a
 // success that could not be read. Only without one may the cached PINs decide.
-bool isVerdict(const ApiException& error)
+bool isPinVerdict(const ApiException& error)
 {
     const std::optional<int> status = error.status();
     return status.has_value() && *status < 500 && (*status < 200 || *status >= 300);
@@ -253,7 +253,7 @@ QCoro::Task<bool> AuthNotifier::submitPin()
     try {
         session = co_await _auth.loginPin(pin, *staffId);
     } catch (const ApiException& error) {
-        if (isVerdict(error)) {
+        if (isPinVerdict(error)) {
             refusal = error.message();
         } else {
             logLine(QStringLiteral("no verdict on the PIN (%1); checking the cached staff").arg(error.code()));

@@ -43,14 +43,6 @@ QString errorText(const std::exception& error)
     return QString::fromUtf8(error.what());
 }
 
-// The back end's verdict on a till action is shown, never taken offline: any
-// 4xx but the transient 408 and 429. The counter sends a fresh key, so a 409
-// here is a conflict (a shift already open), not work already done.
-bool isVerdict(const ApiException& error)
-{
-    return error.isClientError() && !error.isTransient();
-}
-
 // A shift opened here whose opening still waits in the outbox: the back end
 // cannot know it yet, so its "no current shift" does not close it.
 bool isUnknownToBackEnd(const ShiftSummary& localShift)
@@ -73,7 +65,7 @@ template <typename T> QCoro::Task<Attempt<T>> attempt(QCoro::Task<T> call)
     try {
         outcome.value = co_await std::move(call);
     } catch (const ApiException& error) {
-        if (isVerdict(error)) {
+        if (error.isVerdict()) {
             outcome.refusal = error;
         } else {
             outcome.failure = std::current_exception();

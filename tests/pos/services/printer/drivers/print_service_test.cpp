@@ -75,9 +75,8 @@ TEST_F(PrintServiceTest, TheQueueIsListedWithBlanksForUnderscores)
 
     const QList<ListedUsbPrinter> printers = test::await(driver.getUsbPrinters());
 
-    ListedUsbPrinter expected;
-    expected.name = QString(_queue).replace('_', ' ');
-    expected.queueName = _queue;
+    // The queue scripts/with-private-print-service sets up.
+    const ListedUsbPrinter expected{.name = "Kestro Test Queue", .queueName = "Kestro_Test_Queue"};
     EXPECT_EQ(printers, QList<ListedUsbPrinter>{expected});
 }
 

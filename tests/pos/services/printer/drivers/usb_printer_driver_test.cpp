@@ -155,20 +155,12 @@ struct ListingCase {
 
 ListedUsbPrinter device(const QString& name, const QString& uri)
 {
-    ListedUsbPrinter printer;
-    printer.name = name;
-    printer.queueName = uri;
-    printer.deviceUri = uri;
-    printer.isDirectUsb = true;
-    return printer;
+    return {.name = name, .queueName = uri, .deviceUri = uri, .isDirectUsb = true};
 }
 
 ListedUsbPrinter queue(const QString& name, const QString& queueName)
 {
-    ListedUsbPrinter printer;
-    printer.name = name;
-    printer.queueName = queueName;
-    return printer;
+    return {.name = name, .queueName = queueName};
 }
 
 class UsbListing : public ::testing::TestWithParam<ListingCase> { };

@@ -1,0 +1,546 @@
+#include "pos/services/printer/dispatch/printer_order_dispatcher.h"
+
+#include "core/config/terminal_config_service.h"
+#include "pos/providers/catalog_notifier.h"
+#include "pos/providers/config_provider.h"
+#include "pos/providers/pos_settings_notifier.h"
+#include "pos/providers/printer_dispatch_provider.h"
+#include "pos/services/printer/dispatch/printing_fixture.h"
+#include "pos/services/printer/encoders/escpos_receipt_encoder.h"
+#include "pos/services/printer/encoders/escpos_report_encoder.h"
+#include "pos/services/printer/models/printer_number.h"
+#include "pos/services/printer/print_document_factory.h"
+#include "pos/services/printer/printer_local_storage.h"
+#include "support/await.h"
+#include "support/capture_printer.h"
+#include "support/loopback.h"
+#include "support/qstring_printer.h"
+#include "support/wait_until.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <functional>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QByteArray wake("\x18\x1b\x40", 3); // what the network driver sends on connecting
+
+Json cashierOnly(qint64 cashierId, bool opensDrawer = true)
+{
+    return Json{{"cashier_printer_id", cashierId},
+                {"open_cash_drawer_on_cash", opensDrawer},
+                {"kitchen_routing_mode", "single"},
+                {"base_kitchen_printer_id", nullptr},
+                {"station_printers", Json::object()}};
+}
+
+CheckoutResult checkout(const QString& paymentMethod)
+{
+    CheckoutResult result;
+    result.orderId = 1001;
+    result.orderNumber = QStringLiteral("INV-1001");
+    result.paymentMethod = paymentMethod;
+    result.subtotal = 1200;
+    result.total = 1200;
+    result.amountTendered = 1500;
+    result.changeDue = 300;
+    return result;
+}
+
+CustomerModel customer()
+{
+    CustomerModel model;
+    model.id = 501;
+    model.name = QStringLiteral("Ayesha Khan");
+    return model;
+}
+
+CartItem line(const QString& name, qint64 quantity = 1)
+{
+    CartItem item;
+    item.lineId = name;
+    item.name = name;
+    item.quantity = quantity;
+    item.orderBatchId = 56;
+    return item;
+}
+
+class PrinterOrderDispatcherTest : public test::PrintingFixture {
+public:
+    // For the expected documents of the case tables.
+    const Clock& clock() const { return _clock; }
+    using PrintingFixture::loadedTopology;
+    PrinterOrderDispatcher& dispatcher() { return read(printerOrderDispatcherProvider); }
+    const TerminalConfigService& config() { return read(terminalConfigServiceProvider); }
+    PosSettingsModel settings() { return read(posSettingsProvider).state(); }
+
+    PrintDispatchResult print(PrintJob job) { return test::await(dispatcher().print(std::move(job))); }
+
+    QByteArray receiptBytes(const ReceiptPrintPayload& payload, bool opensDrawer,
+                            PrinterPaperWidth width = PrinterPaperWidth::mm80)
+    {
+        return EscPosReceiptEncoder::generateCustomerReceipt(payload, opensDrawer, true, width);
+    }
+
+    KitchenDocketPayload docket(const QString& station, QList<CartItem> lines)
+    {
+        KitchenDocketPayload payload;
+        payload.stationName = station;
+        payload.orderNumber = QStringLiteral("INV-1001");
+        payload.orderType = QStringLiteral("dinein");
+        payload.tableNumber = QStringLiteral("T4");
+        payload.roundNumber = 2;
+        payload.printTime = _clock.now();
+        for (const CartItem& item : lines) {
+            payload.items.append(KitchenDocketItemPayload::fromCartItem(item));
+        }
+        return payload;
+    }
+
+    FireBatchResult fired(QList<CartItem> lines)
+    {
+        FireBatchResult result;
+        result.batchId = 56;
+        result.batchNumber = 2;
+        result.orderId = 1001;
+        result.orderNumber = QStringLiteral("INV-1001");
+        result.items = std::move(lines);
+        return result;
+    }
+
+    test::CapturePrinter _cashier;
+};
+
+// One cashier document: the job, the bytes its encoder makes for an 80 mm
+// cashier printer and the title of the sent job.
+struct CashierCase {
+    const char* name;
+    std::function<PrintJob()> job;
+    std::function<QByteArray(PrinterOrderDispatcherTest&)> expectedBytes;
+    QString title;
+};
+
+class CashierDocuments : public PrinterOrderDispatcherTest, public ::testing::WithParamInterface<CashierCase> { };
+
+TEST_P(CashierDocuments, ReachTheCashierPrinterAsTheEncodersBytesUnderTheirTitle)
+{
+    serveTopology({branchPrinter(11, "Counter Receipt", _cashier.port())}, Json::array(), cashierOnly(11));
+    const CashierCase& document = GetParam();
+    const QByteArray expected = document.expectedBytes(*this);
+
+    const PrintDispatchResult result = print(document.job());
+
+    EXPECT_TRUE(result.isSuccess()) << result.error().value_or(QString()).toStdString();
+    EXPECT_EQ(result.jobTitle(), document.title);
+    EXPECT_EQ(result.slot(), PrinterRoleSlot::cashier);
+    EXPECT_EQ(result.rawBytes(), expected);
+    EXPECT_EQ(test::await(_cashier.nextJob()), wake + expected);
+}
+
+XReportData xReport()
+{
+    XReportData data;
+    data.shiftId = 41;
+    return data;
+}
+
+ZReportData zReport()
+{
+    ZReportData data;
+    data.shiftId = 41;
+    return data;
+}
+
+CashDropResult cashDrop()
+{
+    CashDropResult result;
+    result.success = true;
+    result.cashDropId = 9;
+    return result;
+}
+
+OrderDetail storedOrder()
+{
+    OrderDetail order;
+    order.orderId = 1001;
+    order.paymentMethod = QStringLiteral("cash");
+    return order;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryKind, CashierDocuments,
+    ::testing::Values(
+        CashierCase{"receipt",
+                    [] {
+                        return PrintJob{CheckoutPrintJob{checkout("cash"), PrintOrderType::receipt}};
+                    },
+                    [](PrinterOrderDispatcherTest& fixture) {
+                        return fixture.receiptBytes(
+                            PrintDocumentFactory::buildCustomerReceiptFromCheckout(
+                                checkout("cash"), fixture.config(), fixture.settings(), false, {}, fixture.clock()),
+                            true);
+                    },
+                    "Customer Receipt (INV-1001)"},
+        CashierCase{"reprint",
+                    [] {
+                        return PrintJob{CheckoutPrintJob{checkout("cash"), PrintOrderType::reprintReceipt}};
+                    },
+                    [](PrinterOrderDispatcherTest& fixture) {
+                        return fixture.receiptBytes(
+                            PrintDocumentFactory::buildCustomerReceiptFromCheckout(
+                                checkout("cash"), fixture.config(), fixture.settings(), true, {}, fixture.clock()),
+                            false);
+                    },
+                    "Customer Receipt (INV-1001)"},
+        CashierCase{"guest check",
+                    [] {
+                        return PrintJob{OrderDetailPrintJob{storedOrder(), PrintOrderType::provisionalGuestCheck}};
+                    },
+                    [](PrinterOrderDispatcherTest& fixture) {
+                        const ReceiptPrintPayload payload = PrintDocumentFactory::buildCustomerReceiptFromOrderDetail(
+                            storedOrder(), fixture.config(), fixture.settings(), {}, {.isProvisional = true});
+                        return fixture.receiptBytes(payload, false);
+                    },
+                    "Guest Check (" + storedOrder().displayOrderNumber() + ")"},
+        CashierCase{"X-report", [] { return PrintJob{XReportPrintJob{xReport()}}; },
+                    [](PrinterOrderDispatcherTest& fixture) {
+                        return PrintDocumentFactory::buildXReport(xReport(), fixture.config(), PrinterPaperWidth::mm80,
+                                                                  fixture.settings(), fixture.clock());
+                    },
+                    "X-Report (Shift #41)"},
+        CashierCase{"Z-report", [] { return PrintJob{ZReportPrintJob{zReport()}}; },
+                    [](PrinterOrderDispatcherTest& fixture) {
+                        return PrintDocumentFactory::buildZReport(zReport(), fixture.config(), PrinterPaperWidth::mm80,
+                                                                  fixture.settings(), fixture.clock());
+                    },
+                    "Z-Report (Shift #41)"},
+        CashierCase{"cash drop voucher",
+                    [] {
+                        return PrintJob{CashDropPrintJob{cashDrop(), "Bilal Ahmed", "paid_out", 250, "Milk"}};
+                    },
+                    [](PrinterOrderDispatcherTest& fixture) {
+                        return PrintDocumentFactory::buildCashDropVoucher(cashDrop(), "Bilal Ahmed", fixture.config(),
+                                                                          PrinterPaperWidth::mm80, fixture.settings(),
+                                                                          "Milk", 250, "paid_out", fixture.clock());
+                    },
+                    "Cash Drop Voucher (#9)"},
+        CashierCase{"credit settlement",
+                    [] {
+                        return PrintJob{KhataPrintJob{KhataSettleResult{}, customer(), "Cash"}};
+                    },
+                    [](PrinterOrderDispatcherTest& fixture) {
+                        return PrintDocumentFactory::buildKhataSettlementReceipt(
+                            KhataSettleResult{}, customer(), fixture.loadedTopology().activeConfig, fixture.config(),
+                            true, PrinterPaperWidth::mm80, fixture.settings(), fixture.clock());
+                    },
+                    "Khata Settlement Receipt (Ayesha Khan)"},
+        CashierCase{"credit statement",
+                    [] {
+                        return PrintJob{KhataStatementPrintJob{customer(), {}, 1800, 5000, "Karahi Corner", "Gulberg"}};
+                    },
+                    [](PrinterOrderDispatcherTest& fixture) {
+                        // No cashier on the job: the signed-in staff member's name.
+                        return EscPosReportEncoder::encodeKhataStatement(
+                            customer(), {}, 5000, 1800, "Karahi Corner", "Gulberg", "Bilal Ahmed", true, std::nullopt,
+                            PrinterPaperWidth::mm80, fixture.clock().now());
+                    },
+                    "Khata Statement (Ayesha Khan)"}),
+    [](const auto& testCase) {
+        std::string name = testCase.param.name;
+        std::replace_if(
+            name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+        return name;
+    });
+
+// Whether a customer receipt kicks the drawer.
+struct DrawerCase {
+    const char* name;
+    QString paymentMethod;
+    PrintOrderType type;
+    bool isDrawerOnCash;
+    bool opensDrawer;
+};
+
+class ReceiptDrawer : public PrinterOrderDispatcherTest, public ::testing::WithParamInterface<DrawerCase> { };
+
+TEST_P(ReceiptDrawer, OpensOnlyForACashSaleWhenTheRolesSaySo)
+{
+    const DrawerCase& sale = GetParam();
+    serveTopology({branchPrinter(11, "Counter Receipt", _cashier.port())}, Json::array(),
+                  cashierOnly(11, sale.isDrawerOnCash));
+    const bool isReprint = sale.type == PrintOrderType::reprintReceipt;
+    const QByteArray expected =
+        receiptBytes(PrintDocumentFactory::buildCustomerReceiptFromCheckout(checkout(sale.paymentMethod), config(),
+                                                                            settings(), isReprint, {}, _clock),
+                     sale.opensDrawer);
+
+    const PrintDispatchResult result = print(CheckoutPrintJob{checkout(sale.paymentMethod), sale.type});
+
+    EXPECT_EQ(result.rawBytes(), expected);
+    EXPECT_EQ(test::await(_cashier.nextJob()), wake + expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sales, ReceiptDrawer,
+                         ::testing::Values(DrawerCase{"cash", "cash", PrintOrderType::receipt, true, true},
+                                           DrawerCase{"card", "card", PrintOrderType::receipt, true, false},
+                                           DrawerCase{"reprint", "cash", PrintOrderType::reprintReceipt, true, false},
+                                           DrawerCase{"flagOff", "cash", PrintOrderType::receipt, false, false}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST_F(PrinterOrderDispatcherTest, AUsbCashierPrinterNeverFetchesTheLogo)
+{
+    const QString logoUrl = _backend.apiBaseUrl() + QStringLiteral("/logo.png");
+    read(posSettingsProvider).updateFromBootstrap(Json{{"settings", {{"logo", logoUrl.toStdString()}}}});
+    DiscoveredPrinter usb = branchPrinter(15, "Counter USB", 0);
+    usb.transport = PrinterTransportType::usb;
+    usb.ipAddress = QStringLiteral("usb://Generic/POS-58");
+    serveTopology({usb}, Json::array(), cashierOnly(15));
+    loadedTopology();
+    _backend.clearRequests();
+
+    print(CheckoutPrintJob{checkout("cash"), PrintOrderType::receipt});
+
+    EXPECT_TRUE(_backend.requestsTo(QStringLiteral("GET"), QStringLiteral("/logo.png")).isEmpty());
+}
+
+TEST_F(PrinterOrderDispatcherTest, AMissingCashierPrinterIsNotConfigured)
+{
+    serveTopology({branchPrinter(11, "Counter Receipt", _cashier.port())}, Json::array(), cashierOnly(99));
+
+    const PrintDispatchResult result = print(OrderDetailPrintJob{storedOrder(), PrintOrderType::receipt});
+
+    EXPECT_TRUE(result.isNotConfigured());
+    EXPECT_EQ(result.error(), QStringLiteral("No cashier receipt printer configured for this terminal."));
+    EXPECT_EQ(result.jobTitle(), QStringLiteral("Customer Receipt"));
+    EXPECT_FALSE(result.printer().has_value());
+}
+
+// Two station printers on different ports and a base kitchen printer.
+class KitchenRouting : public PrinterOrderDispatcherTest {
+protected:
+    KitchenRouting()
+    {
+        // The catalogue puts karahi and kebab in the hot kitchen's categories, lemonade in the bar's.
+        test::await(read(catalogProvider).loadCatalog());
+    }
+
+    void serveStations(std::optional<qint64> basePrinterId)
+    {
+        const Json stations =
+            Json::array({{{"id", 1}, {"name", "Hot Kitchen"}, {"printer_id", 12}, {"category_ids", {1, 2, 3}}},
+                         {{"id", 2}, {"name", "Drinks Bar"}, {"printer_id", 13}, {"category_ids", {4}}}});
+        serveTopology({branchPrinter(12, "Hot Kitchen", _hot.port()),
+                       branchPrinter(13, "Drinks Bar", _bar.port(), PrinterPaperWidth::mm58),
+                       branchPrinter(14, "Pass", _base.port())},
+                      stations,
+                      Json{{"cashier_printer_id", nullptr},
+                           {"kitchen_routing_mode", "multi"},
+                           {"base_kitchen_printer_id", basePrinterId ? Json(*basePrinterId) : Json()},
+                           {"station_printers", {{"station_1", 12}, {"station_2", 13}}}});
+    }
+
+    const QList<CartItem> _lines{line("Chicken Karahi", 2), line("Mint Lemonade"), line("Off-menu Special"),
+                                 line("seekh kebab (4 pcs)")};
+    test::CapturePrinter _hot;
+    test::CapturePrinter _bar;
+    test::CapturePrinter _base;
+};
+
+TEST_F(KitchenRouting, EachPrinterGetsExactlyItsStationsDocketInRoutingOrder)
+{
+    serveStations(14);
+
+    const PrintDispatchResult result = print(KitchenFirePrintJob{fired(_lines), QStringLiteral("T4")});
+
+    const QByteArray hot = EscPosReceiptEncoder::generateKitchenDocket(docket("Hot Kitchen", {_lines[0], _lines[3]}),
+                                                                       PrinterPaperWidth::mm80);
+    const QByteArray bar =
+        EscPosReceiptEncoder::generateKitchenDocket(docket("Drinks Bar", {_lines[1]}), PrinterPaperWidth::mm58);
+    const QByteArray base =
+        EscPosReceiptEncoder::generateKitchenDocket(docket("BASE KITCHEN", {_lines[2]}), PrinterPaperWidth::mm80);
+    EXPECT_EQ(jobsOf(_hot, 1), QList<QByteArray>{wake + hot});
+    EXPECT_EQ(jobsOf(_bar, 1), QList<QByteArray>{wake + bar});
+    EXPECT_EQ(jobsOf(_base, 1), QList<QByteArray>{wake + base});
+    ASSERT_EQ(_hot.connections().size() + _bar.connections().size() + _base.connections().size(), 3);
+    EXPECT_LT(_hot.connections()[0].closedAt, _bar.connections()[0].acceptedAt);
+    EXPECT_LT(_bar.connections()[0].closedAt, _base.connections()[0].acceptedAt);
+    EXPECT_TRUE(result.isSuccess());
+    EXPECT_EQ(result.jobTitle(), QStringLiteral("Station Docket: Hot Kitchen (INV-1001)"));
+    EXPECT_EQ(result.rawBytes(), hot);
+}
+
+TEST_F(KitchenRouting, UnroutedLinesWithoutABasePrinterAreReportedNotDropped)
+{
+    serveStations(std::nullopt);
+
+    const QList<PrintDispatchResult> results = test::await(dispatcher().dispatchKitchen(
+        {}, {.cartItems = _lines, .orderNumber = "INV-1001", .roundNumber = 2, .tableNumber = "T4"}));
+    const PrintDispatchResult consolidated = print(KitchenFirePrintJob{fired(_lines), QStringLiteral("T4")});
+
+    ASSERT_EQ(results.size(), 3);
+    EXPECT_TRUE(results[0].isSuccess());
+    EXPECT_TRUE(results[1].isSuccess());
+    EXPECT_TRUE(results[2].isNotConfigured());
+    EXPECT_EQ(results[2].error(), QStringLiteral("No base kitchen printer configured for this terminal."));
+    EXPECT_EQ(results[2].jobTitle(), QStringLiteral("Base Kitchen Docket (INV-1001)"));
+    EXPECT_EQ(results[2].slot(), PrinterRoleSlot::kitchen);
+    EXPECT_TRUE(_base.jobs().isEmpty());
+    EXPECT_EQ(consolidated.jobTitle(), results[2].jobTitle());
+    EXPECT_TRUE(consolidated.isNotConfigured());
+}
+
+TEST_F(KitchenRouting, AnOfflineCheckoutPrintsItsOwnCartLines)
+{
+    serveStations(14);
+    CheckoutResult offline = checkout("cash");
+    offline.isOffline = true;
+    offline.cartLines = Json::array({line("Off-menu Special").toJson()});
+
+    const PrintDispatchResult result = print(CheckoutPrintJob{offline, PrintOrderType::kitchenDocket});
+
+    KitchenDocketPayload expected = docket("BASE KITCHEN", {line("Off-menu Special")});
+    expected.tableNumber.reset();
+    expected.roundNumber = 1;
+    const QByteArray bytes = EscPosReceiptEncoder::generateKitchenDocket(expected, PrinterPaperWidth::mm80);
+    EXPECT_EQ(result.rawBytes(), bytes);
+    EXPECT_EQ(jobsOf(_base, 1), QList<QByteArray>{wake + bytes});
+}
+
+TEST_F(KitchenRouting, AStationFindsASavedPrinterByItsHashedNumber)
+{
+    test::CapturePrinter saved;
+    DiscoveredPrinter local = branchPrinter(0, "Bar Corner", saved.port(), PrinterPaperWidth::mm58);
+    local.id = QStringLiteral("127.0.0.1:%1").arg(saved.port());
+    local.serverId.reset();
+    test::await(PrinterLocalStorage(preferences()).savePrinter(local));
+    const Json stations = Json::array({{{"id", 2}, {"name", "Drinks Bar"}, {"category_ids", {4}}}});
+    serveTopology({branchPrinter(14, "Pass", _base.port())}, stations,
+                  Json{{"kitchen_routing_mode", "multi"},
+                       {"base_kitchen_printer_id", 14},
+                       {"station_printers", {{"station_2", PrinterNumber::stableHash(local.id)}}}});
+
+    print(KitchenFirePrintJob{fired({_lines[1]}), QStringLiteral("T4")});
+
+    const QByteArray bar =
+        EscPosReceiptEncoder::generateKitchenDocket(docket("Drinks Bar", {_lines[1]}), PrinterPaperWidth::mm58);
+    EXPECT_EQ(jobsOf(saved, 1), QList<QByteArray>{wake + bar});
+    EXPECT_TRUE(_base.jobs().isEmpty());
+}
+
+TEST_F(KitchenRouting, ADocketThatCannotBeBuiltFailsTheCall)
+{
+    serveStations(14);
+    CheckoutResult unreadable = checkout("cash");
+    unreadable.receiptData = Json{{"items", Json::array({{{"name", 5}}})}};
+
+    EXPECT_THROW(print(CheckoutPrintJob{unreadable, PrintOrderType::kitchenDocket}), Json::type_error);
+    EXPECT_TRUE(_base.jobs().isEmpty());
+}
+
+TEST_F(KitchenRouting, NoLinesInMultiModeDispatchNothing)
+{
+    serveStations(14);
+
+    const PrintDispatchResult result = print(KitchenFirePrintJob{fired({}), QStringLiteral("T4")});
+
+    EXPECT_TRUE(result.isNotConfigured());
+    EXPECT_EQ(result.error(), QStringLiteral("No tickets were dispatched for Kitchen Fire (INV-1001)."));
+}
+
+// A job queued straight onto a printer's endpoint, as a retry queues it.
+QCoro::Task<PrintDispatchResult> queue(PrinterOrderDispatcher& dispatcher, DiscoveredPrinter printer, QByteArray bytes)
+{
+    co_return co_await dispatcher.retryJob(
+        PrintDispatchResult::failure(QStringLiteral("queued"), PrinterRoleSlot::cashier, printer, bytes));
+}
+
+TEST_F(PrinterOrderDispatcherTest, EachEndpointRunsItsJobsInOrderWhileAnotherRunsBesideIt)
+{
+    test::CapturePrinter second;
+    const DiscoveredPrinter first = branchPrinter(11, "Counter", _cashier.port());
+    const DiscoveredPrinter bar = branchPrinter(13, "Bar", second.port());
+    const QList<QByteArray> firstJobs{"a1", "a2", "a3", "a4"};
+    const QList<QByteArray> secondJobs{"b1", "b2"};
+
+    // Queued back to back, interleaved, before any of them runs.
+    std::vector<QCoro::Task<PrintDispatchResult>> tasks;
+    tasks.push_back(queue(dispatcher(), first, firstJobs[0]));
+    tasks.push_back(queue(dispatcher(), bar, secondJobs[0]));
+    tasks.push_back(queue(dispatcher(), first, firstJobs[1]));
+    tasks.push_back(queue(dispatcher(), bar, secondJobs[1]));
+    tasks.push_back(queue(dispatcher(), first, firstJobs[2]));
+    tasks.push_back(queue(dispatcher(), first, firstJobs[3]));
+    for (QCoro::Task<PrintDispatchResult>& task : tasks) {
+        EXPECT_TRUE(test::await(std::move(task)).isSuccess());
+    }
+
+    const auto withWake = [](QList<QByteArray> jobs) {
+        for (QByteArray& job : jobs) {
+            job.prepend(wake);
+        }
+        return jobs;
+    };
+    EXPECT_EQ(jobsOf(_cashier, firstJobs.size()), withWake(firstJobs));
+    EXPECT_EQ(jobsOf(second, secondJobs.size()), withWake(secondJobs));
+    for (const test::CapturePrinter* printer : {&_cashier, &second}) {
+        const QList<test::CapturedConnection> connections = printer->connections();
+        for (qsizetype i = 1; i < connections.size(); ++i) {
+            EXPECT_GE(connections[i].acceptedAt - connections[i - 1].closedAt, 240ms) << "job " << i;
+        }
+    }
+    // The bar's queue finished while the counter's still had work.
+    EXPECT_LT(second.connections().last().closedAt, _cashier.connections().last().acceptedAt);
+}
+
+TEST_F(PrinterOrderDispatcherTest, AFailedJobLeavesItsQueueWorking)
+{
+    const quint16 port = test::closedPort();
+    const DiscoveredPrinter printer = branchPrinter(11, "Counter", port);
+    auto failing = queue(dispatcher(), printer, "first");
+    auto following = queue(dispatcher(), printer, "second");
+
+    const PrintDispatchResult failed = test::await(std::move(failing));
+    test::CapturePrinter revived(QHostAddress(QHostAddress::LocalHost), port);
+
+    EXPECT_EQ(failed.error(),
+              QStringLiteral("Connection timed out after 2.5s. Ensure printer is powered on and "
+                             "connected to 127.0.0.1."));
+    EXPECT_TRUE(test::await(std::move(following)).isSuccess());
+    EXPECT_EQ(jobsOf(revived, 1), QList<QByteArray>{wake + "second"});
+}
+
+TEST_F(PrinterOrderDispatcherTest, RetriesAndReroutesWithoutBytesAnswerAtOnce)
+{
+    const PrintDispatchResult nothing =
+        PrintDispatchResult::notConfigured("Kitchen Docket", "none", PrinterRoleSlot::kitchen);
+
+    const PrintDispatchResult retried = test::await(dispatcher().retryJob(nothing));
+    const PrintDispatchResult rerouted =
+        test::await(dispatcher().sendToBackup(branchPrinter(12, "Pass", _cashier.port()), nothing));
+
+    EXPECT_EQ(retried.error(), QStringLiteral("Cannot retry: missing target printer or job payload."));
+    EXPECT_FALSE(retried.isNotConfigured());
+    EXPECT_EQ(rerouted.error(), QStringLiteral("Cannot reroute: missing job payload."));
+    EXPECT_EQ(rerouted.printer()->name, QStringLiteral("Pass"));
+    EXPECT_TRUE(_cashier.jobs().isEmpty());
+}
+
+TEST_F(PrinterOrderDispatcherTest, ABackupCopyIsTitledAfterItsPrinter)
+{
+    const PrintDispatchResult failed = PrintDispatchResult::failure(
+        "down", PrinterRoleSlot::cashier, branchPrinter(11, "Counter", test::closedPort()), QByteArray("bytes"));
+
+    const PrintDispatchResult result =
+        test::await(dispatcher().sendToBackup(branchPrinter(12, "Pass", _cashier.port()), failed));
+
+    EXPECT_EQ(result.jobTitle(), QStringLiteral("Job (Backup -> Pass)"));
+    EXPECT_EQ(test::await(_cashier.nextJob()), wake + "bytes");
+}
+
+} // namespace
