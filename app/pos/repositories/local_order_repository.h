@@ -41,6 +41,10 @@ public:
     // As LocalOrderRepository::saveOrder; `now` stamps a queued row.
     static SavedOrder save(Db& database, const LocalOrderModel& order, const std::optional<OutboxEntry>& outbox,
                            const PinSealer& sealer, const QString& now);
+    // As LocalOrderRepository::getOrderByKey, getOrderByClientUuid and getOrderByServerId.
+    static std::optional<LocalOrderModel> byKey(Db& database, const QString& key);
+    static std::optional<LocalOrderModel> byClientUuid(Db& database, const QString& clientUuid);
+    static std::optional<LocalOrderModel> byServerId(Db& database, qint64 serverOrderId);
     // As LocalOrderRepository::undoSaveOrder.
     static void undoSave(Db& database, const SavedOrder& saved);
     // As LocalOrderRepository::getNextDailySeq, for the day "YYYY-MM-DD".
@@ -136,7 +140,6 @@ public:
     QCoro::Task<> upsertRemoteOrders(QList<OrderSummary> orders);
 
 private:
-    QCoro::Task<std::optional<LocalOrderModel>> _findOne(QString sql, QVariant value);
     QString _now() const;
 
     LocalDatabaseService& _database;
