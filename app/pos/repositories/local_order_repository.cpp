@@ -430,6 +430,26 @@ QCoro::Task<> LocalOrderRepository::markOrderSynced(QString clientUuid, qint64 s
     co_await _database.run(std::move(job));
 }
 
+QCoro::Task<> LocalOrderRepository::applyBatchOutcomes(QList<OrderBatchOutcome> outcomes)
+{
+    auto job = [outcomes, now = _now()](Db& database) {
+        database.transaction([&] {
+            QList<OutboxRows::AcceptedOrder> accepted;
+            for (const OrderBatchOutcome& outcome : outcomes) {
+                if (outcome.serverOrderId > 0) {
+                    OrderRows::markSynced(database, outcome.clientUuid, outcome.serverOrderId, outcome.lineItems, now);
+                    accepted.append({outcome.clientUuid, outcome.serverOrderId, outcome.lineItems});
+                }
+            }
+            OutboxRows::patchPendingRefunds(database, accepted);
+            for (const OrderBatchOutcome& outcome : outcomes) {
+                OutboxRows::markStatus(database, outcome.clientUuid, outcome.status, outcome.errorMessage);
+            }
+        });
+    };
+    co_await _database.run(std::move(job));
+}
+
 QCoro::Task<> LocalOrderRepository::updateOrderItems(QList<OrderItemDetail> lines, QString clientUuid,
                                                      qint64 serverOrderId)
 {
