@@ -1,11 +1,13 @@
 // The order repository's two hot paths: a sale stored while the back end
-// cannot be reached, and the orders hub's list of a busy shift; and the hub
-// itself over that list: its reload and a search typed into it.
+// cannot be reached (beside the least SQLite itself needs to store it), and
+// the orders hub's list of a busy shift; and the hub itself over that list:
+// its reload and a search typed into it.
 #include "core/api/network_api_client.h"
 #include "core/config/terminal_config_service.h"
 #include "core/state/notifier.h"
 #include "core/storage/in_memory_credential_store.h"
 #include "core/storage/in_memory_preferences_backend.h"
+#include "core/storage/local_database_schema.h"
 #include "core/storage/local_database_service.h"
 #include "core/storage/pin_sealer.h"
 #include "core/storage/preferences_store.h"
@@ -23,10 +25,13 @@
 
 #include <QElapsedTimer>
 #include <QHostAddress>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -132,6 +137,7 @@ public:
     }
 
     OrderRepository& orders() { return *_orders; }
+    LocalDatabaseService& database() { return _database; }
 
 private:
     bench::ScratchFolder _folder;
@@ -149,6 +155,139 @@ private:
     std::unique_ptr<OrderRepository> _orders;
 };
 
+// The floor under a stored sale: one transaction through SQLite's C API on a
+// file of the same schema and pragmas holding as many orders, writing an order
+// row and an outbox row copied from a real sale (so of the same sizes) under a
+// fresh key, with statements prepared once.
+class BareSqliteSale {
+public:
+    BareSqliteSale(const SqlRow& order, const SqlRow& outbox)
+    {
+        const QByteArray path = _folder.filePath(QStringLiteral("floor.db")).toUtf8();
+        _check(sqlite3_open(path.constData(), &_db));
+        for (const char* pragma :
+             {"PRAGMA journal_mode = WAL", "PRAGMA cache_size = -16384", "PRAGMA mmap_size = 268435456"}) {
+            _exec(pragma);
+        }
+        for (const QString& statement : LocalDatabaseSchema::createStatements()) {
+            _exec(statement.toUtf8().constData());
+        }
+        _order = _prepared(QStringLiteral("local_orders"), order);
+        _outbox = _prepared(QStringLiteral("pos_outbox"), outbox);
+        _exec("BEGIN");
+        for (int number = 0; number < storedOrders; ++number) {
+            _insert(_order, QStringLiteral("stored_%1").arg(number));
+        }
+        _exec("COMMIT");
+    }
+    ~BareSqliteSale()
+    {
+        sqlite3_finalize(_order.statement);
+        sqlite3_finalize(_outbox.statement);
+        sqlite3_close(_db);
+    }
+    BareSqliteSale(const BareSqliteSale&) = delete;
+    BareSqliteSale& operator=(const BareSqliteSale&) = delete;
+
+    void store(int number)
+    {
+        const QString key = QStringLiteral("floor_%1").arg(number);
+        _exec("BEGIN");
+        _insert(_order, key);
+        _insert(_outbox, key);
+        _exec("COMMIT");
+    }
+
+private:
+    struct Insert {
+        sqlite3_stmt* statement = nullptr;
+        QVariantList values;
+        int keyIndex = -1;
+    };
+
+    // Every column but the row id, the client key bound per row.
+    Insert _prepared(const QString& table, const SqlRow& row)
+    {
+        Insert insert;
+        QStringList columns;
+        for (auto column = row.cbegin(); column != row.cend(); ++column) {
+            if (column.key() == QStringLiteral("id")) {
+                continue;
+            }
+            if (column.key() == QStringLiteral("client_uuid")) {
+                insert.keyIndex = static_cast<int>(columns.size());
+            }
+            columns.append(column.key());
+            insert.values.append(column.value());
+        }
+        QStringList marks;
+        marks.fill(QStringLiteral("?"), columns.size());
+        const QByteArray sql =
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(u','), marks.join(u',')).toUtf8();
+        _check(sqlite3_prepare_v2(_db, sql.constData(), -1, &insert.statement, nullptr));
+        return insert;
+    }
+
+    void _insert(const Insert& insert, const QString& key)
+    {
+        for (int index = 0; index < insert.values.size(); ++index) {
+            const QVariant& value = index == insert.keyIndex ? QVariant(key) : insert.values.at(index);
+            _bind(insert.statement, index + 1, value);
+        }
+        if (sqlite3_step(insert.statement) != SQLITE_DONE) {
+            throw std::runtime_error(sqlite3_errmsg(_db));
+        }
+        sqlite3_reset(insert.statement);
+    }
+
+    void _bind(sqlite3_stmt* statement, int position, const QVariant& value)
+    {
+        switch (value.typeId()) {
+        case QMetaType::UnknownType:
+        case QMetaType::Nullptr:
+            _check(sqlite3_bind_null(statement, position));
+            return;
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+            _check(sqlite3_bind_int64(statement, position, value.toLongLong()));
+            return;
+        case QMetaType::Double:
+            _check(sqlite3_bind_double(statement, position, value.toDouble()));
+            return;
+        default: {
+            const QByteArray text = value.toString().toUtf8();
+            _check(sqlite3_bind_text(statement, position, text.constData(), static_cast<int>(text.size()),
+                                     SQLITE_TRANSIENT));
+        }
+        }
+    }
+
+    void _exec(const char* sql) { _check(sqlite3_exec(_db, sql, nullptr, nullptr, nullptr)); }
+
+    void _check(int code)
+    {
+        if (code != SQLITE_OK) {
+            throw std::runtime_error(_db != nullptr ? sqlite3_errmsg(_db) : sqlite3_errstr(code));
+        }
+    }
+
+    QTemporaryDir _folder;
+    sqlite3* _db = nullptr;
+    Insert _order;
+    Insert _outbox;
+};
+
+// The rows a stored sale left: its order row and its outbox row.
+std::pair<SqlRow, SqlRow> rowsOfSale(LocalDatabaseService& database, const QString& clientUuid)
+{
+    auto read = [clientUuid](Db& db) {
+        return std::pair<SqlRow, SqlRow>(
+            *db.queryFirst(QStringLiteral("SELECT * FROM local_orders WHERE client_uuid = ?"), {clientUuid}),
+            *db.queryFirst(QStringLiteral("SELECT * FROM pos_outbox WHERE client_uuid = ?"), {clientUuid}));
+    };
+    return test::await(database.run(std::move(read)));
+}
+
 CreateOrderPayload cashSale(int number)
 {
     CreateOrderPayload sale;
@@ -163,24 +302,36 @@ CreateOrderPayload cashSale(int number)
 }
 
 // A cash sale while the back end refuses connections: priced, stored with its
-// outbox row, added to the drawer, one refused call, the offline result.
+// outbox row, added to the drawer, one refused call, the offline result. Each
+// sale is followed by the bare SQLite floor, timed on its own ("floor_"
+// counters), and "floor_ratio" is the sale's median over the floor's.
 void BM_SubmitOrderOffline(benchmark::State& loop)
 {
     Register terminal;
+    const CreateOrderPayload first = cashSale(-1);
+    test::await(terminal.orders().submitOrder(first));
+    const auto [orderRow, outboxRow] = rowsOfSale(terminal.database(), first.clientUuid);
+    BareSqliteSale floor(orderRow, outboxRow);
     int number = 0;
     // Each call is timed on its own so the median is the median of calls.
     std::vector<qint64> samples;
+    std::vector<qint64> floorSamples;
     for (auto _ : loop) {
         QElapsedTimer timer;
         timer.start();
-        const CheckoutResult result = test::await(terminal.orders().submitOrder(cashSale(number++)));
+        const CheckoutResult result = test::await(terminal.orders().submitOrder(cashSale(number)));
         samples.push_back(timer.nsecsElapsed());
         benchmark::DoNotOptimize(result);
         if (!result.isOffline) {
             loop.SkipWithError("the sale was not stored offline");
         }
+        timer.restart();
+        floor.store(number++);
+        floorSamples.push_back(timer.nsecsElapsed());
     }
-    bench::reportSamples(loop, std::move(samples), benchmark::kMillisecond);
+    const double sale = bench::reportSamples(loop, std::move(samples), benchmark::kMillisecond);
+    const double bare = bench::reportSamples(loop, std::move(floorSamples), benchmark::kMillisecond, "floor_");
+    loop.counters["floor_ratio"] = bare > 0 ? sale / bare : 0;
 }
 
 // Times each read of the open shift's orders list on its own.

@@ -7,6 +7,10 @@
 #include <QSqlRecord>
 #include <QStringList>
 
+// Statements built from a varying number of values (IN lists, column sets)
+// could fill the cache without end; past this many it starts again.
+constexpr std::size_t keptStatements = 256;
+
 // Long statements are cut in error texts; the SQLite message says what failed.
 static QString statementContext(const QString& sql)
 {
@@ -29,17 +33,23 @@ Db::Db(QSqlDatabase connection)
 
 int Db::exec(const QString& sql, const QVariantList& values)
 {
-    return _run(sql, values).numRowsAffected();
+    QSqlQuery& statement = _run(sql, values);
+    const int changed = statement.numRowsAffected();
+    statement.finish();
+    return changed;
 }
 
 qint64 Db::insert(const QString& sql, const QVariantList& values)
 {
-    return _run(sql, values).lastInsertId().toLongLong();
+    QSqlQuery& statement = _run(sql, values);
+    const qint64 rowId = statement.lastInsertId().toLongLong();
+    statement.finish();
+    return rowId;
 }
 
 QList<SqlRow> Db::query(const QString& sql, const QVariantList& values)
 {
-    QSqlQuery statement = _run(sql, values);
+    QSqlQuery& statement = _run(sql, values);
     const QSqlRecord record = statement.record();
     QStringList columns;
     for (int column = 0; column < record.count(); ++column) {
@@ -53,8 +63,11 @@ QList<SqlRow> Db::query(const QString& sql, const QVariantList& values)
         }
         rows.append(std::move(row));
     }
-    if (statement.lastError().isValid()) {
-        throw DatabaseError(statementContext(sql), statement.lastError());
+    const QSqlError error = statement.lastError();
+    // A reset statement holds no read lock between jobs.
+    statement.finish();
+    if (error.isValid()) {
+        throw DatabaseError(statementContext(sql), error);
     }
     return rows;
 }
@@ -75,23 +88,37 @@ void Db::insertOrReplace(const QString& table, const SqlRow& row)
          row.values());
 }
 
-QSqlQuery Db::_run(const QString& sql, const QVariantList& values)
+QSqlQuery& Db::_run(const QString& sql, const QVariantList& values)
 {
     if (!_connection.isOpen()) {
         throw DatabaseError(QStringLiteral("The local database is not open."));
+    }
+    QSqlQuery& statement = _prepared(sql);
+    for (int index = 0; index < values.size(); ++index) {
+        statement.bindValue(index, values.at(index));
+    }
+    if (!statement.exec()) {
+        const QSqlError error = statement.lastError();
+        statement.finish();
+        throw DatabaseError(statementContext(sql), error);
+    }
+    return statement;
+}
+
+QSqlQuery& Db::_prepared(const QString& sql)
+{
+    if (const auto kept = _statements.find(sql); kept != _statements.end()) {
+        return kept->second;
     }
     QSqlQuery statement(_connection);
     statement.setForwardOnly(true);
     if (!statement.prepare(sql)) {
         throw DatabaseError(statementContext(sql), statement.lastError());
     }
-    for (const QVariant& value : values) {
-        statement.addBindValue(value);
+    if (_statements.size() >= keptStatements) {
+        _statements.clear();
     }
-    if (!statement.exec()) {
-        throw DatabaseError(statementContext(sql), statement.lastError());
-    }
-    return statement;
+    return _statements.emplace(sql, std::move(statement)).first->second;
 }
 
 void Db::_begin(TransactionKind kind)

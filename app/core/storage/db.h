@@ -7,10 +7,11 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <QSqlQuery>
+
 #include <optional>
 #include <type_traits>
-
-class QSqlQuery;
+#include <unordered_map>
 
 // One result row: column name to value (NULL reads as a null QVariant).
 using SqlRow = QVariantMap;
@@ -22,7 +23,9 @@ QVariant sqlText(const QString& text);
 // The local database as a job on the database worker sees it: prepared
 // statements with bound `?` parameters, and transactions. It is only ever used
 // on the worker thread, inside a job given to LocalDatabaseService::run.
-// Every failure throws DatabaseError.
+// Every failure throws DatabaseError. Statements are prepared once per
+// connection and kept by their SQL text, so a repeated statement only binds
+// and runs.
 class Db {
 public:
     enum class TransactionKind { deferred, exclusive };
@@ -47,12 +50,15 @@ public:
     std::invoke_result_t<Job&> transaction(Job job, TransactionKind kind = TransactionKind::deferred);
 
 private:
-    QSqlQuery _run(const QString& sql, const QVariantList& values);
+    // The statement after its run, ready to read; finished by the next run.
+    QSqlQuery& _run(const QString& sql, const QVariantList& values);
+    QSqlQuery& _prepared(const QString& sql);
     void _begin(TransactionKind kind);
     void _commit();
     void _rollbackAfterFailure();
 
     QSqlDatabase _connection;
+    std::unordered_map<QString, QSqlQuery> _statements;
 };
 
 template <typename Job> std::invoke_result_t<Job&> Db::transaction(Job job, TransactionKind kind)

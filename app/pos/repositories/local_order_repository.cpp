@@ -222,6 +222,33 @@ SavedOrder OrderRows::save(Db& database, const LocalOrderModel& order, const std
     return saved;
 }
 
+std::optional<LocalOrderModel> OrderRows::byKey(Db& database, const QString& key)
+{
+    // An empty key names no order.
+    if (key.isEmpty()) {
+        return std::nullopt;
+    }
+    std::optional<SqlRow> row = database.queryFirst(orderByKeySql, {key});
+    const std::optional<qint64> serverOrderId = JsonRead::parseDecimalInteger(key);
+    if (!row && serverOrderId) {
+        row = database.queryFirst(orderByServerIdSql, {*serverOrderId});
+    }
+    return toModel(row);
+}
+
+std::optional<LocalOrderModel> OrderRows::byClientUuid(Db& database, const QString& clientUuid)
+{
+    if (clientUuid.isEmpty()) {
+        return std::nullopt;
+    }
+    return toModel(database.queryFirst(orderByKeySql, {clientUuid}));
+}
+
+std::optional<LocalOrderModel> OrderRows::byServerId(Db& database, qint64 serverOrderId)
+{
+    return toModel(database.queryFirst(orderByServerIdSql, {serverOrderId}));
+}
+
 void OrderRows::undoSave(Db& database, const SavedOrder& saved)
 {
     if (saved.previousOrder) {
@@ -403,6 +430,26 @@ QCoro::Task<> LocalOrderRepository::markOrderSynced(QString clientUuid, qint64 s
     co_await _database.run(std::move(job));
 }
 
+QCoro::Task<> LocalOrderRepository::applyBatchOutcomes(QList<OrderBatchOutcome> outcomes)
+{
+    auto job = [outcomes, now = _now()](Db& database) {
+        database.transaction([&] {
+            QList<OutboxRows::AcceptedOrder> accepted;
+            for (const OrderBatchOutcome& outcome : outcomes) {
+                if (outcome.serverOrderId > 0) {
+                    OrderRows::markSynced(database, outcome.clientUuid, outcome.serverOrderId, outcome.lineItems, now);
+                    accepted.append({outcome.clientUuid, outcome.serverOrderId, outcome.lineItems});
+                }
+            }
+            OutboxRows::patchPendingRefunds(database, accepted);
+            for (const OrderBatchOutcome& outcome : outcomes) {
+                OutboxRows::markStatus(database, outcome.clientUuid, outcome.status, outcome.errorMessage);
+            }
+        });
+    };
+    co_await _database.run(std::move(job));
+}
+
 QCoro::Task<> LocalOrderRepository::updateOrderItems(QList<OrderItemDetail> lines, QString clientUuid,
                                                      qint64 serverOrderId)
 {
@@ -431,32 +478,20 @@ QCoro::Task<> LocalOrderRepository::updateOrderStatus(QString clientUuid, QStrin
 
 QCoro::Task<std::optional<LocalOrderModel>> LocalOrderRepository::getOrderByKey(QString key)
 {
-    // An empty key names no order.
-    if (key.isEmpty()) {
-        co_return std::nullopt;
-    }
-    const std::optional<qint64> serverOrderId = JsonRead::parseDecimalInteger(key);
-    auto job = [key, serverOrderId](Db& database) -> std::optional<LocalOrderModel> {
-        std::optional<SqlRow> row = database.queryFirst(orderByKeySql, {key});
-        if (!row && serverOrderId) {
-            row = database.queryFirst(orderByServerIdSql, {*serverOrderId});
-        }
-        return toModel(row);
-    };
+    auto job = [key](Db& database) { return OrderRows::byKey(database, key); };
     co_return co_await _database.run(std::move(job));
 }
 
 QCoro::Task<std::optional<LocalOrderModel>> LocalOrderRepository::getOrderByClientUuid(QString clientUuid)
 {
-    if (clientUuid.isEmpty()) {
-        co_return std::nullopt;
-    }
-    co_return co_await _findOne(orderByKeySql, clientUuid);
+    auto job = [clientUuid](Db& database) { return OrderRows::byClientUuid(database, clientUuid); };
+    co_return co_await _database.run(std::move(job));
 }
 
 QCoro::Task<std::optional<LocalOrderModel>> LocalOrderRepository::getOrderByServerId(qint64 serverOrderId)
 {
-    return _findOne(orderByServerIdSql, serverOrderId);
+    auto job = [serverOrderId](Db& database) { return OrderRows::byServerId(database, serverOrderId); };
+    co_return co_await _database.run(std::move(job));
 }
 
 QCoro::Task<QList<LocalOrderModel>> LocalOrderRepository::getOrders(std::optional<QString> shiftStart,
@@ -499,12 +534,6 @@ QCoro::Task<> LocalOrderRepository::upsertRemoteOrders(QList<OrderSummary> order
         database.transaction([&] { ServerOrderMerge::merge(database, orders, now); });
     };
     co_await _database.run(std::move(job));
-}
-
-QCoro::Task<std::optional<LocalOrderModel>> LocalOrderRepository::_findOne(QString sql, QVariant value)
-{
-    auto job = [sql, value](Db& database) { return toModel(database.queryFirst(sql, {value})); };
-    co_return co_await _database.run(std::move(job));
 }
 
 void LocalOrderRepository::deleteServerTwins(Db& database)

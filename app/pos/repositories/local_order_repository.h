@@ -22,6 +22,15 @@ class Clock;
 class LocalDatabaseService;
 class PinSealer;
 
+// What the back end's answer to an order batch means for one queued row.
+struct OrderBatchOutcome {
+    QString clientUuid;
+    QString status;
+    std::optional<QString> errorMessage;
+    qint64 serverOrderId = 0; // above 0: the local order takes it
+    Json lineItems = Json::array();
+};
+
 // The statements on `local_orders` and `daily_sequences` that other
 // repositories' jobs run inside their own transaction, so that everything one
 // user action writes commits together. They run on the database worker, open
@@ -41,6 +50,10 @@ public:
     // As LocalOrderRepository::saveOrder; `now` stamps a queued row.
     static SavedOrder save(Db& database, const LocalOrderModel& order, const std::optional<OutboxEntry>& outbox,
                            const PinSealer& sealer, const QString& now);
+    // As LocalOrderRepository::getOrderByKey, getOrderByClientUuid and getOrderByServerId.
+    static std::optional<LocalOrderModel> byKey(Db& database, const QString& key);
+    static std::optional<LocalOrderModel> byClientUuid(Db& database, const QString& clientUuid);
+    static std::optional<LocalOrderModel> byServerId(Db& database, qint64 serverOrderId);
     // As LocalOrderRepository::undoSaveOrder.
     static void undoSave(Db& database, const SavedOrder& saved);
     // As LocalOrderRepository::getNextDailySeq, for the day "YYYY-MM-DD".
@@ -103,6 +116,11 @@ public:
     // `line_index`, `menu_id`, `order_menu_id` maps) give the lines their
     // server line ids. The order's "srv_<id>" twin from an earlier merge goes.
     QCoro::Task<> markOrderSynced(QString clientUuid, qint64 serverOrderId, Json lineItems = Json::array());
+    // A batch answer in one transaction: the accepted orders confirmed as
+    // markOrderSynced does, the queued refunds of them given their server ids
+    // (OutboxRepository::updatePendingRefundServerOrderId), then every row's
+    // outbox status set.
+    QCoro::Task<> applyBatchOutcomes(QList<OrderBatchOutcome> outcomes);
     // Stores lines fetched from the back end on the order's row and on a row
     // carrying its server id.
     QCoro::Task<> updateOrderItems(QList<OrderItemDetail> lines, QString clientUuid, qint64 serverOrderId);
@@ -136,7 +154,6 @@ public:
     QCoro::Task<> upsertRemoteOrders(QList<OrderSummary> orders);
 
 private:
-    QCoro::Task<std::optional<LocalOrderModel>> _findOne(QString sql, QVariant value);
     QString _now() const;
 
     LocalDatabaseService& _database;

@@ -106,6 +106,13 @@ bool hasPinHash(const StaffUser& staff)
     return staff.pinHash.has_value() && !staff.pinHash->isEmpty();
 }
 
+void warnTaxUnreadable(const std::exception& error)
+{
+    qWarning().noquote() << QStringLiteral("⚠️ [LocalSettingsRepository]: cached tax settings unreadable, "
+                                           "no tax applied: %1")
+                                .arg(QString::fromUtf8(error.what()));
+}
+
 double taxRateOf(const Json& tax, const QString& paymentMethod)
 {
     const auto enabled = tax.find("is_tax_enabled");
@@ -230,15 +237,24 @@ QCoro::Task<std::optional<StaffUser>> LocalSettingsRepository::verifyManagerPin(
     co_return std::nullopt;
 }
 
-QCoro::Task<double> LocalSettingsRepository::getCachedTaxRate(QString paymentMethod)
+double SettingsRows::taxRate(Db& database, const QString& paymentMethod)
 {
     try {
-        const auto text = co_await _readValue(taxKey);
-        co_return text.has_value() ? taxRateOf(decode(*text), paymentMethod) : 0.0;
+        const auto text = readValue(database, taxKey);
+        return text.has_value() ? taxRateOf(decode(*text), paymentMethod) : 0.0;
     } catch (const std::exception& error) {
-        qWarning().noquote() << QStringLiteral("⚠️ [LocalSettingsRepository]: cached tax settings unreadable, "
-                                               "no tax applied: %1")
-                                    .arg(QString::fromUtf8(error.what()));
+        warnTaxUnreadable(error);
+    }
+    return 0.0;
+}
+
+QCoro::Task<double> LocalSettingsRepository::getCachedTaxRate(QString paymentMethod)
+{
+    auto job = [paymentMethod](Db& database) { return SettingsRows::taxRate(database, paymentMethod); };
+    try {
+        co_return co_await _database.run(std::move(job));
+    } catch (const std::exception& error) {
+        warnTaxUnreadable(error);
     }
     co_return 0.0;
 }

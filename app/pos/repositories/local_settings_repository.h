@@ -10,7 +10,17 @@
 
 #include <optional>
 
+class Db;
 class LocalDatabaseService;
+
+// The reads of `cached_settings` that other repositories' jobs run inside
+// their own job, on the database worker.
+class SettingsRows {
+public:
+    // The cached tax percentage of a tender, as
+    // LocalSettingsRepository::getCachedTaxRate gives it; never fails.
+    static double taxRate(Db& database, const QString& paymentMethod);
+};
 
 // The last bootstrap the back end sent, kept in `cached_settings` so the
 // register can start, sign staff in and price orders offline; and the offline

@@ -33,6 +33,8 @@ const QString paidInType = QStringLiteral("paid_in");
 
 const QString activeShiftSql =
     QStringLiteral("SELECT * FROM local_shifts WHERE status = 'open' ORDER BY id DESC LIMIT 1");
+const QString activeKeysSql = QStringLiteral(
+    "SELECT id, shift_uuid, server_shift_id FROM local_shifts WHERE status = 'open' ORDER BY id DESC LIMIT 1");
 const QString lastShiftSql = QStringLiteral("SELECT * FROM local_shifts ORDER BY id DESC LIMIT 1");
 const QString shiftByIdSql = QStringLiteral("SELECT * FROM local_shifts WHERE id = ? LIMIT 1");
 const QString shiftByUuidSql = QStringLiteral("SELECT * FROM local_shifts WHERE shift_uuid = ? LIMIT 1");
@@ -116,6 +118,12 @@ std::optional<qint64> serverShiftIdOf(const SqlRow& row)
     return qint64(std::trunc(number));
 }
 
+std::optional<QString> shiftUuidOf(const SqlRow& row)
+{
+    const QVariant shiftUuid = row.value(shiftUuidColumn);
+    return shiftUuid.isNull() ? std::nullopt : std::optional<QString>(shiftUuid.toString());
+}
+
 // The back end's id of a shift, when it has one.
 std::optional<qint64> backendIdOf(const ShiftSummary& shift)
 {
@@ -129,10 +137,10 @@ QVariant nullable(const std::optional<qint64>& value)
 
 // Where a step reads the active shift and carries on without one, a read that
 // fails counts as no active shift.
-std::optional<SqlRow> activeRowOrNone(Db& database)
+std::optional<SqlRow> activeRowOrNone(Db& database, const QString& sql = activeShiftSql)
 {
     try {
-        return database.queryFirst(activeShiftSql);
+        return database.queryFirst(sql);
     } catch (const std::exception& error) {
         warn("could not read the active shift:", error);
         return std::nullopt;
@@ -259,8 +267,7 @@ ShiftSummary LocalShiftRepository::_mapRowToShiftSummary(const SqlRow& row, qint
     shift.serverShiftId = serverShiftIdOf(row);
     shift.localRowId = rowKeyOf(row);
     shift.id = backendIdOf(shift).value_or(*shift.localRowId);
-    const QVariant shiftUuid = row.value(shiftUuidColumn);
-    shift.shiftUuid = shiftUuid.isNull() ? std::nullopt : std::optional<QString>(shiftUuid.toString());
+    shift.shiftUuid = shiftUuidOf(row);
     const QVariant userId = row.value(userIdColumn);
     shift.userId = userId.isNull() ? 1 : userId.toLongLong();
     shift.userName = textOf(row, userNameColumn, QStringLiteral("Cashier"));
@@ -367,6 +374,19 @@ QCoro::Task<CashDropResult> LocalShiftRepository::recordCashDropLocally(QString 
         return _recordCashDrop(database, activeRowOrNone(database), type, amount, cashDropId);
     };
     co_return co_await _database.run(std::move(record));
+}
+
+std::optional<ShiftRows::ActiveKeys> ShiftRows::activeKeys(Db& database)
+{
+    const std::optional<SqlRow> row = activeRowOrNone(database, activeKeysSql);
+    if (!row) {
+        return std::nullopt;
+    }
+    ActiveKeys keys;
+    keys.serverShiftId = serverShiftIdOf(*row);
+    keys.id = keys.serverShiftId.value_or(0) >= 1 ? *keys.serverShiftId : rowKeyOf(*row);
+    keys.shiftUuid = shiftUuidOf(*row);
+    return keys;
 }
 
 void ShiftRows::addToDrawer(Db& database, double amount)

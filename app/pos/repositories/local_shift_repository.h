@@ -23,6 +23,15 @@ class PinSealer;
 // of their own and fail with the database's error.
 class ShiftRows {
 public:
+    // What a sale needs of the active shift.
+    struct ActiveKeys {
+        qint64 id = 0; // the back end's id once known, else the row key
+        std::optional<qint64> serverShiftId;
+        std::optional<QString> shiftUuid;
+    };
+
+    // The active shift's keys; none without one, or when the read fails.
+    static std::optional<ActiveKeys> activeKeys(Db& database);
     // Adds a signed amount to the active shift's drawer; nothing without one.
     static void addToDrawer(Db& database, double amount);
 };

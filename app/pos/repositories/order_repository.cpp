@@ -38,6 +38,32 @@ struct CustomerIdentity {
     std::optional<QString> phone;
 };
 
+// What a checkout reads before it prices and writes, read in one job.
+struct CheckoutBasis {
+    double taxRate = 0;
+    std::optional<LocalOrderModel> stored; // the order the checkout continues
+    std::optional<ShiftRows::ActiveKeys> openShift;
+};
+
+// A sale continues the order stored under its key; a settlement the order
+// with the back end's id, else the one under its key.
+CheckoutBasis readCheckoutBasis(Db& database, const QString& paymentMethod, const QString& clientUuid,
+                                std::optional<qint64> settledOrderId)
+{
+    CheckoutBasis basis;
+    basis.taxRate = SettingsRows::taxRate(database, paymentMethod);
+    if (!settledOrderId) {
+        basis.stored = OrderRows::byKey(database, clientUuid);
+    } else {
+        basis.stored = OrderRows::byServerId(database, *settledOrderId);
+        if (!basis.stored) {
+            basis.stored = OrderRows::byClientUuid(database, clientUuid);
+        }
+    }
+    basis.openShift = ShiftRows::activeKeys(database);
+    return basis;
+}
+
 CustomerIdentity customerOf(const std::optional<Json>& customer)
 {
     CustomerIdentity identity;
@@ -229,12 +255,15 @@ QCoro::Task<CheckoutResult> OrderRepository::settleOrder(qint64 orderId, CreateO
 // and sent, in that order; nothing is written here.
 QCoro::Task<CheckoutDraft> OrderRepository::_draft(CreateOrderPayload request, std::optional<qint64> settledOrderId)
 {
+    auto read = [paymentMethod = request.paymentMethod, clientUuid = request.clientUuid, settledOrderId](Db& database) {
+        return readCheckoutBasis(database, paymentMethod, clientUuid, settledOrderId);
+    };
+    const CheckoutBasis basis = co_await _database.run(std::move(read));
     CheckoutDraft draft;
-    const double taxRate = co_await _localSettings.getCachedTaxRate(request.paymentMethod);
-    draft.price = OrderPricing::priceRequest(request.cart, request.coupon, request.manualDiscount, taxRate);
-    const std::optional<LocalOrderModel> stored = co_await _storedOrder(request.clientUuid, settledOrderId);
+    draft.price = OrderPricing::priceRequest(request.cart, request.coupon, request.manualDiscount, basis.taxRate);
+    const std::optional<LocalOrderModel>& stored = basis.stored;
     const OrderShift shift =
-        co_await _orderShift(request.shiftId, settledOrderId && stored ? stored->shiftId : std::nullopt);
+        _orderShift(request.shiftId, settledOrderId && stored ? stored->shiftId : std::nullopt, basis.openShift);
     if (shift.isLocalOnly) {
         request.shiftId.reset();
     }
@@ -272,18 +301,6 @@ void OrderRepository::_setOutboxWork(CheckoutDraft& draft, const OrderShift& shi
     draft.path = ApiEndpoints::orderSettle(*settledOrderId);
     draft.body = draft.outboxPayload;
     draft.knownOrderId = *settledOrderId;
-}
-
-QCoro::Task<std::optional<LocalOrderModel>> OrderRepository::_storedOrder(QString clientUuid,
-                                                                          std::optional<qint64> settledOrderId)
-{
-    if (!settledOrderId) {
-        co_return co_await _localOrders.getOrderByKey(clientUuid);
-    }
-    if (auto byServerId = co_await _localOrders.getOrderByServerId(*settledOrderId)) {
-        co_return byServerId;
-    }
-    co_return co_await _localOrders.getOrderByClientUuid(clientUuid);
 }
 
 // Without a stored row the row takes the day's next number, and with it its
@@ -330,10 +347,9 @@ LocalOrderModel OrderRepository::_checkoutRow(const CheckoutDraft& draft, const 
 
 // The order's shift: the request's, else the open shift's (its back-end id
 // when it has one), else, for a settlement, the stored row's.
-QCoro::Task<OrderShift> OrderRepository::_orderShift(std::optional<qint64> requestShiftId,
-                                                     std::optional<qint64> storedShiftId)
+OrderShift OrderRepository::_orderShift(std::optional<qint64> requestShiftId, std::optional<qint64> storedShiftId,
+                                        const std::optional<ShiftRows::ActiveKeys>& openShift)
 {
-    const std::optional<ShiftSummary> openShift = co_await _localShifts.getActiveShift();
     const std::optional<qint64> localKey = _localOnlyShiftKey(openShift);
     OrderShift shift;
     if (openShift) {
@@ -350,7 +366,7 @@ QCoro::Task<OrderShift> OrderRepository::_orderShift(std::optional<qint64> reque
         shift.rowShiftId = storedShiftId;
     }
     shift.sentShiftId = shift.isLocalOnly ? std::nullopt : shift.rowShiftId;
-    co_return shift;
+    return shift;
 }
 
 // Writes first, then asks the back end.
@@ -480,7 +496,7 @@ QString OrderRepository::_now() const
     return _clock.now().toLocalTime().toString(Qt::ISODateWithMs);
 }
 
-std::optional<qint64> OrderRepository::_localOnlyShiftKey(const std::optional<ShiftSummary>& openShift)
+std::optional<qint64> OrderRepository::_localOnlyShiftKey(const std::optional<ShiftRows::ActiveKeys>& openShift)
 {
     if (!openShift || openShift->serverShiftId.value_or(0) >= 1) {
         return std::nullopt;

@@ -11,6 +11,7 @@
 #include "core/models/shift_summary.h"
 #include "core/utils/json.h"
 #include "pos/repositories/local_order_model.h"
+#include "pos/repositories/local_shift_repository.h"
 #include "pos/repositories/order_lists.h"
 
 #include <QList>
@@ -85,11 +86,11 @@ public:
 private:
     // Checkout (order creation and settlement).
     QCoro::Task<CheckoutDraft> _draft(CreateOrderPayload request, std::optional<qint64> settledOrderId);
-    QCoro::Task<std::optional<LocalOrderModel>> _storedOrder(QString clientUuid, std::optional<qint64> settledOrderId);
     void _setOutboxWork(CheckoutDraft& draft, const OrderShift& shift, std::optional<qint64> settledOrderId) const;
     LocalOrderModel _checkoutRow(const CheckoutDraft& draft, const std::optional<LocalOrderModel>& stored,
                                  std::optional<qint64> settledOrderId, const OrderShift& shift) const;
-    QCoro::Task<OrderShift> _orderShift(std::optional<qint64> requestShiftId, std::optional<qint64> storedShiftId);
+    static OrderShift _orderShift(std::optional<qint64> requestShiftId, std::optional<qint64> storedShiftId,
+                                  const std::optional<ShiftRows::ActiveKeys>& openShift);
     QCoro::Task<CheckoutResult> _checkout(CheckoutDraft draft);
     QCoro::Task<StoredCheckout> _storeCheckout(CheckoutDraft draft);
     QCoro::Task<CheckoutResult> _sendCheckout(const CheckoutDraft& draft);
@@ -132,7 +133,7 @@ private:
     static QString _lookupKey(qint64 orderId, const std::optional<QString>& clientUuid);
     // The open shift's row key while the back end has not numbered the shift:
     // such a key is never sent as a shift id.
-    static std::optional<qint64> _localOnlyShiftKey(const std::optional<ShiftSummary>& openShift);
+    static std::optional<qint64> _localOnlyShiftKey(const std::optional<ShiftRows::ActiveKeys>& openShift);
 
     ApiClient& _api;
     const TerminalConfigService& _config;

@@ -287,7 +287,8 @@ QCoro::Task<FireBatchResult> OrderRepository::_fireStoredOrder(LocalOrderModel o
 // unless the drain already has that creation in hand.
 QCoro::Task<> OrderRepository::_saveLocalRound(LocalOrderModel order, qint64 round, Json cart)
 {
-    const std::optional<qint64> localShiftKey = _localOnlyShiftKey(co_await _localShifts.getActiveShift());
+    auto readShift = [](Db& database) { return ShiftRows::activeKeys(database); };
+    const std::optional<qint64> localShiftKey = _localOnlyShiftKey(co_await _database.run(std::move(readShift)));
     const bool isLocalShift = order.shiftId && order.shiftId == localShiftKey;
     const OutboxEntry creation{OutboxActions::orderCreate, order.clientUuid,
                                rewrittenCreation(order, cart, isLocalShift ? std::nullopt : order.shiftId)};

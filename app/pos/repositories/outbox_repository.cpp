@@ -6,7 +6,9 @@
 #include "core/storage/local_database_service.h"
 
 #include <QDateTime>
+#include <QHash>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -16,6 +18,7 @@ namespace {
 
 const QString countColumn = QStringLiteral("count");
 const QString idColumn = QStringLiteral("id");
+const QString clientUuidColumn = QStringLiteral("client_uuid");
 const QString actionTypeColumn = QStringLiteral("action_type");
 const QString payloadColumn = QStringLiteral("payload_json");
 
@@ -62,11 +65,8 @@ const QString updatePayloadByIdSql = QStringLiteral("UPDATE pos_outbox SET paylo
 // with GLOB (any occurrence followed by a non-digit), the client key with
 // instr(): both are bound, and neither lets the key's own characters act as
 // wildcards.
-const QString unconfirmedByKeyOrIdSql = QStringLiteral(
-    "SELECT 1 FROM pos_outbox WHERE status IN (?, ?, ?) "
-    "AND (client_uuid = ? OR client_uuid = ? OR payload_json GLOB ? OR instr(payload_json, ?) > 0) LIMIT 1");
-const QString unconfirmedByKeySql = QStringLiteral(
-    "SELECT 1 FROM pos_outbox WHERE status IN (?, ?, ?) AND (client_uuid = ? OR instr(payload_json, ?) > 0) LIMIT 1");
+const QString unconfirmedRowsSql =
+    QStringLiteral("SELECT client_uuid, payload_json FROM pos_outbox WHERE status IN (?, ?, ?)");
 const QVariantList unconfirmedStatuses{OutboxStatuses::pending, OutboxStatuses::syncing, OutboxStatuses::failed};
 
 // Unsent rows of the given action types; `%1` takes one "?" per type.
@@ -95,17 +95,38 @@ QVariant nullable(const std::optional<QString>& text)
 
 // SQLite GLOB has no escape character: a metacharacter matches itself only
 // inside brackets.
-QString globLiteral(const QString& text)
+// Every whole number written right after `"order_id":` in payload text.
+void collectNamedOrderIds(const QString& payload, QSet<qint64>& ids)
 {
-    QString literal;
-    for (const QChar character : text) {
-        if (character == u'*' || character == u'?' || character == u'[') {
-            literal += u'[' + QString(character) + u']';
-        } else {
-            literal += character;
+    static const QString label = QStringLiteral("\"order_id\":");
+    for (qsizetype at = payload.indexOf(label); at >= 0; at = payload.indexOf(label, at + 1)) {
+        const qsizetype digits = at + label.size();
+        qsizetype end = digits;
+        while (end < payload.size() && payload.at(end).isDigit() && payload.at(end).unicode() < 128) {
+            ++end;
+        }
+        // The number must be followed by something, as in `"order_id":12,`.
+        if (end > digits && end < payload.size()) {
+            ids.insert(QStringView(payload).sliced(digits, end - digits).toLongLong());
         }
     }
-    return literal;
+}
+
+// Every JSON string written right after `"order_client_uuid":`, quotes and
+// escapes as stored.
+void collectNamedClientUuids(const QString& payload, QSet<QString>& keys)
+{
+    static const QString label = QStringLiteral("\"order_client_uuid\":\"");
+    for (qsizetype at = payload.indexOf(label); at >= 0; at = payload.indexOf(label, at + 1)) {
+        const qsizetype opening = at + label.size() - 1;
+        qsizetype end = opening + 1;
+        while (end < payload.size() && payload.at(end) != u'"') {
+            end += payload.at(end) == u'\\' ? 2 : 1;
+        }
+        if (end < payload.size()) {
+            keys.insert(payload.sliced(opening, end - opening + 1));
+        }
+    }
 }
 
 // Compact, keys in insertion order: the server order merge searches this text.
@@ -212,6 +233,17 @@ void assignServerLineIds(Json& lines, const Json& serverLines)
 // and change each payload, write back every payload it matched. No enclosing
 // transaction: a payload that cannot be read stops the loop, and rows already
 // written stay written.
+// A queued refund of an order the back end accepted takes its server id, and
+// its lines the server's line ids.
+void patchRefund(Json& payload, const OutboxRows::AcceptedOrder& order)
+{
+    payload["order_id"] = order.serverOrderId;
+    const auto lines = payload.find("items");
+    if (!order.lineItems.empty() && lines != payload.end() && lines->is_array()) {
+        assignServerLineIds(*lines, order.lineItems);
+    }
+}
+
 template <typename Patch> void patchPayloads(Db& database, const QStringList& actionTypes, const Patch& patch)
 {
     QStringList placeholders;
@@ -296,19 +328,66 @@ QList<SqlRow> OutboxRows::queuedSettlements(Db& database)
     return database.query(settlementsSql, {OutboxActions::khataSettle, OutboxStatuses::canceled});
 }
 
-bool OutboxRows::hasUnconfirmedWorkFor(Db& database, const QString& clientUuid, std::optional<qint64> serverOrderId)
+void OutboxRows::markStatuses(Db& database, const QStringList& clientUuids, const QString& status)
 {
-    const QString namedByClientUuid =
-        QStringLiteral("\"order_client_uuid\":") + QString::fromStdString(Json(clientUuid.toStdString()).dump());
-    if (!serverOrderId) {
-        return database
-            .queryFirst(unconfirmedByKeySql, unconfirmedStatuses + QVariantList{clientUuid, namedByClientUuid})
-            .has_value();
+    for (const QString& clientUuid : clientUuids) {
+        markStatus(database, clientUuid, status);
     }
-    const QString namedByServerId = u'*'
-        + globLiteral(QStringLiteral("\"order_id\":") + QString::number(*serverOrderId)) + QStringLiteral("[^0-9]*");
-    const QVariantList names{clientUuid, ServerRowKey::of(*serverOrderId), namedByServerId, namedByClientUuid};
-    return database.queryFirst(unconfirmedByKeyOrIdSql, unconfirmedStatuses + names).has_value();
+}
+
+void OutboxRows::patchPendingRefunds(Db& database, const QList<AcceptedOrder>& orders)
+{
+    if (orders.isEmpty()) {
+        return;
+    }
+    QHash<QString, qsizetype> byClientUuid;
+    for (qsizetype index = orders.size() - 1; index >= 0; --index) {
+        byClientUuid.insert(orders.at(index).clientUuid, index);
+    }
+    const auto indexOf = [&byClientUuid](const Json* key) -> std::optional<qsizetype> {
+        if (key == nullptr || !key->is_string()) {
+            return std::nullopt;
+        }
+        const auto found = byClientUuid.constFind(QString::fromStdString(key->get<std::string>()));
+        return found == byClientUuid.constEnd() ? std::nullopt : std::optional<qsizetype>(*found);
+    };
+    patchPayloads(database, refundActions, [&](const SqlRow&, Json& payload) {
+        // Orders are applied in their order, as one call each would be.
+        std::vector<qsizetype> matches;
+        for (const char* key : {"order_client_uuid", "client_uuid"}) {
+            if (const auto index = indexOf(member(payload, key))) {
+                matches.push_back(*index);
+            }
+        }
+        std::sort(matches.begin(), matches.end());
+        matches.erase(std::unique(matches.begin(), matches.end()), matches.end());
+        for (const qsizetype index : matches) {
+            patchRefund(payload, orders.at(index));
+        }
+        return !matches.empty();
+    });
+}
+
+UnconfirmedWork UnconfirmedWork::read(Db& database)
+{
+    UnconfirmedWork work;
+    for (const SqlRow& row : database.query(unconfirmedRowsSql, unconfirmedStatuses)) {
+        work._rowKeys.insert(row.value(clientUuidColumn).toString());
+        const QString payload = row.value(payloadColumn).toString();
+        collectNamedOrderIds(payload, work._namedOrderIds);
+        collectNamedClientUuids(payload, work._namedClientUuids);
+    }
+    return work;
+}
+
+bool UnconfirmedWork::names(const QString& clientUuid, std::optional<qint64> serverOrderId) const
+{
+    if (_rowKeys.contains(clientUuid)
+        || _namedClientUuids.contains(QString::fromStdString(Json(clientUuid.toStdString()).dump()))) {
+        return true;
+    }
+    return serverOrderId
+        && (_rowKeys.contains(ServerRowKey::of(*serverOrderId)) || _namedOrderIds.contains(*serverOrderId));
 }
 
 OutboxRepository::OutboxRepository(LocalDatabaseService& database)
@@ -327,6 +406,14 @@ QCoro::Task<> OutboxRepository::markStatus(QString clientUuid, QString status, s
 {
     auto job = [clientUuid, status, errorMessage](Db& database) {
         OutboxRows::markStatus(database, clientUuid, status, errorMessage);
+    };
+    co_await _database.run(std::move(job));
+}
+
+QCoro::Task<> OutboxRepository::markStatuses(QStringList clientUuids, QString status)
+{
+    auto job = [clientUuids, status](Db& database) {
+        database.transaction([&] { OutboxRows::markStatuses(database, clientUuids, status); });
     };
     co_await _database.run(std::move(job));
 }
@@ -369,19 +456,8 @@ QCoro::Task<> OutboxRepository::updatePendingRefundServerOrderId(QString orderCl
     if (!lineItems.is_null() && !lineItems.is_array()) {
         throw std::invalid_argument("Server line items must be a list.");
     }
-    auto job = [orderClientUuid, serverOrderId, lineItems](Db& database) {
-        patchPayloads(database, refundActions, [&](const SqlRow&, Json& payload) {
-            if (!isText(member(payload, "order_client_uuid"), orderClientUuid)
-                && !isText(member(payload, "client_uuid"), orderClientUuid)) {
-                return false;
-            }
-            payload["order_id"] = serverOrderId;
-            const auto lines = payload.find("items");
-            if (!lineItems.empty() && lines != payload.end() && lines->is_array()) {
-                assignServerLineIds(*lines, lineItems);
-            }
-            return true;
-        });
+    auto job = [accepted = OutboxRows::AcceptedOrder{orderClientUuid, serverOrderId, lineItems}](Db& database) {
+        OutboxRows::patchPendingRefunds(database, {accepted});
     };
     co_await _database.run(std::move(job));
 }

@@ -5,7 +5,9 @@
 #include "pos/repositories/outbox_item.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
@@ -48,10 +50,33 @@ public:
     // Settlements of house credit still to be sent or sent, not withdrawn,
     // newest first: `id`, `client_uuid`, `payload_json`, `created_at`.
     static QList<SqlRow> queuedSettlements(Db& database);
-    // Whether work not yet confirmed by the back end names the order: by the
-    // row's key `clientUuid`, by its "srv_" key or the server id in a payload
-    // (given `serverOrderId`), or by "order_client_uuid" in a payload.
-    static bool hasUnconfirmedWorkFor(Db& database, const QString& clientUuid, std::optional<qint64> serverOrderId);
+    // Marks every row of `clientUuids` as markStatus does.
+    static void markStatuses(Db& database, const QStringList& clientUuids, const QString& status);
+    // As OutboxRepository::updatePendingRefundServerOrderId for each order in
+    // turn, reading the unsent refunds once.
+    struct AcceptedOrder {
+        QString clientUuid;
+        qint64 serverOrderId = 0;
+        Json lineItems = Json::array();
+    };
+    static void patchPendingRefunds(Db& database, const QList<AcceptedOrder>& orders);
+};
+
+// The keys and order ids that work not yet confirmed by the back end names,
+// read once so that many orders can be checked against them.
+class UnconfirmedWork {
+public:
+    static UnconfirmedWork read(Db& database);
+
+    // Whether that work names the order: by a row's key `clientUuid`, by its
+    // "srv_" key or the server id in a payload (given `serverOrderId`), or by
+    // "order_client_uuid" in a payload. Payloads are matched as stored text.
+    bool names(const QString& clientUuid, std::optional<qint64> serverOrderId) const;
+
+private:
+    QSet<QString> _rowKeys;
+    QSet<QString> _namedClientUuids; // as JSON text, quotes included
+    QSet<qint64> _namedOrderIds;
 };
 
 // The durable queue of back-end work not yet confirmed (`pos_outbox`). Rows
@@ -69,6 +94,8 @@ public:
     // "synced" stamps `synced_at` and clears the error; "failed" counts a
     // retry; every status stamps `last_attempt_at`. An unknown key is no error.
     QCoro::Task<> markStatus(QString clientUuid, QString status, std::optional<QString> errorMessage = std::nullopt);
+    // Marks every row of `clientUuids` so, in one transaction.
+    QCoro::Task<> markStatuses(QStringList clientUuids, QString status);
 
     // "pending" and "failed" rows, oldest first, at most 200.
     QCoro::Task<QList<OutboxItem>> getPendingItems();

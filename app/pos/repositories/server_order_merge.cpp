@@ -112,14 +112,14 @@ std::optional<SqlRow> findLocalRow(Db& database, const Merged& order)
     return std::nullopt;
 }
 
-void updateRow(Db& database, const SqlRow& row, const Merged& order, const QString& now)
+void updateRow(Db& database, const SqlRow& row, const Merged& order, const UnconfirmedWork& waiting, const QString& now)
 {
     const OrderSummary& summary = order.summary;
     const QString key = row.value(clientUuidColumn).toString();
     const QString storedLines = row.value(itemsJsonColumn).toString();
     const QString lines = order.lines().value_or(storedLines.isEmpty() ? emptyLines : storedLines);
-    const bool isProtected = OutboxRows::hasUnconfirmedWorkFor(
-        database, key, order.hasServerId() ? std::optional<qint64>(order.serverId) : std::nullopt);
+    const bool isProtected =
+        waiting.names(key, order.hasServerId() ? std::optional<qint64>(order.serverId) : std::nullopt);
 
     QVariant orderStatus = order.localStatus();
     QVariant paymentStatus = summary.paymentStatus;
@@ -170,7 +170,7 @@ void insertRow(Db& database, const Merged& order, const QString& now)
                    OrderSyncStatuses::synced});
 }
 
-void mergeOne(Db& database, const OrderSummary& summary, const QString& now)
+void mergeOne(Db& database, const OrderSummary& summary, const UnconfirmedWork& waiting, const QString& now)
 {
     const Merged order{summary, summary.orderId};
     const bool hasClientUuid = summary.clientUuid && !summary.clientUuid->isEmpty();
@@ -181,7 +181,7 @@ void mergeOne(Db& database, const OrderSummary& summary, const QString& now)
         return;
     }
     if (const std::optional<SqlRow> row = findLocalRow(database, order)) {
-        updateRow(database, *row, order, now);
+        updateRow(database, *row, order, waiting, now);
     } else {
         insertRow(database, order, now);
     }
@@ -193,8 +193,10 @@ namespace ServerOrderMerge {
 
 void merge(Db& database, const QList<OrderSummary>& summaries, const QString& now)
 {
+    // The merge writes no outbox rows, so what waits is read once.
+    const UnconfirmedWork waiting = UnconfirmedWork::read(database);
     for (const OrderSummary& summary : summaries) {
-        mergeOne(database, summary, now);
+        mergeOne(database, summary, waiting, now);
     }
 }
 

@@ -9,7 +9,6 @@
 #include "core/constants/server_row_key.h"
 #include "core/models/shift_summary.h"
 #include "core/storage/pin_sealer.h"
-#include "core/utils/await_each.h"
 #include "core/utils/json_read.h"
 #include "core/utils/while_alive.h"
 #include "pos/repositories/local_customer_repository.h"
@@ -264,23 +263,14 @@ QString entryStatus(const Json& entry)
     return status == nullptr ? OutboxStatuses::synced : JsonRead::textForm(*status);
 }
 
-// What the batch answer means for one row.
-struct BatchOutcome {
-    QString clientUuid;
-    QString status;
-    std::optional<QString> errorMessage;
-    qint64 serverOrderId = 0; // above 0: the local order takes it
-    Json lineItems = Json::array();
-};
-
 // "synced" and "duplicate" (the back end already had it) are accepted, under
 // the server id the entry names. An order the answer does not number (no
 // entry, no usable id) is not recorded as sent: it is tried again, and the
 // back end answers a repeat "duplicate" with its id. A refused order is given
 // up on its fifth attempt. Fails on an entry of the wrong shape.
-BatchOutcome outcomeOf(const OutboxItem& row, const Json* entry)
+OrderBatchOutcome outcomeOf(const OutboxItem& row, const Json* entry)
 {
-    BatchOutcome outcome;
+    OrderBatchOutcome outcome;
     outcome.clientUuid = row.clientUuid;
     outcome.status = OutboxStatuses::synced;
     const QString status = entry == nullptr ? OutboxStatuses::synced : entryStatus(*entry);
@@ -354,11 +344,11 @@ QCoro::Task<> OutboxActionSender::_sendBatch(QList<OutboxItem> rows)
     if (batch.isEmpty()) {
         co_return;
     }
-    std::vector<QCoro::Task<>> syncingMarks;
+    QStringList sent;
     for (const OutboxItem& row : batch) {
-        syncingMarks.push_back(_mark(row.clientUuid, OutboxStatuses::syncing));
+        sent.append(row.clientUuid);
     }
-    co_await awaitEach(std::move(syncingMarks));
+    co_await whileAlive(_owner, _outbox.markStatuses(std::move(sent), OutboxStatuses::syncing));
     std::optional<ApiException> apiFailure;
     QString failure;
     try {
@@ -389,39 +379,17 @@ QCoro::Task<> OutboxActionSender::_sendBatch(QList<OutboxItem> rows)
     co_await _failBatch(batch, apiFailure->message(), apiFailure);
 }
 
-// Every entry is read before anything is written, then the rows are written
-// back step by step: their orders confirmed, waiting refunds patched, their
-// statuses set.
+// Every entry is read before anything is written, then the whole answer is
+// written in one transaction.
 QCoro::Task<> OutboxActionSender::_applyBatchReply(QList<OutboxItem> rows, Json reply)
 {
     const QHash<QString, Json> entries = batchEntries(reply);
-    QList<BatchOutcome> outcomes;
+    QList<OrderBatchOutcome> outcomes;
     for (const OutboxItem& row : rows) {
         const auto entry = entries.constFind(row.clientUuid);
         outcomes.append(outcomeOf(row, entry == entries.constEnd() ? nullptr : &*entry));
     }
-    std::vector<QCoro::Task<>> confirmations;
-    for (const BatchOutcome& outcome : outcomes) {
-        if (outcome.serverOrderId > 0) {
-            confirmations.push_back(whileAlive(
-                _owner, _localOrders.markOrderSynced(outcome.clientUuid, outcome.serverOrderId, outcome.lineItems)));
-        }
-    }
-    co_await awaitEach(std::move(confirmations));
-    std::vector<QCoro::Task<>> refundPatches;
-    for (const BatchOutcome& outcome : outcomes) {
-        if (outcome.serverOrderId > 0) {
-            refundPatches.push_back(whileAlive(_owner,
-                                               _outbox.updatePendingRefundServerOrderId(
-                                                   outcome.clientUuid, outcome.serverOrderId, outcome.lineItems)));
-        }
-    }
-    co_await awaitEach(std::move(refundPatches));
-    std::vector<QCoro::Task<>> marks;
-    for (const BatchOutcome& outcome : outcomes) {
-        marks.push_back(_mark(outcome.clientUuid, outcome.status, outcome.errorMessage));
-    }
-    co_await awaitEach(std::move(marks));
+    co_await whileAlive(_owner, _localOrders.applyBatchOutcomes(std::move(outcomes)));
 }
 
 QCoro::Task<> OutboxActionSender::_failBatch(QList<OutboxItem> rows, QString message, std::optional<ApiException> error)

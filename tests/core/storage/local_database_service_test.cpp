@@ -541,4 +541,40 @@ TEST_F(LocalDatabaseServiceTest, JobFailuresReachTheCallerAndRollTheirTransactio
     EXPECT_EQ(column(QStringLiteral("SELECT key FROM cached_settings")), QStringList{QStringLiteral("committed")});
 }
 
+// Statements stay prepared between jobs: one run again reads what was written
+// since, a failed run does not spoil the next, statements beyond those kept
+// still run, and no read is left open that would stop another connection from
+// checkpointing the log.
+TEST_F(LocalDatabaseServiceTest, KeptStatementsReadFreshRowsRecoverFromFailuresAndHoldNoReadOpen)
+{
+    const QString insert =
+        QStringLiteral("INSERT INTO cached_settings (key, value_json, updated_at) VALUES (?, ?, 'x')");
+    const QString valueSql = QStringLiteral("SELECT value_json FROM cached_settings WHERE key = 'a'");
+    const auto write = [this](const QString& sql, const QVariantList& values) {
+        test::await(_service.run([sql, values](Db& database) { database.exec(sql, values); }));
+    };
+
+    write(insert, {QStringLiteral("a"), QStringLiteral("1")});
+    EXPECT_EQ(scalar(valueSql).toString(), QStringLiteral("1"));
+    write(QStringLiteral("UPDATE cached_settings SET value_json = ? WHERE key = ?"),
+          {QStringLiteral("2"), QStringLiteral("a")});
+    EXPECT_EQ(scalar(valueSql).toString(), QStringLiteral("2"));
+
+    EXPECT_THROW(write(insert, {QStringLiteral("a"), QStringLiteral("3")}), DatabaseError);
+    write(insert, {QStringLiteral("b"), QStringLiteral("4")});
+    EXPECT_EQ(column(QStringLiteral("SELECT key FROM cached_settings ORDER BY key")),
+              (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+
+    test::await(_service.run([](Db& database) {
+        for (int number = 0; number < 1000; ++number) {
+            database.query(QStringLiteral("SELECT %1").arg(number));
+        }
+    }));
+    EXPECT_EQ(scalar(valueSql).toString(), QStringLiteral("2"));
+
+    test::RawDatabaseFile other(_path);
+    const SqlRow checkpoint = other.db().query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")).first();
+    EXPECT_EQ(checkpoint.value(QStringLiteral("busy")).toInt(), 0);
+}
+
 } // namespace

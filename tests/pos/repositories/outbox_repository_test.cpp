@@ -331,6 +331,26 @@ QCoro::Task<> applyPatch(OutboxRepository& outbox, const PatchCase& patchCase)
     Q_UNREACHABLE();
 }
 
+// A batch answer patches the queued refunds once for all its orders: each
+// refund takes the id of the order it names, by either key.
+TEST_F(OutboxRepositoryTest, RefundsOfSeveralAcceptedOrdersEachTakeTheirOwnOrdersId)
+{
+    insertRows({rawRow(QStringLiteral("refund-a"), "order_refund", "pending", R"({"order_client_uuid":"ord-a"})"),
+                rawRow(QStringLiteral("refund-b"), "order_refund", "failed", R"({"client_uuid":"ord-b"})"),
+                rawRow(QStringLiteral("refund-c"), "order_refund", "pending", R"({"order_client_uuid":"ord-c"})")});
+    const QList<OutboxRows::AcceptedOrder> accepted{{QStringLiteral("ord-a"), 501, Json::array()},
+                                                    {QStringLiteral("ord-b"), 502, Json::array()}};
+
+    test::await(_database.run([accepted](Db& database) { OutboxRows::patchPendingRefunds(database, accepted); }));
+
+    EXPECT_EQ(storedRow(QStringLiteral("refund-a")).value("payload_json").toString(),
+              QStringLiteral(R"({"order_client_uuid":"ord-a","order_id":501})"));
+    EXPECT_EQ(storedRow(QStringLiteral("refund-b")).value("payload_json").toString(),
+              QStringLiteral(R"({"client_uuid":"ord-b","order_id":502})"));
+    EXPECT_EQ(storedRow(QStringLiteral("refund-c")).value("payload_json").toString(),
+              QStringLiteral(R"({"order_client_uuid":"ord-c"})"));
+}
+
 class IdPatches : public OutboxRepositoryTest, public ::testing::WithParamInterface<PatchCase> { };
 
 TEST_P(IdPatches, RewriteOnlyTheQueuedPayloadsThatNameTheEntity)
