@@ -68,21 +68,13 @@ void logWarning(const QString& text)
     qWarning().noquote() << QStringLiteral("⚠️ [OutboxSyncService]: ") + text;
 }
 
-// The back end said no to the row itself. A 409 to a request sent with a key
-// is no refusal ("already done", see _sendSingle); without a key (a batch, a
-// PUT) nothing was repeated, so the back end simply turned the request down.
-bool isRefusal(const ApiException& error)
-{
-    return error.isRefusal() || error.kind() == ApiException::Kind::repeatedKey;
-}
-
 // The status a row takes after its send failed: a refusal is given up on its
 // fifth attempt, anything else (no answer, a 5xx, 408 or 429, a reply that
 // cannot be used) is tried again for as long as it takes.
 QString statusAfterFailure(const std::optional<ApiException>& error, int retryCount)
 {
-    return error && isRefusal(*error) && retryCount >= deadLetterFromRetryCount ? OutboxStatuses::deadLetter
-                                                                                : OutboxStatuses::failed;
+    return error && error->isVerdict() && retryCount >= deadLetterFromRetryCount ? OutboxStatuses::deadLetter
+                                                                                 : OutboxStatuses::failed;
 }
 
 QString shiftsPath(qint64)
@@ -367,7 +359,9 @@ QCoro::Task<> OutboxActionSender::_sendBatch(QList<OutboxItem> rows)
     }
     const QString status = apiFailure->status() ? QString::number(*apiFailure->status()) : QStringLiteral("null");
     logWarning(QStringLiteral("Batch order sync API error: %1 (status: %2)").arg(apiFailure->message(), status));
-    if (isRefusal(*apiFailure) && batch.size() >= 2) {
+    // A 409 to a request sent with a key is no refusal ("already done", see
+    // _sendSingle); the batch carries none, so the back end turned it down.
+    if (apiFailure->isVerdict() && batch.size() >= 2) {
         // One refused order must not hold back the others: each goes alone.
         logWarning(QStringLiteral("D2-03: Unpacking batch of %1 orders to isolate poison pill 422 error...")
                        .arg(batch.size()));
