@@ -117,10 +117,13 @@ protected:
             test::waitUntil(&auth, &NotifierBase::changed, [&auth] { return !auth.state().availableStaff.isEmpty(); }));
     }
 
-    bool waitForSignInEnd()
+    // Awaited by its outcome: the loading flag alone is also down before the
+    // attempt has started.
+    bool waitForFailedAttempt()
     {
         AuthNotifier& auth = read(authProvider);
-        return test::waitUntil(&auth, &NotifierBase::changed, [&auth] { return !auth.state().isLoading; });
+        return test::waitUntil(&auth, &NotifierBase::changed,
+                               [&auth] { return !auth.state().isLoading && auth.state().failedAttempts > 0; });
     }
 
     int pendingRows() { return test::await(read(outboxRepositoryProvider).getPendingCount()); }
@@ -220,7 +223,7 @@ TEST_F(KestroPosAppTest, APinRefusedWith403ShowsTheRefusal)
     for (const int key : {Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4}) {
         press(pinPad, key);
     }
-    ASSERT_TRUE(waitForSignInEnd());
+    ASSERT_TRUE(waitForFailedAttempt());
 
     auto* error = pinPad->findChild<ErrorBox*>(QStringLiteral("pinError"));
     EXPECT_TRUE(error->isVisible());
