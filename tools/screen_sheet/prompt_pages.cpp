@@ -2,6 +2,7 @@
 
 #include "core/services/app_version_manifest.h"
 #include "core/theme/app_typography.h"
+#include "pos/presentation/components/damaged_data_banner.h"
 #include "pos/presentation/screens/register/display_preferences_sheet.h"
 #include "pos/presentation/screens/update/force_update_barrier_screen.h"
 #include "pos/presentation/screens/update/update_available_dialog.h"
@@ -11,6 +12,7 @@
 #include "ui/sheet_route.h"
 
 #include <QPainter>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -117,12 +119,28 @@ SheetPage displayPreferences(SheetCollaborators& collaborators)
             }};
 }
 
+// The warning over a screen as the root places it: above everything the
+// navigator shows.
+SheetPage damagedDataBanner()
+{
+    return {QStringLiteral("damaged_data_banner"), [](const AppTheme& theme) -> std::unique_ptr<QWidget> {
+                auto root = std::make_unique<QWidget>();
+                auto* layout = new QVBoxLayout(root.get());
+                layout->setContentsMargins(0, 0, 0, 0);
+                layout->setSpacing(0);
+                layout->addWidget(new DamagedDataBanner(root.get()));
+                layout->addWidget(screenWith(theme, [](Navigator&) {}).release(), 1);
+                root->resize(screenSize);
+                return root;
+            }};
+}
+
 } // namespace
 
 QList<SheetPage> SheetPages::prompts(SheetCollaborators& collaborators)
 {
     return {
         updateAvailable(collaborators, true), updateAvailable(collaborators, false), forceUpdate(collaborators, true),
-        forceUpdate(collaborators, false),    displayPreferences(collaborators),
+        forceUpdate(collaborators, false),    displayPreferences(collaborators),     damagedDataBanner(),
     };
 }

@@ -34,7 +34,8 @@ namespace SheetPages {
 
 // Every common control, the numeric keypad and the staff strip.
 SheetPage controls();
-// The update prompts and the display preferences sheet, each over a screen.
+// The update prompts, the display preferences sheet and the damaged-data
+// warning, each over a screen.
 QList<SheetPage> prompts(SheetCollaborators& collaborators);
 // Pairing (empty, every error, busy) and the PIN pad (no staff, a manager's
 // six dots, a refused PIN, a lockout), each from a sign-in state of its own

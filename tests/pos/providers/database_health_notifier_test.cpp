@@ -9,6 +9,7 @@
 #include "core/storage/local_database_service.h"
 #include "engine/messenger.h"
 #include "host/plugins/error_reporting_plugin.h"
+#include "pos/providers/damaged_database.h"
 #include "pos/providers/storage_provider.h"
 #include "support/await.h"
 #include "support/fake_backend.h"
@@ -29,22 +30,13 @@
 namespace {
 
 using test::await;
-
-constexpr qint64 pageSize = 4096;
+using test::breakTheCatalogue;
+using test::openAndCheck;
 
 QByteArray readBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Overwrites one page of the file in place: the file keeps its full length.
-void overwritePage(const QString& path, qint64 page, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.seek((page - 1) * pageSize));
-    ASSERT_EQ(file.write(bytes), pageSize);
 }
 
 QCoro::Task<> waitFor(std::function<bool()> condition)
@@ -67,37 +59,6 @@ struct DamageCase {
 void PrintTo(const DamageCase& damageCase, std::ostream* out)
 {
     *out << damageCase.name;
-}
-
-// Opens the file and waits for its check, so that closing leaves every page
-// written back into the file itself.
-void openAndCheck(LocalDatabaseService& database)
-{
-    await(database.database());
-    ASSERT_TRUE(test::waitUntil(&database, &LocalDatabaseService::integrityChecked, [&database] {
-        return database.integrity().verdict != DatabaseIntegrity::Verdict::unchecked;
-    }));
-}
-
-// A catalogue of a few hundred items, whose table's top page is then broken.
-void breakTheCatalogue(LocalDatabaseService& database, const QString& path)
-{
-    openAndCheck(database);
-    const qint64 rootPage = await(database.run([](Db& db) {
-        db.transaction([&db] {
-            for (int item = 1; item <= 400; ++item) {
-                db.exec(QStringLiteral("INSERT INTO cached_catalog (id, name, base_price, data_json, updated_at) "
-                                       "VALUES (?, ?, 100, ?, '2025-03-09T10:05:00.000')"),
-                        {item, QStringLiteral("Item %1").arg(item), QString(200, u'x')});
-            }
-        });
-        return db.query(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'cached_catalog'"))
-            .first()
-            .first()
-            .toLongLong();
-    }));
-    await(database.close());
-    overwritePage(path, rootPage, QByteArray(pageSize, '\xAB'));
 }
 
 // Marked current, but its tables are gone: healing has nothing to heal.

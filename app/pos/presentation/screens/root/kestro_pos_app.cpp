@@ -4,12 +4,14 @@
 #include "core/state/provider_container.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/guarded_call.h"
+#include "pos/presentation/components/damaged_data_banner.h"
 #include "pos/presentation/screens/root/kestro_pos_app_controller.h"
 #include "pos/presentation/screens/root/start_routes.h"
 #include "pos/presentation/screens/update/update_prompts.h"
 #include "pos/providers/auth_notifier.h"
 #include "pos/providers/cart_notifier.h"
 #include "pos/providers/config_provider.h"
+#include "pos/providers/database_health_notifier.h"
 #include "pos/providers/pos_settings_notifier.h"
 #include "pos/providers/repository_providers.h"
 #include "pos/providers/shift_notifier.h"
@@ -32,9 +34,13 @@ KestroPosApp::KestroPosApp(ProviderContainer& container, QWidget* parent)
 {
     setObjectName(QStringLiteral("kestroPosApp"));
     setWindowTitle(QStringLiteral("Kestro POS"));
+    // Above the navigator, so that no page, dialog or sheet covers it.
+    auto* damageBanner = new DamagedDataBanner(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(_navigator);
+    layout->setSpacing(0);
+    layout->addWidget(damageBanner);
+    layout->addWidget(_navigator, 1);
     _navigator->setObjectName(QStringLiteral("rootNavigator"));
 
     _controller = new KestroPosAppController(
@@ -45,6 +51,7 @@ KestroPosApp::KestroPosApp(ProviderContainer& container, QWidget* parent)
             .settings = container.read(posSettingsProvider),
             .versions = container.read(appVersionServiceProvider),
             .config = container.read(terminalConfigServiceProvider),
+            .databaseHealth = container.read(databaseHealthProvider),
             .syncWakeLock = [](bool shiftActive) { return KioskService::instance().syncShiftState(shiftActive); },
         },
         container.read(clockProvider), this);
@@ -52,6 +59,9 @@ KestroPosApp::KestroPosApp(ProviderContainer& container, QWidget* parent)
         container.read(urlOpenerClientProvider), container.read(appVersionServiceProvider),
         [&container] { return container.read(outboxRepositoryProvider).getPendingCount(); },
         container.read(clockProvider), this);
+
+    damageBanner->setVisible(_controller->showsDamageWarning());
+    connect(_controller, &KestroPosAppController::damageWarningChanged, damageBanner, &QWidget::setVisible);
 
     // The whole application is watched, overlays included; nothing is consumed.
     auto* activity = new PointerActivityFilter(this);

@@ -9,6 +9,7 @@
 #include "core/utils/guarded_call.h"
 #include "pos/providers/auth_notifier.h"
 #include "pos/providers/cart_notifier.h"
+#include "pos/providers/database_health_notifier.h"
 #include "pos/providers/pos_settings_notifier.h"
 #include "pos/providers/shift_notifier.h"
 
@@ -24,6 +25,7 @@ KestroPosAppController::KestroPosAppController(Collaborators collaborators, cons
     , _hadSession(_deps.auth.state().session.has_value())
     , _cartWasEmpty(_deps.cart.state().isEmpty())
     , _hadActiveShift(_deps.shift.state().hasActiveShift)
+    , _showsDamageWarning(_deps.databaseHealth.state().isDamaged())
 {
     _inactivity.setSessionPresent(_hadSession);
     _inactivity.setTimeoutSeconds(_deps.settings.state().autoLockTimeout);
@@ -33,6 +35,8 @@ KestroPosAppController::KestroPosAppController(Collaborators collaborators, cons
     connect(&_deps.shift, &NotifierBase::changed, this, [this] { runGuarded([this] { _onShiftChanged(); }, source); });
     connect(&_deps.settings, &NotifierBase::changed, this,
             [this] { runGuarded([this] { _followAutoLockSetting(); }, source); });
+    connect(&_deps.databaseHealth, &NotifierBase::changed, this,
+            [this] { runGuarded([this] { _onDatabaseHealthChanged(); }, source); });
 }
 
 KestroPosAppController::~KestroPosAppController() = default;
@@ -59,6 +63,11 @@ void KestroPosAppController::recordActivity()
 const InactivityMonitor& KestroPosAppController::inactivity() const
 {
     return _inactivity;
+}
+
+bool KestroPosAppController::showsDamageWarning() const
+{
+    return _showsDamageWarning;
 }
 
 QCoro::Task<> KestroPosAppController::checkAppVersion(AppVersionManifest manifest)
@@ -153,4 +162,14 @@ void KestroPosAppController::_handleLockTimeout()
     _deps.auth.lockRegister();
     qDebug().noquote() << QStringLiteral("🔒 [KestroPosApp]: locked after inactivity");
     emit locked();
+}
+
+void KestroPosAppController::_onDatabaseHealthChanged()
+{
+    const bool isDamaged = _deps.databaseHealth.state().isDamaged();
+    if (isDamaged == _showsDamageWarning) {
+        return;
+    }
+    _showsDamageWarning = isDamaged;
+    emit damageWarningChanged(isDamaged);
 }

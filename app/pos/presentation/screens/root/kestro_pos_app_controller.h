@@ -13,6 +13,7 @@ class AppVersionService;
 class AuthNotifier;
 class CartNotifier;
 class Clock;
+class DatabaseHealthNotifier;
 class PosSettingsNotifier;
 class ShiftNotifier;
 class TerminalConfigService;
@@ -23,7 +24,8 @@ class TerminalConfigService;
 // sign-in state while a live bootstrap carries one; a mandatory update that
 // arrives while a ticket has lines waits until the cart empties or the session
 // ends. The listeners act on changes only: the values found at construction
-// are where they start from.
+// are where they start from. Damage found in the local database is told for
+// as long as the latest check reports it, whenever it was found.
 class KestroPosAppController : public QObject {
     Q_OBJECT
 
@@ -37,6 +39,7 @@ public:
         PosSettingsNotifier& settings;
         AppVersionService& versions;
         TerminalConfigService& config;
+        DatabaseHealthNotifier& databaseHealth;
         // Keeps the display awake, or lets it sleep (KioskService::syncShiftState).
         std::function<QCoro::Task<>(bool shiftActive)> syncWakeLock;
     };
@@ -58,11 +61,15 @@ public:
 
     const InactivityMonitor& inactivity() const;
 
+    // Whether staff are to be warned, on every screen, that the local data is damaged.
+    bool showsDamageWarning() const;
+
 signals:
     void optionalUpdateDue(const AppVersionManifest& manifest);
     void mandatoryUpdateDue(const AppVersionManifest& manifest);
     // The register was locked for inactivity: the PIN pad is to be the only screen.
     void locked();
+    void damageWarningChanged(bool shown);
 
 private:
     void _onAuthChanged();
@@ -71,10 +78,12 @@ private:
     void _followAutoLockSetting();
     void _presentPendingMandatory();
     void _handleLockTimeout();
+    void _onDatabaseHealthChanged();
 
     Collaborators _deps;
     InactivityMonitor _inactivity;
     bool _hadSession;
     bool _cartWasEmpty;
     bool _hadActiveShift;
+    bool _showsDamageWarning;
 };

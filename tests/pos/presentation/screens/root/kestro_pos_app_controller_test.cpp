@@ -4,6 +4,7 @@
 #include "pos/presentation/screens/root/shell_fixture.h"
 #include "pos/providers/auth_notifier.h"
 #include "pos/providers/cart_notifier.h"
+#include "pos/providers/database_health_notifier.h"
 #include "pos/providers/pos_settings_notifier.h"
 #include "pos/providers/seed_menu_items.h"
 #include "pos/providers/shift_notifier.h"
@@ -39,6 +40,7 @@ protected:
                 .settings = read(posSettingsProvider),
                 .versions = _versions,
                 .config = config != nullptr ? *config : *_config,
+                .databaseHealth = read(databaseHealthProvider),
                 .syncWakeLock = [this](bool shiftActive) { return recordWakeLock(&wakeLockCalls, shiftActive); },
             },
             _clock);

@@ -1,7 +1,9 @@
 #include "pos/presentation/screens/root/kestro_pos_app.h"
 
 #include "core/controls/kestro_text_field.h"
+#include "core/storage/local_database_service.h"
 #include "core/theme/app_theme.h"
+#include "pos/presentation/components/damaged_data_banner.h"
 #include "pos/presentation/components/error_box.h"
 #include "pos/presentation/screens/root/kestro_pos_app_controller.h"
 #include "pos/presentation/screens/root/screen_entries.h"
@@ -11,10 +13,12 @@
 #include "pos/presentation/screens/update/update_available_dialog.h"
 #include "pos/providers/auth_notifier.h"
 #include "pos/providers/cart_notifier.h"
+#include "pos/providers/damaged_database.h"
 #include "pos/providers/outbox_sync_provider.h"
 #include "pos/providers/repository_providers.h"
 #include "pos/providers/seed_menu_items.h"
 #include "pos/providers/shift_notifier.h"
+#include "pos/providers/storage_provider.h"
 #include "pos/repositories/outbox_repository.h"
 #include "pos/services/outbox_sync_service.h"
 #include "support/await.h"
@@ -36,6 +40,7 @@
 
 #include <chrono>
 #include <memory>
+#include <ostream>
 
 using namespace std::chrono_literals;
 
@@ -344,3 +349,48 @@ TEST_F(KestroPosAppTest, AMandatoryUpdateWaitsForAnEmptyCartThenStandsAlone)
     EXPECT_EQ(navigator().depth(), 1);
     EXPECT_EQ(top("forceUpdateBarrier"), barrier);
 }
+
+struct DatabaseAtStart {
+    const char* name;
+    bool isDamaged;
+    bool isCheckedBeforeTheRoot; // else the check's verdict arrives while the root is up
+};
+
+void PrintTo(const DatabaseAtStart& database, std::ostream* out)
+{
+    *out << database.name;
+}
+
+class DamagedDataWarning : public KestroPosAppTest, public ::testing::WithParamInterface<DatabaseAtStart> { };
+
+// Damage is told over every screen for as long as the check reports it,
+// whether it was found before the root came up or after.
+TEST_P(DamagedDataWarning, ShowsOnlyWhileTheCheckReportsDamage)
+{
+    const DatabaseAtStart& database = GetParam();
+    if (database.isDamaged) {
+        LocalDatabaseService writer;
+        test::breakTheCatalogue(writer, _folder.appDataPath() + QStringLiteral("/databases/kestro_pos_local.db"));
+    }
+    LocalDatabaseService& local = read(localDatabaseServiceProvider);
+    if (database.isCheckedBeforeTheRoot) {
+        test::openAndCheck(local);
+    }
+    start();
+    if (!database.isCheckedBeforeTheRoot) {
+        test::openAndCheck(local);
+    }
+
+    auto* banner = _app->findChild<QWidget*>(QStringLiteral("damagedDataBanner"));
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(banner->isVisible(), database.isDamaged);
+    EXPECT_EQ(banner->findChild<QLabel*>(QStringLiteral("damagedDataBannerText"))->text(),
+              QStringLiteral("Local data on this register is damaged. Keep this register running and call support "
+                             "before closing the day."));
+}
+
+INSTANTIATE_TEST_SUITE_P(Database, DamagedDataWarning,
+                         ::testing::Values(DatabaseAtStart{"intact", false, false},
+                                           DatabaseAtStart{"damaged_before_the_root", true, true},
+                                           DatabaseAtStart{"damaged_after_the_root", true, false}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
