@@ -27,7 +27,7 @@ DamagedDataBanner::DamagedDataBanner(QWidget* parent)
     row->setSpacing(12);
     row->addWidget(new IconView(QStringLiteral("warning"), iconSize, &KestroColorsExtension::danger, this), 0,
                    Qt::AlignVCenter);
-    auto* text = new ThemedLabel(message, AppTypography::labelLarge(), &KestroColorsExtension::danger, this);
+    auto* text = new ThemedLabel(message, AppTypography::titleMedium(), &KestroColorsExtension::danger, this);
     text->setObjectName(QStringLiteral("damagedDataBannerText"));
     text->setWordWrap(true);
     row->addWidget(text, 1);
