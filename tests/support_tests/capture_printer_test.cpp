@@ -1,5 +1,6 @@
 #include "support/capture_printer.h"
 
+#include "core/utils/clock.h"
 #include "support/await.h"
 #include "support/qstring_printer.h"
 
@@ -7,7 +8,6 @@
 #include <QTcpSocket>
 
 #include <qcoro/qcoroabstractsocket.h>
-#include <qcoro/qcorotimer.h>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +22,7 @@ QCoro::Task<> printJob(quint16 port, QList<QByteArray> chunks,
                        QHostAddress address = QHostAddress(QHostAddress::LocalHost),
                        std::chrono::milliseconds pauseBetweenChunks = {})
 {
+    const SystemClock clock;
     auto socket = std::make_unique<QTcpSocket>();
     socket->connectToHost(address, port);
     if (!co_await qCoro(socket.get()).waitForConnected(std::chrono::seconds(5))) {
@@ -29,7 +30,7 @@ QCoro::Task<> printJob(quint16 port, QList<QByteArray> chunks,
     }
     for (qsizetype index = 0; index < chunks.size(); ++index) {
         if (index > 0) {
-            co_await QCoro::sleepFor(pauseBetweenChunks);
+            co_await clock.sleep(pauseBetweenChunks); // precise: a coarse timer may end it early
         }
         socket->write(chunks[index]);
         co_await qCoro(socket.get()).waitForBytesWritten(std::chrono::seconds(5));

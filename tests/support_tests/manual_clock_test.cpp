@@ -2,6 +2,7 @@
 
 #include "support/await.h"
 #include "support/qstring_printer.h"
+#include "support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -126,7 +127,8 @@ TEST(SystemClock, TimersFireOnTheEventLoop)
     repeating->start();
 
     EXPECT_EQ(test::await(valueAfter(clock, 20ms, 7)), 7);
-    EXPECT_GT(ticks, 1);
+    EXPECT_TRUE(test::waitUntil(repeating.get(), &ClockTimer::timeout, [&ticks] { return ticks >= 3; }))
+        << "the repeating timer stopped after " << ticks << " ticks";
     EXPECT_TRUE(repeating->isActive());
     repeating->stop();
     EXPECT_FALSE(repeating->isActive());

@@ -17,7 +17,10 @@ namespace {
 
 using test::await;
 
+// As many kills as fit in the budget, but never fewer than the minimum
+// however slow the machine.
 constexpr int wantedKills = 150;
+constexpr int minimumKills = 20;
 constexpr qint64 timeBudgetMs = 60'000;
 constexpr int longestDelayMs = 25;
 
@@ -106,7 +109,7 @@ TEST(LocalOrderCrashSafety, AWriterKilledAtAnyInstantLeavesOrdersWholeNumbersUni
     elapsed.start();
 
     int kills = 0;
-    while (kills < wantedKills && elapsed.elapsed() < timeBudgetMs) {
+    while (kills < minimumKills || (kills < wantedKills && elapsed.elapsed() < timeBudgetMs)) {
         QProcess writer;
         writer.start(QStringLiteral(LOCAL_ORDER_CRASH_WRITER), {dataHome});
         ASSERT_TRUE(writer.waitForStarted(5000));
@@ -124,7 +127,6 @@ TEST(LocalOrderCrashSafety, AWriterKilledAtAnyInstantLeavesOrdersWholeNumbersUni
         }
     }
 
-    EXPECT_GE(kills, 20);
     EXPECT_GE(count(database, QStringLiteral("SELECT COUNT(*) FROM local_orders")), kills);
     EXPECT_EQ(await(database.run([](Db& db) {
                   return db.query(QStringLiteral("PRAGMA integrity_check")).first().first();

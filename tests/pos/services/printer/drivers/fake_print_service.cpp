@@ -53,8 +53,20 @@ UsbPrintSettings FakePrintService::settings() const
     settings.lpinfoProgram = _path(QStringLiteral("lpinfo"));
     settings.lpstatProgram = _path(QStringLiteral("lpstat"));
     settings.usbBackendProgram = _path(QStringLiteral("usb"));
-    settings.lprExitLimit = 300ms;
-    settings.listingExitLimit = 300ms;
+    // A program meant to end must never lose a race with its limit on a busy
+    // machine, so limits are short only where a program is meant to outlast
+    // them, and even then long enough for the fake to record its run first.
+    // The listings share one limit.
+    constexpr auto outlastedLimit = 1500ms;
+    if (_outlasting.contains(QStringLiteral("lpr"))) {
+        settings.lprExitLimit = outlastedLimit;
+    }
+    if (_outlasting.contains(QStringLiteral("lpinfo")) || _outlasting.contains(QStringLiteral("lpstat"))) {
+        settings.listingExitLimit = outlastedLimit;
+    }
+    if (!_outlasting.contains(QStringLiteral("usb"))) {
+        settings.backendExitWait = 30s;
+    }
     return settings;
 }
 
@@ -87,6 +99,11 @@ QString FakePrintService::_path(const QString& name) const
 // `exec sleep` replaces the shell, so killing the program kills the wait too.
 void FakePrintService::_install(const QString& name, const FakeProgram& program, bool readsInput)
 {
+    if (program.hangs || program.secondsBeforeExit > 0) {
+        _outlasting.insert(name);
+    } else {
+        _outlasting.remove(name);
+    }
     const QString record = shellQuoted(_path(name));
     QStringList lines{
         QStringLiteral("#!/bin/sh"),

@@ -3,6 +3,7 @@
 #include "pos/services/printer/drivers/usb_print_settings.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -32,7 +33,8 @@ public:
     void setLpstat(const FakeProgram& program);
     void setUsbBackend(const FakeProgram& program);
 
-    // The fake programs, with short limits so a hung program costs little.
+    // The fake programs, with short limits where a program is meant to outlast
+    // them, so a hung program costs little.
     UsbPrintSettings settings() const;
 
     // What the program recorded of its last run; none when it never ran.
@@ -45,6 +47,7 @@ private:
     void _install(const QString& name, const FakeProgram& program, bool readsInput);
 
     QTemporaryDir _folder;
+    QSet<QString> _outlasting; // programs meant to run past their limit
 };
 
 } // namespace test

@@ -80,11 +80,6 @@ TEST_P(UsbSend, RunsTheRightProgramWithTheFramedPayloadAndWrapsItsFailure)
         EXPECT_EQ(failure->kind(), PrinterTransportException::Kind::generic);
         EXPECT_EQ(failure->toString(), example.expectedError);
     }
-    EXPECT_EQ(service.argumentsOf(example.expectedProgram), example.expectedArguments);
-    EXPECT_EQ(service.environmentOf(example.expectedProgram, "DEVICE_URI"), example.expectedDeviceUri);
-    EXPECT_EQ(service.environmentOf(example.expectedProgram, "PATH"), qEnvironmentVariable("PATH"));
-    EXPECT_EQ(service.inputOf(example.expectedProgram).toHex(' '), (framing + receipt + framing).toHex(' '));
-
     if (!example.expectedLaterLog.isEmpty()) {
         EXPECT_TRUE(log.linesContaining(example.expectedLaterLog).isEmpty()) << "logged before the backend ended";
         QTimer tick;
@@ -93,6 +88,11 @@ TEST_P(UsbSend, RunsTheRightProgramWithTheFramedPayloadAndWrapsItsFailure)
             &tick, &QTimer::timeout,
             [&log, &example] { return !log.linesContaining(example.expectedLaterLog).isEmpty(); }, 5s));
     }
+    // A program left running records its run only as it goes: read the record once it has ended.
+    EXPECT_EQ(service.argumentsOf(example.expectedProgram), example.expectedArguments);
+    EXPECT_EQ(service.environmentOf(example.expectedProgram, "DEVICE_URI"), example.expectedDeviceUri);
+    EXPECT_EQ(service.environmentOf(example.expectedProgram, "PATH"), qEnvironmentVariable("PATH"));
+    EXPECT_EQ(service.inputOf(example.expectedProgram).toHex(' '), (framing + receipt + framing).toHex(' '));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                  .lpr = {.hangs = true},
                  .expectedProgram = "lpr",
                  .expectedArguments = {"-P", "Kitchen_Printer", "-l"},
-                 .expectedError = "Exception: macOS print failed: Exception: CUPS print error (no exit within 0.3 s)"},
+                 .expectedError = "Exception: macOS print failed: Exception: CUPS print error (no exit within 1.5 s)"},
         SendCase{.name = "a hung queue listing is abandoned",
                  .address = "Bar_Printer",
                  .queueListing = {.hangs = true},
