@@ -128,6 +128,9 @@ SheetPage damagedDataBanner()
                 auto* layout = new QVBoxLayout(root.get());
                 layout->setContentsMargins(0, 0, 0, 0);
                 layout->setSpacing(0);
+                // The page is a top-level window here: a size limit on it is a
+                // hint the offscreen platform cannot pass on, and warns.
+                layout->setSizeConstraint(QLayout::SetNoConstraint);
                 layout->addWidget(new DamagedDataBanner(root.get()));
                 layout->addWidget(screenWith(theme, [](Navigator&) {}).release(), 1);
                 root->resize(screenSize);
