@@ -108,7 +108,7 @@ private:
     std::map<qint64, Json> _approvals;                   // by id, with their status and poll count
     std::map<QString, ScriptedReply> _idempotentReplies; // by method, path and idempotency key
     bool _isConflictOnRepeatedKey = false;
-    std::map<qint64, Json> _terminalPrinterConfigs;      // printer roles saved, by terminal id
+    std::map<qint64, Json> _terminalPrinterConfigs; // printer roles saved, by terminal id
 };
 
 } // namespace dev_backend

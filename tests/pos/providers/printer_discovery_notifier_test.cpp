@@ -8,11 +8,11 @@
 #include "pos/services/printer/discovery/printer_discovery_service.h"
 #include "pos/services/printer/discovery/scan_recorder.h"
 #include "pos/services/printer/drivers/fake_print_service.h"
-#include "support/wait_until.h"
 #include "support/await.h"
 #include "support/capture_printer.h"
 #include "support/loopback_sockets.h"
 #include "support/qstring_printer.h"
+#include "support/wait_until.h"
 
 #include <gtest/gtest.h>
 
