@@ -2,6 +2,16 @@
 
 #include "core/utils/json_read.h"
 
+bool CashDropPayload::isPayIn(const QString& type)
+{
+    return type == QLatin1String("paid_in");
+}
+
+double CashDropPayload::drawerChange(const QString& type, double amount)
+{
+    return isPayIn(type) ? amount : -amount;
+}
+
 Json CashDropPayload::toJson() const
 {
     Json json;

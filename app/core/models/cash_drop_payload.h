@@ -17,5 +17,9 @@ struct CashDropPayload {
     // reason_code is always written (null when none); manager_pin only when given.
     Json toJson() const;
 
+    static bool isPayIn(const QString& type);
+    // What the movement does to the drawer: a pay-in adds, a pay-out takes out.
+    static double drawerChange(const QString& type, double amount);
+
     bool operator==(const CashDropPayload&) const = default;
 };

@@ -29,7 +29,6 @@ const QString verifyFailedMessage = QStringLiteral("Failed to verify shift statu
 const QString xReportFailedMessage = QStringLiteral("Failed to load X-Report.");
 const QString invalidIncomingPinMessage = QStringLiteral("Invalid staff PIN for incoming cashier.");
 const QString invalidManagerPinMessage = QStringLiteral("Invalid manager PIN.");
-const QString paidInType = QStringLiteral("paid_in");
 const QString defaultCashierName = QStringLiteral("Cashier");
 constexpr qint64 defaultUserId = 1;
 
@@ -345,7 +344,7 @@ QCoro::Task<std::optional<CashDropResult>> ShiftNotifier::_recordCashDrop(CashDr
 
 QCoro::Task<> ShiftNotifier::_applyCashDropToDrawer(const CashDropPayload& payload)
 {
-    const double change = payload.type == paidInType ? payload.amount : -payload.amount;
+    const double change = CashDropPayload::drawerChange(payload.type, payload.amount);
     try {
         co_await _localShifts.updateShiftCashDrawer(change);
     } catch (const std::exception& error) {

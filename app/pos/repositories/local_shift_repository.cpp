@@ -1,6 +1,7 @@
 #include "pos/repositories/local_shift_repository.h"
 
 #include "core/constants/outbox_actions.h"
+#include "core/models/cash_drop_payload.h"
 #include "core/storage/local_database_service.h"
 #include "core/storage/pin_sealer.h"
 #include "core/utils/clock.h"
@@ -28,8 +29,6 @@ const QString paidInColumn = QStringLiteral("paid_in");
 const QString paidOutColumn = QStringLiteral("paid_out");
 const QString openedAtColumn = QStringLiteral("opened_at");
 const QString statusColumn = QStringLiteral("status");
-
-const QString paidInType = QStringLiteral("paid_in");
 
 const QString activeShiftSql =
     QStringLiteral("SELECT * FROM local_shifts WHERE status = 'open' ORDER BY id DESC LIMIT 1");
@@ -403,8 +402,8 @@ CashDropResult LocalShiftRepository::_recordCashDrop(Db& database, const std::op
                               .cashDropId = 0,
                               .newExpectedCash = 0};
     }
-    const bool isPaidIn = type == paidInType;
-    const double change = isPaidIn ? amount : -amount;
+    const bool isPaidIn = CashDropPayload::isPayIn(type);
+    const double change = CashDropPayload::drawerChange(type, amount);
     database.exec(cashDropSql, {change, isPaidIn ? amount : 0.0, isPaidIn ? 0.0 : amount, rowKeyOf(*row)});
     return CashDropResult{.success = true,
                           .message = QStringLiteral("Cash drop (") + type + QStringLiteral(") recorded locally."),
