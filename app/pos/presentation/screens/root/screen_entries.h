@@ -1,17 +1,23 @@
 #pragma once
 
+#include "core/models/checkout_result.h"
+#include "core/models/customer_khata_otp.h"
 #include "core/state/provider.h"
+#include "pos/services/manager_authoriser.h"
 
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
+class PrintDispatchResult;
 class ProviderContainer;
 class QWidget;
 
-// How the sign-in screens reach screens and sheets that are built elsewhere: each
+// How screens reach screens, sheets and dialogs that are built elsewhere: each
 // is an entry of the provider container that the screen's own code fills, and
 // that tests override. Until filled, a page entry gives a page saying that the
 // screen is not in this build, and a sheet entry says so in a notice.
@@ -28,3 +34,44 @@ extern const Provider<PageEntry> registerScreenEntry;
 extern const Provider<PageEntry> shiftGateScreenEntry;
 extern const Provider<SheetEntry> stationSelectorSheetEntry;
 extern const Provider<SheetEntry> printerSettingsSheetEntry;
+
+// The stages the cart panel hosts in place of the ticket.
+struct KitchenRoundOutcome {
+    qint64 orderId = 0;
+    std::optional<QString> orderNumber;
+    int roundNumber = 1;
+    int itemCount = 0;
+    QString tableNumber;
+};
+
+struct CheckoutStagesEntry {
+    std::function<QWidget*(ProviderContainer& container, std::function<void()> onBack,
+                           std::function<void(const CheckoutResult&)> onComplete)>
+        makeCheckout;
+    std::function<QWidget*(ProviderContainer& container, const CheckoutResult& result, std::function<void()> onNewOrder,
+                           std::optional<int> autoClearDelaySeconds)>
+        makeCheckoutSuccess;
+    std::function<QWidget*(ProviderContainer& container, const KitchenRoundOutcome& round,
+                           std::function<void()> onNewOrder, std::function<QCoro::Task<PrintDispatchResult>()> reprint,
+                           std::optional<int> autoClearDelaySeconds)>
+        makeKitchenSuccess;
+};
+
+// A supervisor's consent asked over `context`'s screen.
+struct ManagerAuthoriserEntry {
+    std::function<std::unique_ptr<ManagerAuthoriser>(QWidget* context)> make;
+};
+
+// The customer's own approval of a house-credit charge; none when closed otherwise.
+struct CustomerCreditApprovalEntry {
+    std::function<QCoro::Task<std::optional<CustomerKhataOtpResult>>(QWidget* context, CustomerKhataOtpRequest request)>
+        show;
+};
+
+extern const Provider<PageEntry> ordersScreenEntry;
+extern const Provider<SheetEntry> outboxActivitySheetEntry;
+extern const Provider<SheetEntry> shiftControlCenterSheetEntry;
+extern const Provider<SheetEntry> customerHubSheetEntry;
+extern const Provider<CheckoutStagesEntry> checkoutStagesEntry;
+extern const Provider<ManagerAuthoriserEntry> managerAuthoriserEntry;
+extern const Provider<CustomerCreditApprovalEntry> customerCreditApprovalEntry;
