@@ -163,6 +163,7 @@ QWidget* CustomerLedgerView::_buildFooter()
     row->setSpacing(12);
     _statement = CustomerHubPieces::button(QStringLiteral("statementSlipButton"), QStringLiteral("Statement Slip"),
                                            QStringLiteral("receipt_long"), KestroButtonVariant::outline, footer);
+    _statement->setExpanded(true);
     _statement->setOnPressed([this] { return _hub.printStatement(QPointer<QObject>(this)); });
     _settle = CustomerHubPieces::button(QStringLiteral("ledgerSettleButton"), QStringLiteral("Settle Debt"),
                                         QStringLiteral("payment"), KestroButtonVariant::primary, footer);
