@@ -244,7 +244,7 @@ TEST_F(Settlement, CashSendsTheDebtClearedAndFillsTheDrawerWithTheTaxedTotal)
 
 TEST_F(Settlement, UnreachableBackEndQueuesItAndStillFillsTheDrawer)
 {
-    disconnectBackend();
+    goOffline();
     test::await(_hub->submitSettlement());
 
     ASSERT_TRUE(_hub->state().settleResult);

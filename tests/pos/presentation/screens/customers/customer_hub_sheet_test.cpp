@@ -232,7 +232,7 @@ TEST_F(CustomerHubSheetTest, UnreachableBackEndQueuesTheSettlement)
     applySettings(Json::object(), {{"is_tax_enabled", true}, {"is_tax_inclusive", false}, {"cash_tax_rate", 16}});
     CustomerHubSheet* sheet = open();
     settleFromTile(sheet);
-    disconnectBackend();
+    goOffline();
     test::tap(child(sheet, QStringLiteral("recordSettlementButton")));
     waitForView(sheet, CustomerHubView::settleSuccess);
 

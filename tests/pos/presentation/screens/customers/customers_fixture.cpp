@@ -2,6 +2,7 @@
 
 #include "pos/providers/cart_notifier.h"
 #include "pos/providers/config_provider.h"
+#include "pos/providers/connectivity_provider.h"
 #include "pos/providers/customer_notifier.h"
 #include "pos/providers/pos_settings_notifier.h"
 #include "pos/providers/printer_dispatch_provider.h"
@@ -13,6 +14,7 @@ namespace test {
 
 CustomersFixture::CustomersFixture()
 {
+    container().overrideWithValue(connectivityClientProvider, _connectivity);
     await(read(localShiftRepositoryProvider)
               .openShiftLocally(QStringLiteral("2025-03-09T09:00:00.000"), QStringLiteral("shift_customers"), 7,
                                 QStringLiteral("Bilal Ahmed"), 5000));
@@ -22,6 +24,12 @@ void CustomersFixture::applySettings(const Json& settings, const Json& tax)
 {
     read(posSettingsProvider)
         .updateFromBootstrap(Json{{"settings", settings}, {"tax", tax}, {"location", {{"name", "Gulberg Branch"}}}});
+}
+
+void CustomersFixture::goOffline()
+{
+    disconnectBackend();
+    _links.setLinkTypes({QStringLiteral("none")});
 }
 
 double CustomersFixture::drawerCash()
