@@ -31,6 +31,16 @@ bool SheetRoute::isOpaque() const
     return false;
 }
 
+void SheetRoute::setDismissible(bool isDismissible)
+{
+    _options.isDismissible = isDismissible;
+    if (!isDismissible) {
+        _dragStart.reset();
+        _dragOffset = 0;
+        _layoutPanel();
+    }
+}
+
 bool SheetRoute::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == _panel && event->type() == QEvent::LayoutRequest) {
@@ -50,7 +60,7 @@ void SheetRoute::mousePressEvent(QMouseEvent* event)
         }
         return;
     }
-    if (_options.enableDrag) {
+    if (_options.enableDrag && _options.isDismissible) {
         _dragStart = event->position();
         _lastDragPosition = event->position();
         _lastDragTimestamp = event->timestamp();

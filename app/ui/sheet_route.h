@@ -32,6 +32,10 @@ public:
 
     bool isOpaque() const override;
 
+    // While work that must finish runs, neither the barrier nor a drag closes
+    // the sheet; its own controls still can.
+    void setDismissible(bool isDismissible);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

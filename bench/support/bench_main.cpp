@@ -1,4 +1,4 @@
-#include <QCoreApplication>
+#include <QApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -6,7 +6,8 @@
 // under measurement need a Qt application for their event loop and folders.
 int main(int argc, char** argv)
 {
-    QCoreApplication application(argc, argv);
+    // A QApplication, so that screens can be measured too.
+    QApplication application(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("KestroBench"));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {

@@ -41,5 +41,8 @@ QList<SheetPage> prompts(SheetCollaborators& collaborators);
 // six dots, a refused PIN, a lockout), each from a sign-in state of its own
 // that `sessions` keeps until it goes.
 QList<SheetPage> signIn(QObject& sessions);
+// The customer hub in each view (regulars in debt, over the limit and without
+// a tab), its create and edit dialogs and the customer's approval of a charge.
+QList<SheetPage> customers(QObject& sessions);
 
 } // namespace SheetPages

@@ -2,6 +2,8 @@
 
 #include "core/state/provider_container.h"
 #include "core/utils/clock.h"
+#include "pos/presentation/screens/customers/customer_hub_sheet.h"
+#include "pos/presentation/screens/customers/customer_khata_otp_dialog.h"
 #include "pos/providers/config_provider.h"
 #include "pos/services/printer/dispatch/print_dispatch_result.h"
 #include "ui/snack_bar.h"
@@ -68,12 +70,6 @@ private:
     const Clock& _clock;
 };
 
-QCoro::Task<std::optional<CustomerKhataOtpResult>> customerApprovalMissing(QWidget* context, const Clock* clock)
-{
-    SnackBar::showMessage(context, *clock, missingText(QStringLiteral("Customer approval")));
-    co_return std::nullopt;
-}
-
 SheetEntry missingSheet(ProviderContainer& container, const QString& title)
 {
     const Clock* clock = &container.read(clockProvider);
@@ -119,10 +115,12 @@ const Provider<SheetEntry> shiftControlCenterSheetEntry{
         return std::make_unique<SheetEntry>(missingSheet(container, QStringLiteral("The till control centre")));
     }};
 
-const Provider<SheetEntry> customerHubSheetEntry{"customerHubSheetEntry", [](ProviderContainer& container) {
-                                                     return std::make_unique<SheetEntry>(
-                                                         missingSheet(container, QStringLiteral("The customer hub")));
-                                                 }};
+const Provider<SheetEntry> customerHubSheetEntry{
+    "customerHubSheetEntry", [](ProviderContainer& container) {
+        ProviderContainer* reader = &container;
+        return std::make_unique<SheetEntry>(
+            SheetEntry{[reader](QWidget* context) { return CustomerHubSheet::show(context, *reader); }});
+    }};
 
 const Provider<CheckoutStagesEntry> checkoutStagesEntry{
     "checkoutStagesEntry", [](ProviderContainer&) {
@@ -148,7 +146,9 @@ const Provider<ManagerAuthoriserEntry> managerAuthoriserEntry{
 
 const Provider<CustomerCreditApprovalEntry> customerCreditApprovalEntry{
     "customerCreditApprovalEntry", [](ProviderContainer& container) {
-        const Clock* clock = &container.read(clockProvider);
-        return std::make_unique<CustomerCreditApprovalEntry>(CustomerCreditApprovalEntry{
-            [clock](QWidget* context, CustomerKhataOtpRequest) { return customerApprovalMissing(context, clock); }});
+        ProviderContainer* reader = &container;
+        return std::make_unique<CustomerCreditApprovalEntry>(
+            CustomerCreditApprovalEntry{[reader](QWidget* context, CustomerKhataOtpRequest request) {
+                return CustomerKhataOtpDialog::show(context, *reader, std::move(request));
+            }});
     }};

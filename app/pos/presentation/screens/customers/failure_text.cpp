@@ -1,0 +1,15 @@
+#include "pos/presentation/screens/customers/failure_text.h"
+
+#include "core/api/api_exception.h"
+
+namespace FailureText {
+
+QString of(const std::exception& error)
+{
+    if (const auto* apiError = dynamic_cast<const ApiException*>(&error)) {
+        return apiError->message();
+    }
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace FailureText

@@ -1,0 +1,307 @@
+#include "pos/presentation/screens/customers/customer_hub_sheet.h"
+
+#include "core/controls/kestro_text_field.h"
+#include "core/controls/themed_label.h"
+#include "core/theme/app_theme.h"
+#include "pos/presentation/screens/customers/customer_ledger_view.h"
+#include "pos/presentation/screens/customers/customer_tile.h"
+#include "pos/presentation/screens/customers/customer_tile_list.h"
+#include "pos/presentation/screens/customers/customers_fixture.h"
+#include "pos/presentation/screens/customers/scripted_manager_authoriser.h"
+#include "pos/providers/cart_notifier.h"
+#include "pos/providers/customer_notifier.h"
+#include "support/await.h"
+#include "support/capture_printer.h"
+#include "support/next_turn.h"
+#include "support/qstring_printer.h"
+#include "support/tap.h"
+#include "support/wait_until.h"
+#include "ui/navigator.h"
+#include "ui/page_route.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using test::CustomersFixture;
+
+constexpr qint64 counterPrinterId = 11;
+
+// The seed's Imran Qureshi with a name that would command the printer.
+Json imranWithEscape()
+{
+    CustomerModel customer = CustomersFixture::imran();
+    customer.name = QStringLiteral("Imran \x1b@Qureshi");
+    return customer.toJson();
+}
+
+class CustomerHubSheetTest : public CustomersFixture {
+protected:
+    CustomerHubSheetTest()
+    {
+        container().overrideWithValue(managerAuthoriserEntry, _managerEntry);
+        _backend.setReply(QStringLiteral("GET"), QStringLiteral("/printers/topology"),
+                          replyWith(200,
+                                    {{"success", true},
+                                     {"data",
+                                      {{"available_printers",
+                                        Json::array({{{"id", counterPrinterId},
+                                                      {"server_id", counterPrinterId},
+                                                      {"name", "Counter Receipt"},
+                                                      {"transport", "network"},
+                                                      {"ip_address", "127.0.0.1"},
+                                                      {"port", _cashierPrinter.port()},
+                                                      {"paper_width_cols", 48}}})},
+                                       {"prep_stations", Json::array()},
+                                       {"terminal_config", {{"cashier_printer_id", counterPrinterId}}}}}}));
+        AppTheme::light().apply(_navigator);
+        _navigator.resize(1024, 768);
+        _navigator.push(new PageRoute(_screen));
+        _navigator.show();
+    }
+
+    ~CustomerHubSheetTest() override
+    {
+        _navigator.removeAll();
+        test::runPostedEvents();
+    }
+
+    // Opens the hub as the cart's customer chip does, through its entry.
+    CustomerHubSheet* open()
+    {
+        _closed.emplace(read(customerHubSheetEntry).show(_screen));
+        test::runPostedEvents();
+        return _navigator.topRoute()->findChild<CustomerHubSheet*>(QStringLiteral("customerHubSheet"));
+    }
+
+    bool isClosed() const { return _navigator.depth() == 1; }
+
+    template <typename T = QAbstractButton> T* child(QWidget* parent, const QString& name)
+    {
+        T* found = parent->findChild<T*>(name);
+        EXPECT_NE(found, nullptr) << name.toStdString();
+        return found;
+    }
+
+    void search(CustomerHubSheet* sheet, const QString& text)
+    {
+        child<KestroTextField>(sheet, QStringLiteral("customerSearchField"))->lineEdit()->setText(text);
+        _clock.advanceMs(300);
+    }
+
+    CustomerTile* waitForTile(CustomerHubSheet* sheet, qint64 customerId)
+    {
+        const QString name = QStringLiteral("customerTile_%1").arg(customerId);
+        CustomerNotifier& customers = read(customerProvider);
+        const bool isShown = test::waitUntil(&customers, &CustomerNotifier::changed, [&] {
+            CustomerTile* tile = sheet->findChild<CustomerTile*>(name);
+            return tile != nullptr && tile->isVisible();
+        });
+        EXPECT_TRUE(isShown) << name.toStdString();
+        return sheet->findChild<CustomerTile*>(name);
+    }
+
+    // The cashier printer's next job. The print queue spaces jobs on the
+    // clock, so time moves on while the job is awaited.
+    QByteArray nextPrintedJob()
+    {
+        const qsizetype before = _cashierPrinter.jobs().size();
+        for (int step = 0; step < 40 && _cashierPrinter.jobs().size() == before; ++step) {
+            _clock.advanceMs(250);
+            test::waitUntil(
+                &_cashierPrinter, &test::CapturePrinter::jobFinished,
+                [&] { return _cashierPrinter.jobs().size() > before; }, std::chrono::milliseconds(100));
+        }
+        EXPECT_GT(_cashierPrinter.jobs().size(), before) << "nothing printed";
+        return _cashierPrinter.jobs().value(before);
+    }
+
+    QString textOf(QWidget* parent, const QString& name) { return child<QLabel>(parent, name)->text(); }
+
+    void settleFromTile(CustomerHubSheet* sheet)
+    {
+        search(sheet, QStringLiteral("Imran"));
+        test::tap(child(waitForTile(sheet, 501), QStringLiteral("customerSettle")));
+        ASSERT_EQ(sheet->controller().state().activeView, CustomerHubView::settle);
+        ASSERT_EQ(sheet->controller().state().settlement.amountText, QStringLiteral("1250"));
+    }
+
+    void waitForView(CustomerHubSheet* sheet, CustomerHubView view)
+    {
+        ASSERT_TRUE(test::waitUntil(&sheet->controller(), &CustomerHubController::changed, [&] {
+            return sheet->controller().state().activeView == view && !sheet->controller().state().isSettling;
+        }));
+    }
+
+    test::CapturePrinter _cashierPrinter;
+    test::ScriptedManagerAuthoriser _manager{QStringLiteral("482913")};
+    ManagerAuthoriserEntry _managerEntry = _manager.entry();
+    Navigator _navigator;
+    QLabel* _screen = new QLabel(QStringLiteral("register"));
+    std::optional<QCoro::Task<>> _closed;
+};
+
+TEST_F(CustomerHubSheetTest, ListsASeedCustomerOnceTheTypedSearchRests)
+{
+    CustomerHubSheet* sheet = open();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(textOf(sheet, QStringLiteral("customerHubTitle")), QStringLiteral("Customers"));
+
+    child<KestroTextField>(sheet, QStringLiteral("customerSearchField"))->lineEdit()->setText(QStringLiteral("Imran"));
+    _clock.advanceMs(299);
+    EXPECT_EQ(sheet->findChild<CustomerTile*>(QStringLiteral("customerTile_501")), nullptr);
+    _clock.advanceMs(1);
+    CustomerTile* tile = waitForTile(sheet, 501);
+    ASSERT_NE(tile, nullptr);
+    EXPECT_TRUE(child(tile, QStringLiteral("customerPassbook"))->isVisibleTo(tile));
+    EXPECT_TRUE(child(tile, QStringLiteral("customerSettle"))->isVisibleTo(tile));
+}
+
+TEST_F(CustomerHubSheetTest, TheLaterSearchStaysOnScreenWhenAnEarlierOneAnswersLast)
+{
+    CustomerHubSheet* sheet = open();
+    const auto held = _backend.holdNext(QStringLiteral("GET"), QStringLiteral("/customers"));
+    search(sheet, QStringLiteral("Imran"));
+    ASSERT_TRUE(test::waitUntil(held.get(), &test::ReplyHold::requestHeld, [&] { return held->isHolding(); }));
+    search(sheet, QStringLiteral("Ayesha"));
+    waitForTile(sheet, 502);
+    held->release();
+    waitForRequests(QStringLiteral("GET"), QStringLiteral("/customers"), 3);
+    test::await(read(customerProvider).prefetchCustomers());
+
+    const QList<CustomerTile*> tiles = sheet->findChild<CustomerTileList*>()->visibleTiles();
+    ASSERT_EQ(tiles.size(), 1);
+    EXPECT_EQ(tiles[0]->customer().id, 502);
+}
+
+TEST_F(CustomerHubSheetTest, PassbookShowsTheLedgerAndTheStatementReachesThePrinterWithoutControlBytes)
+{
+    _backend.setReply(QStringLiteral("GET"), QStringLiteral("/customers"),
+                      replyWith(200, {{"success", true}, {"data", {{"customers", Json::array({imranWithEscape()})}}}}));
+    CustomerHubSheet* sheet = open();
+    search(sheet, QStringLiteral("Imran"));
+    test::tap(child(waitForTile(sheet, 501), QStringLiteral("customerPassbook")));
+    EXPECT_EQ(textOf(sheet, QStringLiteral("customerHubTitle")), QStringLiteral("Passbook Ledger"));
+    auto* entries = child<QListView>(sheet, QStringLiteral("ledgerEntries"));
+    CustomerNotifier& customers = read(customerProvider);
+    ASSERT_TRUE(
+        test::waitUntil(&customers, &CustomerNotifier::changed, [&] { return entries->model()->rowCount() == 3; }));
+    EXPECT_EQ(static_cast<LedgerEntryModel*>(entries->model())->row(0).title, QStringLiteral("Part payment"));
+
+    test::tap(child(sheet, QStringLiteral("statementSlipButton")));
+    const QByteArray slip = nextPrintedJob();
+
+    EXPECT_TRUE(slip.contains("Imran @Qureshi"));
+    EXPECT_FALSE(slip.contains("\x1b@Qureshi"));
+}
+
+TEST_F(CustomerHubSheetTest, CashSettlementRecordsFillsTheDrawerAndPrintsItsReceipt)
+{
+    applySettings(Json::object(), {{"is_tax_enabled", true}, {"is_tax_inclusive", false}, {"cash_tax_rate", 16}});
+    CustomerHubSheet* sheet = open();
+    settleFromTile(sheet);
+    EXPECT_EQ(child(sheet, QStringLiteral("recordSettlementButton"))->text(),
+              QStringLiteral("Record Settlement & Collect Rs. 1,450.00"));
+
+    test::tap(child(sheet, QStringLiteral("recordSettlementButton")));
+    waitForView(sheet, CustomerHubView::settleSuccess);
+
+    const QList<test::RecordedRequest> sent =
+        _backend.requestsTo(QStringLiteral("POST"), QStringLiteral("/customers/501/khata/settle"));
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].json().at("amount"), 1250.0);
+    EXPECT_EQ(sent[0].json().at("tax_rate"), 16.0);
+    EXPECT_EQ(sent[0].json().at("tax_mode"), "exclusive");
+    EXPECT_DOUBLE_EQ(drawerCash(), 5000 + 1450);
+    EXPECT_EQ(textOf(sheet, QStringLiteral("settleSuccessHeading")), QStringLiteral("Settlement Recorded"));
+
+    test::tap(child(sheet, QStringLiteral("printReceiptSlipButton")));
+    EXPECT_FALSE(nextPrintedJob().isEmpty());
+    test::tap(child(sheet, QStringLiteral("settleDoneButton")));
+    EXPECT_TRUE(isClosed());
+}
+
+TEST_F(CustomerHubSheetTest, UnreachableBackEndQueuesTheSettlement)
+{
+    applySettings(Json::object(), {{"is_tax_enabled", true}, {"is_tax_inclusive", false}, {"cash_tax_rate", 16}});
+    CustomerHubSheet* sheet = open();
+    settleFromTile(sheet);
+    goOffline();
+    test::tap(child(sheet, QStringLiteral("recordSettlementButton")));
+    waitForView(sheet, CustomerHubView::settleSuccess);
+
+    EXPECT_EQ(textOf(sheet, QStringLiteral("settleSuccessHeading")), QStringLiteral("Settlement Queued (Offline)"));
+    const QList<SqlRow> queued = outboxRows();
+    ASSERT_EQ(queued.size(), 1);
+    EXPECT_EQ(queued[0].value(QStringLiteral("action_type")).toString(), QStringLiteral("khata_settle"));
+    EXPECT_DOUBLE_EQ(drawerCash(), 5000 + 1450);
+}
+
+TEST_F(CustomerHubSheetTest, RefusedSettlementShowsTheMessageAndQueuesNothing)
+{
+    CustomerHubSheet* sheet = open();
+    settleFromTile(sheet);
+    _backend.setReply(QStringLiteral("POST"), QStringLiteral("/customers/*/khata/settle"),
+                      replyWith(422, {{"success", false}, {"message", "Amount exceeds the open balance."}}));
+    test::tap(child(sheet, QStringLiteral("recordSettlementButton")));
+    ASSERT_TRUE(test::waitUntil(&sheet->controller(), &CustomerHubController::changed,
+                                [&] { return sheet->controller().state().settleError.has_value(); }));
+
+    EXPECT_EQ(textOf(sheet, QStringLiteral("settleError")), QStringLiteral("Amount exceeds the open balance."));
+    EXPECT_TRUE(outboxRows().isEmpty());
+    EXPECT_DOUBLE_EQ(drawerCash(), 5000);
+    EXPECT_EQ(read(customerProvider).state().selectedCustomer->currentTabBalance, 1250);
+}
+
+TEST_F(CustomerHubSheetTest, ASettlementInFlightCannotBeDismissed)
+{
+    CustomerHubSheet* sheet = open();
+    settleFromTile(sheet);
+    const auto held = _backend.holdNext(QStringLiteral("POST"), QStringLiteral("/customers/501/khata/settle"));
+    test::tap(child(sheet, QStringLiteral("recordSettlementButton")));
+    ASSERT_TRUE(test::waitUntil(held.get(), &test::ReplyHold::requestHeld, [&] { return held->isHolding(); }));
+
+    EXPECT_FALSE(child(sheet, QStringLiteral("customerHubClose"))->isEnabled());
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(_navigator.topRoute(), &press);
+    test::runPostedEvents();
+    EXPECT_FALSE(isClosed());
+
+    held->release();
+    waitForView(sheet, CustomerHubView::settleSuccess);
+    EXPECT_EQ(_backend.requestsTo(QStringLiteral("POST"), QStringLiteral("/customers/501/khata/settle")).size(), 1);
+}
+
+TEST_F(CustomerHubSheetTest, QuickCreateWithALimitAttachesTheNewcomerAndCloses)
+{
+    applySettings({{"tab_require_manager_pin_for_limit_change", true}, {"tab_default_credit_limit", 5000}});
+    CustomerHubSheet* sheet = open();
+    test::tap(child(sheet, QStringLiteral("newCustomerButton")));
+    test::runPostedEvents();
+    QWidget* dialog = _navigator.topRoute()->findChild<QWidget*>(QStringLiteral("quickCreateCustomerDialog"));
+    ASSERT_NE(dialog, nullptr);
+    child<KestroTextField>(dialog, QStringLiteral("customerNameField"))->setText(QStringLiteral("Usman Ali"));
+    child<KestroTextField>(dialog, QStringLiteral("customerPhoneField"))->setText(QStringLiteral("03451234567"));
+    test::tap(child(dialog, QStringLiteral("houseCreditSwitch")));
+    test::tap(child(dialog, QStringLiteral("customerProfileSave")));
+    CartNotifier& cart = read(cartProvider);
+    ASSERT_TRUE(test::waitUntil(&cart, &CartNotifier::changed, [&] { return cart.state().customer.has_value(); }));
+    test::runPostedEvents();
+
+    const QList<test::RecordedRequest> sent = _backend.requestsTo(QStringLiteral("POST"), QStringLiteral("/customers"));
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].json().at("credit_limit"), 5000.0);
+    EXPECT_EQ(sent[0].json().at("tab_enabled"), true);
+    EXPECT_EQ(_manager.questions().size(), 1);
+    EXPECT_EQ(cart.state().customer->at("name"), "Usman Ali");
+    EXPECT_TRUE(isClosed());
+}
+
+} // namespace
