@@ -2,6 +2,7 @@
 
 #include "core/state/provider_container.h"
 #include "core/utils/clock.h"
+#include "pos/presentation/screens/printers/printer_settings_sheet.h"
 #include "pos/providers/config_provider.h"
 #include "pos/services/printer/dispatch/print_dispatch_result.h"
 #include "ui/snack_bar.h"
@@ -101,7 +102,8 @@ const Provider<SheetEntry> stationSelectorSheetEntry{
 
 const Provider<SheetEntry> printerSettingsSheetEntry{
     "printerSettingsSheetEntry", [](ProviderContainer& container) {
-        return std::make_unique<SheetEntry>(missingSheet(container, QStringLiteral("Printer settings")));
+        return std::make_unique<SheetEntry>(
+            SheetEntry{[&container](QWidget* context) { return showPrinterSettingsSheet(context, container); }});
     }};
 
 const Provider<PageEntry> ordersScreenEntry{"ordersScreenEntry", [](ProviderContainer&) {
