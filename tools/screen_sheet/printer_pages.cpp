@@ -29,7 +29,8 @@
 
 namespace {
 
-constexpr QSize screenSize(1024, 900);
+// Taller than a counter screen, so that one picture shows the lists below the controls.
+constexpr QSize screenSize(1024, 1500);
 
 Json printerJson(qint64 id, const char* name, int port, int columns)
 {

@@ -7,16 +7,13 @@
 #include "pos/presentation/screens/printers/busy_spinner.h"
 #include "pos/presentation/screens/printers/printer_hardware_controller.h"
 #include "pos/presentation/screens/printers/printer_settings_parts.h"
+#include "pos/presentation/screens/printers/scan_progress_line.h"
 #include "pos/presentation/screens/printers/surface_card.h"
 
 #include <QHBoxLayout>
-#include <QProgressBar>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr int progressMaximum = 1000;
 
 QCoro::Task<> finished()
 {
@@ -28,7 +25,6 @@ QCoro::Task<> finished()
 AutoPrinterScannerCard::AutoPrinterScannerCard(PrinterHardwareController* controller, QWidget* parent)
     : QWidget(parent)
     , _controller(controller)
-    , _body(new QStackedWidget(this))
 {
     setObjectName(QStringLiteral("autoPrinterScannerCard"));
     auto* outer = new QVBoxLayout(this);
@@ -49,17 +45,17 @@ AutoPrinterScannerCard::AutoPrinterScannerCard(PrinterHardwareController* contro
     header->addLayout(texts, 1);
     card->column()->addLayout(header);
 
-    _body->addWidget(_buildIdle());
-    _body->addWidget(_buildRunning());
-    card->column()->addWidget(_body);
+    card->column()->addWidget(_buildIdle(card));
+    _running = _buildRunning(card);
+    card->column()->addWidget(_running);
 
     connect(_controller, &NotifierBase::changed, this, &AutoPrinterScannerCard::_render);
     _render();
 }
 
-QWidget* AutoPrinterScannerCard::_buildIdle()
+QWidget* AutoPrinterScannerCard::_buildIdle(QWidget* parent)
 {
-    _startButton = new KestroAsyncButton(QString(), _body);
+    _startButton = new KestroAsyncButton(QString(), parent);
     _startButton->setObjectName(QStringLiteral("startScanButton"));
     _startButton->setExpanded(true);
     _startButton->setFixedHeight(44);
@@ -70,9 +66,9 @@ QWidget* AutoPrinterScannerCard::_buildIdle()
     return _startButton;
 }
 
-QWidget* AutoPrinterScannerCard::_buildRunning()
+QWidget* AutoPrinterScannerCard::_buildRunning(QWidget* parent)
 {
-    auto* running = new QWidget(_body);
+    auto* running = new QWidget(parent);
     auto* column = new QVBoxLayout(running);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
@@ -87,10 +83,7 @@ QWidget* AutoPrinterScannerCard::_buildRunning()
     _percent->setObjectName(QStringLiteral("scanPercent"));
     row->addWidget(_percent);
     column->addLayout(row);
-    _progress = new QProgressBar(running);
-    _progress->setObjectName(QStringLiteral("scanProgressBar"));
-    _progress->setTextVisible(false);
-    _progress->setFixedHeight(6);
+    _progress = new ScanProgressLine(running);
     column->addWidget(_progress);
     auto* stop = new KestroAsyncButton(QStringLiteral("Stop Search"), running);
     stop->setObjectName(QStringLiteral("stopScanButton"));
@@ -118,7 +111,7 @@ void AutoPrinterScannerCard::_render()
     _percent->setVisible(texts.showsPercent);
     _percent->setText(PrinterHardwareController::percentText(discovery.scanProgress));
     // A USB listing has no measure: the bar runs without a value.
-    _progress->setRange(0, texts.showsPercent ? progressMaximum : 0);
-    _progress->setValue(int(discovery.scanProgress * progressMaximum));
-    _body->setCurrentIndex(discovery.isScanning ? 1 : 0);
+    _progress->setFraction(texts.showsPercent ? std::optional<double>(discovery.scanProgress) : std::nullopt);
+    _startButton->setVisible(!discovery.isScanning);
+    _running->setVisible(discovery.isScanning);
 }

@@ -4,9 +4,7 @@
 
 class KestroAsyncButton;
 class PrinterHardwareController;
-class QLabel;
-class QProgressBar;
-class QStackedWidget;
+class ScanProgressLine;
 class ThemedLabel;
 
 // The automatic search: a button that starts it, or while it runs its
@@ -18,16 +16,16 @@ public:
     explicit AutoPrinterScannerCard(PrinterHardwareController* controller, QWidget* parent = nullptr);
 
 private:
-    QWidget* _buildIdle();
-    QWidget* _buildRunning();
+    QWidget* _buildIdle(QWidget* parent);
+    QWidget* _buildRunning(QWidget* parent);
     void _render();
 
     PrinterHardwareController* _controller;
     ThemedLabel* _title;
     ThemedLabel* _subtitle;
-    QStackedWidget* _body;
     KestroAsyncButton* _startButton;
+    QWidget* _running;
     ThemedLabel* _searchingText;
     ThemedLabel* _percent;
-    QProgressBar* _progress;
+    ScanProgressLine* _progress;
 };

@@ -13,7 +13,6 @@
 #include "pos/presentation/screens/printers/toggle_switch.h"
 #include "pos/presentation/screens/printers/wrap_layout.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -46,9 +45,7 @@ DiscoveredPrinterCard::DiscoveredPrinterCard(DiscoveredPrinter printer, PrinterH
     if (_printer.transport == PrinterTransportType::usb) {
         _card->column()->addWidget(_buildSharingRow(_card));
     }
-    auto* divider = new QFrame(_card);
-    divider->setFrameShape(QFrame::HLine);
-    _card->column()->addWidget(divider);
+    _card->column()->addWidget(PrinterSettingsParts::divider(_card));
     _card->column()->addWidget(_buildActions(_card));
     connect(_controller, &NotifierBase::changed, this, &DiscoveredPrinterCard::_render);
     _render();
@@ -70,12 +67,13 @@ QWidget* DiscoveredPrinterCard::_buildTopRow(QWidget* parent)
     auto* name = new ThemedLabel(_printer.name, AppTypography::titleSmall(), &KestroColorsExtension::textPrimary, top);
     name->setObjectName(QStringLiteral("printerName"));
     name->setMinimumWidth(40);
-    nameRow->addWidget(name, 1);
+    nameRow->addWidget(name);
     if (_printer.isSaved) {
         auto* mark = new IconView(QStringLiteral("bookmark"), 16, &KestroColorsExtension::accent, top);
         mark->setObjectName(QStringLiteral("savedMark"));
         nameRow->addWidget(mark);
     }
+    nameRow->addStretch();
     texts->addLayout(nameRow);
     auto* details = new QHBoxLayout();
     details->setSpacing(6);

@@ -15,7 +15,6 @@
 #include "pos/presentation/screens/printers/wrap_layout.h"
 
 #include <QAbstractButton>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -122,9 +121,7 @@ QWidget* ManualPrinterPairingCard::_buildGuide()
     auto* column = new QVBoxLayout(guide);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
-    auto* divider = new QFrame(guide);
-    divider->setFrameShape(QFrame::HLine);
-    column->addWidget(divider);
+    column->addWidget(PrinterSettingsParts::divider(guide));
 
     auto* steps = new SurfaceCard(guide);
     steps->setLook({.fill = &KestroColorsExtension::background, .radius = 10});

@@ -36,6 +36,23 @@ protected:
     }
 };
 
+class Hairline : public QWidget {
+public:
+    explicit Hairline(QWidget* parent)
+        : QWidget(parent)
+    {
+        setFixedHeight(1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        Q_UNUSED(event);
+        QPainter painter(this);
+        painter.fillRect(rect(), KestroColorsBuildContext::colors(this).border);
+    }
+};
+
 } // namespace
 
 namespace PrinterSettingsParts {
@@ -86,6 +103,11 @@ QWidget* sectionHeading(const QString& icon, const QString& text, QWidget* paren
     label->setObjectName(QStringLiteral("sectionHeadingText"));
     row->addWidget(label, 1);
     return heading;
+}
+
+QWidget* divider(QWidget* parent)
+{
+    return new Hairline(parent);
 }
 
 KestroAsyncButton* actionButton(const QString& label, const QString& icon, const QString& objectName,

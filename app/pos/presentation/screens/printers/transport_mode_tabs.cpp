@@ -145,6 +145,7 @@ TransportModeTabs::TransportModeTabs(PrinterHardwareController* controller, QWid
     connect(_paper, &SegmentedChoice::chosen, this, [this](int index) {
         _controller->setPaperWidth(index == 0 ? PrinterPaperWidth::mm80 : PrinterPaperWidth::mm58);
     });
+    _paper->setFixedWidth(_paper->sizeHint().width());
     top->addWidget(_paper);
     card->column()->addLayout(top);
 
