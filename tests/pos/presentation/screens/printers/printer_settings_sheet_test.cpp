@@ -1,8 +1,12 @@
 #include "pos/presentation/screens/printers/printer_settings_sheet.h"
 
+#include "core/controls/kestro_async_button.h"
 #include "core/controls/kestro_badge.h"
 #include "core/theme/app_theme.h"
+#include "pos/presentation/screens/printers/discovered_printer_card.h"
+#include "pos/presentation/screens/printers/printer_hardware_controller.h"
 #include "pos/presentation/screens/printers/printer_settings_fixture.h"
+#include "pos/presentation/screens/printers/station_category_picker_modal.h"
 #include "pos/presentation/screens/root/screen_entries.h"
 #include "pos/providers/catalog_notifier.h"
 #include "pos/providers/printer_discovery_notifier.h"
@@ -13,6 +17,7 @@
 #include "pos/services/printer/dispatch/printer_order_dispatcher.h"
 #include "pos/services/printer/encoders/escpos_test_encoder.h"
 #include "pos/services/printer/models/printer_number.h"
+#include "pos/services/printer/printer_local_storage.h"
 #include "support/await.h"
 #include "support/capture_printer.h"
 #include "support/loopback.h"
@@ -47,13 +52,13 @@ using namespace std::chrono_literals;
 const QByteArray wake("\x18\x1b\x40", 3); // what the network driver sends on connecting
 const QString configPath = QStringLiteral("/printers/terminal-config");
 
-// A capture printer on the manual card's fixed port, at an address of
+// A listener of kind T on the manual card's fixed port, at an address of
 // 127.0.1.0/24 (outside every scanned subnet) that no other suite holds.
-std::unique_ptr<test::CapturePrinter> printerOnPort9100()
+template <typename T> std::unique_ptr<T> onPort9100()
 {
     for (int host = 2; host < 255; ++host) {
         try {
-            return std::make_unique<test::CapturePrinter>(QHostAddress(QStringLiteral("127.0.1.%1").arg(host)), 9100);
+            return std::make_unique<T>(QHostAddress(QStringLiteral("127.0.1.%1").arg(host)), 9100);
         } catch (const std::runtime_error&) {
             // Held by another suite: try the next address.
         }
@@ -380,7 +385,7 @@ TEST_F(PrinterSettingsSheetTest, StopSearchAndTheTransportChipEndARunningScanFor
 
 TEST_F(PrinterSettingsSheetTest, TheManualCardPrintsKicksAndSavesOfflineThenServesBothRolesAfterARestart)
 {
-    const std::unique_ptr<test::CapturePrinter> manual = printerOnPort9100();
+    const std::unique_ptr<test::CapturePrinter> manual = onPort9100<test::CapturePrinter>();
     const QString address = manual->address().toString();
     const qint64 number = PrinterNumber::stableHash(address + QStringLiteral(":9100"));
     test::await(read(catalogProvider).loadCatalog());
@@ -520,6 +525,119 @@ TEST_F(PrinterSettingsSheetTest, ClosingTheSheetLeavesARunningScanRunningAndReop
     EXPECT_NE(child<QWidget>("stopScanButton"), nullptr);
     EXPECT_NE(child<QWidget>("scanningMark"), nullptr);
     EXPECT_TRUE(waitForScanEnd());
+}
+
+TEST_F(PrinterSettingsSheetTest, ASavedPrinterThatDoesNotReadLeavesTheOthersListed)
+{
+    DiscoveredPrinter patio = branchPrinter(41, "Patio", 9100);
+    patio.id = QStringLiteral("127.0.0.41:9100");
+    patio.serverId.reset();
+    test::await(preferences().setStringList(
+        PrinterLocalStorage::preferenceKey,
+        {QStringLiteral("{not json"), QStringLiteral("[1, 2]"), QString::fromStdString(patio.toJson().dump())}));
+    open();
+    ASSERT_TRUE(test::waitUntil(&discovery(), &NotifierBase::changed,
+                                [this] { return !discovery().state().savedPrinters.isEmpty(); }));
+
+    test::tap(child<QWidget>("hardwareScannerTab"));
+
+    EXPECT_EQ(cardIds(), QStringList{patio.id});
+    EXPECT_EQ(child<QLabel>("savedPrintersHeader")->text(), "SAVED LOCAL PRINTERS (1)");
+}
+
+TEST_F(PrinterSettingsSheetTest, EachTabIsBuiltAfreshAndTheTransportDecidesTheManualCardAndTheWords)
+{
+    open();
+    test::tap(child<QWidget>("hardwareScannerTab"));
+    typeManualAddress(QStringLiteral("127.0.1.9"));
+
+    test::tap(child<QWidget>("usbTransportChip"));
+    EXPECT_FALSE(isShown("manualPrinterPairingCard"));
+    EXPECT_EQ(child<QLabel>("discoveredPrintersHeader")->text(), "DISCOVERED USB DEVICES (0)");
+    test::tap(child<QWidget>("networkTransportChip"));
+    EXPECT_FALSE(isShown("manualIpInput")); // a new card, its guide folded
+    test::tap(child<QWidget>("manualPairingHeader"));
+    EXPECT_EQ(child<QLineEdit>("manualIpInput")->text(), "127.0.0.201");
+    EXPECT_EQ(child<QLabel>("discoveredPrintersHeader")->text(), "DISCOVERED WI-FI / ETHERNET DEVICES (0)");
+
+    test::tap(child<QWidget>("terminalRolesTab"));
+    EXPECT_FALSE(isShown("printerScannerTab"));
+    EXPECT_TRUE(isShown("roleAssignmentView"));
+}
+
+// A full-backlog listener on the manual address keeps the test slip's connect
+// waiting for its time-out: the card's actions wait with it.
+TEST_F(PrinterSettingsSheetTest, TheManualCardWaitsWhileATestRunsOnItsAddress)
+{
+    const std::unique_ptr<test::FullBacklogListener> silent = onPort9100<test::FullBacklogListener>();
+    open();
+    test::tap(child<QWidget>("hardwareScannerTab"));
+    typeManualAddress(silent->address().toString());
+
+    test::tap(child<QWidget>("manualTestPrintButton"));
+
+    ASSERT_TRUE(discovery().state().activeOperationEndpoint.has_value());
+    EXPECT_TRUE(child<KestroAsyncButton>("manualTestPrintButton")->isLoading());
+    EXPECT_FALSE(child<QWidget>("manualTestDrawerButton")->isEnabled());
+    EXPECT_FALSE(child<QWidget>("manualSavePrinterButton")->isEnabled());
+    ASSERT_TRUE(test::waitUntil(
+        &discovery(), &NotifierBase::changed, [this] { return !discovery().state().activeOperationEndpoint; }, 20s));
+    EXPECT_TRUE(bannerText().startsWith(QStringLiteral("Print failed: ")));
+    EXPECT_FALSE(child<KestroAsyncButton>("manualTestPrintButton")->isLoading());
+    EXPECT_TRUE(child<QWidget>("manualSavePrinterButton")->isEnabled());
+}
+
+TEST_F(PrinterSettingsSheetTest, PrinterCardsShowSharingForUsbOnlyAndAReachabilityBadgeOnceMeasured)
+{
+    DiscoveredPrinter network = branchPrinter(51, "Bar", 9100);
+    DiscoveredPrinter usb = network;
+    usb.id = QStringLiteral("usb_POS-58");
+    usb.transport = PrinterTransportType::usb;
+    usb.isShared = true;
+    usb.latencyMs = 40;
+    usb.isOnline = false;
+    usb.isSaved = false;
+    usb.serverId.reset();
+    const struct {
+        DiscoveredPrinter printer;
+        bool hasSharing;
+        std::optional<QString> badge;
+        bool isSaved;
+    } cases[] = {{network, false, std::nullopt, true}, {usb, true, QStringLiteral("Offline"), false}};
+    PrinterHardwareController controller(discovery(), topology());
+    for (const auto& shown : cases) {
+        DiscoveredPrinterCard card(shown.printer, &controller, _clock);
+
+        auto* sharing = card.findChild<QAbstractButton*>(QStringLiteral("shareSwitch"));
+        auto* badge = card.findChild<KestroBadge*>(QStringLiteral("latencyBadge"));
+        EXPECT_EQ(sharing != nullptr, shown.hasSharing) << shown.printer.id.toStdString();
+        EXPECT_TRUE(sharing == nullptr || sharing->isChecked());
+        EXPECT_EQ(badge != nullptr ? std::optional<QString>(badge->text()) : std::nullopt, shown.badge);
+        EXPECT_EQ(card.findChild<QWidget*>(QStringLiteral("removeSavedButton"))->isVisibleTo(&card), shown.isSaved);
+        EXPECT_EQ(card.findChild<QWidget*>(QStringLiteral("savePrinterButton"))->isVisibleTo(&card), !shown.isSaved);
+    }
+}
+
+// With the catalogue not loaded there are no chips; the station's ids,
+// one of them unknown to the catalogue, are sent back unchanged.
+TEST_F(PrinterSettingsSheetTest, AnEmptyCataloguePickerSaysSoAndSavesTheStationsIds)
+{
+    QList<QList<qint64>> saved;
+    auto onSave = [&saved](QList<qint64> ids) { saved.append(ids); };
+    QCoro::Task<> closed =
+        StationCategoryPickerModal::show(_screen, read(catalogProvider), {99, 2}, onSave, QStringLiteral("Drinks Bar"));
+    QWidget* picker = child<QWidget>("stationCategoryPicker");
+    const QList<QLabel*> labels = picker->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.cbegin(), labels.cend(),
+                            [](QLabel* label) { return label->text() == "No menu categories found."; }));
+    EXPECT_TRUE(std::any_of(labels.cbegin(), labels.cend(),
+                            [](QLabel* label) { return label->text() == "ROUTE TO DRINKS BAR"; }));
+
+    test::tap(child<QWidget>("saveRoutingButton", picker));
+    test::await(std::move(closed));
+
+    const QList<QList<qint64>> expected{{99, 2}};
+    EXPECT_EQ(saved, expected);
 }
 
 } // namespace
