@@ -94,6 +94,7 @@ PrinterChoiceBox::PrinterChoiceBox(const QString& label, const QString& objectNa
     _box->setMinimumHeight(44);
     _box->setItemDelegate(new PrinterOptionDelegate(_box));
     column->addWidget(_box);
+    _applyLook();
     connect(_box, &QComboBox::currentIndexChanged, this, [this](int index) {
         const QVariant number = _box->itemData(index);
         emit picked(number.isValid() ? std::optional<qint64>(number.toLongLong()) : std::nullopt);
@@ -109,6 +110,31 @@ void PrinterChoiceBox::setChoice(const PrinterChoice& choice)
     }
     const int index = choice.selected ? _box->findData(QVariant::fromValue<qint64>(*choice.selected)) : 0;
     _box->setCurrentIndex(std::max(index, 0));
+}
+
+void PrinterChoiceBox::changeEvent(QEvent* event)
+{
+    // A theme put on an ancestor arrives as a style change.
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::ParentChange) {
+        _applyLook();
+    }
+    QWidget::changeEvent(event);
+}
+
+void PrinterChoiceBox::_applyLook()
+{
+    const KestroColorsExtension colors = KestroColorsBuildContext::colors(this);
+    const QString look =
+        QStringLiteral("QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: 10px;"
+                       " padding: 0 12px; }"
+                       " QComboBox:focus { border: 2px solid %4; }"
+                       " QComboBox QAbstractItemView { background: %5; color: %2; border: 1px solid %3; }")
+            .arg(colors.background.name(), colors.textPrimary.name(), colors.border.name(), colors.accent.name(),
+                 colors.surface.name());
+    // Setting it is itself a style change: only a new look is set.
+    if (_box->styleSheet() != look) {
+        _box->setStyleSheet(look);
+    }
 }
 
 QComboBox* PrinterChoiceBox::comboBox() const

@@ -180,6 +180,8 @@ PrinterSettingsSheet::PrinterSettingsSheet(Holders holders, QWidget* parent)
     column->addWidget(_buildBanner());
     auto* host = new QWidget(this);
     _contentColumn = new QVBoxLayout(host);
+    // Below the tab's content: a short tab keeps its height at the top.
+    _contentColumn->addStretch();
     _scroll = pageScrollArea(host, this);
     _scroll->setObjectName(QStringLiteral("printerSettingsContent"));
     column->addWidget(_scroll, 1);
@@ -315,7 +317,7 @@ void PrinterSettingsSheet::_showTab(PrinterSettingsTab tab)
         _content =
             new PrinterScannerTab(new PrinterHardwareController(_holders.discovery, _holders.topology), _holders.clock);
     }
-    _contentColumn->addWidget(_content);
+    _contentColumn->insertWidget(0, _content);
 }
 
 void PrinterSettingsSheet::_fitKeyboard()

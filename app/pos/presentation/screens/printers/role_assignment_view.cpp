@@ -12,12 +12,12 @@
 #include "pos/presentation/screens/printers/segmented_choice.h"
 #include "pos/presentation/screens/printers/success_notice.h"
 #include "pos/presentation/screens/printers/surface_card.h"
+#include "pos/presentation/screens/printers/text_button.h"
 #include "pos/presentation/screens/printers/toggle_switch.h"
 #include "pos/presentation/screens/printers/wrap_layout.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -209,12 +209,11 @@ QWidget* RoleAssignmentView::_buildStationCard(const StationRoleView& station)
         top->addWidget(new KestroBadge(QStringLiteral("Default"), KestroBadgeVariant::primary, card));
     }
     top->addStretch();
-    auto* assign = new QPushButton(AppIcons::icon(QStringLiteral("add")), QStringLiteral("Assign Categories"), card);
+    auto* assign = new TextButton(QStringLiteral("Assign Categories"), &KestroColorsExtension::accent,
+                                  QStringLiteral("add"), card);
     assign->setObjectName(QStringLiteral("assignCategoriesButton_%1").arg(station.id));
-    assign->setFlat(true);
-    assign->setCursor(Qt::PointingHandCursor);
     const qint64 stationId = station.id;
-    connect(assign, &QPushButton::clicked, this, [this, stationId] {
+    connect(assign, &QAbstractButton::clicked, this, [this, stationId] {
         for (const StationRoleView& shown : _controller->state().stations) {
             if (shown.id == stationId) {
                 _openCategoryPicker(shown);

@@ -46,9 +46,9 @@ void ScanProgressLine::paintEvent(QPaintEvent* event)
     painter.setBrush(ControlPainting::withOpacity(colors.accent, 0.15));
     painter.drawRoundedRect(QRectF(rect()), radius, radius);
     const double share = 0.3;
-    const double start = _fraction ? 0.0 : (_runPosition * (1 + share) - share) * width();
+    const double start = _fraction ? 0.0 : _runPosition * (1 - share) * width();
     const double length = _fraction ? std::clamp(*_fraction, 0.0, 1.0) * width() : share * width();
-    const QRectF filled = QRectF(start, 0, length, height()).intersected(QRectF(rect()));
+    const QRectF filled(start, 0, length, height());
     painter.setBrush(colors.accent);
     painter.drawRoundedRect(filled, radius, radius);
 }

@@ -7,6 +7,7 @@
 #include "core/theme/kestro_colors_build_context.h"
 #include "pos/presentation/components/page_scroll_area.h"
 #include "pos/presentation/screens/printers/printer_settings_parts.h"
+#include "pos/presentation/screens/printers/text_button.h"
 #include "pos/presentation/screens/printers/wrap_layout.h"
 #include "ui/dialog_route.h"
 
@@ -14,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -135,15 +135,13 @@ QWidget* StationCategoryPickerModal::_buildActions()
     auto* row = new QHBoxLayout(actions);
     row->setContentsMargins(0, 0, 0, 0);
     row->addStretch();
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), actions);
+    auto* cancel = new TextButton(QStringLiteral("Cancel"), &KestroColorsExtension::textSecondary, {}, actions);
     cancel->setObjectName(QStringLiteral("cancelRoutingButton"));
-    cancel->setFlat(true);
-    connect(cancel, &QPushButton::clicked, this, &StationCategoryPickerModal::_close);
+    connect(cancel, &QAbstractButton::clicked, this, &StationCategoryPickerModal::_close);
     row->addWidget(cancel);
-    auto* save = new QPushButton(QStringLiteral("Save Routing"), actions);
+    auto* save = new TextButton(QStringLiteral("Save Routing"), &KestroColorsExtension::accent, {}, actions);
     save->setObjectName(QStringLiteral("saveRoutingButton"));
-    save->setFlat(true);
-    connect(save, &QPushButton::clicked, this, [this] {
+    connect(save, &QAbstractButton::clicked, this, [this] {
         _onSave(_controller->state().selectedIds);
         _close();
     });
