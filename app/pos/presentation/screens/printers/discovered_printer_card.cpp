@@ -6,6 +6,7 @@
 #include "core/controls/themed_label.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
+#include "core/theme/kestro_colors_build_context.h"
 #include "pos/presentation/screens/printers/printer_hardware_controller.h"
 #include "pos/presentation/screens/printers/printer_settings_parts.h"
 #include "pos/presentation/screens/printers/success_notice.h"
@@ -14,6 +15,7 @@
 #include "pos/presentation/screens/printers/wrap_layout.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
@@ -22,6 +24,26 @@ QCoro::Task<> finished()
 {
     co_return;
 }
+
+// The printer's name on one line, cut with an ellipsis when the card is narrow.
+class NameLabel : public ThemedLabel {
+public:
+    using ThemedLabel::ThemedLabel;
+
+    QSize minimumSizeHint() const override { return {0, ThemedLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        Q_UNUSED(event);
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(KestroColorsBuildContext::colors(this).*colorRole());
+        const QRect area = contentsRect();
+        painter.drawText(area, Qt::AlignVCenter | Qt::AlignLeft,
+                         fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+    }
+};
 
 } // namespace
 
@@ -64,9 +86,8 @@ QWidget* DiscoveredPrinterCard::_buildTopRow(QWidget* parent)
     texts->setSpacing(4);
     auto* nameRow = new QHBoxLayout();
     nameRow->setSpacing(6);
-    auto* name = new ThemedLabel(_printer.name, AppTypography::titleSmall(), &KestroColorsExtension::textPrimary, top);
+    auto* name = new NameLabel(_printer.name, AppTypography::titleSmall(), &KestroColorsExtension::textPrimary, top);
     name->setObjectName(QStringLiteral("printerName"));
-    name->setMinimumWidth(40);
     nameRow->addWidget(name);
     if (_printer.isSaved) {
         auto* mark = new IconView(QStringLiteral("bookmark"), 16, &KestroColorsExtension::accent, top);
