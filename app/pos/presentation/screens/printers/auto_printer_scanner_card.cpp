@@ -9,6 +9,7 @@
 #include "pos/presentation/screens/printers/printer_settings_parts.h"
 #include "pos/presentation/screens/printers/scan_progress_line.h"
 #include "pos/presentation/screens/printers/surface_card.h"
+#include "pos/presentation/screens/printers/text_button.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -85,16 +86,12 @@ QWidget* AutoPrinterScannerCard::_buildRunning(QWidget* parent)
     column->addLayout(row);
     _progress = new ScanProgressLine(running);
     column->addWidget(_progress);
-    auto* stop = new KestroAsyncButton(QStringLiteral("Stop Search"), running);
+    auto* stop =
+        new TextButton(QStringLiteral("Stop Search"), &KestroColorsExtension::danger, QStringLiteral("stop"), running);
     stop->setObjectName(QStringLiteral("stopScanButton"));
-    stop->setVariant(KestroButtonVariant::danger);
-    stop->setIcon(AppIcons::icon(QStringLiteral("stop")));
-    stop->setExpanded(true);
+    stop->setOutlined(true);
     stop->setFixedHeight(40);
-    stop->setOnPressed([this] {
-        _controller->stopScan();
-        return finished();
-    });
+    connect(stop, &QAbstractButton::clicked, _controller, &PrinterHardwareController::stopScan);
     column->addWidget(stop);
     return running;
 }

@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int textIconSize = 18;
@@ -26,6 +28,12 @@ TextButton::TextButton(const QString& label, KestroColorRole color, const QStrin
     setAttribute(Qt::WA_Hover);
 }
 
+void TextButton::setOutlined(bool isOutlined)
+{
+    _isOutlined = isOutlined;
+    update();
+}
+
 QSize TextButton::sizeHint() const
 {
     const int iconWidth = _icon.isEmpty() ? 0 : textIconSize + 6;
@@ -38,12 +46,18 @@ void TextButton::paintEvent(QPaintEvent* event)
     const QColor ink = KestroColorsBuildContext::colors(this).*_color;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
     if (isDown() || underMouse() || hasFocus()) {
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 8, 8);
         painter.fillPath(shape, ControlPainting::withOpacity(ink, 0.10));
     }
-    double left = padding;
+    if (_isOutlined) {
+        painter.setPen(QPen(ink, 1));
+        painter.drawPath(shape);
+    }
+    const int iconWidth = _icon.isEmpty() ? 0 : textIconSize + 6;
+    const int contentWidth = iconWidth + fontMetrics().horizontalAdvance(text());
+    double left = _isOutlined ? std::max(padding, (width() - contentWidth) / 2) : padding;
     if (!_icon.isEmpty()) {
         AppIcons::paint(painter, QRectF(left, (height() - textIconSize) / 2.0, textIconSize, textIconSize), _icon, ink);
         left += textIconSize + 6;

@@ -5,12 +5,15 @@
 #include <QAbstractButton>
 
 // A flat button of text (with an optional icon before it) in one colour role
-// of the theme, as dialogs and cards use for their lighter actions.
+// of the theme, as dialogs and cards use for their lighter actions; outlined,
+// it is drawn in a rounded frame of that colour with its content centred.
 class TextButton : public QAbstractButton {
     Q_OBJECT
 
 public:
     TextButton(const QString& label, KestroColorRole color, const QString& icon = {}, QWidget* parent = nullptr);
+
+    void setOutlined(bool isOutlined);
 
     QSize sizeHint() const override;
 
@@ -20,4 +23,5 @@ protected:
 private:
     KestroColorRole _color;
     QString _icon;
+    bool _isOutlined = false;
 };
