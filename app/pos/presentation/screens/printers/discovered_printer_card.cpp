@@ -7,6 +7,7 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
 #include "core/theme/kestro_colors_build_context.h"
+#include "core/utils/detached_task.h"
 #include "pos/presentation/screens/printers/printer_hardware_controller.h"
 #include "pos/presentation/screens/printers/printer_settings_parts.h"
 #include "pos/presentation/screens/printers/success_notice.h"
@@ -16,6 +17,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
@@ -23,6 +25,16 @@ namespace {
 QCoro::Task<> finished()
 {
     co_return;
+}
+
+// The switch shows the change at once and goes back when the back end did
+// not take it, so it never claims a sharing that is not in force.
+QCoro::Task<> showSharingOutcome(QPointer<QAbstractButton> sharingSwitch, QCoro::Task<bool> change, bool isShared)
+{
+    const bool isTaken = co_await std::move(change);
+    if (!isTaken && sharingSwitch) {
+        sharingSwitch->setChecked(!isShared);
+    }
 }
 
 // The printer's name on one line, cut with an ellipsis when the card is narrow.
@@ -136,8 +148,10 @@ QWidget* DiscoveredPrinterCard::_buildSharingRow(QWidget* parent)
     _sharingSwitch = new ToggleSwitch(sharing);
     _sharingSwitch->setObjectName(QStringLiteral("shareSwitch"));
     _sharingSwitch->setChecked(_printer.isShared);
-    connect(_sharingSwitch, &QAbstractButton::clicked, this,
-            [this](bool isShared) { _controller->setSharing(_printer, isShared); });
+    connect(_sharingSwitch, &QAbstractButton::clicked, this, [this](bool isShared) {
+        runDetached(showSharingOutcome(_sharingSwitch, _controller->setSharing(_printer, isShared), isShared),
+                    QStringLiteral("DiscoveredPrinterCard"));
+    });
     row->addWidget(_sharingSwitch);
     sharing->column()->addLayout(row);
     return sharing;

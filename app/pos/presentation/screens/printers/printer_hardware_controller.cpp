@@ -3,12 +3,16 @@
 #include "core/utils/detached_task.h"
 #include "pos/providers/printer_topology_notifier.h"
 
+#include <QPointer>
+
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
 const QString source = QStringLiteral("PrinterHardwareController");
+// How the topology holder words a refused or unreachable sharing change.
+const QString sharingFailure = QStringLiteral("Could not update printer sharing: ");
 
 template <typename Result> QCoro::Task<> discarding(QCoro::Task<Result> task)
 {
@@ -27,6 +31,17 @@ QCoro::Task<> removeFromBoth(PrinterTopologyNotifier& topology, PrinterDiscovery
 {
     co_await discovery.removeSavedPrinter(id);
     co_await topology.removeSavedPrinter(id);
+}
+
+QCoro::Task<bool> shareThrough(PrinterTopologyNotifier& topology, DiscoveredPrinter printer, bool isShared)
+{
+    const QPointer<PrinterTopologyNotifier> alive(&topology);
+    co_await topology.toggleUsbPrinterSharing(std::move(printer), isShared);
+    if (!alive) {
+        co_return false;
+    }
+    const std::optional<QString>& error = alive->state().errorMessage;
+    co_return !error || !error->startsWith(sharingFailure);
 }
 
 } // namespace
@@ -163,9 +178,9 @@ void PrinterHardwareController::ping(const DiscoveredPrinter& printer)
     runDetached(discarding(_discovery.ping(printer)), source);
 }
 
-void PrinterHardwareController::setSharing(const DiscoveredPrinter& printer, bool isShared)
+QCoro::Task<bool> PrinterHardwareController::setSharing(DiscoveredPrinter printer, bool isShared)
 {
-    runDetached(_topology.toggleUsbPrinterSharing(printer, isShared), source);
+    return shareThrough(_topology, std::move(printer), isShared);
 }
 
 QCoro::Task<QString> PrinterHardwareController::savePrinter(DiscoveredPrinter printer)

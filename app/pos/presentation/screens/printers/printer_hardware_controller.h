@@ -72,7 +72,10 @@ public:
     void sendTestPrint(const DiscoveredPrinter& printer);
     void kickDrawer(const DiscoveredPrinter& printer);
     void ping(const DiscoveredPrinter& printer);
-    void setSharing(const DiscoveredPrinter& printer, bool isShared);
+
+    // Shares a USB printer with the branch, or stops sharing it; yields
+    // whether the back end took the change.
+    QCoro::Task<bool> setSharing(DiscoveredPrinter printer, bool isShared);
 
     // Registers the printer (kept locally when the back end is out of reach),
     // then saves what came back in the local list; yields the notice to show.

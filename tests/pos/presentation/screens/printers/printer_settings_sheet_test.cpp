@@ -640,4 +640,43 @@ TEST_F(PrinterSettingsSheetTest, AnEmptyCataloguePickerSaysSoAndSavesTheStations
     EXPECT_EQ(saved, expected);
 }
 
+// A USB printer never registered: sharing it registers it with the branch.
+TEST_F(PrinterSettingsSheetTest, TheSharingSwitchKeepsAChangeTheBackEndTookAndGoesBackOtherwise)
+{
+    const struct {
+        const char* name;
+        bool isReachable;
+        bool isShownShared;
+    } cases[] = {{"reachable", true, true}, {"unreachable", false, false}};
+    loadedTopology();
+    DiscoveredPrinter usb = branchPrinter(0, "POS-58", 0);
+    usb.id = QStringLiteral("usb_POS-58");
+    usb.serverId.reset();
+    usb.transport = PrinterTransportType::usb;
+    usb.ipAddress = QStringLiteral("POS-58");
+    PrinterHardwareController controller(discovery(), topology());
+    for (const auto& sharing : cases) {
+        if (!sharing.isReachable) {
+            disconnectBackend();
+        }
+        DiscoveredPrinterCard card(usb, &controller, _clock);
+        auto* toggle = card.findChild<QAbstractButton*>(QStringLiteral("shareSwitch"));
+        _backend.clearRequests();
+
+        test::tap(toggle);
+        EXPECT_TRUE(toggle->isChecked()) << sharing.name;
+        ASSERT_TRUE(
+            test::waitUntil(&topology(), &NotifierBase::changed, [this] { return !topology().state().isSaving; }));
+        test::runPostedEvents();
+
+        EXPECT_EQ(toggle->isChecked(), sharing.isShownShared) << sharing.name;
+        const QList<test::RecordedRequest> registered =
+            _backend.requestsTo(QStringLiteral("POST"), QStringLiteral("/printers"));
+        EXPECT_EQ(registered.size(), sharing.isReachable ? 1 : 0) << sharing.name;
+        if (!registered.isEmpty()) {
+            EXPECT_EQ(registered[0].json().value("is_shared", Json()), Json(true));
+        }
+    }
+}
+
 } // namespace
