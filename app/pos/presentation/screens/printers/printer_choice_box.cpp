@@ -77,11 +77,27 @@ public:
     }
 };
 
+// The drop-down with the theme's own arrow at its end.
+class ChoiceComboBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QComboBox::paintEvent(event);
+        QPainter painter(this);
+        constexpr double arrowSize = 22;
+        AppIcons::paint(painter, QRectF(width() - arrowSize - 8, (height() - arrowSize) / 2, arrowSize, arrowSize),
+                        QStringLiteral("expand_more"), KestroColorsBuildContext::colors(this).textSecondary);
+    }
+};
+
 } // namespace
 
 PrinterChoiceBox::PrinterChoiceBox(const QString& label, const QString& objectName, QWidget* parent)
     : QWidget(parent)
-    , _box(new QComboBox(this))
+    , _box(new ChoiceComboBox(this))
 {
     setObjectName(objectName + QStringLiteral("Field"));
     auto* column = new QVBoxLayout(this);
@@ -128,6 +144,7 @@ void PrinterChoiceBox::_applyLook()
         QStringLiteral("QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: 10px;"
                        " padding: 0 12px; }"
                        " QComboBox:focus { border: 2px solid %4; }"
+                       " QComboBox::drop-down { border: none; width: 32px; }"
                        " QComboBox QAbstractItemView { background: %5; color: %2; border: 1px solid %3; }")
             .arg(colors.background.name(), colors.textPrimary.name(), colors.border.name(), colors.accent.name(),
                  colors.surface.name());
