@@ -2,6 +2,7 @@
 // dialog and sheet built so far, offscreen, in the light and the dark theme,
 // and writes one "<page>_<theme>.png" per page and theme into the folder.
 
+#include "printer_pages.h"
 #include "sheet_pages.h"
 
 #include "core/platform/url_opener_client.h"
@@ -98,6 +99,7 @@ int main(int argc, char** argv)
     QObject sessions;
     pages += SheetPages::signIn(sessions);
     pages += SheetPages::customers(sessions);
+    pages += PrinterPages::all(sessions);
 
     const struct {
         const char* name;

@@ -4,6 +4,7 @@
 #include "core/utils/clock.h"
 #include "pos/presentation/screens/customers/customer_hub_sheet.h"
 #include "pos/presentation/screens/customers/customer_khata_otp_dialog.h"
+#include "pos/presentation/screens/printers/printer_settings_sheet.h"
 #include "pos/providers/config_provider.h"
 #include "pos/services/printer/dispatch/print_dispatch_result.h"
 #include "ui/snack_bar.h"
@@ -97,7 +98,8 @@ const Provider<SheetEntry> stationSelectorSheetEntry{
 
 const Provider<SheetEntry> printerSettingsSheetEntry{
     "printerSettingsSheetEntry", [](ProviderContainer& container) {
-        return std::make_unique<SheetEntry>(missingSheet(container, QStringLiteral("Printer settings")));
+        return std::make_unique<SheetEntry>(
+            SheetEntry{[&container](QWidget* context) { return showPrinterSettingsSheet(context, container); }});
     }};
 
 const Provider<PageEntry> ordersScreenEntry{"ordersScreenEntry", [](ProviderContainer&) {

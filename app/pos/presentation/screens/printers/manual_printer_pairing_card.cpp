@@ -1,0 +1,217 @@
+#include "pos/presentation/screens/printers/manual_printer_pairing_card.h"
+
+#include "core/controls/control_painting.h"
+#include "core/controls/icon_view.h"
+#include "core/controls/kestro_async_button.h"
+#include "core/controls/kestro_text_field.h"
+#include "core/controls/themed_label.h"
+#include "core/theme/app_icons.h"
+#include "core/theme/app_typography.h"
+#include "core/theme/kestro_colors_build_context.h"
+#include "pos/presentation/screens/printers/printer_hardware_controller.h"
+#include "pos/presentation/screens/printers/printer_settings_parts.h"
+#include "pos/presentation/screens/printers/success_notice.h"
+#include "pos/presentation/screens/printers/surface_card.h"
+#include "pos/presentation/screens/printers/wrap_layout.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int stepCircleSize = 22;
+
+// The card's first row, a button as a whole: it folds the guide open and shut.
+class HeaderButton : public QAbstractButton {
+public:
+    explicit HeaderButton(QWidget* parent)
+        : QAbstractButton(parent)
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override { Q_UNUSED(event); }
+};
+
+// A step's number in a small accent circle.
+class StepNumber : public QWidget {
+public:
+    StepNumber(int number, QWidget* parent)
+        : QWidget(parent)
+        , _number(number)
+    {
+        setFixedSize(stepCircleSize, stepCircleSize);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        Q_UNUSED(event);
+        const KestroColorsExtension colors = KestroColorsBuildContext::colors(this);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ControlPainting::withOpacity(colors.accent, 0.15));
+        painter.drawEllipse(QRectF(rect()));
+        painter.setPen(colors.accent);
+        painter.setFont(AppTypography::labelSmall().font());
+        painter.drawText(QRectF(rect()), Qt::AlignCenter, QString::number(_number));
+    }
+
+private:
+    int _number;
+};
+
+QCoro::Task<> finished()
+{
+    co_return;
+}
+
+} // namespace
+
+ManualPrinterPairingCard::ManualPrinterPairingCard(PrinterHardwareController* controller, const Clock& clock,
+                                                   QWidget* parent)
+    : QWidget(parent)
+    , _controller(controller)
+    , _clock(clock)
+{
+    setObjectName(QStringLiteral("manualPrinterPairingCard"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* card = new SurfaceCard(this);
+    outer->addWidget(card);
+    card->column()->addWidget(_buildHeader());
+    _guide = _buildGuide();
+    card->column()->addWidget(_guide);
+    connect(_controller, &NotifierBase::changed, this, &ManualPrinterPairingCard::_render);
+    _render();
+}
+
+QWidget* ManualPrinterPairingCard::_buildHeader()
+{
+    auto* header = new HeaderButton(this);
+    header->setObjectName(QStringLiteral("manualPairingHeader"));
+    header->setAccessibleName(QStringLiteral("CANNOT FIND PRINTER? (SETUP GUIDE)"));
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    row->addWidget(PrinterSettingsParts::iconBox(QStringLiteral("help_outline"), header), 0, Qt::AlignTop);
+    auto* texts = PrinterSettingsParts::titleBlock(
+        QStringLiteral("CANNOT FIND PRINTER? (SETUP GUIDE)"),
+        QStringLiteral("Pair using the IP address from the printer self-test slip"), header);
+    texts->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(texts, 1);
+    _expandArrow = new IconView(QStringLiteral("expand_more"), 24, &KestroColorsExtension::textSecondary, header);
+    _collapseArrow = new IconView(QStringLiteral("expand_less"), 24, &KestroColorsExtension::textSecondary, header);
+    row->addWidget(_expandArrow);
+    row->addWidget(_collapseArrow);
+    connect(header, &QAbstractButton::clicked, this, &ManualPrinterPairingCard::_toggleGuide);
+    return header;
+}
+
+QWidget* ManualPrinterPairingCard::_buildGuide()
+{
+    auto* guide = new QWidget(this);
+    auto* column = new QVBoxLayout(guide);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+    column->addWidget(PrinterSettingsParts::divider(guide));
+
+    auto* steps = new SurfaceCard(guide);
+    steps->setLook({.fill = &KestroColorsExtension::background, .radius = 10});
+    steps->column()->setSpacing(8);
+    steps->column()->addWidget(new ThemedLabel(QStringLiteral("How to get your printer self-test slip:"),
+                                               AppTypography::labelMedium(), &KestroColorsExtension::textPrimary,
+                                               steps));
+    steps->column()->addWidget(_buildStepRow(1, QStringLiteral("Turn printer power OFF."), steps));
+    steps->column()->addWidget(
+        _buildStepRow(2, QStringLiteral("Hold down the FEED button while turning power ON."), steps));
+    steps->column()->addWidget(
+        _buildStepRow(3, QStringLiteral("Printer will print a ticket showing its IP address."), steps));
+    column->addWidget(steps);
+
+    _ipController = new KestroTextField(guide);
+    _ipController->setObjectName(QStringLiteral("manualIpField"));
+    _ipController->lineEdit()->setObjectName(QStringLiteral("manualIpInput"));
+    _ipController->setLabel(QStringLiteral("Printer IP Address (from test slip)"));
+    _ipController->setHint(QStringLiteral("e.g. 192.168.0.201"));
+    _ipController->setPrefixIcon(AppIcons::icon(QStringLiteral("lan")));
+    _ipController->lineEdit()->setFont(AppTypography::tabular(AppTypography::bodyLarge()).font());
+    _ipController->setText(PrinterHardwareController::defaultManualAddress(_controller->discovery().activeSubnet));
+    connect(_ipController, &KestroTextField::textChanged, this, &ManualPrinterPairingCard::_render);
+    column->addWidget(_ipController);
+    column->addWidget(_buildActions(guide));
+    return guide;
+}
+
+QWidget* ManualPrinterPairingCard::_buildStepRow(int number, const QString& text, QWidget* parent)
+{
+    auto* step = new QWidget(parent);
+    auto* row = new QHBoxLayout(step);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    row->addWidget(new StepNumber(number, step), 0, Qt::AlignTop);
+    auto* label = new ThemedLabel(text, AppTypography::bodySmall(), &KestroColorsExtension::textSecondary, step);
+    label->setWordWrap(true);
+    row->addWidget(label, 1);
+    return step;
+}
+
+QWidget* ManualPrinterPairingCard::_buildActions(QWidget* parent)
+{
+    auto* actions = new QWidget(parent);
+    auto* wrap = new WrapLayout(actions, 10);
+    using PrinterSettingsParts::actionButton;
+    _testPrintButton = actionButton(QStringLiteral("Connect & Print Test Slip"), QStringLiteral("print"),
+                                    QStringLiteral("manualTestPrintButton"), KestroButtonVariant::primary, 44, actions);
+    _testPrintButton->setOnPressed([this] {
+        _controller->sendTestPrint(_buildPrinter());
+        return finished();
+    });
+    _drawerButton = actionButton(QStringLiteral("Test Drawer"), QStringLiteral("point_of_sale"),
+                                 QStringLiteral("manualTestDrawerButton"), KestroButtonVariant::outline, 44, actions);
+    _drawerButton->setOnPressed([this] {
+        _controller->kickDrawer(_buildPrinter());
+        return finished();
+    });
+    _saveButton = actionButton(QStringLiteral("Save Printer"), QStringLiteral("bookmark"),
+                               QStringLiteral("manualSavePrinterButton"), KestroButtonVariant::outline, 44, actions);
+    _saveButton->setOnPressed([this] { return _save(); });
+    for (KestroAsyncButton* button : {_testPrintButton, _drawerButton, _saveButton}) {
+        wrap->addWidget(button);
+    }
+    return actions;
+}
+
+DiscoveredPrinter ManualPrinterPairingCard::_buildPrinter() const
+{
+    return PrinterHardwareController::manualPrinter(_ipController->text(), _controller->discovery().defaultPaperWidth);
+}
+
+void ManualPrinterPairingCard::_toggleGuide()
+{
+    _isExpanded = !_isExpanded;
+    _render();
+}
+
+void ManualPrinterPairingCard::_render()
+{
+    _guide->setVisible(_isExpanded);
+    _expandArrow->setVisible(!_isExpanded);
+    _collapseArrow->setVisible(_isExpanded);
+    const bool isBusy = _controller->isBusy(_buildPrinter());
+    _testPrintButton->setLoading(isBusy);
+    _drawerButton->setEnabled(!isBusy);
+    _saveButton->setEnabled(!isBusy);
+}
+
+QCoro::Task<> ManualPrinterPairingCard::_save()
+{
+    return SuccessNotice::showAfter(QPointer<QWidget>(this), &_clock, _controller->savePrinter(_buildPrinter()));
+}

@@ -1,0 +1,131 @@
+#include "pos/presentation/screens/printers/printer_settings_parts.h"
+
+#include "core/controls/control_painting.h"
+#include "core/controls/icon_view.h"
+#include "core/controls/kestro_async_button.h"
+#include "core/controls/themed_label.h"
+#include "core/theme/app_icons.h"
+#include "core/theme/app_typography.h"
+#include "core/theme/kestro_colors_build_context.h"
+#include "ui/route.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace {
+
+class TintedBox : public QWidget {
+public:
+    TintedBox(int size, QWidget* parent)
+        : QWidget(parent)
+    {
+        setFixedSize(size, size);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        Q_UNUSED(event);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 10, 10);
+        painter.fillPath(shape, ControlPainting::withOpacity(KestroColorsBuildContext::colors(this).accent, 0.12));
+    }
+};
+
+class Hairline : public QWidget {
+public:
+    explicit Hairline(QWidget* parent)
+        : QWidget(parent)
+    {
+        setFixedHeight(1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        Q_UNUSED(event);
+        QPainter painter(this);
+        painter.fillRect(rect(), KestroColorsBuildContext::colors(this).border);
+    }
+};
+
+} // namespace
+
+namespace PrinterSettingsParts {
+
+QWidget* iconBox(const QString& icon, QWidget* parent, int size)
+{
+    auto* box = new TintedBox(size, parent);
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new IconView(icon, size * 3 / 5, &KestroColorsExtension::accent, box), 0, Qt::AlignCenter);
+    return box;
+}
+
+QWidget* titleBlock(const QString& title, const QString& subtitle, QWidget* parent)
+{
+    auto* block = new QWidget(parent);
+    auto* column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    auto* heading = new ThemedLabel(title, AppTypography::titleSmall(), &KestroColorsExtension::textPrimary, block);
+    heading->setWordWrap(true);
+    column->addWidget(heading);
+    auto* line = new ThemedLabel(subtitle, AppTypography::bodySmall(), &KestroColorsExtension::textSecondary, block);
+    line->setWordWrap(true);
+    column->addWidget(line);
+    return block;
+}
+
+QWidget* cardHeader(const QString& icon, const QString& title, const QString& subtitle, QWidget* parent)
+{
+    auto* header = new QWidget(parent);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    row->addWidget(iconBox(icon, header), 0, Qt::AlignTop);
+    row->addWidget(titleBlock(title, subtitle, header), 1);
+    return header;
+}
+
+QWidget* sectionHeading(const QString& icon, const QString& text, QWidget* parent)
+{
+    auto* heading = new QWidget(parent);
+    auto* row = new QHBoxLayout(heading);
+    row->setContentsMargins(0, 4, 0, 0);
+    row->setSpacing(8);
+    row->addWidget(new IconView(icon, 18, &KestroColorsExtension::textSecondary, heading));
+    auto* label = new ThemedLabel(text, AppTypography::labelMedium(), &KestroColorsExtension::textSecondary, heading);
+    label->setObjectName(QStringLiteral("sectionHeadingText"));
+    row->addWidget(label, 1);
+    return heading;
+}
+
+QWidget* divider(QWidget* parent)
+{
+    return new Hairline(parent);
+}
+
+KestroAsyncButton* actionButton(const QString& label, const QString& icon, const QString& objectName,
+                                KestroButtonVariant variant, int height, QWidget* parent)
+{
+    auto* button = new KestroAsyncButton(label, parent);
+    button->setObjectName(objectName);
+    button->setIcon(AppIcons::icon(icon));
+    button->setVariant(variant);
+    button->setFixedHeight(height);
+    return button;
+}
+
+void closeOverlay(QWidget* content)
+{
+    if (Route* route = Route::of(content); route != nullptr && Route::isMounted(content)) {
+        route->complete(true);
+    }
+}
+
+} // namespace PrinterSettingsParts

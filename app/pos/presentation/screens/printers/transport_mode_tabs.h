@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/theme/kestro_colors_extension.h"
+#include "pos/services/printer/models/printer_enums.h"
+
+#include <QColor>
+#include <QWidget>
+
+class PrinterHardwareController;
+class QAbstractButton;
+class SegmentedChoice;
+
+// "HARDWARE CHANNELS": the paper width given to printers found and test
+// slips, and the two transport chips. A chip tap always re-selects its
+// transport, which stops a running scan.
+class TransportModeTabs : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TransportModeTabs(PrinterHardwareController* controller, QWidget* parent = nullptr);
+
+private:
+    QAbstractButton* _buildChannelChip(KestroColorRole color, const QString& icon, const QString& label,
+                                       PrinterTransportType transport, const QString& badge);
+    void _render();
+
+    PrinterHardwareController* _controller;
+    SegmentedChoice* _paper;
+    QAbstractButton* _networkChip;
+    QAbstractButton* _usbChip;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QLayout>
+#include <QList>
+
+// Lays its items out in rows, left to right (or packed to the right), starting
+// a new row when the next item would not fit.
+class WrapLayout : public QLayout {
+public:
+    WrapLayout(QWidget* parent, int spacing, Qt::Alignment alignment = Qt::AlignLeft);
+    ~WrapLayout() override;
+
+    void addItem(QLayoutItem* item) override;
+    int count() const override;
+    QLayoutItem* itemAt(int index) const override;
+    QLayoutItem* takeAt(int index) override;
+    Qt::Orientations expandingDirections() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSize() const override;
+    void setGeometry(const QRect& rect) override;
+
+private:
+    // Places the items in `rect` (or only measures when `isMeasuring`); the height used.
+    int _arrange(const QRect& rect, bool isMeasuring) const;
+
+    QList<QLayoutItem*> _items;
+    Qt::Alignment _alignment;
+};
