@@ -1,4 +1,5 @@
 #include "pos/presentation/screens/shift/shift_gate_screen.h"
+#include "pos/presentation/screens/shift/instant_action.h"
 
 #include "core/controls/icon_view.h"
 #include "core/controls/kestro_async_button.h"
@@ -195,7 +196,7 @@ QWidget* ShiftGateScreen::_buildActiveShiftCard()
     enter->setVariant(KestroButtonVariant::success);
     enter->setExpanded(true);
     enter->setIcon(AppIcons::icon(QStringLiteral("point_of_sale"), Qt::white));
-    connect(enter, &QAbstractButton::clicked, this, [this] { _actions.enterRegister(this); });
+    enter->setOnPressed(instantAction([this] { _actions.enterRegister(this); }));
     column->addWidget(enter);
     return card;
 }

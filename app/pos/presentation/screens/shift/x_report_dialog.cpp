@@ -1,4 +1,5 @@
 #include "pos/presentation/screens/shift/x_report_dialog.h"
+#include "pos/presentation/screens/shift/instant_action.h"
 
 #include "core/controls/icon_view.h"
 #include "core/controls/kestro_async_button.h"
@@ -48,6 +49,6 @@ QWidget* XReportDialog::_buildFooter(const XReportData& report, TillCollaborator
     print->setObjectName(QStringLiteral("printXSlipButton"));
     auto* back = new KestroAsyncButton(QStringLiteral("Return to Register"));
     back->setObjectName(QStringLiteral("returnToRegisterButton"));
-    connect(back, &QAbstractButton::clicked, this, [this] { closeRouteOf(this); });
+    back->setOnPressed(instantAction([this] { closeRouteOf(this); }));
     return makeTillFooter(print, {back});
 }

@@ -1,4 +1,5 @@
 #include "pos/presentation/screens/shift/z_report_dialog.h"
+#include "pos/presentation/screens/shift/instant_action.h"
 
 #include "core/controls/icon_view.h"
 #include "core/controls/kestro_async_button.h"
@@ -98,7 +99,7 @@ QWidget* ZReportDialog::_buildFooter(const ZReportData& report)
     print->setObjectName(QStringLiteral("printZSlipButton"));
     auto* lock = new KestroAsyncButton(QStringLiteral("Close & Lock Register"));
     lock->setObjectName(QStringLiteral("closeAndLockButton"));
-    connect(lock, &QAbstractButton::clicked, this, &ZReportDialog::_closeAndLock);
+    lock->setOnPressed(instantAction([this] { _closeAndLock(); }));
     return makeTillFooter(print, {lock});
 }
 

@@ -3,8 +3,13 @@
 namespace test {
 
 ScriptedAuthoriser::ScriptedAuthoriser(QList<std::optional<QString>> answers)
-    : _answers(std::move(answers))
 {
+    _script->answers = std::move(answers);
+}
+
+void ScriptedAuthoriser::script(QList<std::optional<QString>> answers)
+{
+    _script->answers = std::move(answers);
 }
 
 QCoro::Task<bool> ScriptedAuthoriser::approve(QString description, QString actionType, double)
@@ -25,13 +30,13 @@ QCoro::Task<std::optional<ManagerAuthorizationResult>> ScriptedAuthoriser::autho
 
 const QList<ScriptedAuthoriser::Request>& ScriptedAuthoriser::requests() const
 {
-    return _requests;
+    return _script->requests;
 }
 
 std::optional<QString> ScriptedAuthoriser::_answer(QString description, QString actionType)
 {
-    _requests.append({std::move(description), std::move(actionType)});
-    return _answers.isEmpty() ? std::nullopt : _answers.takeFirst();
+    _script->requests.append({std::move(description), std::move(actionType)});
+    return _script->answers.isEmpty() ? std::nullopt : _script->answers.takeFirst();
 }
 
 } // namespace test
