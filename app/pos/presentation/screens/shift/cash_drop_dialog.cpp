@@ -154,7 +154,8 @@ QWidget* CashDropDialog::_buildFooter()
     _submit = new KestroAsyncButton(QString());
     _submit->setObjectName(QStringLiteral("cashDropSubmitButton"));
     _submit->setOnPressed([this] { return _handleSubmit(); });
-    return makeTillFooter(nullptr, {makeCancelButton(this, QStringLiteral("cashDropCancelButton")), _submit});
+    _cancel = makeCancelButton(this, QStringLiteral("cashDropCancelButton"));
+    return makeTillFooter(nullptr, {_cancel, _submit});
 }
 
 void CashDropDialog::_render()
@@ -180,7 +181,10 @@ void CashDropDialog::_render()
     _submit->setVariant(texts.isPayIn ? KestroButtonVariant::success : KestroButtonVariant::danger);
     _submit->setIcon(AppIcons::icon(texts.isPayIn ? QStringLiteral("check") : QStringLiteral("lock"), Qt::white));
     _submit->setLoading(state.isSubmitting);
+    // While the movement is recorded nothing closes the dialog: its result
+    // must reach the control centre.
     _dismissLock->setHeld(state.isSubmitting);
+    _cancel->setEnabled(!state.isSubmitting);
     if (Route* route = Route::of(this)) {
         for (QLabel* subtitle : route->findChildren<QLabel*>(QStringLiteral("kestroModalSubtitle"))) {
             subtitle->setText(texts.subtitle);

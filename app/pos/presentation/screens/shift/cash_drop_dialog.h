@@ -58,6 +58,7 @@ private:
     KestroTextField* _notesField = nullptr;
     ErrorBox* _error = nullptr;
     QWidget* _footer = nullptr;
+    QWidget* _cancel = nullptr;
     KestroAsyncButton* _submit = nullptr;
     QString _shownType;
 };

@@ -10,10 +10,13 @@
 #include "support/tap.h"
 #include "support/wait_until.h"
 #include "ui/navigator.h"
+#include "ui/page_route.h"
 #include "ui/route.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -126,16 +129,23 @@ void TillScreenFixture::typeInto(const QString& fieldName, const QString& text)
     field->lineEdit()->setText(text);
 }
 
-QStringList TillScreenFixture::pageNames() const
+void TillScreenFixture::tapBeside(QWidget* content)
 {
-    QStringList names;
-    for (Route* route : _navigator->findChildren<Route*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (Route::isMounted(route)) {
-            const QList<QWidget*> content = route->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-            names.append(content.isEmpty() ? QString() : content.first()->objectName());
-        }
-    }
-    return names;
+    Route* route = Route::of(content);
+    ASSERT_NE(route, nullptr);
+    const QPointF corner(2, 2);
+    const QPointF global = route->mapToGlobal(corner);
+    QMouseEvent press(QEvent::MouseButtonPress, corner, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(route, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, corner, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(route, &release);
+}
+
+void TillScreenFixture::startAtRegister()
+{
+    openShift();
+    _navigator->pushAndRemoveAll(new PageRoute(_container.read(registerScreenEntry).make(_container)));
+    ASSERT_NE(shown(QStringLiteral("registerScreen")), nullptr);
 }
 
 bool TillScreenFixture::isMounted(const QWidget* widget)

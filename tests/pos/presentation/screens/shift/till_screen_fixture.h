@@ -46,8 +46,10 @@ protected:
     // Taps the shown, enabled and idle widget of that name; fails the test when none comes.
     void tapShown(const QString& objectName);
     void typeInto(const QString& fieldName, const QString& text);
-    // The object names of the navigator's routes' top widgets, bottom first.
-    QStringList pageNames() const;
+    // A tap on the barrier beside the card holding `content`.
+    void tapBeside(QWidget* content);
+    // The register page, the shift open, as the only route.
+    void startAtRegister();
 
     ScriptedAuthoriser _manager;
     QWidget _window;
