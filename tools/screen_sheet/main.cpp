@@ -3,6 +3,7 @@
 // and writes one "<page>_<theme>.png" per page and theme into the folder.
 
 #include "sheet_pages.h"
+#include "till_pages.h"
 
 #include "core/platform/url_opener_client.h"
 #include "core/services/app_version_service.h"
@@ -97,6 +98,7 @@ int main(int argc, char** argv)
     // started may still be running when a page is done.
     QObject sessions;
     pages += SheetPages::signIn(sessions);
+    pages += SheetPages::till(sessions);
 
     const struct {
         const char* name;

@@ -6,6 +6,7 @@
 #include "core/controls/themed_label.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
+#include "core/theme/kestro_colors_build_context.h"
 #include "core/utils/currency_formatter.h"
 #include "pos/presentation/components/error_box.h"
 #include "pos/presentation/screens/shift/dismiss_lock.h"
@@ -17,6 +18,7 @@
 #include "ui/route.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -78,6 +80,24 @@ CashDropDialog::CashDropDialog(TillCollaborators till, QWidget* parent)
     _footer = _buildFooter();
     connect(_controller, &NotifierBase::changed, this, &CashDropDialog::_render);
     _render();
+}
+
+bool CashDropDialog::event(QEvent* event)
+{
+    if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange) {
+        _applyReasonColors();
+    }
+    return QWidget::event(event);
+}
+
+void CashDropDialog::_applyReasonColors()
+{
+    // The drop-down draws with the platform's palette unless told the theme's.
+    const KestroColorsExtension colors = KestroColorsBuildContext::colors(this);
+    _reasons->setStyleSheet(QStringLiteral("QComboBox { background: %1; color: %2; border: 1px solid %3; "
+                                           "border-radius: 12px; padding: 0 14px; }"
+                                           "QComboBox QAbstractItemView { background: %1; color: %2; }")
+                                .arg(colors.surfaceSubtle.name(), colors.textPrimary.name(), colors.border.name()));
 }
 
 QWidget* CashDropDialog::makeCard(TillCollaborators till)

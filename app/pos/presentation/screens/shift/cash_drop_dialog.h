@@ -35,7 +35,11 @@ public:
     static QCoro::Task<std::optional<CashDropResult>> show(QWidget* context, TillCollaborators till);
     static QWidget* makeCard(TillCollaborators till);
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
+    void _applyReasonColors();
     QWidget* _buildLeading();
     QWidget* _buildTypeSelector();
     QWidget* _buildQuickAmounts();

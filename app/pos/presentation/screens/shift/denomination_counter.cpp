@@ -70,18 +70,6 @@ double DenominationCounter::totalCounted() const
     return _count.totalCounted();
 }
 
-bool DenominationCounter::hasHeightForWidth() const
-{
-    return true;
-}
-
-int DenominationCounter::heightForWidth(int width) const
-{
-    const int columns = columnsFor(width);
-    const int rows = static_cast<int>((_rows.size() + columns - 1) / columns);
-    return rows * rowHeight + (rows - 1) * rowGap + 12 + totalHeight;
-}
-
 void DenominationCounter::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -97,7 +85,7 @@ void DenominationCounter::_buildDenominationRow(const DenominationItem& item)
     row->setContentsMargins(10, 8, 12, 8);
     row->setSpacing(10);
 
-    auto* label = new TillPanel(item.isCoin ? &KestroColorsExtension::warning : &KestroColorsExtension::accent, frame);
+    auto* label = new TillPanel(item.isCoin ? &KestroColorsExtension::success : &KestroColorsExtension::accent, frame);
     label->setFixedWidth(labelChipWidth);
     auto* labelLayout = new QHBoxLayout(label);
     labelLayout->setContentsMargins(0, 0, 0, 0);

@@ -32,9 +32,6 @@ public:
     static int columnsFor(int width);
     double totalCounted() const;
 
-    bool hasHeightForWidth() const override;
-    int heightForWidth(int width) const override;
-
 protected:
     void resizeEvent(QResizeEvent* event) override;
 

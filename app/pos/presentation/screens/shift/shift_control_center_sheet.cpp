@@ -181,6 +181,9 @@ QWidget* ShiftControlCenterSheet::_buildShiftCard()
     scroller->setWidgetResizable(true);
     scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setWidget(figures);
+    // The card's surface shows through: the figures sit on it, not on a panel of their own.
+    scroller->viewport()->setAutoFillBackground(false);
+    figures->setAutoFillBackground(false);
     scroller->setFixedHeight(figures->sizeHint().height() + 4);
     column->addWidget(scroller);
     return card;

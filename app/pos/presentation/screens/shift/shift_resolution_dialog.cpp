@@ -57,8 +57,9 @@ ShiftResolutionDialog::ShiftResolutionDialog(TillCollaborators till, qint64 open
     auto* tabs = new QTabWidget(this);
     tabs->setObjectName(QStringLiteral("resolutionTabs"));
     tabs->setFixedHeight(tabAreaHeight + 40);
+    // "&&": a tab's "&" would otherwise mark a shortcut and vanish.
     tabs->addTab(_buildHandoverTab(), QStringLiteral("Handover to Incoming Staff"));
-    tabs->addTab(_buildWasteTab(), QStringLiteral("Void as Waste & Close (Supervisor)"));
+    tabs->addTab(_buildWasteTab(), QStringLiteral("Void as Waste && Close (Supervisor)"));
     column->addWidget(tabs);
 
     _errorBelow = wrapped(QString(), AppTypography::bodySmall(), &KestroColorsExtension::danger, this);
