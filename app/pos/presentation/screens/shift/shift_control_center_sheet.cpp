@@ -10,6 +10,7 @@
 #include "pos/presentation/screens/shift/cash_drop_dialog.h"
 #include "pos/presentation/screens/shift/shift_resolution_dialog.h"
 #include "pos/presentation/screens/shift/till_dialog_footer.h"
+#include "pos/presentation/screens/shift/till_divider.h"
 #include "pos/presentation/screens/shift/till_operation_row.h"
 #include "pos/presentation/screens/shift/till_panel.h"
 #include "pos/presentation/screens/shift/x_report_dialog.h"
@@ -162,9 +163,7 @@ QWidget* ShiftControlCenterSheet::_buildShiftCard()
     top->addWidget(open, 0, Qt::AlignVCenter);
     column->addLayout(top);
 
-    auto* divider = new QFrame(card);
-    divider->setFrameShape(QFrame::HLine);
-    column->addWidget(divider);
+    column->addWidget(new TillDivider(card));
 
     auto* figures = new QWidget(card);
     auto* row = new QHBoxLayout(figures);

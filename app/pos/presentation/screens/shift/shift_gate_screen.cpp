@@ -8,9 +8,11 @@
 #include "core/controls/themed_label.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
+#include "core/theme/kestro_colors_build_context.h"
 #include "core/utils/detached_task.h"
 #include "pos/presentation/components/page_scroll_area.h"
 #include "pos/presentation/screens/shift/till_chip.h"
+#include "pos/presentation/screens/shift/till_divider.h"
 #include "pos/presentation/screens/shift/till_panel.h"
 #include "pos/presentation/screens/shift/till_text_button.h"
 #include "pos/providers/auth_notifier.h"
@@ -19,6 +21,7 @@
 #include "ui/route.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QScrollArea>
@@ -31,12 +34,15 @@ const QString source = QStringLiteral("ShiftGateScreen");
 
 enum BodyPage { verifyingPage, activeShiftPage, openFormPage };
 
-QFrame* divider(QWidget* parent)
+// A body page at its own height: the pages differ in height, and the stack
+// holding them is as high as the highest.
+QWidget* centredInStack(QWidget* page)
 {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    return line;
+    auto* holder = new QWidget();
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(page, 0, Qt::AlignVCenter);
+    return holder;
 }
 
 } // namespace
@@ -51,9 +57,9 @@ ShiftGateScreen::ShiftGateScreen(ShiftNotifier& shift, AuthNotifier& auth, Actio
     setObjectName(QStringLiteral("shiftGateScreen"));
     _body = new QStackedWidget(this);
     _body->setMaximumWidth(maxBodyWidth);
-    _body->insertWidget(verifyingPage, _buildVerifying());
-    _body->insertWidget(activeShiftPage, _buildActiveShiftCard());
-    _body->insertWidget(openFormPage, _buildOpenShiftForm());
+    _body->insertWidget(verifyingPage, centredInStack(_buildVerifying()));
+    _body->insertWidget(activeShiftPage, centredInStack(_buildActiveShiftCard()));
+    _body->insertWidget(openFormPage, centredInStack(_buildOpenShiftForm()));
 
     auto* centred = new QWidget(this);
     auto* centring = new QHBoxLayout(centred);
@@ -71,6 +77,12 @@ ShiftGateScreen::ShiftGateScreen(ShiftNotifier& shift, AuthNotifier& auth, Actio
     _render();
     ShiftGateController* controller = &_controller;
     afterFirstFrame(this, source, [controller] { return controller->checkShift(); });
+}
+
+void ShiftGateScreen::paintEvent(QPaintEvent* event)
+{
+    Q_UNUSED(event);
+    QPainter(this).fillRect(rect(), KestroColorsBuildContext::colors(this).background);
 }
 
 QWidget* ShiftGateScreen::_buildAppBar()
@@ -116,7 +128,7 @@ QWidget* ShiftGateScreen::_buildOpenShiftForm()
                                       &KestroColorsExtension::textPrimary, card));
     _floatPrompt = new ThemedLabel(QString(), AppTypography::bodyMedium(), &KestroColorsExtension::textSecondary, card);
     column->addWidget(_floatPrompt);
-    column->addWidget(divider(card));
+    column->addWidget(new TillDivider(card));
     column->addWidget(new ThemedLabel(QStringLiteral("Quick Float Presets"), AppTypography::labelMedium(),
                                       &KestroColorsExtension::textSecondary, card));
     auto* presets = new QHBoxLayout();

@@ -33,6 +33,9 @@ public:
     // Both notifiers must outlive the screen.
     ShiftGateScreen(ShiftNotifier& shift, AuthNotifier& auth, Actions actions, QWidget* parent = nullptr);
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     QWidget* _buildAppBar();
     QWidget* _buildVerifying();

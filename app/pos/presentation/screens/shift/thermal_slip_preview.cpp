@@ -4,6 +4,7 @@
 #include "core/theme/app_typography.h"
 #include "core/theme/kestro_colors_build_context.h"
 #include "pos/presentation/screens/shift/dashed_rule.h"
+#include "pos/presentation/screens/shift/till_divider.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -168,10 +169,7 @@ QWidget* ThermalSlipPreview::_buildSignatures()
         auto* column = new QVBoxLayout(block);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(4);
-        auto* line = new QFrame(block);
-        line->setFrameShape(QFrame::HLine);
-        line->setFixedHeight(1);
-        column->addWidget(line);
+        column->addWidget(new TillDivider(block));
         column->addWidget(centred(caption, AppTypography::caption(), &KestroColorsExtension::textMuted, block));
         row->addWidget(block, 1);
     }
