@@ -6,7 +6,10 @@
 #include "pos/presentation/screens/shift/z_report_dialog.h"
 #include "pos/providers/auth_notifier.h"
 #include "pos/providers/orders_notifier.h"
+#include "pos/providers/repository_providers.h"
 #include "pos/providers/shift_notifier.h"
+#include "pos/repositories/order_lists.h"
+#include "pos/repositories/order_repository.h"
 #include "support/await.h"
 #include "support/qstring_printer.h"
 #include "support/tap.h"
@@ -83,9 +86,23 @@ TEST_F(TillOperations, AWasteCloseLeadsThroughTheBlindCountToTheLockedRegister)
     EXPECT_FALSE(auth().state().session.has_value());
 }
 
-TEST_F(TillOperations, AHandoverLeavesTheIncomingCashierOnThePinPad)
+TEST_F(TillOperations, AHandoverLeavesTheIncomingCashierOnThePinPadWithTheOpenOrders)
 {
     startAtRegister();
+    CartItem karahi;
+    karahi.lineId = QStringLiteral("101_1741496650123456");
+    karahi.menuId = 101;
+    karahi.name = QStringLiteral("Chicken Karahi");
+    karahi.price = 1450;
+    karahi.quantity = 2;
+    CreateOrderPayload tab;
+    tab.cart = Json::array({karahi.toJson()});
+    tab.orderType = QStringLiteral("dinein");
+    tab.paymentMethod = QStringLiteral("unpaid");
+    tab.clientUuid = QStringLiteral("tab_table_4");
+    tab.staffId = 7;
+    test::await(read(orderRepositoryProvider).submitOrder(tab));
+
     tapShown(QStringLiteral("openTillButton"));
     tapShown(QStringLiteral("tillOperation3"));
     EXPECT_EQ(shown<QLabel>(QStringLiteral("openOrdersLine"))->text(), QStringLiteral("0 Open Order(s) Remaining"));
@@ -97,6 +114,12 @@ TEST_F(TillOperations, AHandoverLeavesTheIncomingCashierOnThePinPad)
     EXPECT_EQ(auth().state().selectedStaff.value_or(StaffUser{}).id, 8);
     EXPECT_EQ(shown<QLabel>(QStringLiteral("greetingLabel"))->text(), QStringLiteral("Hello, Hina"));
     EXPECT_EQ(shifts().state().activeShift.value_or(ShiftSummary{}).cashierName, QStringLiteral("Hina Tariq"));
+
+    // The orders of the new shift, as the hub asks for them, hold the table's open order.
+    const ShiftSummary incoming = shifts().state().activeShift.value_or(ShiftSummary{});
+    const OrderLists lists = test::await(read(orderRepositoryProvider).getOrders(std::nullopt, incoming.id));
+    ASSERT_EQ(lists.unpaidOrders.size(), 1);
+    EXPECT_EQ(lists.unpaidOrders.first().clientUuid, std::optional<QString>(QStringLiteral("tab_table_4")));
 }
 
 TEST_F(TillOperations, ACashDropInFlightCannotBeDismissedAndIsRecordedOnce)
