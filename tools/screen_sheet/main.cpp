@@ -4,6 +4,7 @@
 
 #include "printer_pages.h"
 #include "sheet_pages.h"
+#include "till_pages.h"
 
 #include "core/platform/url_opener_client.h"
 #include "core/services/app_version_service.h"
@@ -100,6 +101,7 @@ int main(int argc, char** argv)
     pages += SheetPages::signIn(sessions);
     pages += SheetPages::customers(sessions);
     pages += PrinterPages::all(sessions);
+    pages += SheetPages::till(sessions);
 
     const struct {
         const char* name;

@@ -5,6 +5,7 @@
 #include "pos/presentation/screens/customers/customer_hub_sheet.h"
 #include "pos/presentation/screens/customers/customer_khata_otp_dialog.h"
 #include "pos/presentation/screens/printers/printer_settings_sheet.h"
+#include "pos/presentation/screens/shift/till_screens.h"
 #include "pos/providers/config_provider.h"
 #include "pos/services/printer/dispatch/print_dispatch_result.h"
 #include "ui/snack_bar.h"
@@ -85,11 +86,9 @@ const Provider<PageEntry> registerScreenEntry{
             missingPage(QStringLiteral("registerScreen"), QStringLiteral("The register")));
     }};
 
-const Provider<PageEntry> shiftGateScreenEntry{
-    "shiftGateScreenEntry", [](ProviderContainer&) {
-        return std::make_unique<PageEntry>(
-            missingPage(QStringLiteral("shiftGateScreen"), QStringLiteral("The shift gate")));
-    }};
+const Provider<PageEntry> shiftGateScreenEntry{"shiftGateScreenEntry", [](ProviderContainer&) {
+                                                   return std::make_unique<PageEntry>(PageEntry{makeShiftGateScreen});
+                                               }};
 
 const Provider<SheetEntry> stationSelectorSheetEntry{
     "stationSelectorSheetEntry", [](ProviderContainer& container) {
@@ -114,7 +113,8 @@ const Provider<SheetEntry> outboxActivitySheetEntry{
 
 const Provider<SheetEntry> shiftControlCenterSheetEntry{
     "shiftControlCenterSheetEntry", [](ProviderContainer& container) {
-        return std::make_unique<SheetEntry>(missingSheet(container, QStringLiteral("The till control centre")));
+        return std::make_unique<SheetEntry>(
+            SheetEntry{[&container](QWidget* context) { return showShiftControlCenter(container, context); }});
     }};
 
 const Provider<SheetEntry> customerHubSheetEntry{

@@ -1,0 +1,54 @@
+#include "pos/presentation/screens/shift/dismiss_lock.h"
+
+#include "ui/route.h"
+
+#include <QAbstractButton>
+#include <QEvent>
+
+namespace {
+
+// The close button every modal card carries in its header.
+const QString closeButtonName = QStringLiteral("kestroModalClose");
+
+} // namespace
+
+DismissLock::DismissLock(QWidget* content)
+    : QObject(content)
+    , _content(content)
+{
+}
+
+void DismissLock::setHeld(bool isHeld)
+{
+    _isHeld = isHeld;
+    _attach();
+    if (_route) {
+        for (QAbstractButton* close : _route->findChildren<QAbstractButton*>(closeButtonName)) {
+            close->setEnabled(!isHeld);
+        }
+    }
+}
+
+bool DismissLock::isHeld() const
+{
+    return _isHeld;
+}
+
+bool DismissLock::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool isPress = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease;
+    if (_isHeld && watched == _route && isPress) {
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void DismissLock::_attach()
+{
+    Route* route = Route::of(_content);
+    if (route == nullptr || route == _route) {
+        return;
+    }
+    _route = route;
+    route->installEventFilter(this);
+}

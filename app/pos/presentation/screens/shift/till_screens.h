@@ -1,0 +1,14 @@
+#pragma once
+
+#include "pos/presentation/screens/shift/till_collaborators.h"
+
+#include <qcoro/qcorotask.h>
+
+class ProviderContainer;
+class QWidget;
+
+// The till's screens built from the provider container: the only code of the
+// till that reads it.
+TillCollaborators makeTillCollaborators(ProviderContainer& container);
+QWidget* makeShiftGateScreen(ProviderContainer& container);
+QCoro::Task<> showShiftControlCenter(ProviderContainer& container, QWidget* context);

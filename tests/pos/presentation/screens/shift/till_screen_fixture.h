@@ -1,0 +1,71 @@
+#pragma once
+
+#include "pos/presentation/screens/shift/scripted_authoriser.h"
+#include "pos/presentation/screens/shift/till_fixture.h"
+
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+class Navigator;
+
+namespace test {
+
+// The till's screens in an offscreen window over real parts: the PIN pad, the
+// real shift gate and till screens, a labelled register page whose
+// "openTillButton" opens the till control centre through its entry, a
+// labelled orders hub page, and a scripted manager behind the manager
+// authorisation entry.
+class TillScreenFixture : public TillFixture {
+protected:
+    TillScreenFixture();
+    ~TillScreenFixture() override;
+
+    // The PIN pad as the only page, nobody signed in.
+    void startAtPinPad();
+    // Picks the member and types the PIN on the pad's keypad.
+    void typePinFor(qint64 staffId, const QString& pin);
+
+    // Runs the event loop, the manual clock moving on meanwhile, until
+    // `isDone` holds; false after 10 s.
+    bool waitFor(const std::function<bool()>& isDone);
+    // The shown widget of that name, waited for; null when none came.
+    template <typename T = QWidget> T* shown(const QString& objectName)
+    {
+        T* found = nullptr;
+        waitFor([&] {
+            found = _shownNow<T>(objectName);
+            return found != nullptr;
+        });
+        return found;
+    }
+    bool isShown(const QString& objectName);
+    // Taps the shown, enabled and idle widget of that name; fails the test when none comes.
+    void tapShown(const QString& objectName);
+    void typeInto(const QString& fieldName, const QString& text);
+    // A tap on the barrier beside the card holding `content`.
+    void tapBeside(QWidget* content);
+    // The register page, the shift open, as the only route.
+    void startAtRegister();
+
+    ScriptedAuthoriser _manager;
+    QWidget _window;
+    Navigator* _navigator = nullptr;
+
+private:
+    template <typename T> T* _shownNow(const QString& objectName)
+    {
+        for (T* widget : _window.findChildren<T*>(objectName)) {
+            if (widget->isVisible() && isMounted(widget)) {
+                return widget;
+            }
+        }
+        return nullptr;
+    }
+    static bool isMounted(const QWidget* widget);
+};
+
+} // namespace test
