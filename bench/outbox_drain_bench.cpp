@@ -37,6 +37,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -298,7 +299,9 @@ struct DrainFixture {
 };
 
 // The longest time between two turns of the event loop while it lives: a
-// 1 ms timer notes how late each of its ticks comes.
+// 1 ms timer notes how late each of its ticks comes. Beside it, the most
+// processor time the loop's thread used between two ticks: the part of a
+// stall that is the register's own work, not a wait for a busy processor.
 class LoopGapMeter {
 public:
     LoopGapMeter()
@@ -308,8 +311,12 @@ public:
         QObject::connect(&_timer, &QTimer::timeout, &_timer, [this] {
             _longestGapNs = std::max(_longestGapNs, _sinceTick.nsecsElapsed());
             _sinceTick.restart();
+            const qint64 busyNs = threadCpuNs();
+            _longestBusyNs = std::max(_longestBusyNs, busyNs - _busyAtTickNs);
+            _busyAtTickNs = busyNs;
         });
         _sinceTick.start();
+        _busyAtTickNs = threadCpuNs();
         _timer.start();
     }
 
@@ -318,10 +325,21 @@ public:
         return static_cast<double>(std::max(_longestGapNs, _sinceTick.nsecsElapsed())) / 1e6;
     }
 
+    double longestBusyMs() const { return static_cast<double>(_longestBusyNs) / 1e6; }
+
 private:
+    static qint64 threadCpuNs()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    }
+
     QTimer _timer;
     QElapsedTimer _sinceTick;
     qint64 _longestGapNs = 0;
+    qint64 _busyAtTickNs = 0;
+    qint64 _longestBusyNs = 0;
 };
 
 // The same orders as the drain sends them, in batches of `batchSize`.
@@ -342,7 +360,8 @@ std::vector<Json> batchBodies()
 
 // Passes of at most 200 rows each until nothing waits ("median_ms"), with
 // the part of each pass from its first pull request on ("pull_median_ms"),
-// the commits per drained order and the longest stall of the event loop;
+// the commits per drained order and the longest stall of the event loop
+// (with the processor time of the longest stretch of the loop's own work);
 // then the floor: the same orders posted in batches of 200 to a server that
 // only answers ("floor_median_ms").
 void BM_DrainThousandOfflineOrders(benchmark::State& state)
@@ -353,6 +372,7 @@ void BM_DrainThousandOfflineOrders(benchmark::State& state)
     std::vector<qint64> pullSamples;
     std::vector<qint64> floorSamples;
     double longestGapMs = 0;
+    double longestBusyMs = 0;
     int commits = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -371,6 +391,7 @@ void BM_DrainThousandOfflineOrders(benchmark::State& state)
         }
         const qint64 drainNs = elapsed.nsecsElapsed();
         longestGapMs = std::max(longestGapMs, meter.longestGapMs());
+        longestBusyMs = std::max(longestBusyMs, meter.longestBusyMs());
         commits = counter.count();
         state.SetIterationTime(static_cast<double>(drainNs) / 1e9);
         samples.push_back(drainNs);
@@ -394,6 +415,7 @@ void BM_DrainThousandOfflineOrders(benchmark::State& state)
     bench::reportSamples(state, std::move(pullSamples), benchmark::kMillisecond, "pull_");
     bench::reportSamples(state, std::move(floorSamples), benchmark::kMillisecond, "floor_");
     state.counters["longest_loop_gap_ms"] = longestGapMs;
+    state.counters["longest_loop_busy_ms"] = longestBusyMs;
     state.counters["commits_per_order"] = static_cast<double>(commits) / queuedOrders;
     state.counters["orders"] = queuedOrders;
 }

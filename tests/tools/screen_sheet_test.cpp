@@ -33,7 +33,8 @@ TEST(ScreenSheet, DrawsEveryPageInBothThemesWithoutWarnings)
     for (const char* page :
          {"controls", "update_available", "update_available_no_notes", "force_update", "force_update_no_notes",
           "display_preferences", "pairing_empty", "pairing_errors", "pairing_busy", "pinpad_no_staff", "pinpad_manager",
-          "pinpad_error", "pinpad_lockout", "damaged_data_banner"}) {
+          "pinpad_error", "pinpad_lockout", "damaged_data_banner", "printer_failure", "printer_failure_no_backup",
+          "printer_failure_retrying"}) {
         for (const char* theme : {"light", "dark"}) {
             const QString name = QStringLiteral("%1_%2.png").arg(QString::fromLatin1(page), QString::fromLatin1(theme));
             const QImage image(output.filePath(name));

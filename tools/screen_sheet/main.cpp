@@ -2,6 +2,7 @@
 // dialog and sheet built so far, offscreen, in the light and the dark theme,
 // and writes one "<page>_<theme>.png" per page and theme into the folder.
 
+#include "printer_failure_pages.h"
 #include "printer_pages.h"
 #include "sheet_pages.h"
 #include "till_pages.h"
@@ -102,6 +103,7 @@ int main(int argc, char** argv)
     pages += SheetPages::customers(sessions);
     pages += PrinterPages::all(sessions);
     pages += SheetPages::till(sessions);
+    pages += SheetPages::printerFailure();
 
     const struct {
         const char* name;

@@ -1,22 +1,19 @@
 #include "sheet_pages.h"
 
+#include "sheet_backdrop.h"
+
 #include "core/services/app_version_manifest.h"
-#include "core/theme/app_typography.h"
 #include "pos/presentation/components/damaged_data_banner.h"
 #include "pos/presentation/screens/register/display_preferences_sheet.h"
 #include "pos/presentation/screens/update/force_update_barrier_screen.h"
 #include "pos/presentation/screens/update/update_available_dialog.h"
 #include "ui/dialog_route.h"
-#include "ui/navigator.h"
 #include "ui/page_route.h"
 #include "ui/sheet_route.h"
 
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr QSize screenSize(1024, 768);
 
 const QString releaseNotes = QStringLiteral("• Split bills by seat from the ticket panel.\n"
                                             "• Kitchen dockets print table and round in large type.\n"
@@ -39,51 +36,6 @@ AppVersionManifest manifest(bool isMandatory, bool hasNotes)
 QCoro::Task<int> threeWaiting()
 {
     co_return 3;
-}
-
-// What lies behind a dialog or sheet: a screen in the theme's background with
-// a few lines of text, so the barrier's dimming can be judged.
-class Backdrop : public QWidget {
-public:
-    explicit Backdrop(KestroColorsExtension colors)
-        : _colors(std::move(colors))
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        Q_UNUSED(event);
-        QPainter painter(this);
-        painter.fillRect(rect(), _colors.background);
-        painter.fillRect(QRect(0, 0, width(), 64), _colors.surface);
-        painter.setPen(_colors.textPrimary);
-        painter.setFont(AppTypography::headlineMedium().font());
-        painter.drawText(QRect(24, 0, width(), 64), Qt::AlignVCenter, QStringLiteral("Register"));
-        painter.setFont(AppTypography::bodyLarge().font());
-        painter.setPen(_colors.textSecondary);
-        for (int line = 0; line < 8; ++line) {
-            painter.drawText(QPoint(24, 120 + line * 72), QStringLiteral("Chicken Karahi  ·  Rs. 1,850"));
-        }
-    }
-
-private:
-    KestroColorsExtension _colors;
-};
-
-// A navigator the size of a counter screen with a register stand-in behind
-// what is opened on it, in the theme's colours.
-std::unique_ptr<Navigator> screenWith(const AppTheme& theme, const std::function<void(Navigator&)>& open)
-{
-    auto navigator = std::make_unique<Navigator>();
-    const KestroColorsExtension colors = theme.colors.value_or(KestroColorsExtension::light());
-    OverlayColors overlays;
-    overlays.sheetSurface = colors.surface;
-    navigator->setOverlayColors(overlays);
-    navigator->push(new PageRoute(new Backdrop(colors)));
-    navigator->resize(screenSize);
-    open(*navigator);
-    return navigator;
 }
 
 SheetPage updateAvailable(SheetCollaborators& collaborators, bool hasNotes)
@@ -133,7 +85,7 @@ SheetPage damagedDataBanner()
                 layout->setSizeConstraint(QLayout::SetNoConstraint);
                 layout->addWidget(new DamagedDataBanner(root.get()));
                 layout->addWidget(screenWith(theme, [](Navigator&) {}).release(), 1);
-                root->resize(screenSize);
+                root->resize(sheetScreenSize);
                 return root;
             }};
 }

@@ -1,5 +1,7 @@
 #include "sheet_pages.h"
 
+#include "sheet_backdrop.h"
+
 #include "core/api/api_client.h"
 #include "core/api/api_exception.h"
 #include "core/config/terminal_config_service.h"
@@ -32,8 +34,6 @@
 #include <chrono>
 
 namespace {
-
-constexpr QSize screenSize(1024, 768);
 
 // The development back end's staff as its bootstrap lists them (PINs 1234,
 // 5678 and 482913), cached as a terminal that signed in before would hold them.
@@ -145,7 +145,7 @@ private:
 std::unique_ptr<Navigator> screenOf(SheetSession* session, QWidget* (*make)(ProviderContainer&))
 {
     auto navigator = std::make_unique<Navigator>();
-    navigator->resize(screenSize);
+    navigator->resize(sheetScreenSize);
     navigator->push(new PageRoute(make(session->container())));
     return navigator;
 }

@@ -3,6 +3,8 @@
 #include "core/api/api_exception.h"
 #include "core/api/api_interceptor.h"
 #include "core/api/request_deadline.h"
+#include "core/utils/off_loop.h"
+#include "core/utils/while_alive.h"
 
 #include <QDebug>
 #include <QNetworkReply>
@@ -39,6 +41,49 @@ Json decodeBody(const QByteArray& bytes, const QByteArray& contentType)
     return Json::parse(bytes.constBegin(), bytes.constEnd());
 }
 
+// Bodies and replies this large are written and read on a worker thread, so
+// that a drain's batch of orders does not hold the event loop for milliseconds;
+// smaller ones are done at once, as waiting for a thread would cost more.
+constexpr int offLoopValueCount = 2000;
+constexpr qsizetype offLoopReplyBytes = 64 * 1024;
+
+// Whether `value` holds more values than `budget` allows, counting no further.
+bool holdsMoreThan(const Json& value, int& budget)
+{
+    if (--budget < 0) {
+        return true;
+    }
+    if (value.is_structured()) {
+        for (const Json& child : value) {
+            if (holdsMoreThan(child, budget)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+QCoro::Task<QByteArray> written(Json body)
+{
+    int budget = offLoopValueCount;
+    if (!holdsMoreThan(body, budget)) {
+        co_return QByteArray::fromStdString(body.dump());
+    }
+    auto write = [body = std::move(body)] { return QByteArray::fromStdString(body.dump()); };
+    co_return co_await offLoop(std::move(write));
+}
+
+QCoro::Task<Json> decoded(QByteArray bytes, QByteArray contentType)
+{
+    if (bytes.size() < offLoopReplyBytes) {
+        co_return decodeBody(bytes, contentType);
+    }
+    auto read = [bytes = std::move(bytes), contentType = std::move(contentType)] {
+        return decodeBody(bytes, contentType);
+    };
+    co_return co_await offLoop(std::move(read));
+}
+
 // Qt numbers its failures before a reply below 200; from 200 on they stand for
 // HTTP statuses.
 bool isTransportError(QNetworkReply::NetworkError error)
@@ -62,8 +107,17 @@ HttpFailureKind transportFailureKind(QNetworkReply::NetworkError error)
     }
 }
 
-// The body of a finished reply, or the failure it stands for.
-Json readReply(QNetworkReply& reply)
+// What a finished reply brought: read at once, so that the reply can go
+// before its body is decoded.
+struct ReceivedReply {
+    int status = 0;
+    QByteArray bytes;
+    QByteArray contentType;
+    std::optional<QString> retryAfter;
+};
+
+// The reply's status line and body, or the failure of the exchange.
+ReceivedReply receivedReply(QNetworkReply& reply)
 {
     const QVariant statusAttribute = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!statusAttribute.isValid()) {
@@ -74,21 +128,31 @@ Json readReply(QNetworkReply& reply)
         // The status line arrived, the rest of the reply did not.
         throw ApiException::fromHttpError({.kind = HttpFailureKind::unreadableReply, .status = status, .body = {}});
     }
+    ReceivedReply received{status, reply.readAll(), reply.header(QNetworkRequest::ContentTypeHeader).toByteArray(),
+                           std::nullopt};
+    if (reply.hasRawHeader("Retry-After")) {
+        received.retryAfter = QString::fromLatin1(reply.rawHeader("Retry-After")).trimmed();
+    }
+    return received;
+}
+
+// The body of a received reply, or the failure it stands for.
+QCoro::Task<Json> bodyOf(ReceivedReply received)
+{
     Json body;
     try {
-        body = decodeBody(reply.readAll(), reply.header(QNetworkRequest::ContentTypeHeader).toByteArray());
+        body = co_await decoded(std::move(received.bytes), std::move(received.contentType));
     } catch (const Json::exception&) {
-        throw ApiException::fromHttpError({.kind = HttpFailureKind::unreadableReply, .status = status, .body = {}});
-    }
-    if (status < 200 || status > 299) {
-        std::optional<QString> retryAfter;
-        if (reply.hasRawHeader("Retry-After")) {
-            retryAfter = QString::fromLatin1(reply.rawHeader("Retry-After")).trimmed();
-        }
         throw ApiException::fromHttpError(
-            {.kind = HttpFailureKind::errorReply, .status = status, .body = body, .retryAfter = retryAfter});
+            {.kind = HttpFailureKind::unreadableReply, .status = received.status, .body = {}});
     }
-    return body;
+    if (received.status < 200 || received.status > 299) {
+        throw ApiException::fromHttpError({.kind = HttpFailureKind::errorReply,
+                                           .status = received.status,
+                                           .body = body,
+                                           .retryAfter = received.retryAfter});
+    }
+    co_return body;
 }
 
 } // namespace
@@ -121,6 +185,11 @@ QCoro::Task<Json> NetworkApiClient::send(ApiRequest request)
 
 QCoro::Task<Json> NetworkApiClient::_exchange(ApiRequest request)
 {
+    // Written first, so the terminal's configuration is read as the request goes.
+    std::optional<QByteArray> body;
+    if (request.body.has_value()) {
+        body = co_await whileAlive(&_network, written(std::move(*request.body)));
+    }
     const ApiInterceptor::PreparedRequest prepared = ApiInterceptor::prepare(_config, request);
     QNetworkRequest networkRequest(prepared.url);
     // HTTP/2 would name the server by the URL's authority; the back end finds the
@@ -130,14 +199,16 @@ QCoro::Task<Json> NetworkApiClient::_exchange(ApiRequest request)
         networkRequest.setRawHeader(name.toUtf8(), value.toUtf8());
     }
     const QByteArray verb = request.method.toLatin1();
-    std::unique_ptr<QNetworkReply, DeleteLater> reply(
-        request.body.has_value()
-            ? _network.sendCustomRequest(networkRequest, verb, QByteArray::fromStdString(request.body->dump()))
-            : _network.sendCustomRequest(networkRequest, verb));
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(body.has_value()
+                                                          ? _network.sendCustomRequest(networkRequest, verb, *body)
+                                                          : _network.sendCustomRequest(networkRequest, verb));
     const RequestDeadline deadline(*reply, _timeouts.connect, _timeouts.receive);
     co_await reply.get();
     if (const auto expired = deadline.expired()) {
         throw ApiException::fromHttpError({.kind = *expired, .status = {}, .body = {}});
     }
-    co_return readReply(*reply);
+    ReceivedReply received = receivedReply(*reply);
+    // Nothing of this client is touched while the body is decoded.
+    reply.reset();
+    co_return co_await bodyOf(std::move(received));
 }

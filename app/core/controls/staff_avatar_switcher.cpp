@@ -83,6 +83,12 @@ public:
         }
         setChecked(isSelected);
         _animation->stop();
+        // Nothing eases out of sight: a tile not shown yet takes its look at once.
+        if (!isVisible()) {
+            _highlight = isSelected ? 1.0 : 0.0;
+            update();
+            return;
+        }
         _animation->setStartValue(_highlight);
         _animation->setEndValue(isSelected ? 1.0 : 0.0);
         _animation->start();

@@ -68,13 +68,18 @@ QCoro::Task<QDBusMessage> callBus(QDBusConnection bus, QString method, QVariantL
 
 QString KeychainCredentialStore::serviceNameForDataFolder()
 {
+    return serviceNameForDataFolder(qEnvironmentVariable("XDG_DATA_HOME"),
+                                    QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+}
+
+QString KeychainCredentialStore::serviceNameForDataFolder(const QString& dataHome, const QString& appDataFolder)
+{
     const QString defaultName = QString::fromLatin1(defaultServiceName);
-    const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
     if (dataHome.isEmpty() || QDir(dataHome) == QDir(QDir::homePath() + QStringLiteral("/.local/share"))) {
         return defaultName;
     }
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    const QByteArray digest = QCryptographicHash::hash(QDir::cleanPath(folder).toUtf8(), QCryptographicHash::Sha256);
+    const QByteArray digest =
+        QCryptographicHash::hash(QDir::cleanPath(appDataFolder).toUtf8(), QCryptographicHash::Sha256);
     return defaultName + QLatin1Char('.') + QString::fromLatin1(digest.toHex().left(16));
 }
 

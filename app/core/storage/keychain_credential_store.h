@@ -35,6 +35,9 @@ public:
     // one for the user's default folder, one of its own for any other (a second
     // profile, a test's fresh folder), so that no folder reads another's tokens.
     static QString serviceNameForDataFolder();
+    // The same rule for a program started with `dataHome` as its XDG_DATA_HOME
+    // (empty when unset) and `appDataFolder` as its application-data folder.
+    static QString serviceNameForDataFolder(const QString& dataHome, const QString& appDataFolder);
 
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<> write(QString key, QString value) override;

@@ -165,6 +165,16 @@ QString AppTheme::styleSheet() const
     rule(QStringLiteral("QLabel#kestroTextFieldError"), QStringLiteral("color: %1;").arg(css(c.danger)));
 
     rule(QStringLiteral("QLabel#kestroVersionText"), QStringLiteral("color: %1;").arg(css(c.textMuted)));
+
+    // A drop-down as the text fields are drawn, its list in the surface colour.
+    rule(QStringLiteral("QComboBox"),
+         QStringLiteral("background-color: %1; border: 1px solid %2; border-radius: 10px; padding: 8px 12px;")
+             .arg(css(c.surfaceSubtle), css(c.border)));
+    rule(QStringLiteral("QComboBox:disabled"), QStringLiteral("color: %1;").arg(css(c.textMuted)));
+    rule(QStringLiteral("QComboBox QAbstractItemView"),
+         QStringLiteral("background-color: %1; border: 1px solid %2; selection-background-color: %3; "
+                        "selection-color: %4;")
+             .arg(css(c.surface), css(c.border), css(c.surfaceSubtle), css(c.textPrimary)));
     return sheet;
 }
 

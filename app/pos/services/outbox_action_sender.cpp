@@ -10,6 +10,7 @@
 #include "core/models/shift_summary.h"
 #include "core/storage/pin_sealer.h"
 #include "core/utils/json_read.h"
+#include "core/utils/off_loop.h"
 #include "core/utils/while_alive.h"
 #include "pos/repositories/local_customer_repository.h"
 #include "pos/repositories/local_order_repository.h"
@@ -212,10 +213,11 @@ bool namesAnId(const Json& details)
     return false;
 }
 
-// The batch answer's entries by client key; a later entry for a key wins.
-QHash<QString, Json> batchEntries(const Json& reply)
+// The batch answer's entries by client key, pointing into `reply`; a later
+// entry for a key wins.
+QHash<QString, const Json*> batchEntries(const Json& reply)
 {
-    QHash<QString, Json> entries;
+    QHash<QString, const Json*> entries;
     const Json* results = JsonRead::find(reply, {"results", "synced_orders"});
     if (results == nullptr) {
         return entries;
@@ -229,7 +231,7 @@ QHash<QString, Json> batchEntries(const Json& reply)
             key = OutboxPayload::text(entry, "clientUuid");
         }
         if (key) {
-            entries.insert(*key, entry);
+            entries.insert(*key, &entry);
         }
     }
     return entries;
@@ -285,6 +287,35 @@ OrderBatchOutcome outcomeOf(const OutboxItem& row, const Json* entry)
     return outcome;
 }
 
+// A batch as it goes: the orders with their PINs opened, and the rows they
+// came from; rows whose PINs cannot be opened are set apart.
+struct PreparedBatch {
+    Json orders = Json::array();
+    QList<OutboxItem> rows;
+    QList<OutboxItem> unopenable;
+};
+
+// Copies every payload: for a batch of two hundred orders that holds a thread
+// for milliseconds, so it runs off the event loop (values in, values out).
+PreparedBatch prepareBatch(QList<OutboxItem> rows, const PinSealer& pinSealer)
+{
+    PreparedBatch prepared;
+    for (OutboxItem& row : rows) {
+        Json order;
+        try {
+            order = pinSealer.unsealPins(row.payload);
+        } catch (const SealedPinError&) {
+            prepared.unopenable.append(std::move(row));
+            continue;
+        }
+        order["client_uuid"] = row.clientUuid;
+        order["is_offline_sync"] = true;
+        prepared.orders.push_back(std::move(order));
+        prepared.rows.append(std::move(row));
+    }
+    return prepared;
+}
+
 } // namespace
 
 OutboxActionSender::OutboxActionSender(const QObject& owner, OutboxRepository& outbox, ApiClient& api,
@@ -321,18 +352,14 @@ QCoro::Task<> OutboxActionSender::processBatchOrders(QList<OutboxItem> rows)
 
 QCoro::Task<> OutboxActionSender::_sendBatch(QList<OutboxItem> rows)
 {
-    QList<OutboxItem> batch;
-    Json orders = Json::array();
-    for (const OutboxItem& row : rows) {
-        std::optional<Json> order = co_await _unsealedOrGiveUp(row);
-        if (!order) {
-            continue;
-        }
-        (*order)["client_uuid"] = row.clientUuid;
-        (*order)["is_offline_sync"] = true;
-        orders.push_back(std::move(*order));
-        batch.append(row);
+    const PinSealer* pinSealer = &_pinSealer;
+    auto prepare = [rows = std::move(rows), pinSealer]() mutable { return prepareBatch(std::move(rows), *pinSealer); };
+    PreparedBatch prepared = co_await whileAlive(_owner, offLoop(std::move(prepare)));
+    for (const OutboxItem& row : prepared.unopenable) {
+        co_await _giveUp(row);
     }
+    const QList<OutboxItem> batch = std::move(prepared.rows);
+    Json orders = std::move(prepared.orders);
     if (batch.isEmpty()) {
         co_return;
     }
@@ -377,11 +404,10 @@ QCoro::Task<> OutboxActionSender::_sendBatch(QList<OutboxItem> rows)
 // written in one transaction.
 QCoro::Task<> OutboxActionSender::_applyBatchReply(QList<OutboxItem> rows, Json reply)
 {
-    const QHash<QString, Json> entries = batchEntries(reply);
+    const QHash<QString, const Json*> entries = batchEntries(reply);
     QList<OrderBatchOutcome> outcomes;
     for (const OutboxItem& row : rows) {
-        const auto entry = entries.constFind(row.clientUuid);
-        outcomes.append(outcomeOf(row, entry == entries.constEnd() ? nullptr : &*entry));
+        outcomes.append(outcomeOf(row, entries.value(row.clientUuid, nullptr)));
     }
     co_await whileAlive(_owner, _localOrders.applyBatchOutcomes(std::move(outcomes)));
 }
@@ -675,10 +701,16 @@ QCoro::Task<std::optional<Json>> OutboxActionSender::_unsealedOrGiveUp(const Out
     try {
         co_return _pinSealer.unsealPins(row.payload);
     } catch (const SealedPinError&) {
-        logWarning(QStringLiteral("%1 %2: %3").arg(row.actionType, row.clientUuid, unopenablePinMessage));
+        // Given up below: a handler cannot wait.
     }
-    co_await _mark(row.clientUuid, OutboxStatuses::deadLetter, unopenablePinMessage);
+    co_await _giveUp(row);
     co_return std::nullopt;
+}
+
+QCoro::Task<> OutboxActionSender::_giveUp(const OutboxItem& row)
+{
+    logWarning(QStringLiteral("%1 %2: %3").arg(row.actionType, row.clientUuid, unopenablePinMessage));
+    co_await _mark(row.clientUuid, OutboxStatuses::deadLetter, unopenablePinMessage);
 }
 
 QCoro::Task<> OutboxActionSender::_mark(QString clientUuid, QString status, std::optional<QString> errorMessage)

@@ -86,6 +86,8 @@ private:
 
     // The payload with its PINs opened, or none after giving the row up.
     QCoro::Task<std::optional<Json>> _unsealedOrGiveUp(const OutboxItem& row);
+    // Marks a row whose stored PIN cannot be opened as given up.
+    QCoro::Task<> _giveUp(const OutboxItem& row);
     QCoro::Task<> _mark(QString clientUuid, QString status, std::optional<QString> errorMessage = std::nullopt);
 
     QPointer<const QObject> _owner;

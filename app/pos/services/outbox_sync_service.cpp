@@ -6,6 +6,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/json_read.h"
+#include "core/utils/off_loop.h"
 #include "core/utils/while_alive.h"
 #include "pos/providers/connectivity_provider.h"
 #include "pos/repositories/local_order_repository.h"
@@ -282,11 +283,15 @@ QCoro::Task<> OutboxSyncService::_pullOrders()
     qDebug().noquote() << QStringLiteral("ℹ️ [OutboxSyncService]: order pull skipped: %1").arg(failure);
 }
 
+// The orders are read off the event loop: a page of orders with their lines
+// takes milliseconds to read and to let go of.
 QCoro::Task<> OutboxSyncService::_pullInto(Json query)
 {
-    const Json reply = co_await whileAlive(this, _api.get(ordersPath, std::move(query)));
-    QList<OrderSummary> orders =
-        JsonRead::readObjectList<OrderSummary>(JsonRead::unwrapData(reply), "orders", &OrderSummary::fromJson);
+    Json reply = co_await whileAlive(this, _api.get(ordersPath, std::move(query)));
+    auto read = [reply = std::move(reply)] {
+        return JsonRead::readObjectList<OrderSummary>(JsonRead::unwrapData(reply), "orders", &OrderSummary::fromJson);
+    };
+    QList<OrderSummary> orders = co_await whileAlive(this, offLoop(std::move(read)));
     if (!orders.isEmpty()) {
         co_await whileAlive(this, _localOrders.upsertRemoteOrders(std::move(orders)));
     }

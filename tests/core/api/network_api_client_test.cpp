@@ -59,6 +59,21 @@ test::ScriptedReply cutOff(test::ScriptedReply reply)
     return reply;
 }
 
+// A drain's batch: more values than are written or read on the event loop.
+Json manyOrders()
+{
+    Json orders = Json::array();
+    for (int number = 0; number < 1500; ++number) {
+        orders.push_back({{"client_uuid", "ord_" + std::to_string(number)}, {"total", 1450.5}});
+    }
+    return Json{{"orders", std::move(orders)}};
+}
+
+QByteArray manyOrdersText()
+{
+    return QByteArray::fromStdString(manyOrders().dump());
+}
+
 test::ScriptedReply dropped()
 {
     test::ScriptedReply reply;
@@ -127,27 +142,28 @@ TEST_P(Operations, SendTheirRequestAndYieldTheBody)
 
 INSTANTIATE_TEST_SUITE_P(
     All, Operations,
-    ::testing::Values(OperationCase{"get with query parameters",
-                                    [](ApiClient& api) {
-                                        return api.get("/customers", {{"q", "Ali Raza"}, {"limit", 50}});
-                                    },
-                                    "GET", "/customers", "q=Ali%20Raza&limit=50", ""},
-                      OperationCase{"post with a body",
-                                    [](ApiClient& api) {
-                                        return api.post("/orders", Json{{"client_uuid", "ord_1"}, {"total", 12.5}});
-                                    },
-                                    "POST", "/orders", "", R"({"client_uuid":"ord_1","total":12.5})"},
-                      OperationCase{"post without a body",
-                                    [](ApiClient& api) { return api.post("/system/switch-location"); }, "POST",
-                                    "/system/switch-location", "", ""},
-                      OperationCase{"put",
-                                    [](ApiClient& api) {
-                                        return api.put(ApiEndpoints::customerDetails(503), {{"name", "Ali"}});
-                                    },
-                                    "PUT", "/customers/503", "", R"({"name":"Ali"})"},
-                      OperationCase{"delete",
-                                    [](ApiClient& api) { return api.del(ApiEndpoints::approvalDetails(314)); },
-                                    "DELETE", "/approvals/314", "", ""}));
+    ::testing::Values(
+        OperationCase{"get with query parameters",
+                      [](ApiClient& api) {
+                          return api.get("/customers", {{"q", "Ali Raza"}, {"limit", 50}});
+                      },
+                      "GET", "/customers", "q=Ali%20Raza&limit=50", ""},
+        OperationCase{"post with a body",
+                      [](ApiClient& api) {
+                          return api.post("/orders", Json{{"client_uuid", "ord_1"}, {"total", 12.5}});
+                      },
+                      "POST", "/orders", "", R"({"client_uuid":"ord_1","total":12.5})"},
+        OperationCase{"post with a batch's body", [](ApiClient& api) { return api.post("/orders/sync", manyOrders()); },
+                      "POST", "/orders/sync", "", manyOrdersText()},
+        OperationCase{"post without a body", [](ApiClient& api) { return api.post("/system/switch-location"); }, "POST",
+                      "/system/switch-location", "", ""},
+        OperationCase{"put",
+                      [](ApiClient& api) {
+                          return api.put(ApiEndpoints::customerDetails(503), {{"name", "Ali"}});
+                      },
+                      "PUT", "/customers/503", "", R"({"name":"Ali"})"},
+        OperationCase{"delete", [](ApiClient& api) { return api.del(ApiEndpoints::approvalDetails(314)); }, "DELETE",
+                      "/approvals/314", "", ""}));
 
 struct BodyCase {
     const char* name;
@@ -170,13 +186,14 @@ TEST_P(ReplyBodies, AreDecodedByContentType)
     EXPECT_EQ(test::await(api.get("/catalog")), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, ReplyBodies,
-                         ::testing::Values(BodyCase{"array", jsonReply(200, Json::array({1, 2})), Json::array({1, 2})},
-                                           BodyCase{"empty JSON body", rawReply(200, QByteArray()), nullptr},
-                                           BodyCase{"JSON with a charset",
-                                                    rawReply(200, R"({"a":1})", "application/json; charset=utf-8"),
-                                                    Json{{"a", 1}}},
-                                           BodyCase{"text", rawReply(200, "pong", "text/plain"), "pong"}));
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, ReplyBodies,
+    ::testing::Values(BodyCase{"array", jsonReply(200, Json::array({1, 2})), Json::array({1, 2})},
+                      BodyCase{"empty JSON body", rawReply(200, QByteArray()), nullptr},
+                      BodyCase{"JSON with a charset", rawReply(200, R"({"a":1})", "application/json; charset=utf-8"),
+                               Json{{"a", 1}}},
+                      BodyCase{"text", rawReply(200, "pong", "text/plain"), "pong"},
+                      BodyCase{"a page of orders", rawReply(200, manyOrdersText()), manyOrders()}));
 
 TEST_F(NetworkApiClientTest, SendsTheTenantHostAndTheConfiguredHeadersToTheServer)
 {
@@ -251,6 +268,8 @@ INSTANTIATE_TEST_SUITE_P(
                     std::nullopt},
         FailureCase{"success labelled JSON that is not JSON", rawReply(200, "{\"data\": [1, 2"), 200, "NETWORK_ERROR",
                     networkMessage, std::nullopt},
+        FailureCase{"a page of orders that is not JSON", rawReply(200, manyOrdersText().chopped(1)), 200,
+                    "NETWORK_ERROR", networkMessage, std::nullopt},
         FailureCase{"reply cut off midway", cutOff(jsonReply(200, {{"data", {{"token", "stf_7_0123456789abcdef"}}}})),
                     200, "NETWORK_ERROR", networkMessage, std::nullopt},
         FailureCase{"connection dropped before any reply", dropped(), std::nullopt, "NETWORK_ERROR", networkMessage,

@@ -176,3 +176,18 @@ TEST_F(StaffAvatarSwitcherTest, TheSelectedAvatarIsAccentFilledAndManagersCarryT
     EXPECT_TRUE(isClose(badge(shown[0]), colors.warning)) << badge(shown[0]).name().toStdString();
     EXPECT_FALSE(isClose(badge(shown[2]), colors.warning)) << badge(shown[2]).name().toStdString();
 }
+
+// A selection made before the strip is shown is drawn at once, with no easing
+// left to run.
+TEST_F(StaffAvatarSwitcherTest, ASelectionMadeWhileHiddenShowsAtOnce)
+{
+    StaffAvatarSwitcher* switcher = strip(team);
+    switcher->hide();
+
+    switcher->setSelected(team[2]);
+    switcher->show();
+
+    QAbstractButton* selected = tiles(switcher)[2];
+    EXPECT_TRUE(
+        isClose(pixel(selected, QPoint(selected->width() / 2 - 18, 2 + 26)), KestroColorsExtension::light().accent));
+}

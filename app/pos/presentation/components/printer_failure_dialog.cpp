@@ -1,35 +1,39 @@
 #include "pos/presentation/components/printer_failure_dialog.h"
 
+#include "core/controls/icon_view.h"
 #include "core/controls/kestro_async_button.h"
 #include "core/controls/kestro_badge.h"
+#include "core/controls/themed_label.h"
+#include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
 #include "core/theme/kestro_colors_build_context.h"
+#include "pos/presentation/components/error_box.h"
 #include "ui/dialog_route.h"
 #include "ui/navigator.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include <utility>
 
-static QLabel* label(const QString& text, const QString& objectName, const TextStyle& style, QWidget* parent)
+static constexpr int headerIconSize = 28;
+static constexpr int bodyIconSize = 20;
+
+static constexpr double cornerRadius = 16;
+
+// Colours by role, so the dialog follows whichever theme is in force where it
+// is shown (it is built before it has a place).
+static QLabel* label(const QString& text, const QString& objectName, const TextStyle& style, KestroColorRole color,
+                     QWidget* parent)
 {
-    auto* created = new QLabel(text, parent);
+    auto* created = new ThemedLabel(text, style, color, parent);
     created->setObjectName(objectName);
-    created->setFont(style.font());
     created->setWordWrap(true);
     return created;
-}
-
-static void paintWith(QWidget& widget, const QColor& background, const QColor& text)
-{
-    QPalette palette = widget.palette();
-    palette.setColor(QPalette::Window, background);
-    palette.setColor(QPalette::WindowText, text);
-    widget.setPalette(palette);
-    widget.setAutoFillBackground(true);
 }
 
 PrinterFailureDialog::PrinterFailureDialog(QList<DiscoveredPrinter> availablePrinters, PrintDispatchResult result,
@@ -51,16 +55,42 @@ PrinterFailureDialog::PrinterFailureDialog(QList<DiscoveredPrinter> availablePri
 
 QWidget* PrinterFailureDialog::_buildHeader()
 {
-    const KestroColorsExtension colors = KestroColorsBuildContext::colors(this);
-    auto* header = new QWidget(this);
-    paintWith(*header, colors.dangerBackground, colors.danger);
-    auto* layout = new QVBoxLayout(header);
-    layout->setContentsMargins(24, 20, 24, 16);
-    layout->addWidget(label(QStringLiteral("Printing Failed"), QStringLiteral("printerFailureTitle"),
-                            AppTypography::titleLarge(colors.danger), header));
-    layout->addWidget(
-        label(_controller.jobTitle(), QStringLiteral("printerFailureJobTitle"), AppTypography::bodyMedium(), header));
+    _header = new QWidget(this);
+    QWidget* header = _header;
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(24, 20, 24, 16);
+    row->setSpacing(14);
+    auto* icon = new IconView(QStringLiteral("print_disabled"), headerIconSize, &KestroColorsExtension::danger, header);
+    icon->setObjectName(QStringLiteral("printerFailureIcon"));
+    row->addWidget(icon, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(label(QStringLiteral("Printing Failed"), QStringLiteral("printerFailureTitle"),
+                           AppTypography::titleLarge(), &KestroColorsExtension::danger, header));
+    texts->addWidget(label(_controller.jobTitle(), QStringLiteral("printerFailureJobTitle"),
+                           AppTypography::bodyMedium(), &KestroColorsExtension::textPrimary, header));
+    row->addLayout(texts, 1);
     return header;
+}
+
+// A card in the surface colour whose header band is tinted with the danger
+// colour.
+void PrinterFailureDialog::paintEvent(QPaintEvent* event)
+{
+    Q_UNUSED(event);
+    const KestroColorsExtension colors = KestroColorsBuildContext::colors(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath card;
+    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
+    painter.fillPath(card, colors.surface);
+    painter.save();
+    painter.setClipPath(card);
+    QColor tint = colors.danger;
+    tint.setAlphaF(0.12);
+    painter.fillRect(QRect(0, 0, width(), _header->geometry().bottom() + 1), tint);
+    painter.restore();
+    painter.setPen(QPen(colors.border, 1));
+    painter.drawPath(card);
 }
 
 QWidget* PrinterFailureDialog::_buildBody()
@@ -72,8 +102,10 @@ QWidget* PrinterFailureDialog::_buildBody()
     layout->setSpacing(10);
 
     auto* printerRow = new QHBoxLayout();
+    printerRow->addWidget(
+        new IconView(QStringLiteral("print"), bodyIconSize, &KestroColorsExtension::textSecondary, body));
     printerRow->addWidget(label(_controller.printerName(), QStringLiteral("printerFailurePrinterName"),
-                                AppTypography::titleSmall(), body));
+                                AppTypography::titleSmall(), &KestroColorsExtension::textPrimary, body));
     if (const std::optional<QString> transport = _controller.transportLabel()) {
         auto* badge = new KestroBadge(*transport, KestroBadgeVariant::neutral, body);
         badge->setObjectName(QStringLiteral("printerFailureTransportBadge"));
@@ -82,22 +114,24 @@ QWidget* PrinterFailureDialog::_buildBody()
     printerRow->addStretch();
     layout->addLayout(printerRow);
     if (const std::optional<QString> address = _controller.addressLine()) {
-        layout->addWidget(label(*address, QStringLiteral("printerFailureAddress"),
-                                AppTypography::bodySmall(colors.textSecondary), body));
+        layout->addWidget(label(*address, QStringLiteral("printerFailureAddress"), AppTypography::bodySmall(),
+                                &KestroColorsExtension::textSecondary, body));
     }
 
-    _error = label(QString(), QStringLiteral("printerFailureError"), AppTypography::bodyMedium(colors.danger), body);
-    _error->setMargin(12);
-    paintWith(*_error, colors.dangerBackground, colors.danger);
+    _error = new ErrorBox(body);
+    _error->setObjectName(QStringLiteral("printerFailureError"));
     layout->addWidget(_error);
 
     if (!_controller.backupCandidates().isEmpty()) {
         layout->addWidget(label(QStringLiteral("Reroute to Backup Printer:"),
-                                QStringLiteral("printerFailureBackupCaption"), AppTypography::labelMedium(), body));
+                                QStringLiteral("printerFailureBackupCaption"), AppTypography::labelMedium(),
+                                &KestroColorsExtension::textPrimary, body));
         _backups = new QComboBox(body);
         _backups->setObjectName(QStringLiteral("printerFailureBackupPicker"));
         for (const DiscoveredPrinter& printer : _controller.backupCandidates()) {
-            _backups->addItem(PrinterFailureDialogController::candidateText(printer));
+            _backups->addItem(
+                AppIcons::icon(PrinterFailureDialogController::candidateIcon(printer), colors.textSecondary),
+                PrinterFailureDialogController::candidateText(printer));
         }
         connect(_backups, &QComboBox::activated, this, [this](int index) { _controller.selectBackup(index); });
         layout->addWidget(_backups);
@@ -122,12 +156,14 @@ QWidget* PrinterFailureDialog::_buildActions()
         _sendToBackup = new KestroAsyncButton(_controller.sendToBackupLabel(), bar);
         _sendToBackup->setObjectName(QStringLiteral("printerFailureSendToBackupButton"));
         _sendToBackup->setVariant(KestroButtonVariant::outline);
+        _sendToBackup->setIcon(AppIcons::icon(QStringLiteral("alt_route")));
         _sendToBackup->setOnPressed([this] { return _controller.sendToBackup(); });
         layout->addWidget(_sendToBackup);
     }
 
     _retry = new KestroAsyncButton(_controller.retryLabel(), bar);
     _retry->setObjectName(QStringLiteral("printerFailureRetryButton"));
+    _retry->setIcon(AppIcons::icon(QStringLiteral("refresh")));
     _retry->setOnPressed([this] { return _controller.retry(); });
     layout->addWidget(_retry);
     return bar;
@@ -142,7 +178,7 @@ void PrinterFailureDialog::_render(const PrinterFailureDialogState& state)
         return;
     }
     const bool isBusy = _controller.isBusy();
-    _error->setText(_controller.errorText());
+    _error->setMessage(_controller.errorText());
     _dismiss->setEnabled(!isBusy);
     _retry->setText(_controller.retryLabel());
     _retry->setEnabled(!isBusy);

@@ -8,6 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
+class ErrorBox;
 class KestroAsyncButton;
 class KestroBadge;
 class QComboBox;
@@ -33,6 +34,9 @@ public:
 
     PrinterFailureDialogController& controller() { return _controller; }
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     QWidget* _buildHeader();
     QWidget* _buildBody();
@@ -40,7 +44,8 @@ private:
     void _render(const PrinterFailureDialogState& state);
 
     PrinterFailureDialogController _controller;
-    QLabel* _error = nullptr;
+    QWidget* _header = nullptr;
+    ErrorBox* _error = nullptr;
     QComboBox* _backups = nullptr;
     KestroAsyncButton* _dismiss = nullptr;
     KestroAsyncButton* _sendToBackup = nullptr;

@@ -79,6 +79,11 @@ QString PrinterFailureDialogController::candidateText(const DiscoveredPrinter& p
     return QStringLiteral("%1 (%2)").arg(printer.name, printer.ipAddress);
 }
 
+QString PrinterFailureDialogController::candidateIcon(const DiscoveredPrinter& printer)
+{
+    return printer.transport == PrinterTransportType::network ? QStringLiteral("lan") : QStringLiteral("usb");
+}
+
 bool PrinterFailureDialogController::canSendToBackup() const
 {
     return !_candidates.isEmpty() && state().selectedBackup.has_value();

@@ -38,6 +38,8 @@ public:
     // Every available printer except the failed one (all of them when none failed).
     const QList<DiscoveredPrinter>& backupCandidates() const { return _candidates; }
     static QString candidateText(const DiscoveredPrinter& printer);
+    // The icon a candidate is listed with: a network one, else USB.
+    static QString candidateIcon(const DiscoveredPrinter& printer);
     bool canSendToBackup() const;
     bool isBusy() const;
     QString retryLabel() const;

@@ -1,6 +1,9 @@
 #include "pos/presentation/components/printer_failure_dialog.h"
 
+#include "core/controls/icon_view.h"
 #include "core/controls/kestro_async_button.h"
+#include "core/theme/app_icons.h"
+#include "pos/presentation/components/error_box.h"
 #include "pos/providers/printer_dispatch_provider.h"
 #include "pos/services/printer/dispatch/printer_order_dispatcher.h"
 #include "pos/services/printer/dispatch/printing_fixture.h"
@@ -97,7 +100,7 @@ TEST_F(PrinterFailureDialogTest, AFailedReceiptOpensTheDialogAndRetryPrintsTheSa
     EXPECT_LT(elapsed.elapsed(), 4000);
     EXPECT_EQ(failed.error(), timedOut);
     ASSERT_NE(dialog(), nullptr);
-    EXPECT_EQ(dialog()->findChild<QLabel*>("printerFailureError")->text(), timedOut);
+    EXPECT_EQ(dialog()->findChild<ErrorBox*>("printerFailureError")->message(), timedOut);
     EXPECT_EQ(dialog()->findChild<QLabel*>("printerFailureJobTitle")->text(),
               QStringLiteral("Customer Receipt (INV-1001)"));
 
@@ -131,7 +134,7 @@ TEST_F(PrinterFailureDialogTest, AFailedRetryShowsItsErrorAndKeepsTheDialogOpen)
 
     ASSERT_NE(dialog(), nullptr);
     EXPECT_FALSE(_outcome.has_value());
-    EXPECT_EQ(dialog()->findChild<QLabel*>("printerFailureError")->text(), timedOut);
+    EXPECT_EQ(dialog()->findChild<ErrorBox*>("printerFailureError")->message(), timedOut);
     auto* retry = dialog()->findChild<KestroAsyncButton*>("printerFailureRetryButton");
     EXPECT_TRUE(retry->isEnabled());
     EXPECT_EQ(retry->text(), QStringLiteral("Retry Print"));
@@ -163,6 +166,33 @@ TEST_F(PrinterFailureDialogTest, OnlyTheFailedPrinterLeavesNoWayToABackup)
     EXPECT_EQ(alone->findChild<QWidget*>("printerFailureSendToBackupButton"), nullptr);
     EXPECT_EQ(alone->findChild<QLabel*>("printerFailureAddress")->text(),
               QStringLiteral("Address: 127.0.0.1:%1 (80mm (64 Columns))").arg(_deadPort));
+}
+
+// Every mark on the dialog is an icon of the font, not a blank or a letter:
+// the disabled printer in the header, the printer, the error, a network or
+// USB mark per backup, and the two ways out.
+TEST_F(PrinterFailureDialogTest, ItsMarksAreIconsOfTheFont)
+{
+    DiscoveredPrinter usb = branchPrinter(13, "Bar", _backup.port());
+    usb.transport = PrinterTransportType::usb;
+    const PrintDispatchResult failed = PrintDispatchResult::failure(
+        timedOut, PrinterRoleSlot::cashier, branchPrinter(11, "Counter", _deadPort), QByteArray("x"));
+    auto* shown = new PrinterFailureDialog({*failed.printer(), branchPrinter(12, "Pass", _backup.port()), usb}, failed,
+                                           {}, {}, _screen);
+
+    EXPECT_EQ(shown->findChild<IconView*>("printerFailureIcon")->name(), QStringLiteral("print_disabled"));
+    for (const IconView* icon : shown->findChildren<IconView*>()) {
+        EXPECT_TRUE(AppIcons::hasIcon(icon->name())) << icon->name().toStdString();
+    }
+    for (const char* name : {"lan", "usb", "alt_route", "refresh"}) { // the picker's and the buttons'
+        EXPECT_TRUE(AppIcons::hasIcon(QString::fromLatin1(name))) << name;
+    }
+    auto* picker = shown->findChild<QComboBox*>("printerFailureBackupPicker");
+    ASSERT_EQ(picker->count(), 2);
+    EXPECT_FALSE(picker->itemIcon(0).isNull());
+    EXPECT_FALSE(picker->itemIcon(1).isNull());
+    EXPECT_FALSE(shown->findChild<KestroAsyncButton*>("printerFailureRetryButton")->icon().isNull());
+    EXPECT_FALSE(shown->findChild<KestroAsyncButton*>("printerFailureSendToBackupButton")->icon().isNull());
 }
 
 } // namespace

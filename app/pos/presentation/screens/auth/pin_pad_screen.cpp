@@ -16,11 +16,13 @@
 #include "pos/presentation/components/brand_mark.h"
 #include "pos/presentation/components/error_box.h"
 #include "pos/presentation/components/page_scroll_area.h"
+#include "pos/presentation/screens/auth/pin_dots.h"
 #include "pos/providers/connectivity_provider.h"
 #include "ui/dialog_route.h"
 #include "ui/first_frame.h"
 #include "ui/route.h"
 
+#include <QDebug>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
@@ -33,9 +35,6 @@ namespace {
 
 const QString source = QStringLiteral("PinPadScreen");
 constexpr int columnMaxWidth = 420;
-constexpr int filledDot = 18;
-constexpr int emptyDot = 14;
-constexpr int dotGap = 16;
 
 QString stationLine(const QString& location, const QString& terminal)
 {
@@ -95,53 +94,6 @@ QWidget* unpairConfirmation()
 
 } // namespace
 
-// The PIN entry as dots: filled for each digit typed, in the danger colour
-// while the last attempt failed.
-class PinDots : public QWidget {
-public:
-    explicit PinDots(QWidget* parent)
-        : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("pinDots"));
-        setFixedHeight(filledDot + 8);
-    }
-
-    void display(int count, int filled, bool isError)
-    {
-        _count = count;
-        _filled = filled;
-        _isError = isError;
-        setMinimumWidth(_count * (filledDot + dotGap));
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        Q_UNUSED(event);
-        const KestroColorsExtension colors = KestroColorsBuildContext::colors(this);
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const double pitch = filledDot + dotGap;
-        double x = (width() - (_count * pitch - dotGap)) / 2.0;
-        for (int i = 0; i < _count; ++i, x += pitch) {
-            const bool isFilled = i < _filled;
-            const double size = isFilled ? filledDot : emptyDot;
-            const QColor fill = isFilled ? (_isError ? colors.danger : colors.accentStrong) : colors.surfaceSubtle;
-            const QColor ring = _isError ? colors.danger : (isFilled ? colors.accentStrong : colors.border);
-            painter.setBrush(fill);
-            painter.setPen(QPen(ring, 2));
-            const QPointF centre(x + filledDot / 2.0, height() / 2.0);
-            painter.drawEllipse(centre, size / 2.0 - 1, size / 2.0 - 1);
-        }
-    }
-
-private:
-    int _count = 4;
-    int _filled = 0;
-    bool _isError = false;
-};
-
 PinPadScreen::PinPadScreen(AuthNotifier& auth, ShiftNotifier& shift, PinPadController::PendingCount pendingOutbox,
                            const TerminalConfigService& config, ConnectivityStatusNotifier& connectivity,
                            AppVersionService& versions, Actions actions, QWidget* parent)
@@ -169,7 +121,11 @@ PinPadScreen::PinPadScreen(AuthNotifier& auth, ShiftNotifier& shift, PinPadContr
     connect(&_connectivity, &NotifierBase::changed, this, &PinPadScreen::_renderConnectivity);
     _render();
     _renderConnectivity();
-    afterFirstFrame(this, source, [&auth] { return auth.loadStaff(); });
+    afterFirstFrame(this, source, [&auth] {
+        // The mark a start-up measurement waits for.
+        qDebug().noquote() << QStringLiteral("🧭 [PinPadScreen]: first frame drawn");
+        return auth.loadStaff();
+    });
 }
 
 QWidget* PinPadScreen::_buildHeader(const TerminalConfigService& config)

@@ -122,6 +122,14 @@ protected:
             test::waitUntil(&auth, &NotifierBase::changed, [&auth] { return !auth.state().availableStaff.isEmpty(); }));
     }
 
+    // The back end's staff list has landed: a load that lands later clears the
+    // error shown on the pad.
+    void waitForLiveStaff()
+    {
+        AuthNotifier& auth = read(authProvider);
+        ASSERT_TRUE(test::waitUntil(&auth, &NotifierBase::changed, [&auth] { return auth.state().isLiveBootstrap; }));
+    }
+
     // Awaited by its outcome: the loading flag alone is also down before the
     // attempt has started.
     bool waitForFailedAttempt()
@@ -223,7 +231,7 @@ TEST_F(KestroPosAppTest, APinRefusedWith403ShowsTheRefusal)
     cacheSeedBootstrap();
     start();
     QWidget* pinPad = top("pinPadScreen");
-    waitForStaff();
+    waitForLiveStaff();
 
     for (const int key : {Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4}) {
         press(pinPad, key);

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "core/utils/json.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <qcoro/qcorotask.h>
+
+namespace test {
+
+// The development back end as a program of its own on a free loopback port.
+// It prints one line per request it answers ("GET /path").
+class DevBackendProcess {
+public:
+    explicit DevBackendProcess(const QString& programPath);
+    ~DevBackendProcess();
+    DevBackendProcess(const DevBackendProcess&) = delete;
+    DevBackendProcess& operator=(const DevBackendProcess&) = delete;
+
+    QString apiBaseUrl() const;
+    // The requests answered so far, oldest first.
+    QStringList requests();
+    // Waits until a request `line` ("GET /api/pos/v1/bootstrap") was answered.
+    bool waitForRequest(const QString& line, int timeoutMs = 10000);
+
+private:
+    QProcess _process;
+    QString _apiBaseUrl;
+    QStringList _requests;
+};
+
+// The folders of one run of Kestro_POS (its own XDG data, config and cache
+// homes), which its credential store's items follow: a new one is a terminal
+// that was never paired, whatever other runs did.
+class ProgramFolder {
+public:
+    ProgramFolder();
+
+    QString path() const;
+    // The environment the program runs in: offscreen, its debug log on
+    // standard error, these folders.
+    QProcessEnvironment environment() const;
+    // Writes `values` as the program's preferences plug-in keeps them.
+    void setPreferences(const Json& values) const;
+    // Stores a secret where the program reading this folder looks for it.
+    QCoro::Task<> storeCredential(QString key, QString value) const;
+    // The seed's tenant and front counter paired here, served by `apiBaseUrl`.
+    QCoro::Task<> pairWithSeedTerminal(QString apiBaseUrl) const;
+
+private:
+    QTemporaryDir _dir;
+};
+
+// Kestro_POS started in `folder`, its standard output and error read together.
+class ProgramRun {
+public:
+    ProgramRun(const QString& programPath, const ProgramFolder& folder);
+    ~ProgramRun();
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+
+    // Reads until the output holds `marker` (true) or the program ends or
+    // `timeoutMs` passes (false).
+    bool waitFor(const QString& marker, int timeoutMs = 30000);
+    QString output() const;
+    // Nanoseconds from the start to the moment `waitFor` last saw its marker.
+    qint64 markerSeenNs() const;
+    // Asks the program to end and waits for it; its exit code.
+    int finish();
+
+private:
+    QProcess _process;
+    QElapsedTimer _sinceStart;
+    QString _output;
+    qint64 _markerSeenNs = 0;
+};
+
+// Whether the session bus has a Secret Service, where the program keeps its
+// tokens across runs (scripts/test provides one).
+bool hasSecretService();
+
+} // namespace test

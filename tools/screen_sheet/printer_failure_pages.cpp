@@ -1,0 +1,89 @@
+#include "printer_failure_pages.h"
+
+#include "sheet_backdrop.h"
+
+#include "core/controls/kestro_async_button.h"
+#include "pos/presentation/components/printer_failure_dialog.h"
+#include "ui/dialog_route.h"
+
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
+
+namespace {
+
+DiscoveredPrinter networkPrinter(const QString& id, const QString& name, const QString& address)
+{
+    DiscoveredPrinter printer;
+    printer.id = id;
+    printer.name = name;
+    printer.transport = PrinterTransportType::network;
+    printer.ipAddress = address;
+    printer.port = 9100;
+    printer.isSaved = true;
+    return printer;
+}
+
+DiscoveredPrinter usbPrinter()
+{
+    DiscoveredPrinter printer;
+    printer.id = QStringLiteral("usb_bar");
+    printer.name = QStringLiteral("Bar Printer");
+    printer.transport = PrinterTransportType::usb;
+    printer.ipAddress = QStringLiteral("TM_T20_Bar");
+    printer.port = 0;
+    printer.paperWidth = PrinterPaperWidth::mm58;
+    return printer;
+}
+
+const DiscoveredPrinter counter =
+    networkPrinter(QStringLiteral("11"), QStringLiteral("Front Counter"), QStringLiteral("192.168.1.50"));
+
+PrintDispatchResult failedReceipt()
+{
+    return PrintDispatchResult::failure(QStringLiteral("Connection timed out after 2.5s. Ensure printer is powered on "
+                                                       "and connected to 192.168.1.50."),
+                                        PrinterRoleSlot::cashier, counter, QByteArray("receipt"),
+                                        QStringLiteral("Customer Receipt (INV-1001)"));
+}
+
+// A retry that is still running when the page is drawn.
+QCoro::Task<PrintDispatchResult> stillPrinting()
+{
+    co_await QCoro::sleepFor(std::chrono::hours(24));
+    co_return failedReceipt();
+}
+
+QCoro::Task<PrintDispatchResult> backupStillPrinting(DiscoveredPrinter printer)
+{
+    Q_UNUSED(printer);
+    co_return co_await stillPrinting();
+}
+
+SheetPage failurePage(const QString& name, QList<DiscoveredPrinter> available, bool isRetrying)
+{
+    return {name, [available, isRetrying](const AppTheme& theme) -> std::unique_ptr<QWidget> {
+                return screenWith(theme, [&available, isRetrying](Navigator& navigator) {
+                    auto* dialog =
+                        new PrinterFailureDialog(available, failedReceipt(), &stillPrinting, &backupStillPrinting);
+                    navigator.push(new DialogRoute(dialog));
+                    if (isRetrying) {
+                        dialog->findChild<KestroAsyncButton*>(QStringLiteral("printerFailureRetryButton"))->click();
+                    }
+                });
+            }};
+}
+
+} // namespace
+
+QList<SheetPage> SheetPages::printerFailure()
+{
+    const QList<DiscoveredPrinter> withBackups{
+        counter, networkPrinter(QStringLiteral("12"), QStringLiteral("Kitchen Pass"), QStringLiteral("192.168.1.51")),
+        usbPrinter()};
+    return {
+        failurePage(QStringLiteral("printer_failure"), withBackups, false),
+        failurePage(QStringLiteral("printer_failure_no_backup"), {counter}, false),
+        failurePage(QStringLiteral("printer_failure_retrying"), withBackups, true),
+    };
+}
