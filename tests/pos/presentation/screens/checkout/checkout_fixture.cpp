@@ -20,7 +20,13 @@
 namespace test {
 
 CheckoutFixture::CheckoutFixture()
+    : CheckoutFixture(_clock)
 {
+}
+
+CheckoutFixture::CheckoutFixture(Clock& clock)
+{
+    container().overrideWithValue<Clock>(clockProvider, clock);
     container().overrideWithValue(connectivityClientProvider, _connectivityClient);
     _bootstrap = await(read(authRepositoryProvider).getBootstrap());
     await(read(localSettingsRepositoryProvider).cacheBootstrap(_bootstrap, 12));

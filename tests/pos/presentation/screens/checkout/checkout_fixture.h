@@ -26,6 +26,8 @@ namespace test {
 class CheckoutFixture : public RegisterFixture {
 protected:
     CheckoutFixture();
+    // Time from `clock` instead of the manual clock (printing waits on real timers).
+    explicit CheckoutFixture(Clock& clock);
     // Lets the orders hub's refresh after a sale finish before its database goes.
     ~CheckoutFixture() override;
 
