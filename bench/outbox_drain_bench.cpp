@@ -20,6 +20,7 @@
 #include "pos/repositories/outbox_repository.h"
 #include "pos/services/outbox_sync_service.h"
 #include "support/await.h"
+#include "support/loop_gap_meter.h"
 #include "support/sample_report.h"
 #include "support/scratch_folder.h"
 
@@ -295,33 +296,6 @@ struct DrainFixture {
     ConnectivityClient monitor{messenger};
     ConnectivityStatusNotifier connectivity{monitor};
     std::unique_ptr<OutboxSyncService> service;
-};
-
-// The longest time between two turns of the event loop while it lives: a
-// 1 ms timer notes how late each of its ticks comes.
-class LoopGapMeter {
-public:
-    LoopGapMeter()
-    {
-        _timer.setTimerType(Qt::PreciseTimer);
-        _timer.setInterval(1);
-        QObject::connect(&_timer, &QTimer::timeout, &_timer, [this] {
-            _longestGapNs = std::max(_longestGapNs, _sinceTick.nsecsElapsed());
-            _sinceTick.restart();
-        });
-        _sinceTick.start();
-        _timer.start();
-    }
-
-    double longestGapMs() const
-    {
-        return static_cast<double>(std::max(_longestGapNs, _sinceTick.nsecsElapsed())) / 1e6;
-    }
-
-private:
-    QTimer _timer;
-    QElapsedTimer _sinceTick;
-    qint64 _longestGapNs = 0;
 };
 
 // The same orders as the drain sends them, in batches of `batchSize`.
