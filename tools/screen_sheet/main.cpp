@@ -97,6 +97,7 @@ int main(int argc, char** argv)
     // started may still be running when a page is done.
     QObject sessions;
     pages += SheetPages::signIn(sessions);
+    pages += SheetPages::checkout(sessions, clock);
 
     const struct {
         const char* name;

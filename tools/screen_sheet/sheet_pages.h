@@ -41,5 +41,9 @@ QList<SheetPage> prompts(SheetCollaborators& collaborators);
 // six dots, a refused PIN, a lockout), each from a sign-in state of its own
 // that `sessions` keeps until it goes.
 QList<SheetPage> signIn(QObject& sessions);
+// The checkout stage in each tender and house-credit state, its discounts,
+// the manager dialog's three views and both success stages, each from a
+// ticket of its own that `sessions` keeps until it goes.
+QList<SheetPage> checkout(QObject& sessions, const Clock& clock);
 
 } // namespace SheetPages

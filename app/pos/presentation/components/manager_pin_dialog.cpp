@@ -27,7 +27,7 @@
 namespace {
 
 const QString source = QStringLiteral("ManagerPinDialog");
-constexpr int padding = 24;
+constexpr int padding = 16;
 constexpr double cornerRadius = 20;
 constexpr int dotSize = 14;
 constexpr int dotGap = 14;
@@ -137,7 +137,9 @@ ManagerPinDialog::ManagerPinDialog(ManagerPinDialogController::Request request,
     _views->addWidget(_buildWaitingRemoteApprovalView());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(padding, padding, padding, padding - 8);
-    layout->addWidget(pageScrollArea(content, this));
+    QScrollArea* scroll = pageScrollArea(content, this);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    layout->addWidget(scroll);
 
     connect(&_controller, &NotifierBase::changed, this, &ManagerPinDialog::_render);
     connect(&_controller, &ManagerPinDialogController::finished, this, &ManagerPinDialog::_close);
@@ -246,6 +248,7 @@ QWidget* ManagerPinDialog::_buildPinEntryView()
     _cancel = button(QStringLiteral("Cancel"), KestroButtonVariant::outline, "managerPinCancelButton", view);
     _cancel->setOnPressed(immediate([this] { _controller.cancel(); }));
     layout->addWidget(_cancel);
+    layout->addStretch();
     return view;
 }
 
@@ -280,6 +283,7 @@ QWidget* ManagerPinDialog::_buildSelectManagerView()
     _backToPin->setIcon(AppIcons::icon(QStringLiteral("arrow_back")));
     _backToPin->setOnPressed(immediate([this] { _controller.backToPinEntry(); }));
     layout->addWidget(_backToPin);
+    layout->addStretch();
     return view;
 }
 
@@ -310,6 +314,7 @@ QWidget* ManagerPinDialog::_buildWaitingRemoteApprovalView()
         button(QStringLiteral("Cancel & Use PIN"), KestroButtonVariant::outline, "cancelRemoteApprovalButton", view);
     cancel->setOnPressed(immediate([this] { _controller.cancelRemoteApproval(); }));
     layout->addWidget(cancel);
+    layout->addStretch();
     return view;
 }
 

@@ -3,10 +3,11 @@
 #include "core/controls/kestro_async_button.h"
 #include "pos/presentation/components/immediate_action.h"
 
-#include <QBoxLayout>
+#include <QGridLayout>
 
-ButtonRow::ButtonRow(QBoxLayout* layout)
+ButtonRow::ButtonRow(QGridLayout* layout, int columns)
     : _layout(layout)
+    , _columns(columns)
 {
 }
 
@@ -27,7 +28,8 @@ void ButtonRow::show(const QStringList& labels, const QString& objectName, const
         button->setObjectName(QStringLiteral("%1%2").arg(objectName).arg(index));
         button->setVariant(KestroButtonVariant::outline);
         button->setOnPressed(immediate([onTap, index] { onTap(index); }));
-        _layout->addWidget(button);
+        button->setExpanded(true);
+        _layout->addWidget(button, index / _columns, index % _columns);
         _buttons.append(button);
     }
 }

@@ -19,6 +19,7 @@
 #include "pos/providers/pos_settings_notifier.h"
 #include "ui/first_frame.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QScrollArea>
@@ -195,10 +196,10 @@ QWidget* CheckoutDrawerStage::_buildCashPanel()
     panel->setObjectName(QStringLiteral("cashPanel"));
     QVBoxLayout* layout = column(panel);
     layout->addWidget(caption(QStringLiteral("QUICK TENDER"), panel));
-    auto* quick = new QHBoxLayout();
+    auto* quick = new QGridLayout();
     quick->setSpacing(6);
     layout->addLayout(quick);
-    _quickAmounts = std::make_unique<ButtonRow>(quick);
+    _quickAmounts = std::make_unique<ButtonRow>(quick, 2);
     _cashReceived =
         label(QString(), AppTypography::titleMedium(), &KestroColorsExtension::textPrimary, "cashReceived", panel);
     _backspace = button(QString(), KestroButtonVariant::outline, "cashBackspaceButton", panel);
@@ -236,10 +237,10 @@ QWidget* CheckoutDrawerStage::_buildCardPanel()
     heading->addWidget(_requiredBadge);
     heading->addStretch();
     section->addLayout(heading);
-    auto* chips = new QVBoxLayout();
+    auto* chips = new QGridLayout();
     chips->setSpacing(6);
     section->addLayout(chips);
-    _partnerChips = std::make_unique<ButtonRow>(chips);
+    _partnerChips = std::make_unique<ButtonRow>(chips, 1);
     _surcharge = label(QString(), AppTypography::bodySmall(), &KestroColorsExtension::warning, "cardSurcharge",
                        _terminalSection);
     section->addWidget(_surcharge);

@@ -37,10 +37,10 @@ QWidget* makeDiscounts(ProviderContainer& container, QWidget* stage, CheckoutDra
     };
     auto panelController = std::make_unique<ManualDiscountPanelController>(
         cart, settings, container.read(managerAuthoriserEntry).make(stage), onChanged);
-    auto* panel = new ManualDiscountPanel(std::move(panelController), cart, settings);
+    auto* panel = new ManualDiscountPanel(std::move(panelController), cart, settings, stage);
     auto accordionController =
         std::make_unique<DiscountsAccordionController>(cart, container.read(orderRepositoryProvider), onChanged);
-    return new DiscountsAccordion(std::move(accordionController), cart, settings, panel);
+    return new DiscountsAccordion(std::move(accordionController), cart, settings, panel, stage);
 }
 
 CheckoutDrawerStage::Parts makeDrawerParts(ProviderContainer& container, QWidget* stage,

@@ -13,6 +13,7 @@
 #include "pos/providers/cart_notifier.h"
 #include "pos/providers/pos_settings_notifier.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QToolButton>
@@ -59,20 +60,16 @@ ManualDiscountPanel::ManualDiscountPanel(std::unique_ptr<ManualDiscountPanelCont
     _error->setObjectName(QStringLiteral("manualDiscountError"));
     _error->setWordWrap(true);
     layout->addWidget(_error);
-    auto* chipRow = new QHBoxLayout();
-    chipRow->setSpacing(6);
-    auto* chips = new QHBoxLayout();
+    auto* chips = new QGridLayout();
     chips->setSpacing(6);
-    chipRow->addLayout(chips);
-    layout->addLayout(chipRow);
-    _chips = std::make_unique<ButtonRow>(chips);
+    layout->addLayout(chips);
+    _chips = std::make_unique<ButtonRow>(chips, 3);
     _clear = new KestroAsyncButton(QStringLiteral("Clear"), this);
     _clear->setObjectName(QStringLiteral("manualDiscountClearChip"));
     _clear->setVariant(KestroButtonVariant::outline);
     _clear->setIcon(AppIcons::icon(QStringLiteral("close")));
     _clear->setOnPressed([this] { return _controller->clear(); });
-    chipRow->addWidget(_clear);
-    chipRow->addStretch();
+    layout->addWidget(_clear, 0, Qt::AlignLeft);
     layout->addWidget(_buildAppliedLine());
 
     connect(_controller.get(), &NotifierBase::changed, this, &ManualDiscountPanel::_render);
