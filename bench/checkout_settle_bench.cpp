@@ -36,7 +36,7 @@ Json printerJson(qint64 id, quint16 port)
 class SettleFixture : public test::CheckoutFixture {
 public:
     SettleFixture()
-        : CheckoutFixture(realTimers())
+        : CheckoutFixture(&realTimers())
     {
         _backend.setReply(
             QStringLiteral("GET"), QStringLiteral("/printers/topology"),

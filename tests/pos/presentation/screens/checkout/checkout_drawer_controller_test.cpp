@@ -4,6 +4,7 @@
 #include "core/utils/currency_formatter.h"
 #include "pos/providers/cart_notifier.h"
 #include "pos/providers/seed_menu_items.h"
+#include "pos/providers/shift_notifier.h"
 #include "pos/providers/storage_provider.h"
 #include "support/await.h"
 #include "support/qstring_printer.h"
@@ -299,4 +300,24 @@ TEST_F(CheckoutDrawerControllerTest, TheStageGoneDuringADialogEndsSettleSilently
     test::await(std::move(pressed));
     EXPECT_TRUE(orderRequests().isEmpty());
     EXPECT_TRUE(_completed.empty());
+}
+
+// The shift this terminal opened while the back end failed.
+class CheckoutOnLocalShiftTest : public test::CheckoutFixture {
+protected:
+    CheckoutOnLocalShiftTest()
+        : CheckoutFixture(nullptr, ShiftOpening::localOnly)
+    {
+    }
+};
+
+TEST_F(CheckoutOnLocalShiftTest, AShiftTheBackEndHasNotNumberedNeverReachesItAndTheSaleCompletesOffline)
+{
+    ASSERT_FALSE(read(shiftProvider).state().activeShift->serverShiftId.has_value());
+    add(test::karahi);
+    const auto stage = openStage();
+    test::await(stage->submit());
+    ASSERT_EQ(_completed.size(), 1u);
+    EXPECT_TRUE(_completed.front().isOffline);
+    EXPECT_TRUE(orderRequests().isEmpty());
 }

@@ -19,14 +19,11 @@
 
 namespace test {
 
-CheckoutFixture::CheckoutFixture()
-    : CheckoutFixture(_clock)
+CheckoutFixture::CheckoutFixture(Clock* realTimers, ShiftOpening shiftOpening)
 {
-}
-
-CheckoutFixture::CheckoutFixture(Clock& clock)
-{
-    container().overrideWithValue<Clock>(clockProvider, clock);
+    if (realTimers != nullptr) {
+        container().overrideWithValue<Clock>(clockProvider, *realTimers);
+    }
     container().overrideWithValue(connectivityClientProvider, _connectivityClient);
     _bootstrap = await(read(authRepositoryProvider).getBootstrap());
     await(read(localSettingsRepositoryProvider).cacheBootstrap(_bootstrap, 12));
@@ -37,6 +34,9 @@ CheckoutFixture::CheckoutFixture(Clock& clock)
     AuthNotifier& auth = read(authProvider);
     EXPECT_TRUE(waitUntil(&auth, &NotifierBase::changed, [&auth] { return !auth.state().availableStaff.isEmpty(); }));
     auth.selectStaff(auth.state().availableStaff.first());
+    if (shiftOpening == ShiftOpening::localOnly) {
+        _backend.queueReply(QStringLiteral("POST"), QStringLiteral("/shifts"), ScriptedReply{.status = 503});
+    }
     EXPECT_TRUE(await(read(shiftProvider).openShift(5000)));
     ConnectivityStatusNotifier& connectivity = read(connectivityStatusProvider);
     EXPECT_TRUE(waitUntil(&connectivity, &NotifierBase::changed,

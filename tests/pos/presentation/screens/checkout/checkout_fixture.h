@@ -25,9 +25,15 @@ namespace test {
 // and the platform reporting no link.
 class CheckoutFixture : public RegisterFixture {
 protected:
-    CheckoutFixture();
-    // Time from `clock` instead of the manual clock (printing waits on real timers).
-    explicit CheckoutFixture(Clock& clock);
+    // How the fixture's shift was opened.
+    enum class ShiftOpening {
+        online,    // the back end numbered it
+        localOnly, // the back end failed: only this terminal knows it
+    };
+
+    // Time from `realTimers` when given instead of the manual clock (printing
+    // waits on real timers).
+    explicit CheckoutFixture(Clock* realTimers = nullptr, ShiftOpening shiftOpening = ShiftOpening::online);
     // Lets the orders hub's refresh after a sale finish before its database goes.
     ~CheckoutFixture() override;
 

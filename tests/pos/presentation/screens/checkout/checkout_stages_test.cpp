@@ -47,7 +47,7 @@ constexpr qint64 kitchenId = 12;
 class CheckoutStagesTest : public test::CheckoutFixture {
 protected:
     CheckoutStagesTest()
-        : CheckoutFixture(realTimers())
+        : CheckoutFixture(&realTimers())
     {
         container().overrideWith(printerFailurePresenterProvider,
                                  [](ProviderContainer&) { return std::make_unique<PrinterFailureDialogPresenter>(); });
