@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -50,24 +51,29 @@ public:
                          Json{{"cashier_printer_id", 11},
                               {"base_kitchen_printer_id", 12},
                               {"kitchen_routing_mode", "single"}}}}}}});
+    }
+
+    // Rings up the ticket, settles it with a quick amount, then waits for its
+    // receipt and its docket.
+    void settleAndPrint()
+    {
         add(test::karahi);
         add(test::naan, 2);
         add(test::lemonade, 2);
-    }
-
-    // Settle with a quick amount, then wait for the receipt and the docket.
-    void settleAndPrint()
-    {
+        const qsizetype printed = _kitchen.jobs().size();
         const auto stage = openStage();
         stage->chooseQuickAmount(5000);
         test::await(stage->submit());
         for (const test::CapturePrinter* printer : {&_cashier, &_kitchen}) {
             test::waitUntil(printer, &test::CapturePrinter::jobFinished,
-                            [printer] { return !printer->jobs().isEmpty(); });
+                            [printer, printed] { return printer->jobs().size() > printed; });
         }
     }
 
-    bool hasPrintedBoth() const { return !_cashier.jobs().isEmpty() && !_kitchen.jobs().isEmpty(); }
+    bool hasPrintedBoth(qsizetype sales) const
+    {
+        return _cashier.jobs().size() == sales && _kitchen.jobs().size() == sales;
+    }
 
     void TestBody() override { }
 
@@ -76,26 +82,33 @@ private:
     test::CapturePrinter _kitchen;
 };
 
-// One settle of a four-line cash sale against the back end on loopback with
-// its automatic receipt and docket; "longest_stall_ms" is the longest time
-// the event loop did not turn from the press to the docket's last byte.
+// The second settle of a four-line cash sale in a session (the first one
+// also builds the orders hub, the printer topology and the dispatcher),
+// against the back end on loopback, with its automatic receipt and docket;
+// "longest_stall_ms" is the longest time the event loop did not turn from the
+// press to the docket's last byte, over all settles, and "median_stall_ms" the
+// median of each settle's longest (a loaded machine preempts the process now
+// and then).
 void BM_SettleWithAutomaticPrints(benchmark::State& state)
 {
-    double longestStallMs = 0;
+    std::vector<double> stallsMs;
     bool hasPrinted = true;
     for (auto _ : state) {
         state.PauseTiming();
         auto fixture = std::make_unique<SettleFixture>();
+        fixture->settleAndPrint();
         state.ResumeTiming();
         const LoopGapMeter meter;
         fixture->settleAndPrint();
-        longestStallMs = std::max(longestStallMs, meter.longestGapMs());
-        hasPrinted = hasPrinted && fixture->hasPrintedBoth();
+        stallsMs.push_back(meter.longestGapMs());
+        hasPrinted = hasPrinted && fixture->hasPrintedBoth(2);
         state.PauseTiming();
         fixture.reset();
         state.ResumeTiming();
     }
-    state.counters["longest_stall_ms"] = longestStallMs;
+    std::sort(stallsMs.begin(), stallsMs.end());
+    state.counters["longest_stall_ms"] = stallsMs.empty() ? 0 : stallsMs.back();
+    state.counters["median_stall_ms"] = stallsMs.empty() ? 0 : stallsMs[stallsMs.size() / 2];
     state.counters["printed_both"] = hasPrinted ? 1 : 0;
 }
 
