@@ -104,6 +104,7 @@ int main(int argc, char** argv)
     pages += PrinterPages::all(sessions);
     pages += SheetPages::till(sessions);
     pages += SheetPages::printerFailure();
+    pages += SheetPages::checkout(sessions, clock);
 
     const struct {
         const char* name;

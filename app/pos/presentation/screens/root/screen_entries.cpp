@@ -6,7 +6,13 @@
 #include "pos/presentation/screens/customers/customer_khata_otp_dialog.h"
 #include "pos/presentation/screens/printers/printer_settings_sheet.h"
 #include "pos/presentation/screens/shift/till_screens.h"
+#include "pos/presentation/components/manager_pin_authoriser.h"
+#include "pos/presentation/screens/checkout/checkout_stages.h"
+#include "pos/providers/auth_notifier.h"
 #include "pos/providers/config_provider.h"
+#include "pos/providers/connectivity_provider.h"
+#include "pos/providers/pos_settings_notifier.h"
+#include "pos/providers/repository_providers.h"
 #include "pos/services/printer/dispatch/print_dispatch_result.h"
 #include "ui/snack_bar.h"
 
@@ -38,39 +44,6 @@ QCoro::Task<> sayMissing(QWidget* context, const Clock* clock, QString title)
     co_return;
 }
 
-// Refuses every request, saying why, until the manager dialog is built in.
-class MissingManagerAuthoriser : public ManagerAuthoriser {
-public:
-    MissingManagerAuthoriser(QWidget* context, const Clock& clock)
-        : _context(context)
-        , _clock(clock)
-    {
-    }
-
-    QCoro::Task<bool> approve(QString, QString, double) override
-    {
-        _sayMissing();
-        co_return false;
-    }
-
-    QCoro::Task<std::optional<QString>> pinFor(QString, QString, double) override
-    {
-        _sayMissing();
-        co_return std::nullopt;
-    }
-
-    QCoro::Task<std::optional<ManagerAuthorizationResult>> authorise(QString, double) override
-    {
-        _sayMissing();
-        co_return std::nullopt;
-    }
-
-private:
-    void _sayMissing() { SnackBar::showMessage(_context, _clock, missingText(QStringLiteral("Manager approval"))); }
-
-    QWidget* _context;
-    const Clock& _clock;
-};
 
 SheetEntry missingSheet(ProviderContainer& container, const QString& title)
 {
@@ -125,24 +98,16 @@ const Provider<SheetEntry> customerHubSheetEntry{
     }};
 
 const Provider<CheckoutStagesEntry> checkoutStagesEntry{
-    "checkoutStagesEntry", [](ProviderContainer&) {
-        const QString title = QStringLiteral("Checkout");
-        return std::make_unique<CheckoutStagesEntry>(CheckoutStagesEntry{
-            [title](ProviderContainer&, auto, auto) { return missingWidget(QStringLiteral("checkoutStage"), title); },
-            [title](ProviderContainer&, const CheckoutResult&, auto, auto) {
-                return missingWidget(QStringLiteral("checkoutSuccessStage"), title);
-            },
-            [title](ProviderContainer&, const KitchenRoundOutcome&, auto, auto, auto) {
-                return missingWidget(QStringLiteral("kitchenSuccessStage"), title);
-            },
-        });
-    }};
+    "checkoutStagesEntry",
+    [](ProviderContainer&) { return std::make_unique<CheckoutStagesEntry>(CheckoutStages::entry()); }};
 
 const Provider<ManagerAuthoriserEntry> managerAuthoriserEntry{
     "managerAuthoriserEntry", [](ProviderContainer& container) {
-        const Clock* clock = &container.read(clockProvider);
-        return std::make_unique<ManagerAuthoriserEntry>(ManagerAuthoriserEntry{[clock](QWidget* context) {
-            return std::unique_ptr<ManagerAuthoriser>(std::make_unique<MissingManagerAuthoriser>(context, *clock));
+        const ManagerPinDialogServices services{
+            container.read(authRepositoryProvider), container.read(authProvider), container.read(posSettingsProvider),
+            container.read(connectivityStatusProvider), container.read(clockProvider)};
+        return std::make_unique<ManagerAuthoriserEntry>(ManagerAuthoriserEntry{[services](QWidget* context) {
+            return std::unique_ptr<ManagerAuthoriser>(std::make_unique<ManagerPinAuthoriser>(context, services));
         }});
     }};
 

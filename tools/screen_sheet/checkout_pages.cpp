@@ -1,0 +1,327 @@
+#include "sheet_pages.h"
+
+#include "core/api/api_client.h"
+#include "core/api/api_exception.h"
+#include "core/config/terminal_config_service.h"
+#include "core/constants/tenders.h"
+#include "core/models/menu_item.h"
+#include "core/platform/connectivity_client.h"
+#include "core/state/provider_container.h"
+#include "core/storage/in_memory_credential_store.h"
+#include "core/storage/in_memory_preferences_backend.h"
+#include "core/storage/pin_sealer.h"
+#include "core/storage/preferences_store.h"
+#include "engine/messenger.h"
+#include "engine/platform_channels.h"
+#include "pos/presentation/components/manager_pin_dialog.h"
+#include "pos/presentation/screens/checkout/checkout_drawer_stage.h"
+#include "pos/presentation/screens/checkout/checkout_stages.h"
+#include "pos/presentation/screens/checkout/checkout_success_stage.h"
+#include "pos/presentation/screens/checkout/discounts_accordion.h"
+#include "pos/presentation/screens/checkout/kitchen_success_stage.h"
+#include "pos/presentation/screens/checkout/manual_discount_panel.h"
+#include "pos/providers/auth_notifier.h"
+#include "pos/providers/cart_notifier.h"
+#include "pos/providers/config_provider.h"
+#include "pos/providers/connectivity_provider.h"
+#include "pos/providers/pos_settings_notifier.h"
+#include "pos/providers/repository_providers.h"
+#include "pos/providers/startup_objects.h"
+#include "pos/repositories/local_settings_repository.h"
+
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
+
+namespace {
+
+// The settings, tax, card terminals and staff (two managers) of the sheet's branch.
+Json branchBootstrap()
+{
+    const auto member = [](qint64 id, const char* name, const char* role) {
+        return Json{{"id", id}, {"name", name}, {"role", role}};
+    };
+    return Json{{"tenant_id", 12},
+                {"settings", Json{{"card_machine_tracking", "enforced"}}},
+                {"tax", Json{{"is_tax_enabled", true}, {"cash_tax_rate", 16}, {"card_tax_rate", 5}}},
+                {"payment_partners",
+                 Json::array({Json{{"id", 1}, {"name", "Card Machine A"}, {"charge_percentage", 0}},
+                              Json{{"id", 2}, {"name", "Card Machine B"}, {"charge_percentage", 2.5}}})},
+                {"staff",
+                 Json::array({member(7, "Bilal Ahmed", "Cashier"), member(3, "Sana Raza", "Manager"),
+                              member(4, "Usman Ali", "Owner")})}};
+}
+
+Json houseCreditCustomer(bool isEnabled)
+{
+    return Json{{"id", 501},
+                {"name", isEnabled ? "Imran Qureshi" : "Ayesha Malik"},
+                {"telephone", "03001234567"},
+                {"tab_enabled", isEnabled},
+                {"credit_limit", 5000.0},
+                {"current_tab_balance", 1250.0}};
+}
+
+MenuItem item(qint64 id, const char* name, double price)
+{
+    MenuItem menuItem;
+    menuItem.id = id;
+    menuItem.name = QString::fromUtf8(name);
+    menuItem.price = price;
+    return menuItem;
+}
+
+// A back end that answers only a WhatsApp approval request (id 42, still
+// pending); every other call fails at once as a dropped connection.
+class ApprovalsOnlyApi : public ApiClient {
+public:
+    QCoro::Task<Json> send(ApiRequest request) override
+    {
+        if (request.method == QLatin1String("POST") && request.path == QLatin1String("/approvals")) {
+            co_return Json{{"approval_id", 42}, {"expires_in_seconds", 96}};
+        }
+        if (request.path.startsWith(QLatin1String("/approvals/"))) {
+            co_return Json{{"status", "pending"}};
+        }
+        HttpFailure failure;
+        failure.kind = HttpFailureKind::connectionFailed;
+        throw ApiException::fromHttpError(failure);
+    }
+};
+
+class WifiUp : public QObject {
+public:
+    explicit WifiUp(Messenger& messenger)
+    {
+        messenger.setMethodCallHandler(PlatformChannels::connectivity, this, &WifiUp::answer);
+    }
+
+    QCoro::Task<Json> answer(QString method, Json arguments)
+    {
+        Q_UNUSED(method);
+        Q_UNUSED(arguments);
+        co_return Json::array({"wifi"});
+    }
+};
+
+// One ticket at the checkout for one picture. It stays until the sheet ends:
+// the stages drawn from it leave work running that must find it there.
+class CheckoutSession : public QObject {
+public:
+    explicit CheckoutSession(QObject* owner)
+        : QObject(owner)
+        , _preferencesBackend(Json{{"pos_tenant_id", 12}, {"pos_location_id", 1}, {"pos_terminal_id", "1"}})
+    {
+        QCoro::waitFor(_credentials.write(QStringLiteral("pos_device_token"), QStringLiteral("dvt_sheet")));
+        _preferences = QCoro::waitFor(PreferencesStore::open(_preferencesBackend));
+        _config = QCoro::waitFor(TerminalConfigService::create(*_preferences, _credentials));
+        _sealer = QCoro::waitFor(PinSealer::fromCredentialStore(_credentials));
+        StartupObjects{*_preferences, _credentials, *_config, *_sealer}.bindInto(_container);
+        _container.overrideWithValue(apiClientProvider, static_cast<ApiClient&>(_api));
+        _container.overrideWithValue(connectivityClientProvider, _connectivity);
+        const Json bootstrap = branchBootstrap();
+        QCoro::waitFor(_container.read(localSettingsRepositoryProvider).cacheBootstrap(bootstrap, 12));
+        QCoro::waitFor(auth().loadStaff());
+        _container.read(posSettingsProvider).updateFromBootstrap(bootstrap);
+        cart().setTaxFromBootstrap(bootstrap.at("tax"));
+        cart().addItem(item(101, "Chicken Karahi", 1450));
+        cart().addItem(item(301, "Garlic Naan", 150), {}, std::nullopt, 2);
+    }
+
+    ProviderContainer& container() { return _container; }
+    AuthNotifier& auth() { return _container.read(authProvider); }
+    CartNotifier& cart() { return _container.read(cartProvider); }
+
+private:
+    InMemoryPreferencesBackend _preferencesBackend;
+    InMemoryCredentialStore _credentials;
+    std::unique_ptr<PreferencesStore> _preferences;
+    std::unique_ptr<TerminalConfigService> _config;
+    std::unique_ptr<PinSealer> _sealer;
+    ApprovalsOnlyApi _api;
+    Messenger _messenger;
+    WifiUp _wifi{_messenger};
+    ConnectivityClient _connectivity{_messenger};
+    ProviderContainer _container;
+};
+
+std::unique_ptr<QWidget> framed(QWidget* content, QSize size)
+{
+    auto frame = std::make_unique<QWidget>();
+    frame->resize(size);
+    auto* layout = new QVBoxLayout(frame.get());
+    // The picture's size is fixed: the window never follows its content's hints.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+    return frame;
+}
+
+using Arrange = void (*)(CheckoutSession& session, CheckoutDrawerStage& stage);
+
+SheetPage drawer(QObject* sessions, const char* name, QSize size, Arrange arrange)
+{
+    return SheetPage{QString::fromLatin1(name), [sessions, size, arrange](const AppTheme&) -> std::unique_ptr<QWidget> {
+                         auto* session = new CheckoutSession(sessions);
+                         auto* stage = static_cast<CheckoutDrawerStage*>(CheckoutStages::makeCheckoutDrawerStage(
+                             session->container(), [] {}, [](auto&) {}));
+                         arrange(*session, *stage);
+                         return framed(stage, size);
+                     }};
+}
+
+using Steer = void (*)(ManagerPinDialogController& controller);
+
+SheetPage managerDialog(QObject* sessions, const char* name, Steer steer)
+{
+    return SheetPage{QString::fromLatin1(name), [sessions, steer](const AppTheme&) -> std::unique_ptr<QWidget> {
+                         auto* session = new CheckoutSession(sessions);
+                         ProviderContainer& container = session->container();
+                         const ManagerPinDialogServices services{
+                             container.read(authRepositoryProvider), container.read(authProvider),
+                             container.read(posSettingsProvider), container.read(connectivityStatusProvider),
+                             container.read(clockProvider)};
+                         auto* dialog = new ManagerPinDialog({QStringLiteral("Authorize 15% discount (15.0% exceeds "
+                                                                             "cashier threshold of 10%)"),
+                                                              QStringLiteral("discount_tier1_override"), 300, false},
+                                                             services);
+                         steer(dialog->controller());
+                         return framed(dialog, QSize(ManagerPinDialog::maxWidth, 880));
+                     }};
+}
+
+CheckoutResult cashSale()
+{
+    CheckoutResult result;
+    result.orderId = 1042;
+    result.orderNumber = QStringLiteral("INV-2025-001042");
+    result.subtotal = 1750;
+    result.discountAmount = 175;
+    result.taxAmount = 252;
+    result.posFee = 1;
+    result.total = 1827;
+    result.paymentMethod = Tenders::cash;
+    result.amountTendered = 2000;
+    result.changeDue = 173;
+    return result;
+}
+
+QCoro::Task<PrintDispatchResult> neverAnswers()
+{
+    co_await QCoro::sleepFor(std::chrono::hours(1));
+    co_return PrintDispatchResult::notConfigured(QString(), QString(), PrinterRoleSlot::kitchen);
+}
+
+QCoro::Task<PrintDispatchResult> printed()
+{
+    DiscoveredPrinter printer;
+    printer.name = QStringLiteral("Pass");
+    co_return PrintDispatchResult::success(QStringLiteral("Kitchen"), printer, QByteArray("x"),
+                                           PrinterRoleSlot::kitchen);
+}
+
+SheetPage checkoutSuccess(const Clock& clock, const char* name, bool isPrinting)
+{
+    return SheetPage{QString::fromLatin1(name), [&clock, isPrinting](const AppTheme&) -> std::unique_ptr<QWidget> {
+                         auto make = [&clock](QWidget*) {
+                             return std::make_unique<CheckoutSuccessController>(
+                                 cashSale(), 15, clock, [](PrintOrderType) { return neverAnswers(); }, [] {});
+                         };
+                         auto* stage = new CheckoutSuccessStage(make, clock);
+                         stage->controller().firstFrame();
+                         if (isPrinting) {
+                             stage->controller().printDocument(PrintOrderType::receipt);
+                         }
+                         return framed(stage, QSize(380, 880));
+                     }};
+}
+
+SheetPage kitchenSuccess(const Clock& clock, const char* name, bool isPrinted)
+{
+    return SheetPage{QString::fromLatin1(name), [&clock, isPrinted](const AppTheme&) -> std::unique_ptr<QWidget> {
+                         auto controller = std::make_unique<KitchenSuccessController>(
+                             KitchenRoundOutcome{57, QStringLiteral("A12"), 2, 3, QStringLiteral("T4")}, 15, clock,
+                             [] { return printed(); }, [] {});
+                         auto* stage = new KitchenSuccessStage(std::move(controller), clock);
+                         stage->controller().firstFrame();
+                         if (isPrinted) {
+                             QCoro::waitFor(stage->controller().printTokens());
+                         }
+                         return framed(stage, QSize(380, 880));
+                     }};
+}
+
+void expandDiscounts(CheckoutSession& session, CheckoutDrawerStage& stage)
+{
+    auto* accordion = stage.findChild<DiscountsAccordion*>(QStringLiteral("discountsAccordion"));
+    accordion->controller().toggleExpanded();
+    session.cart().applyCoupon(AppliedCoupon{QStringLiteral("SAVE10"), 10, QStringLiteral("P")});
+    QCoro::waitFor(accordion->controller().applyCouponCode(QStringLiteral("expired5")));
+    auto* manual = stage.findChild<ManualDiscountPanel*>(QStringLiteral("manualDiscountPanel"));
+    manual->controller().setMode(QStringLiteral("fixed"));
+    QCoro::waitFor(manual->controller().applyDiscount(100));
+    QCoro::waitFor(manual->controller().applyDiscount(5000));
+}
+
+} // namespace
+
+QList<SheetPage> SheetPages::checkout(QObject& sessions, const Clock& clock)
+{
+    const QSize narrow(380, 880);
+    const QSize sheet(800, 880);
+    return {
+        drawer(&sessions, "checkout_cash", narrow,
+               [](CheckoutSession&, CheckoutDrawerStage& stage) {
+                   stage.controller().pressDigit(QStringLiteral("2"));
+                   stage.controller().pressDigit(QStringLiteral("0"));
+               }),
+        drawer(&sessions, "checkout_cash_wide", sheet, [](CheckoutSession&, CheckoutDrawerStage&) {}),
+        drawer(&sessions, "checkout_card", narrow,
+               [](CheckoutSession&, CheckoutDrawerStage& stage) {
+                   stage.controller().selectTender(Tenders::card);
+                   stage.controller().tapPartner(PaymentPartnerModel{2, QStringLiteral("Card Machine B"), 2.5});
+               }),
+        drawer(&sessions, "checkout_card_required", narrow,
+               [](CheckoutSession&, CheckoutDrawerStage& stage) {
+                   stage.controller().selectTender(Tenders::card);
+                   QCoro::waitFor(stage.controller().submit());
+               }),
+        drawer(&sessions, "checkout_credit_no_customer", narrow,
+               [](CheckoutSession&, CheckoutDrawerStage& stage) { stage.controller().selectTender(Tenders::khata); }),
+        drawer(&sessions, "checkout_credit_not_enabled", narrow,
+               [](CheckoutSession& session, CheckoutDrawerStage& stage) {
+                   session.cart().attachCustomer(houseCreditCustomer(false));
+                   stage.controller().selectTender(Tenders::khata);
+               }),
+        drawer(&sessions, "checkout_credit_over_limit", narrow,
+               [](CheckoutSession& session, CheckoutDrawerStage& stage) {
+                   session.cart().attachCustomer(houseCreditCustomer(true));
+                   session.cart().addItem(item(101, "Chicken Karahi", 1450), {}, std::nullopt, 2);
+                   stage.controller().selectTender(Tenders::khata);
+               }),
+        drawer(&sessions, "checkout_credit_authorized", sheet,
+               [](CheckoutSession& session, CheckoutDrawerStage& stage) {
+                   session.cart().attachCustomer(houseCreditCustomer(true));
+                   stage.controller().selectTender(Tenders::khata);
+               }),
+        drawer(&sessions, "checkout_discounts", narrow, expandDiscounts),
+        drawer(&sessions, "checkout_discounts_wide", sheet, expandDiscounts),
+        managerDialog(&sessions, "manager_pin",
+                      [](ManagerPinDialogController& controller) {
+                          controller.onDigit(QStringLiteral("4"));
+                          controller.onDigit(QStringLiteral("8"));
+                      }),
+        managerDialog(&sessions, "manager_select",
+                      [](ManagerPinDialogController& controller) { controller.onWhatsAppApprovalPressed(); }),
+        managerDialog(&sessions, "manager_waiting",
+                      [](ManagerPinDialogController& controller) {
+                          QCoro::waitFor(controller.dispatchWhatsAppApproval(controller.state().managers.first()));
+                      }),
+        checkoutSuccess(clock, "success_checkout_counting", false),
+        checkoutSuccess(clock, "success_checkout_printing", true),
+        kitchenSuccess(clock, "success_kitchen_counting", false),
+        kitchenSuccess(clock, "success_kitchen_printed", true),
+    };
+}
