@@ -7,6 +7,7 @@
 #include "core/theme/app_typography.h"
 #include "core/theme/kestro_colors_build_context.h"
 #include "pos/presentation/components/error_box.h"
+#include "pos/presentation/components/toggle_switch.h"
 #include "pos/presentation/screens/customers/customer_hub_pieces.h"
 #include "pos/presentation/screens/customers/customer_profile_controller.h"
 #include "pos/providers/pos_settings_notifier.h"
@@ -19,29 +20,6 @@
 #include <QVBoxLayout>
 
 using CustomerHubPieces::label;
-
-ToggleSwitch::ToggleSwitch(QWidget* parent)
-    : QAbstractButton(parent)
-{
-    setCheckable(true);
-    setFixedSize(48, 28);
-    setCursor(Qt::PointingHandCursor);
-}
-
-void ToggleSwitch::paintEvent(QPaintEvent* event)
-{
-    Q_UNUSED(event);
-    const KestroColorsExtension colors = KestroColorsBuildContext::colors(this);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(isChecked() ? colors.accent : colors.border);
-    painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-    const double knob = height() - 6;
-    const double left = isChecked() ? width() - knob - 3 : 3;
-    painter.setBrush(colors.surface);
-    painter.drawEllipse(QRectF(left, 3, knob, knob));
-}
 
 CustomerProfileDialog::CustomerProfileDialog(const CustomerHubSheet::Dependencies& dependencies,
                                              std::optional<CustomerModel> editing, QWidget* parent)

@@ -1,10 +1,8 @@
 #pragma once
 
 #include "core/models/customer_model.h"
-#include "pos/presentation/screens/customers/customer_hub_sheet.h"
-
 #include "pos/presentation/screens/customers/customer_hub_pieces.h"
-#include <QAbstractButton>
+#include "pos/presentation/screens/customers/customer_hub_sheet.h"
 
 #include <QWidget>
 
@@ -19,15 +17,7 @@ class KestroAsyncButton;
 class KestroTextField;
 class ManagerAuthoriser;
 class ThemedLabel;
-
-// A two-state switch drawn as a track and a knob.
-class ToggleSwitch : public QAbstractButton {
-public:
-    explicit ToggleSwitch(QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-};
+class ToggleSwitch;
 
 // The quick-create dialog (no customer given) or the profile editor: name,
 // phone, e-mail and, where house credit is on here, the house-credit switch

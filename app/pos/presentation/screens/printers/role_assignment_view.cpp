@@ -7,13 +7,13 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
 #include "core/utils/detached_task.h"
+#include "pos/presentation/components/toggle_switch.h"
 #include "pos/presentation/screens/printers/printer_choice_box.h"
 #include "pos/presentation/screens/printers/printer_settings_parts.h"
 #include "pos/presentation/screens/printers/segmented_choice.h"
 #include "pos/presentation/screens/printers/success_notice.h"
 #include "pos/presentation/screens/printers/surface_card.h"
 #include "pos/presentation/screens/printers/text_button.h"
-#include "pos/presentation/screens/printers/toggle_switch.h"
 #include "pos/presentation/screens/printers/wrap_layout.h"
 
 #include <QHBoxLayout>

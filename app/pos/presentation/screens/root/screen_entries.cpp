@@ -2,12 +2,12 @@
 
 #include "core/state/provider_container.h"
 #include "core/utils/clock.h"
+#include "pos/presentation/components/manager_pin_authoriser.h"
+#include "pos/presentation/screens/checkout/checkout_stages.h"
 #include "pos/presentation/screens/customers/customer_hub_sheet.h"
 #include "pos/presentation/screens/customers/customer_khata_otp_dialog.h"
 #include "pos/presentation/screens/printers/printer_settings_sheet.h"
 #include "pos/presentation/screens/shift/till_screens.h"
-#include "pos/presentation/components/manager_pin_authoriser.h"
-#include "pos/presentation/screens/checkout/checkout_stages.h"
 #include "pos/providers/auth_notifier.h"
 #include "pos/providers/config_provider.h"
 #include "pos/providers/connectivity_provider.h"
@@ -43,7 +43,6 @@ QCoro::Task<> sayMissing(QWidget* context, const Clock* clock, QString title)
     SnackBar::showMessage(context, *clock, missingText(title));
     co_return;
 }
-
 
 SheetEntry missingSheet(ProviderContainer& container, const QString& title)
 {

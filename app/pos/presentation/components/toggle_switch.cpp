@@ -1,4 +1,4 @@
-#include "pos/presentation/screens/printers/toggle_switch.h"
+#include "pos/presentation/components/toggle_switch.h"
 
 #include "core/controls/control_painting.h"
 #include "core/theme/kestro_colors_build_context.h"
