@@ -1,18 +1,12 @@
 #include "sheet_pages.h"
 
+#include "sheet_terminal.h"
+
 #include "core/api/api_client.h"
 #include "core/api/api_exception.h"
-#include "core/config/terminal_config_service.h"
 #include "core/constants/tenders.h"
 #include "core/models/menu_item.h"
-#include "core/platform/connectivity_client.h"
 #include "core/state/provider_container.h"
-#include "core/storage/in_memory_credential_store.h"
-#include "core/storage/in_memory_preferences_backend.h"
-#include "core/storage/pin_sealer.h"
-#include "core/storage/preferences_store.h"
-#include "engine/messenger.h"
-#include "engine/platform_channels.h"
 #include "pos/presentation/components/manager_pin_dialog.h"
 #include "pos/presentation/screens/checkout/checkout_drawer_stage.h"
 #include "pos/presentation/screens/checkout/checkout_stages.h"
@@ -26,7 +20,6 @@
 #include "pos/providers/connectivity_provider.h"
 #include "pos/providers/pos_settings_notifier.h"
 #include "pos/providers/repository_providers.h"
-#include "pos/providers/startup_objects.h"
 #include "pos/repositories/local_settings_repository.h"
 
 #include <QVBoxLayout>
@@ -91,36 +84,14 @@ public:
     }
 };
 
-class WifiUp : public QObject {
-public:
-    explicit WifiUp(Messenger& messenger)
-    {
-        messenger.setMethodCallHandler(PlatformChannels::connectivity, this, &WifiUp::answer);
-    }
-
-    QCoro::Task<Json> answer(QString method, Json arguments)
-    {
-        Q_UNUSED(method);
-        Q_UNUSED(arguments);
-        co_return Json::array({"wifi"});
-    }
-};
-
 // One ticket at the checkout for one picture. It stays until the sheet ends:
 // the stages drawn from it leave work running that must find it there.
 class CheckoutSession : public QObject {
 public:
     explicit CheckoutSession(QObject* owner)
         : QObject(owner)
-        , _preferencesBackend(Json{{"pos_tenant_id", 12}, {"pos_location_id", 1}, {"pos_terminal_id", "1"}})
+        , _terminal(Json{{"pos_tenant_id", 12}, {"pos_location_id", 1}, {"pos_terminal_id", "1"}}, _api, true)
     {
-        QCoro::waitFor(_credentials.write(QStringLiteral("pos_device_token"), QStringLiteral("dvt_sheet")));
-        _preferences = QCoro::waitFor(PreferencesStore::open(_preferencesBackend));
-        _config = QCoro::waitFor(TerminalConfigService::create(*_preferences, _credentials));
-        _sealer = QCoro::waitFor(PinSealer::fromCredentialStore(_credentials));
-        StartupObjects{*_preferences, _credentials, *_config, *_sealer}.bindInto(_container);
-        _container.overrideWithValue(apiClientProvider, static_cast<ApiClient&>(_api));
-        _container.overrideWithValue(connectivityClientProvider, _connectivity);
         const Json bootstrap = branchBootstrap();
         QCoro::waitFor(_container.read(localSettingsRepositoryProvider).cacheBootstrap(bootstrap, 12));
         QCoro::waitFor(auth().loadStaff());
@@ -135,16 +106,9 @@ public:
     CartNotifier& cart() { return _container.read(cartProvider); }
 
 private:
-    InMemoryPreferencesBackend _preferencesBackend;
-    InMemoryCredentialStore _credentials;
-    std::unique_ptr<PreferencesStore> _preferences;
-    std::unique_ptr<TerminalConfigService> _config;
-    std::unique_ptr<PinSealer> _sealer;
     ApprovalsOnlyApi _api;
-    Messenger _messenger;
-    WifiUp _wifi{_messenger};
-    ConnectivityClient _connectivity{_messenger};
-    ProviderContainer _container;
+    SheetTerminal _terminal;
+    ProviderContainer& _container = _terminal.container();
 };
 
 std::unique_ptr<QWidget> framed(QWidget* content, QSize size)

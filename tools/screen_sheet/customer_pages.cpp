@@ -1,14 +1,11 @@
 #include "sheet_pages.h"
 
+#include "sheet_terminal.h"
+
 #include "core/api/api_client.h"
 #include "core/api/api_exception.h"
 #include "core/api/api_request.h"
-#include "core/config/terminal_config_service.h"
 #include "core/state/provider_container.h"
-#include "core/storage/in_memory_credential_store.h"
-#include "core/storage/in_memory_preferences_backend.h"
-#include "core/storage/pin_sealer.h"
-#include "core/storage/preferences_store.h"
 #include "pos/presentation/screens/customers/customer_hub_sheet.h"
 #include "pos/presentation/screens/customers/customer_khata_otp_controller.h"
 #include "pos/presentation/screens/customers/customer_khata_otp_dialog.h"
@@ -18,7 +15,6 @@
 #include "pos/providers/customer_notifier.h"
 #include "pos/providers/pos_settings_notifier.h"
 #include "pos/providers/repository_providers.h"
-#include "pos/providers/startup_objects.h"
 #include "ui/dialog_route.h"
 #include "ui/navigator.h"
 #include "ui/page_route.h"
@@ -138,12 +134,12 @@ public:
     CustomerSession(CannedApi::Mode mode, QObject* owner)
         : QObject(owner)
         , _api(mode)
+        , _terminal(Json{{"pos_tenant_id", 12},
+                         {"pos_tenant_subdomain", "karahicorner"},
+                         {"pos_location_id", 1},
+                         {"pos_terminal_id", "1"}},
+                    _api)
     {
-        _preferences = QCoro::waitFor(PreferencesStore::open(_preferencesBackend));
-        _config = QCoro::waitFor(TerminalConfigService::create(*_preferences, _credentials));
-        _sealer = QCoro::waitFor(PinSealer::fromCredentialStore(_credentials));
-        StartupObjects{*_preferences, _credentials, *_config, *_sealer}.bindInto(_container);
-        _container.overrideWithValue(apiClientProvider, static_cast<ApiClient&>(_api));
         QCoro::waitFor(customers().searchCustomers(QString()));
     }
 
@@ -176,16 +172,9 @@ public:
     }
 
 private:
-    InMemoryPreferencesBackend _preferencesBackend{Json{{"pos_tenant_id", 12},
-                                                        {"pos_tenant_subdomain", "karahicorner"},
-                                                        {"pos_location_id", 1},
-                                                        {"pos_terminal_id", "1"}}};
-    InMemoryCredentialStore _credentials;
-    std::unique_ptr<PreferencesStore> _preferences;
-    std::unique_ptr<TerminalConfigService> _config;
-    std::unique_ptr<PinSealer> _sealer;
     CannedApi _api;
-    ProviderContainer _container;
+    SheetTerminal _terminal;
+    ProviderContainer& _container = _terminal.container();
 };
 
 // The register stand-in, with sheets on the theme's surface.

@@ -1,14 +1,11 @@
 #include "printer_pages.h"
 
+#include "sheet_terminal.h"
+
 #include "core/api/api_client.h"
 #include "core/api/api_exception.h"
-#include "core/config/terminal_config_service.h"
 #include "core/controls/kestro_text_field.h"
 #include "core/state/provider_container.h"
-#include "core/storage/in_memory_credential_store.h"
-#include "core/storage/in_memory_preferences_backend.h"
-#include "core/storage/pin_sealer.h"
-#include "core/storage/preferences_store.h"
 #include "core/utils/clock.h"
 #include "pos/presentation/screens/printers/printer_settings_sheet.h"
 #include "pos/presentation/screens/printers/station_category_picker_modal.h"
@@ -17,7 +14,6 @@
 #include "pos/providers/printer_discovery_notifier.h"
 #include "pos/providers/printer_topology_notifier.h"
 #include "pos/providers/repository_providers.h"
-#include "pos/providers/startup_objects.h"
 #include "pos/services/printer/discovery/printer_discovery_service.h"
 #include "ui/dialog_route.h"
 #include "ui/navigator.h"
@@ -142,23 +138,19 @@ class PrinterSession : public QObject {
 public:
     PrinterSession(const char* routingMode, QObject* owner)
         : QObject(owner)
-        , _preferencesBackend(Json{{"pos_tenant_id", 12},
-                                   {"pos_tenant_subdomain", "karahicorner"},
-                                   {"pos_location_id", 1},
-                                   {"pos_terminal_id", "1"}})
         , _api(routingMode)
+        , _terminal(Json{{"pos_tenant_id", 12},
+                         {"pos_tenant_subdomain", "karahicorner"},
+                         {"pos_location_id", 1},
+                         {"pos_terminal_id", "1"}},
+                    _api)
     {
-        _preferences = QCoro::waitFor(PreferencesStore::open(_preferencesBackend));
-        _config = QCoro::waitFor(TerminalConfigService::create(*_preferences, _credentials));
-        _sealer = QCoro::waitFor(PinSealer::fromCredentialStore(_credentials));
-        StartupObjects{*_preferences, _credentials, *_config, *_sealer}.bindInto(_container);
-        _container.overrideWithValue(apiClientProvider, static_cast<ApiClient&>(_api));
         _container.overrideWith(printerDiscoveryServiceProvider, [](ProviderContainer&) {
             return std::make_unique<PrinterDiscoveryService>(
                 PrinterDiscoverySettings{.resolveActiveSubnet = [] { return QStringLiteral("127.0.0"); }});
         });
         _discovery = std::make_unique<ShownDiscovery>(_container.read(printerDiscoveryServiceProvider),
-                                                      PrinterLocalStorage(*_preferences));
+                                                      PrinterLocalStorage(_terminal.preferences()));
         QCoro::waitFor(_discovery->init());
         QCoro::waitFor(_container.read(catalogProvider).loadCatalog());
         PrinterTopologyNotifier& roles = _container.read(printerTopologyProvider);
@@ -175,13 +167,9 @@ public:
 private:
     static QCoro::Task<> firstLoadOf(PrinterTopologyNotifier& roles) { co_await roles.firstLoad(); }
 
-    InMemoryPreferencesBackend _preferencesBackend;
-    InMemoryCredentialStore _credentials;
-    std::unique_ptr<PreferencesStore> _preferences;
-    std::unique_ptr<TerminalConfigService> _config;
-    std::unique_ptr<PinSealer> _sealer;
     PrinterSheetApi _api;
-    ProviderContainer _container;
+    SheetTerminal _terminal;
+    ProviderContainer& _container = _terminal.container();
     std::unique_ptr<ShownDiscovery> _discovery;
     const SystemClock _clock;
 };

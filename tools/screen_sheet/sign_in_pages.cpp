@@ -1,26 +1,18 @@
 #include "sheet_pages.h"
 
+#include "sheet_terminal.h"
+
 #include "sheet_backdrop.h"
 
 #include "core/api/api_client.h"
 #include "core/api/api_exception.h"
-#include "core/config/terminal_config_service.h"
 #include "core/controls/kestro_async_button.h"
 #include "core/controls/kestro_text_field.h"
-#include "core/platform/connectivity_client.h"
 #include "core/state/provider_container.h"
-#include "core/storage/in_memory_credential_store.h"
-#include "core/storage/in_memory_preferences_backend.h"
-#include "core/storage/pin_sealer.h"
-#include "core/storage/preferences_store.h"
-#include "engine/messenger.h"
-#include "engine/platform_channels.h"
 #include "pos/presentation/screens/root/start_routes.h"
 #include "pos/providers/auth_notifier.h"
 #include "pos/providers/config_provider.h"
-#include "pos/providers/connectivity_provider.h"
 #include "pos/providers/repository_providers.h"
-#include "pos/providers/startup_objects.h"
 #include "pos/repositories/local_settings_repository.h"
 #include "ui/navigator.h"
 #include "ui/page_route.h"
@@ -70,22 +62,6 @@ public:
     }
 };
 
-// The platform's reachability monitor, answering that Wi-Fi is up.
-class WifiUp : public QObject {
-public:
-    explicit WifiUp(Messenger& messenger)
-    {
-        messenger.setMethodCallHandler(PlatformChannels::connectivity, this, &WifiUp::answer);
-    }
-
-    QCoro::Task<Json> answer(QString method, Json arguments)
-    {
-        Q_UNUSED(method);
-        Q_UNUSED(arguments);
-        co_return Json::array({"wifi"});
-    }
-};
-
 // One terminal's sign-in state for one picture: paired or not, with or without
 // the staff cached, over a database in the sheet's own data folder. It stays
 // until the sheet ends (its owner's end): the screens drawn from it leave
@@ -94,22 +70,14 @@ class SheetSession : public QObject {
 public:
     SheetSession(bool isPaired, bool hasStaff, QObject* owner)
         : QObject(owner)
-        , _preferencesBackend(Json{{"pos_tenant_id", 12},
-                                   {"pos_tenant_subdomain", "karahicorner"},
-                                   {"pos_location_id", 1},
-                                   {"pos_active_location_name", "Gulberg Branch"},
-                                   {"pos_terminal_id", "1"},
-                                   {"pos_active_terminal_name", "Front Counter"}})
+        , _terminal(Json{{"pos_tenant_id", 12},
+                         {"pos_tenant_subdomain", "karahicorner"},
+                         {"pos_location_id", 1},
+                         {"pos_active_location_name", "Gulberg Branch"},
+                         {"pos_terminal_id", "1"},
+                         {"pos_active_terminal_name", "Front Counter"}},
+                    _api, isPaired)
     {
-        if (isPaired) {
-            QCoro::waitFor(_credentials.write(QStringLiteral("pos_device_token"), QStringLiteral("dvt_sheet")));
-        }
-        _preferences = QCoro::waitFor(PreferencesStore::open(_preferencesBackend));
-        _config = QCoro::waitFor(TerminalConfigService::create(*_preferences, _credentials));
-        _sealer = QCoro::waitFor(PinSealer::fromCredentialStore(_credentials));
-        StartupObjects{*_preferences, _credentials, *_config, *_sealer}.bindInto(_container);
-        _container.overrideWithValue(apiClientProvider, static_cast<ApiClient&>(_api));
-        _container.overrideWithValue(connectivityClientProvider, _connectivity);
         LocalSettingsRepository& settings = _container.read(localSettingsRepositoryProvider);
         QCoro::waitFor(settings.cacheBootstrap(hasStaff ? seedStaffBootstrap() : Json{{"staff", Json::array()}}, 12));
         QCoro::waitFor(auth().loadStaff());
@@ -130,16 +98,9 @@ public:
     }
 
 private:
-    InMemoryPreferencesBackend _preferencesBackend;
-    InMemoryCredentialStore _credentials;
-    std::unique_ptr<PreferencesStore> _preferences;
-    std::unique_ptr<TerminalConfigService> _config;
-    std::unique_ptr<PinSealer> _sealer;
     UnreachableApi _api;
-    Messenger _messenger;
-    WifiUp _wifi{_messenger};
-    ConnectivityClient _connectivity{_messenger};
-    ProviderContainer _container;
+    SheetTerminal _terminal;
+    ProviderContainer& _container = _terminal.container();
 };
 
 std::unique_ptr<Navigator> screenOf(SheetSession* session, QWidget* (*make)(ProviderContainer&))

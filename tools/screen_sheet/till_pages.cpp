@@ -1,15 +1,12 @@
 #include "till_pages.h"
 
+#include "sheet_terminal.h"
+
 #include "core/api/api_client.h"
 #include "core/api/api_exception.h"
-#include "core/config/terminal_config_service.h"
 #include "core/controls/kestro_async_button.h"
 #include "core/controls/kestro_text_field.h"
 #include "core/state/provider_container.h"
-#include "core/storage/in_memory_credential_store.h"
-#include "core/storage/in_memory_preferences_backend.h"
-#include "core/storage/pin_sealer.h"
-#include "core/storage/preferences_store.h"
 #include "core/utils/clock.h"
 #include "pos/presentation/screens/shift/blind_count_sheet.h"
 #include "pos/presentation/screens/shift/cash_drop_dialog.h"
@@ -20,7 +17,6 @@
 #include "pos/presentation/screens/shift/z_report_dialog.h"
 #include "pos/providers/config_provider.h"
 #include "pos/providers/shift_notifier.h"
-#include "pos/providers/startup_objects.h"
 #include "ui/dialog_route.h"
 #include "ui/navigator.h"
 #include "ui/page_route.h"
@@ -54,18 +50,14 @@ class TillSession : public QObject {
 public:
     explicit TillSession(QObject* owner)
         : QObject(owner)
-        , _preferencesBackend(Json{{"pos_tenant_id", 12},
-                                   {"pos_tenant_name", "Karahi Corner"},
-                                   {"pos_location_id", 1},
-                                   {"pos_terminal_id", "1"},
-                                   {"pos_active_terminal_name", "Front Counter"},
-                                   {"pos_staff_name", "Bilal Ahmed"}})
+        , _terminal(Json{{"pos_tenant_id", 12},
+                         {"pos_tenant_name", "Karahi Corner"},
+                         {"pos_location_id", 1},
+                         {"pos_terminal_id", "1"},
+                         {"pos_active_terminal_name", "Front Counter"},
+                         {"pos_staff_name", "Bilal Ahmed"}},
+                    _api)
     {
-        _preferences = QCoro::waitFor(PreferencesStore::open(_preferencesBackend));
-        _config = QCoro::waitFor(TerminalConfigService::create(*_preferences, _credentials));
-        _sealer = QCoro::waitFor(PinSealer::fromCredentialStore(_credentials));
-        StartupObjects{*_preferences, _credentials, *_config, *_sealer}.bindInto(_container);
-        _container.overrideWithValue(apiClientProvider, static_cast<ApiClient&>(_api));
     }
 
     ProviderContainer& container() { return _container; }
@@ -74,13 +66,9 @@ public:
     void openShift() { QCoro::waitFor(shift().openShift(7500, std::nullopt, 7, QStringLiteral("Bilal Ahmed"))); }
 
 private:
-    InMemoryPreferencesBackend _preferencesBackend;
-    InMemoryCredentialStore _credentials;
-    std::unique_ptr<PreferencesStore> _preferences;
-    std::unique_ptr<TerminalConfigService> _config;
-    std::unique_ptr<PinSealer> _sealer;
     NoBackEnd _api;
-    ProviderContainer _container;
+    SheetTerminal _terminal;
+    ProviderContainer& _container = _terminal.container();
 };
 
 // A navigator the size of a counter screen: a page, then `open` over it.
