@@ -2,6 +2,7 @@
 
 #include "core/state/provider_container.h"
 #include "core/utils/clock.h"
+#include "pos/presentation/screens/register/register_screen_factory.h"
 #include "pos/providers/config_provider.h"
 #include "pos/services/printer/dispatch/print_dispatch_result.h"
 #include "ui/snack_bar.h"
@@ -82,11 +83,9 @@ SheetEntry missingSheet(ProviderContainer& container, const QString& title)
 
 } // namespace
 
-const Provider<PageEntry> registerScreenEntry{
-    "registerScreenEntry", [](ProviderContainer&) {
-        return std::make_unique<PageEntry>(
-            missingPage(QStringLiteral("registerScreen"), QStringLiteral("The register")));
-    }};
+const Provider<PageEntry> registerScreenEntry{"registerScreenEntry", [](ProviderContainer&) {
+                                                  return std::make_unique<PageEntry>(PageEntry{makeRegisterScreen});
+                                              }};
 
 const Provider<PageEntry> shiftGateScreenEntry{
     "shiftGateScreenEntry", [](ProviderContainer&) {
