@@ -26,7 +26,6 @@ CatalogTileView::CatalogTileView(const Clock& clock, QWidget* parent)
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setSpacing(CatalogGridModel::tileSpacing / 2);
     setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
@@ -79,17 +78,21 @@ void CatalogTileView::resizeEvent(QResizeEvent* event)
 
 void CatalogTileView::_layoutTiles()
 {
-    const int available = viewport()->width();
+    // Room for the scroll bar is kept whether it shows or not, so that its
+    // coming never wraps a row.
+    const int available = contentsRect().width() - verticalScrollBar()->sizeHint().width();
     const int columns = CatalogGridModel::columnsFor(available);
     const int spacing = CatalogGridModel::tileSpacing;
-    const int width = std::max(60, (available - spacing * columns) / columns);
+    // A few pixels spare: a row exactly as wide as the viewport wraps.
+    const int cellWidth = std::max(60, (available - 4) / columns);
+    const int width = cellWidth - spacing;
     const int height = static_cast<int>(width / CatalogGridModel::tileAspectRatio(columns));
     const QSize size(width, height);
     if (size == _tileSize) {
         return;
     }
     _tileSize = size;
-    setGridSize(QSize(width + spacing, height + spacing));
+    setGridSize(QSize(cellWidth, height + spacing));
     verticalScrollBar()->setSingleStep(height / 6);
     emit tileSizeChanged(size);
     doItemsLayout();

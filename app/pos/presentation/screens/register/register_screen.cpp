@@ -14,8 +14,8 @@
 #include "ui/sheet_route.h"
 
 #include <QApplication>
-#include <QFrame>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -43,23 +43,16 @@ RegisterScreen::RegisterScreen(Parts parts, UiScaleNotifier& scale, CartNotifier
     column->setSpacing(0);
     _topBar = new RegisterTopBar(*_parts.topBar, _parts.topBarActions, _scaled);
     column->addWidget(_topBar);
-    auto* rule = new QFrame(_scaled);
-    rule->setFrameShape(QFrame::HLine);
-    rule->setObjectName(QStringLiteral("registerTopRule"));
-    column->addWidget(rule);
+    column->addSpacing(1);
     auto* body = new QHBoxLayout();
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
     _catalog = _parts.makeCatalog(_scaled);
     body->addWidget(_catalog, 1);
-    _divider = new QFrame(_scaled);
-    _divider->setFrameShape(QFrame::VLine);
-    _divider->setFixedWidth(1);
-    body->addWidget(_divider);
+    body->addSpacing(1);
     _panelHolder = new QWidget(_scaled);
     _panelHolder->setObjectName(QStringLiteral("registerPanelHolder"));
     _panelHolder->setFixedWidth(RegisterLayout::panelWidth);
-    _panelHolder->setAutoFillBackground(true);
     auto* holder = new QVBoxLayout(_panelHolder);
     holder->setContentsMargins(0, 0, 0, 0);
     body->addWidget(_panelHolder);
@@ -88,6 +81,22 @@ RegisterScreen::~RegisterScreen() = default;
 QString RegisterScreen::ticketBarTotal(double totalPayable)
 {
     return CurrencyFormatter::format(totalPayable);
+}
+
+void RegisterScreen::paintEvent(QPaintEvent* event)
+{
+    Q_UNUSED(event);
+    const KestroColorsExtension colors = KestroColorsBuildContext::colors(this);
+    QPainter painter(this);
+    painter.fillRect(rect(), colors.background);
+    const QRect bar = _topBar->geometry();
+    painter.fillRect(QRect(0, 0, width(), bar.bottom() + 1), colors.surface);
+    painter.fillRect(QRect(0, bar.bottom() + 1, width(), 1), colors.border);
+    if (_panelHolder->isVisible()) {
+        const QRect panel = _panelHolder->geometry();
+        painter.fillRect(QRect(panel.left() - 1, panel.top(), 1, panel.height()), colors.border);
+        painter.fillRect(panel, colors.surface);
+    }
 }
 
 void RegisterScreen::resizeEvent(QResizeEvent* event)
@@ -119,10 +128,9 @@ void RegisterScreen::_applyLayout()
     }
     _isWide = isWide;
     _topBar->setWide(isWide);
-    _divider->setVisible(isWide);
     _panelHolder->setVisible(isWide);
     if (isWide && !_widePanel) {
-        _widePanel = _parts.makeCartPanel(nullptr);
+        _widePanel = _parts.makeCartPanel(_panelHolder, nullptr);
         _panelHolder->layout()->addWidget(_widePanel);
     } else if (!isWide && _widePanel) {
         _widePanel->deleteLater();
@@ -139,6 +147,10 @@ void RegisterScreen::_renderTicketBar()
     if (!isShown) {
         return;
     }
+    const KestroColorsExtension colors = KestroColorsBuildContext::colors(this);
+    _ticketBar->setStyleSheet(QStringLiteral("QPushButton#registerTicketBar { background: %1; color: %2; border: none; "
+                                             "border-radius: 16px; font-weight: 600; padding: 0 20px; }")
+                                  .arg(colors.accentStrong.name(), colors.surface.name()));
     _ticketBar->setText(QStringLiteral("%1   View Ticket          %2")
                             .arg(cart.totalItemsCount())
                             .arg(ticketBarTotal(cart.totalPayable())));
@@ -162,7 +174,7 @@ QCoro::Task<> RegisterScreen::_openCartDrawer()
     auto* column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 0, 0, 0);
     QPointer<QWidget> drawer(holder);
-    column->addWidget(_parts.makeCartPanel([drawer] {
+    column->addWidget(_parts.makeCartPanel(holder, [drawer] {
         // Closes the drawer after a sale or a round, when still open.
         if (drawer && Route::isMounted(drawer)) {
             if (Route* route = Route::of(drawer)) {

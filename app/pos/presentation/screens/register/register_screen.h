@@ -14,7 +14,6 @@
 class CartNotifier;
 class CatalogGridView;
 class QBoxLayout;
-class QFrame;
 class QPushButton;
 class UiScaleNotifier;
 
@@ -32,7 +31,7 @@ public:
         std::function<CatalogGridView*(QWidget* parent)> makeCatalog;
         // The panel beside the catalogue (no completion action), or in the
         // narrow layout's sheet (closes it after a sale or a round).
-        std::function<QWidget*(std::function<void()> onOrderCompleted)> makeCartPanel;
+        std::function<QWidget*(QWidget* parent, std::function<void()> onOrderCompleted)> makeCartPanel;
         // Once, after the first frame, while still shown.
         std::function<QCoro::Task<>()> afterFirstFrame;
     };
@@ -44,6 +43,7 @@ public:
     static QString ticketBarTotal(double totalPayable);
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -58,7 +58,6 @@ private:
     QWidget* _scaled; // the subtree the display scale applies to
     RegisterTopBar* _topBar;
     CatalogGridView* _catalog;
-    QFrame* _divider;
     QWidget* _panelHolder;
     QPointer<QWidget> _widePanel;
     QPushButton* _ticketBar;

@@ -165,7 +165,7 @@ CartPanelView::Stages stagesOf(ProviderContainer& container)
     };
 }
 
-QWidget* makeCartPanel(ProviderContainer& container, std::function<void()> onOrderCompleted)
+QWidget* makeCartPanel(ProviderContainer& container, QWidget* parent, std::function<void()> onOrderCompleted)
 {
     CartNotifier& cart = container.read(cartProvider);
     const Clock& clock = container.read(clockProvider);
@@ -195,7 +195,8 @@ QWidget* makeCartPanel(ProviderContainer& container, std::function<void()> onOrd
         {.openPicker = [ticket, time](QWidget* context,
                                       const MenuItem& item) { openPicker(context, item, *ticket, *time); },
          .addItem = [ticket](const MenuItem& item) { ticket->addItem(item); },
-         .viewAll = [catalog] { catalog->selectRecommendedCategory(); }});
+         .viewAll = [catalog] { catalog->selectRecommendedCategory(); }},
+        parent);
     CustomerNotifier* customers = &container.read(customerProvider);
     auto* view = new CartPanelView(
         *controller, clock, stagesOf(container),
@@ -205,7 +206,7 @@ QWidget* makeCartPanel(ProviderContainer& container, std::function<void()> onOrd
                  ticket->detachCustomer();
                  customers->selectCustomer(std::nullopt);
              }},
-        upsell);
+        upsell, parent);
     controller->setParent(view);
     return view;
 }
@@ -223,8 +224,8 @@ QWidget* makeRegisterScreen(ProviderContainer& container)
         .topBarActions = topBarActions(container, topBar, screen),
         .makeCatalog = [owner](QWidget* parent) { return makeCatalog(*owner, parent); },
         .makeCartPanel =
-            [owner](std::function<void()> onOrderCompleted) {
-                return makeCartPanel(*owner, std::move(onOrderCompleted));
+            [owner](QWidget* parent, std::function<void()> onOrderCompleted) {
+                return makeCartPanel(*owner, parent, std::move(onOrderCompleted));
             },
         .afterFirstFrame = [customers] { return customers->prefetchCustomers(); },
     };

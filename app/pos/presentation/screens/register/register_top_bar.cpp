@@ -99,6 +99,7 @@ void TopBarButton::setSpinning(bool isSpinning)
     _isSpinning = isSpinning;
     setEnabled(!isSpinning);
     update();
+    emit spinningChanged(isSpinning);
 }
 
 QFont TopBarButton::_font() const

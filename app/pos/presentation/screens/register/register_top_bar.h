@@ -70,6 +70,9 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+signals:
+    void spinningChanged(bool isSpinning);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
