@@ -21,6 +21,7 @@
 #include "pos/providers/shift_notifier.h"
 #include "pos/repositories/auth_repository.h"
 #include "pos/repositories/order_repository.h"
+#include "pos/repositories/outbox_repository.h"
 #include "pos/services/outbox_sync_service.h"
 #include "support/await.h"
 #include "support/capture_printer.h"
@@ -416,6 +417,39 @@ TEST_F(RegisterScreenTest, AnOutOfStockTileAddsNothingAndALongPressBringsItBack)
     ASSERT_TRUE(test::waitUntil(&catalog, &NotifierBase::changed, [&] { return isAvailable(); }));
     pressTile(plainItem);
     EXPECT_EQ(ticketMenuIds(), QList<qint64>{plainItem});
+}
+
+// Watching the outbox from the top bar is what starts its drain: work queued
+// while signed out leaves once the register shows, not before.
+TEST_F(RegisterScreenTest, WorkQueuedOfflineLeavesOnceTheRegisterShows)
+{
+    const QString key = QStringLiteral("shift_uuid_1741500000000");
+    test::await(read(outboxRepositoryProvider)
+                    .enqueue(QStringLiteral("shift_open"), key,
+                             Json{{"user_id", cashierId},
+                                  {"user_name", "Bilal Ahmed"},
+                                  {"opening_float", 5000.0},
+                                  {"notes", nullptr},
+                                  {"opened_at", "2025-03-09T09:00:00.000"}}));
+    const auto sentQueued = [this, &key] {
+        for (const test::RecordedRequest& request :
+             _backend.requestsTo(QStringLiteral("POST"), QStringLiteral("/shifts"))) {
+            if (request.headers.value("x-idempotency-key") == key) {
+                return true;
+            }
+        }
+        return false;
+    };
+    test::await(read(authProvider).loadStaff());
+    signIn(cashierId, bilalPin);
+    EXPECT_EQ(_container.find(outboxSyncServiceProvider), nullptr);
+    EXPECT_FALSE(sentQueued());
+
+    openRegister({1280, 800});
+
+    EXPECT_NE(_container.find(outboxSyncServiceProvider), nullptr);
+    EXPECT_TRUE(_backend.waitForRequests(QStringLiteral("POST"), QStringLiteral("/shifts"), 2));
+    EXPECT_TRUE(sentQueued());
 }
 
 TEST_F(RegisterScreenTest, LockingLeavesOnlyThePinPadAndTheTicketSurvivesTheNextSignIn)
