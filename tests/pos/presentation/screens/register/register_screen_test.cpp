@@ -3,6 +3,7 @@
 #include "core/controls/kestro_text_field.h"
 #include "core/models/create_order_payload.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/ui_scale_build_context.h"
 #include "core/utils/detached_task.h"
 #include "pos/presentation/screens/register/catalog_tile_model.h"
 #include "pos/presentation/screens/register/catalog_tile_view.h"
@@ -19,6 +20,7 @@
 #include "pos/providers/printer_topology_start.h"
 #include "pos/providers/repository_providers.h"
 #include "pos/providers/shift_notifier.h"
+#include "pos/providers/ui_scale_notifier.h"
 #include "pos/repositories/auth_repository.h"
 #include "pos/repositories/order_repository.h"
 #include "pos/repositories/outbox_repository.h"
@@ -450,6 +452,25 @@ TEST_F(RegisterScreenTest, WorkQueuedOfflineLeavesOnceTheRegisterShows)
     EXPECT_NE(_container.find(outboxSyncServiceProvider), nullptr);
     EXPECT_TRUE(_backend.waitForRequests(QStringLiteral("POST"), QStringLiteral("/shifts"), 2));
     EXPECT_TRUE(sentQueued());
+}
+
+// The register's own subtree follows the display scale at once; a dialog it
+// opens keeps the application's.
+TEST_F(RegisterScreenTest, TheDisplayScaleAppliesToTheRegisterAtOnceButNotToWhatItOpens)
+{
+    openRegister({1280, 800});
+    QWidget* tiles = find(QStringLiteral("catalogTiles"));
+    ASSERT_NE(tiles, nullptr);
+
+    test::await(read(uiScaleProvider).setScale(UiScale::spacious));
+    EXPECT_DOUBLE_EQ(UiScaleBuildContext::textScale(tiles), UiScale(UiScale::spacious).factor());
+
+    tapNamed(QStringLiteral("catalogCustomItem"));
+    QWidget* dialog = waitFor(QStringLiteral("customItemDialog"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_DOUBLE_EQ(UiScaleBuildContext::textScale(dialog), 1.0);
+    EXPECT_EQ(_backend.requestsTo(QStringLiteral("GET"), QStringLiteral("/customers")).size(), 1)
+        << "the customers are fetched once, after the register's first frame";
 }
 
 TEST_F(RegisterScreenTest, LockingLeavesOnlyThePinPadAndTheTicketSurvivesTheNextSignIn)
