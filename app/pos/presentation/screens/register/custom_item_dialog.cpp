@@ -185,6 +185,7 @@ QWidget* CustomItemDialog::_buildButtons(int windowWidth)
         _add->setFixedWidth(confirmWidth);
         row->addWidget(_add);
     } else {
+        _add->setExpanded(true);
         row->addWidget(_add, 1);
     }
     return buttons;

@@ -334,6 +334,21 @@ TEST_F(CartPanel, AFiredRoundShowsTheKitchenStageWithTheRoundOnTheTicket)
     EXPECT_EQ(_completions, 1);
 }
 
+// The round carries the till's server id, which the back end knows it by.
+TEST_F(CartPanel, ARoundCarriesTheShiftsServerId)
+{
+    ASSERT_TRUE(test::await(read(shiftProvider).openShift(5000)));
+    const ShiftSummary shift = *read(shiftProvider).state().activeShift;
+    ASSERT_TRUE(shift.serverShiftId.has_value() || shift.id > 0);
+    ringUpTable();
+
+    EXPECT_EQ(test::await(panel().fire()), std::nullopt);
+
+    const auto creations = _backend.requestsTo(QStringLiteral("POST"), QStringLiteral("/orders"));
+    ASSERT_EQ(creations.size(), 1);
+    EXPECT_EQ(creations.first().json().at("shift_id"), shift.serverShiftId.value_or(shift.id));
+}
+
 TEST_F(CartPanel, FailedRoundsReadAsTheirFailureAndLeaveTheTicket)
 {
     _backend.setReply(QStringLiteral("POST"), QStringLiteral("/orders"),
