@@ -5,6 +5,7 @@
 #include "core/controls/themed_label.h"
 #include "core/theme/app_typography.h"
 #include "pos/presentation/screens/register/immediate_action.h"
+#include "pos/presentation/screens/register/register_style.h"
 #include "ui/dialog_route.h"
 #include "ui/route.h"
 
@@ -128,4 +129,16 @@ QCoro::Task<bool> DetachTicketDialog::show(QWidget* context, std::optional<qint6
 void DetachTicketDialog::_close(bool isDetached)
 {
     completeRoute(this, isDetached);
+}
+
+void TableNumberDialog::changeEvent(QEvent* event)
+{
+    RegisterStyle::follow(*this, event);
+    QWidget::changeEvent(event);
+}
+
+void DetachTicketDialog::changeEvent(QEvent* event)
+{
+    RegisterStyle::follow(*this, event);
+    QWidget::changeEvent(event);
 }

@@ -25,6 +25,9 @@ public:
     // None when dismissed: nothing changes then.
     static QCoro::Task<std::optional<TableChoice>> show(QWidget* context, std::optional<QString> current);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void _close(TableChoice choice);
 
@@ -40,6 +43,9 @@ public:
 
     static QString message(std::optional<qint64> orderId);
     static QCoro::Task<bool> show(QWidget* context, std::optional<qint64> orderId);
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
     void _close(bool isDetached);

@@ -32,7 +32,7 @@ QToolButton* iconButton(const QString& objectName, QWidget* parent)
     auto* button = new QToolButton(parent);
     button->setObjectName(objectName);
     button->setIconSize(QSize(22, 22));
-    button->setFixedSize(52, KestroAsyncButton::fixedHeight);
+    button->setFixedSize(44, KestroAsyncButton::fixedHeight);
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
@@ -89,12 +89,12 @@ QWidget* CartPanelView::_buildTicket(UpsellAffinityBar* upsellBar)
     auto* page = new QWidget(_stack);
     page->setObjectName(QStringLiteral("cartTicket"));
     auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(16, 14, 16, 14);
+    column->setContentsMargins(12, 14, 12, 14);
     column->setSpacing(10);
     auto* types = new QWidget(page);
     _orderTypes = new QHBoxLayout(types);
     _orderTypes->setContentsMargins(0, 0, 0, 0);
-    _orderTypes->setSpacing(6);
+    _orderTypes->setSpacing(4);
     column->addWidget(types);
     column->addWidget(_buildHeader());
 
@@ -203,7 +203,7 @@ QWidget* CartPanelView::_buildFooter()
     column->addLayout(subtotalRow);
 
     auto* actions = new QHBoxLayout();
-    actions->setSpacing(8);
+    actions->setSpacing(6);
     _park = iconButton(QStringLiteral("cartPark"), footer);
     connect(_park, &QToolButton::clicked, this, &CartPanelView::_onPark);
     _clear = iconButton(QStringLiteral("cartClear"), footer);

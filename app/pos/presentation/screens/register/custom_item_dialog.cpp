@@ -7,6 +7,7 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
 #include "pos/presentation/screens/register/immediate_action.h"
+#include "pos/presentation/screens/register/register_style.h"
 #include "ui/dialog_route.h"
 #include "ui/navigator.h"
 #include "ui/route.h"
@@ -225,4 +226,10 @@ void CustomItemDialog::_close(bool isAdded)
     if (Route* route = Route::of(this); route != nullptr && Route::isMounted(this)) {
         route->complete(isAdded);
     }
+}
+
+void CustomItemDialog::changeEvent(QEvent* event)
+{
+    RegisterStyle::follow(*this, event);
+    QWidget::changeEvent(event);
 }

@@ -31,6 +31,9 @@ public:
     // from outside (which adds nothing).
     static QCoro::Task<std::optional<bool>> show(QWidget* context, std::function<void(const CustomItemEntry&)> onAdd);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     QWidget* _buildHeader();
     QWidget* _buildPresets();

@@ -9,6 +9,7 @@
 #include "core/theme/app_typography.h"
 #include "core/utils/currency_formatter.h"
 #include "pos/presentation/screens/register/immediate_action.h"
+#include "pos/presentation/screens/register/register_style.h"
 #include "ui/dialog_route.h"
 #include "ui/navigator.h"
 #include "ui/route.h"
@@ -396,4 +397,10 @@ void ModifierPickerSheet::_closeWith(bool isConfirmed)
     if (Route* route = Route::of(this); route != nullptr && Route::isMounted(this)) {
         route->complete(isConfirmed);
     }
+}
+
+void ModifierPickerSheet::changeEvent(QEvent* event)
+{
+    RegisterStyle::follow(*this, event);
+    QWidget::changeEvent(event);
 }

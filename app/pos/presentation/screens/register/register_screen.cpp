@@ -6,6 +6,7 @@
 #include "core/utils/currency_formatter.h"
 #include "core/utils/detached_task.h"
 #include "pos/presentation/screens/register/catalog_grid_view.h"
+#include "pos/presentation/screens/register/register_style.h"
 #include "pos/providers/cart_notifier.h"
 #include "pos/providers/ui_scale_notifier.h"
 #include "ui/first_frame.h"
@@ -188,4 +189,10 @@ QCoro::Task<> RegisterScreen::_openCartDrawer()
     if (self) {
         _isDrawerOpen = false;
     }
+}
+
+void RegisterScreen::changeEvent(QEvent* event)
+{
+    RegisterStyle::follow(*this, event);
+    QWidget::changeEvent(event);
 }

@@ -43,6 +43,7 @@ public:
     static QString ticketBarTotal(double totalPayable);
 
 protected:
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
