@@ -290,7 +290,7 @@ SheetPage pickerPage(const char* name, QSize window, bool isRightHanded, const C
                          const MenuOption& extras = picker->selection().item().options[2];
                          picker->selection().showGroup(extras.menuOptionId);
                          picker->selection().select(extras, extras.values[0]);
-                         return framed(picker, window);
+                         return framed(picker, window + QSize(48, 48));
                      }};
 }
 

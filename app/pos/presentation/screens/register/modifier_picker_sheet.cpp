@@ -115,7 +115,15 @@ ModifierPickerSheet::ModifierPickerSheet(const MenuItem& item, const Clock& cloc
         column->addLayout(_body, 1);
     } else {
         _body = nullptr;
-        column->addWidget(_groupsHolder);
+        // The tabs scroll sideways when they do not fit.
+        auto* tabs = new QScrollArea(this);
+        tabs->setFrameShape(QFrame::NoFrame);
+        tabs->setWidgetResizable(true);
+        tabs->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        tabs->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        tabs->setFixedHeight(64);
+        tabs->setWidget(_groupsHolder);
+        column->addWidget(tabs);
         column->addWidget(choicesScroll, 1);
     }
     column->addWidget(_buildFooter());
