@@ -14,7 +14,6 @@
 #include "pos/presentation/components/printer_failure_dialog.h"
 #include "pos/presentation/screens/root/kestro_pos_app.h"
 #include "pos/providers/connectivity_provider.h"
-#include "pos/providers/outbox_drain_start.h"
 #include "pos/providers/printer_dispatch_provider.h"
 #include "pos/providers/printer_topology_start.h"
 #include "pos/providers/startup_objects.h"
@@ -155,7 +154,6 @@ void AppMain::_bindProviders()
     StartupObjects{*_preferences, *_credentials, *_terminalConfig, *_pinSealer}.bindInto(*_container);
     _container->overrideWithValue(connectivityClientProvider, _connectivity);
     _container->overrideWithValue(urlOpenerClientProvider, _urlOpener);
-    _drainStarter = std::make_unique<OutboxDrainStarter>(*_container);
     _container->overrideWith(printerFailurePresenterProvider,
                              [](ProviderContainer&) { return std::make_unique<PrinterFailureDialogPresenter>(); });
     _printerTopologyStarter = std::make_unique<PrinterTopologyStarter>(*_container);

@@ -14,7 +14,6 @@
 
 class CredentialStore;
 class Messenger;
-class OutboxDrainStarter;
 class PrinterTopologyStarter;
 class PinSealer;
 class PreferencesStore;
@@ -76,7 +75,6 @@ private:
     // After the objects above, so it dies before them: what it built still reads them.
     std::unique_ptr<ProviderContainer> _container;
     // After the container, which it reads, so it dies before it.
-    std::unique_ptr<OutboxDrainStarter> _drainStarter;
     std::unique_ptr<PrinterTopologyStarter> _printerTopologyStarter;
     QWidget& _rootView;
     QLabel* _launchScreen = nullptr;

@@ -4,6 +4,7 @@
 
 #include "printer_failure_pages.h"
 #include "printer_pages.h"
+#include "register_pages.h"
 #include "sheet_pages.h"
 #include "till_pages.h"
 
@@ -105,6 +106,7 @@ int main(int argc, char** argv)
     pages += SheetPages::till(sessions);
     pages += SheetPages::printerFailure();
     pages += SheetPages::checkout(sessions, clock);
+    pages += SheetPages::registerPages(sessions);
 
     const struct {
         const char* name;

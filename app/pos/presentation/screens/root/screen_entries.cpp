@@ -7,6 +7,7 @@
 #include "pos/presentation/screens/customers/customer_hub_sheet.h"
 #include "pos/presentation/screens/customers/customer_khata_otp_dialog.h"
 #include "pos/presentation/screens/printers/printer_settings_sheet.h"
+#include "pos/presentation/screens/register/register_screen_factory.h"
 #include "pos/presentation/screens/shift/till_screens.h"
 #include "pos/providers/auth_notifier.h"
 #include "pos/providers/config_provider.h"
@@ -52,11 +53,9 @@ SheetEntry missingSheet(ProviderContainer& container, const QString& title)
 
 } // namespace
 
-const Provider<PageEntry> registerScreenEntry{
-    "registerScreenEntry", [](ProviderContainer&) {
-        return std::make_unique<PageEntry>(
-            missingPage(QStringLiteral("registerScreen"), QStringLiteral("The register")));
-    }};
+const Provider<PageEntry> registerScreenEntry{"registerScreenEntry", [](ProviderContainer&) {
+                                                  return std::make_unique<PageEntry>(PageEntry{makeRegisterScreen});
+                                              }};
 
 const Provider<PageEntry> shiftGateScreenEntry{"shiftGateScreenEntry", [](ProviderContainer&) {
                                                    return std::make_unique<PageEntry>(PageEntry{makeShiftGateScreen});

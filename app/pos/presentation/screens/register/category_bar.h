@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/models/category_model.h"
+#include "core/models/menu_item.h"
+
+#include <QAbstractButton>
+#include <QList>
+#include <QScrollArea>
+
+#include <functional>
+#include <optional>
+
+// One chip of the category bar: a label and its count in a small pill.
+class CategoryChip : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    enum class Kind { category, recommended };
+
+    CategoryChip(const QString& label, int count, Kind kind, QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+
+protected:
+    // The bar's state decides what is selected, never a tap.
+    void nextCheckState() override { }
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QFont _font() const;
+    int _count;
+    Kind _kind;
+};
+
+// The strip of category chips over the catalogue: "All Items", then
+// "Recommended" while there are suggestions, then one chip per category;
+// counts are over every loaded item.
+class CategoryBar : public QScrollArea {
+    Q_OBJECT
+
+public:
+    struct Input {
+        QList<CategoryModel> categories;
+        QList<MenuItem> items;
+        std::optional<qint64> selectedCategoryId;
+        int recommendedCount = 0;
+        bool isRecommendedView = false;
+
+        bool operator==(const Input&) const = default;
+    };
+
+    static constexpr int height = 48;
+
+    CategoryBar(std::function<void(std::optional<qint64>)> selectCategory, std::function<void()> selectRecommended,
+                QWidget* parent = nullptr);
+
+    void present(const Input& input);
+    static int itemCount(const QList<MenuItem>& items, std::optional<qint64> categoryId);
+
+private:
+    CategoryChip* _addChip(const QString& objectName, const QString& label, int count, CategoryChip::Kind kind,
+                           bool isSelected);
+
+    std::function<void(std::optional<qint64>)> _selectCategory;
+    std::function<void()> _selectRecommended;
+    std::optional<Input> _shown;
+    QWidget* _strip;
+};

@@ -1,0 +1,117 @@
+#include "pos/presentation/screens/register/upsell_affinity_bar.h"
+
+#include "core/controls/icon_view.h"
+#include "core/controls/themed_label.h"
+#include "core/platform/haptic_feedback.h"
+#include "core/theme/app_icons.h"
+#include "core/theme/app_typography.h"
+#include "core/utils/currency_formatter.h"
+#include "pos/providers/upsell_recommendations_notifier.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+QString chipText(const UpsellRecommendation& suggestion)
+{
+    const QString tag = suggestion.attachRate > 0 ? QStringLiteral("Top Pair") : QStringLiteral("Popular");
+    return QStringLiteral("%1 · %2 · %3")
+        .arg(suggestion.item.name, tag, CurrencyFormatter::format(suggestion.item.price));
+}
+
+} // namespace
+
+UpsellAffinityBar::UpsellAffinityBar(UpsellRecommendationsNotifier& suggestions, Actions actions, QWidget* parent)
+    : QWidget(parent)
+    , _suggestions(suggestions)
+    , _actions(std::move(actions))
+    , _count(new ThemedLabel(QString(), AppTypography::caption(), &KestroColorsExtension::warning, this))
+    , _chips(nullptr)
+{
+    setObjectName(QStringLiteral("upsellBar"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 6, 0, 6);
+    column->setSpacing(6);
+    auto* header = new QHBoxLayout();
+    header->setSpacing(6);
+    header->addWidget(new IconView(QStringLiteral("auto_awesome"), 14, &KestroColorsExtension::warning, this));
+    header->addWidget(new ThemedLabel(QStringLiteral("PAIRS GREAT WITH"), AppTypography::labelSmall(),
+                                      &KestroColorsExtension::warning, this));
+    _count->setObjectName(QStringLiteral("upsellCount"));
+    header->addWidget(_count);
+    header->addStretch();
+    auto* viewAll = new QPushButton(QStringLiteral("View All"), this);
+    viewAll->setObjectName(QStringLiteral("upsellViewAll"));
+    viewAll->setIcon(AppIcons::icon(QStringLiteral("chevron_right")));
+    viewAll->setLayoutDirection(Qt::RightToLeft);
+    viewAll->setFlat(true);
+    viewAll->setCursor(Qt::PointingHandCursor);
+    connect(viewAll, &QPushButton::clicked, this, [this] {
+        HapticFeedback::perform(HapticKind::lightImpact);
+        if (_actions.viewAll) {
+            _actions.viewAll();
+        }
+    });
+    header->addWidget(viewAll);
+    column->addLayout(header);
+    auto* scroller = new QScrollArea(this);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setWidgetResizable(true);
+    scroller->setFixedHeight(40);
+    auto* strip = new QWidget();
+    _chips = new QHBoxLayout(strip);
+    _chips->setContentsMargins(0, 0, 0, 0);
+    _chips->setSpacing(8);
+    _chips->addStretch();
+    scroller->setWidget(strip);
+    column->addWidget(scroller);
+    connect(&_suggestions, &NotifierBase::changed, this, &UpsellAffinityBar::_render);
+    _render();
+}
+
+void UpsellAffinityBar::_render()
+{
+    const QList<UpsellRecommendation>& suggestions = _suggestions.state();
+    setVisible(_isAllowed && !suggestions.isEmpty());
+    _count->setText(QString::number(suggestions.size()));
+    while (_chips->count() > 1) {
+        QLayoutItem* item = _chips->takeAt(0);
+        // Later: the tap that led here may still run in one of them.
+        item->widget()->hide();
+        item->widget()->deleteLater();
+        delete item;
+    }
+    for (const UpsellRecommendation& suggestion : suggestions) {
+        auto* chip = new QPushButton(AppIcons::icon(QStringLiteral("add_circle")), chipText(suggestion));
+        chip->setObjectName(QStringLiteral("upsellChip_%1").arg(suggestion.item.id));
+        chip->setCursor(Qt::PointingHandCursor);
+        const MenuItem item = suggestion.item;
+        connect(chip, &QPushButton::clicked, this, [this, item] { _add(item); });
+        _chips->insertWidget(_chips->count() - 1, chip);
+    }
+}
+
+void UpsellAffinityBar::setAllowed(bool isAllowed)
+{
+    _isAllowed = isAllowed;
+    setVisible(_isAllowed && !_suggestions.state().isEmpty());
+}
+
+void UpsellAffinityBar::_add(const MenuItem& item)
+{
+    HapticFeedback::perform(HapticKind::lightImpact);
+    if (item.hasModifiers()) {
+        if (_actions.openPicker) {
+            _actions.openPicker(this, item);
+        }
+        return;
+    }
+    if (_actions.addItem) {
+        _actions.addItem(item);
+    }
+}

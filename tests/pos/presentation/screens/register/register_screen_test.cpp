@@ -1,0 +1,524 @@
+#include "pos/presentation/screens/register/register_screen.h"
+
+#include "core/controls/kestro_text_field.h"
+#include "core/models/create_order_payload.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/ui_scale_build_context.h"
+#include "core/utils/detached_task.h"
+#include "pos/presentation/screens/register/catalog_tile_model.h"
+#include "pos/presentation/screens/register/catalog_tile_view.h"
+#include "pos/presentation/screens/register/register_top_bar.h"
+#include "pos/presentation/screens/root/kestro_pos_app.h"
+#include "pos/presentation/screens/root/screen_entries.h"
+#include "pos/presentation/screens/root/shell_fixture.h"
+#include "pos/providers/auth_notifier.h"
+#include "pos/providers/cart_notifier.h"
+#include "pos/providers/catalog_notifier.h"
+#include "pos/providers/customer_notifier.h"
+#include "pos/providers/orders_notifier.h"
+#include "pos/providers/outbox_sync_provider.h"
+#include "pos/providers/printer_topology_start.h"
+#include "pos/providers/repository_providers.h"
+#include "pos/providers/shift_notifier.h"
+#include "pos/providers/ui_scale_notifier.h"
+#include "pos/repositories/auth_repository.h"
+#include "pos/repositories/order_repository.h"
+#include "pos/repositories/outbox_repository.h"
+#include "pos/services/outbox_sync_service.h"
+#include "support/await.h"
+#include "support/capture_printer.h"
+#include "support/next_turn.h"
+#include "support/qstring_printer.h"
+#include "support/tap.h"
+#include "support/wait_until.h"
+#include "ui/navigator.h"
+#include "ui/route.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+constexpr qint64 plainItem = 302;  // Roti, no options
+constexpr qint64 pickerItem = 101; // Chicken Karahi: Size and Spice Level, both with defaults
+constexpr qint64 cashierId = 7;
+
+// Pays the ticket in cash at the back end, as the checkout stage would.
+QCoro::Task<> payCash(ProviderContainer* container, std::function<void(const CheckoutResult&)> onComplete)
+{
+    const CartState ticket = container->read(cartProvider).state();
+    CreateOrderPayload payload;
+    for (const CartItem& line : ticket.items) {
+        payload.cart.push_back(line.toJson());
+    }
+    payload.orderType = ticket.orderType;
+    payload.paymentMethod = QStringLiteral("cash");
+    payload.amountTendered = ticket.totalPayable();
+    payload.clientUuid = QStringLiteral("pos_register_test_1");
+    payload.staffId = cashierId;
+    const CheckoutResult result = co_await container->read(orderRepositoryProvider).submitOrder(payload);
+    onComplete(result);
+}
+
+QWidget* button(const QString& objectName, const QString& text, QWidget* parent)
+{
+    auto* tap = new QPushButton(text, parent);
+    tap->setObjectName(objectName);
+    return tap;
+}
+
+// The stages another part of the register builds, stood in for: each shows
+// what it was given and leads on as the real one would.
+CheckoutStagesEntry standInStages()
+{
+    return CheckoutStagesEntry{
+        [](ProviderContainer& container, std::function<void()> onBack,
+           std::function<void(const CheckoutResult&)> onComplete) -> QWidget* {
+            auto* stage = new QWidget();
+            stage->setObjectName(QStringLiteral("checkoutStage"));
+            auto* column = new QVBoxLayout(stage);
+            auto* back = button(QStringLiteral("standInBack"), QStringLiteral("Back"), stage);
+            auto* cash = button(QStringLiteral("standInPayCash"), QStringLiteral("Pay Cash"), stage);
+            column->addWidget(back);
+            column->addWidget(cash);
+            ProviderContainer* owner = &container;
+            QObject::connect(static_cast<QPushButton*>(back), &QPushButton::clicked, stage, onBack);
+            QObject::connect(static_cast<QPushButton*>(cash), &QPushButton::clicked, stage,
+                             [owner, onComplete] { runDetached(payCash(owner, onComplete), QStringLiteral("test")); });
+            return stage;
+        },
+        [](ProviderContainer&, const CheckoutResult& result, std::function<void()> onNewOrder,
+           std::optional<int>) -> QWidget* {
+            auto* stage = new QWidget();
+            stage->setObjectName(QStringLiteral("checkoutSuccessStage"));
+            auto* column = new QVBoxLayout(stage);
+            column->addWidget(new QLabel(QStringLiteral("Order %1").arg(result.orderId), stage));
+            auto* next = button(QStringLiteral("standInNewOrder"), QStringLiteral("Start New Order"), stage);
+            column->addWidget(next);
+            QObject::connect(static_cast<QPushButton*>(next), &QPushButton::clicked, stage, onNewOrder);
+            return stage;
+        },
+        [](ProviderContainer&, const KitchenRoundOutcome& round, std::function<void()> onNewOrder, auto,
+           std::optional<int>) -> QWidget* {
+            auto* stage = new QWidget();
+            stage->setObjectName(QStringLiteral("kitchenSuccessStage"));
+            auto* column = new QVBoxLayout(stage);
+            auto* title = new QLabel(QStringLiteral("ROUND %1 FIRED · TABLE %2 · %3 ITEMS")
+                                         .arg(round.roundNumber)
+                                         .arg(round.tableNumber)
+                                         .arg(round.itemCount),
+                                     stage);
+            title->setObjectName(QStringLiteral("kitchenRoundTitle"));
+            column->addWidget(title);
+            auto* next = button(QStringLiteral("standInNewOrder"), QStringLiteral("Start New Order"), stage);
+            column->addWidget(next);
+            QObject::connect(static_cast<QPushButton*>(next), &QPushButton::clicked, stage, onNewOrder);
+            return stage;
+        },
+    };
+}
+
+// The register as a cashier meets it: signed in on the real PIN pad, the
+// seed catalogue from the fake back end, an open shift, and a capture
+// printer as the kitchen printer.
+class RegisterScreenTest : public test::ShellFixture {
+protected:
+    RegisterScreenTest()
+    {
+        _container.overrideWith(checkoutStagesEntry, [](ProviderContainer&) {
+            return std::make_unique<CheckoutStagesEntry>(standInStages());
+        });
+        serveKitchenPrinter();
+    }
+
+    // What the register started (the orders hub's load, the drain, the
+    // customers' prefetch) ends before the terminal goes.
+    ~RegisterScreenTest() override
+    {
+        _app.reset();
+        QTimer turn;
+        turn.start(10);
+        test::waitUntil(&turn, &QTimer::timeout, [this] { return isIdle(); });
+        test::runPostedEvents();
+    }
+
+    bool isIdle()
+    {
+        const OrdersNotifier* orders = _container.find(ordersProvider);
+        const OutboxSyncService* drain = _container.find(outboxSyncServiceProvider);
+        const CustomerNotifier* customers = _container.find(customerProvider);
+        return (orders == nullptr || (!orders->state().isLoading && !orders->state().isRefreshing))
+            && (drain == nullptr || !drain->state().isSyncing)
+            && (customers == nullptr || !customers->state().isSearching);
+    }
+
+    void serveKitchenPrinter()
+    {
+        const Json printer{{"id", 12},
+                           {"server_id", 12},
+                           {"name", "Hot Kitchen"},
+                           {"transport", "network"},
+                           {"ip_address", "127.0.0.1"},
+                           {"port", _kitchen.port()},
+                           {"paper_width_cols", 48}};
+        const Json terminal{{"cashier_printer_id", nullptr},
+                            {"open_cash_drawer_on_cash", false},
+                            {"kitchen_routing_mode", "single"},
+                            {"base_kitchen_printer_id", 12},
+                            {"station_printers", Json::object()}};
+        _backend.setReply(QStringLiteral("GET"), QStringLiteral("/printers/topology"),
+                          {200,
+                           Json{{"success", true},
+                                {"data",
+                                 Json{{"available_printers", Json::array({printer})},
+                                      {"prep_stations", Json::array()},
+                                      {"terminal_config", terminal}}}}});
+    }
+
+    // Signs in on the PIN pad with a shift open, at `size`.
+    void openRegister(QSize size)
+    {
+        test::await(read(authProvider).loadStaff());
+        signIn(cashierId, bilalPin);
+        ASSERT_TRUE(test::await(read(shiftProvider).openShift(5000)));
+        read(authProvider).lockRegister();
+        _app = std::make_unique<KestroPosApp>(_container);
+        AppTheme::light().apply(*_app);
+        _app->resize(size);
+        _app->show();
+        test::runPostedEvents();
+        QWidget* pinPad = top("pinPadScreen");
+        ASSERT_NE(pinPad, nullptr);
+        for (const int key : {Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4}) {
+            QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(pinPad, &down);
+        }
+        ASSERT_TRUE(test::waitUntil(&navigator(), &Navigator::stackChanged,
+                                    [this] { return top("registerScreen") != nullptr; }));
+        CatalogNotifier& catalog = read(catalogProvider);
+        ASSERT_TRUE(test::waitUntil(&catalog, &NotifierBase::changed, [&catalog] {
+            return !catalog.state().menus.isEmpty() && !catalog.state().isLoading;
+        }));
+        test::runPostedEvents();
+    }
+
+    Navigator& navigator() const { return _app->navigator(); }
+
+    QWidget* top(const char* name) const
+    {
+        Route* route = navigator().topRoute();
+        return route == nullptr ? nullptr : route->findChild<QWidget*>(QString::fromLatin1(name));
+    }
+
+    // A visible widget of that name anywhere in the window, dialogs included.
+    template <typename T = QWidget> T* find(const QString& name) const
+    {
+        for (T* widget : _app->findChildren<T*>(name)) {
+            if (widget->isVisible()) {
+                return widget;
+            }
+        }
+        return nullptr;
+    }
+
+    // Screens change inside a route as well as by routes: looked for at
+    // every turn of a short timer.
+    template <typename T = QWidget> T* waitFor(const QString& name)
+    {
+        QTimer turn;
+        turn.start(10);
+        test::waitUntil(&turn, &QTimer::timeout, [this, &name] { return find<T>(name) != nullptr; });
+        test::runPostedEvents();
+        return find<T>(name);
+    }
+
+    void tapNamed(const QString& name)
+    {
+        QWidget* widget = waitFor(name);
+        ASSERT_NE(widget, nullptr) << name.toStdString();
+        test::tap(widget);
+        test::runPostedEvents();
+    }
+
+    void type(const QString& field, const QString& text)
+    {
+        auto* input = waitFor<KestroTextField>(field);
+        ASSERT_NE(input, nullptr) << field.toStdString();
+        input->lineEdit()->setText(text);
+    }
+
+    // Presses a catalogue tile, held for `holdMs` on the test's clock.
+    void pressTile(qint64 itemId, qint64 holdMs = 0)
+    {
+        auto* tiles = find<CatalogTileView>(QStringLiteral("catalogTiles"));
+        ASSERT_NE(tiles, nullptr);
+        const auto* model = static_cast<const CatalogTileModel*>(tiles->model());
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (model->tileAt(row).item.id != itemId) {
+                continue;
+            }
+            const QModelIndex index = model->index(row);
+            tiles->scrollTo(index);
+            const QRect cell = tiles->visualRect(index);
+            ASSERT_TRUE(cell.isValid() && tiles->viewport()->rect().contains(cell.center()))
+                << "tile " << itemId << " at " << cell.x() << "," << cell.y() << " " << cell.width() << "x"
+                << cell.height() << " in " << tiles->viewport()->width() << "x" << tiles->viewport()->height();
+            const QPointF centre = cell.center();
+            QMouseEvent press(QEvent::MouseButtonPress, centre, tiles->viewport()->mapToGlobal(centre), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(tiles->viewport(), &press);
+            _clock.advanceMs(holdMs);
+            QMouseEvent release(QEvent::MouseButtonRelease, centre, tiles->viewport()->mapToGlobal(centre),
+                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(tiles->viewport(), &release);
+            test::runPostedEvents();
+            return;
+        }
+        FAIL() << "no tile for item " << itemId;
+    }
+
+    // The printer's queue paces its jobs on the test's clock: the clock moves
+    // on in steps while the docket is on its way.
+    QByteArray printedDocket()
+    {
+        QTimer pace;
+        QObject::connect(&pace, &QTimer::timeout, &pace, [this] { _clock.advanceMs(250); });
+        pace.start(50);
+        test::waitUntil(&_kitchen, &test::CapturePrinter::jobFinished, [this] { return !_kitchen.jobs().isEmpty(); });
+        return _kitchen.jobs().value(0);
+    }
+
+    QList<qint64> ticketMenuIds()
+    {
+        QList<qint64> ids;
+        for (const CartItem& line : read(cartProvider).state().items) {
+            ids.append(line.menuId);
+        }
+        return ids;
+    }
+
+    test::CapturePrinter _kitchen;
+    // As start-up has it: the printers load once a staff session begins.
+    PrinterTopologyStarter _printers{_container};
+    std::unique_ptr<KestroPosApp> _app;
+};
+
+} // namespace
+
+TEST_F(RegisterScreenTest, ACashierRingsUpFiresARoundAndSettles)
+{
+    openRegister({1280, 800});
+    EXPECT_EQ(find(QStringLiteral("registerPanelHolder"))->width(), RegisterLayout::panelWidth);
+    EXPECT_EQ(find(QStringLiteral("registerTicketBar")), nullptr);
+
+    pressTile(plainItem);
+    pressTile(pickerItem);
+    EXPECT_EQ(ticketMenuIds(), QList<qint64>{plainItem}) << "nothing before the picker is confirmed";
+    tapNamed(QStringLiteral("modifierConfirm"));
+    tapNamed(QStringLiteral("catalogCustomItem"));
+    type(QStringLiteral("customItemTitle"), QStringLiteral("cake fee"));
+    type(QStringLiteral("customItemPrice"), QStringLiteral("500"));
+    tapNamed(QStringLiteral("customItemAdd"));
+    tapNamed(QStringLiteral("orderType_dinein"));
+    tapNamed(QStringLiteral("cartTableChip"));
+    type(QStringLiteral("tableNumberField"), QStringLiteral(" 5 "));
+    tapNamed(QStringLiteral("tableNumberSave"));
+
+    const CartState ticket = read(cartProvider).state();
+    ASSERT_EQ(ticket.items.size(), 3);
+    EXPECT_EQ(ticket.items[1].selectedOptions.size(), 2) << "the picker's defaults went with the line";
+    EXPECT_EQ(ticket.items[2].name, QStringLiteral("Cake Fee"));
+    EXPECT_EQ(ticket.tableNumber, QStringLiteral("5"));
+    auto* fire = find<QWidget>(QStringLiteral("cartFire"));
+    ASSERT_NE(fire, nullptr);
+
+    _backend.clearRequests();
+    tapNamed(QStringLiteral("cartFire"));
+    auto* round = waitFor<QLabel>(QStringLiteral("kitchenRoundTitle"));
+    ASSERT_NE(round, nullptr);
+    EXPECT_EQ(round->text(), QStringLiteral("ROUND 1 FIRED · TABLE 5 · 3 ITEMS"));
+    const auto orders = _backend.requestsTo(QStringLiteral("POST"), QStringLiteral("/orders"));
+    ASSERT_EQ(orders.size(), 1);
+    const Json sent = orders.first().json();
+    EXPECT_EQ(sent.at("cart").size(), 3);
+    EXPECT_EQ(sent.at("payment_method"), "paylater");
+    EXPECT_EQ(sent.at("customer").at("table_number"), "5");
+    const QByteArray docket = printedDocket();
+    EXPECT_TRUE(docket.contains("ROTI"));
+    EXPECT_TRUE(docket.contains("CHICKEN KARAHI"));
+    EXPECT_TRUE(docket.contains("CAKE FEE"));
+    EXPECT_TRUE(docket.contains("Round: #1"));
+
+    tapNamed(QStringLiteral("standInNewOrder"));
+    EXPECT_TRUE(read(cartProvider).state().isEmpty());
+    EXPECT_NE(find(QStringLiteral("cartEmpty")), nullptr);
+
+    tapNamed(QStringLiteral("orderType_counter"));
+    pressTile(plainItem);
+    tapNamed(QStringLiteral("cartSettle"));
+    _backend.clearRequests();
+    tapNamed(QStringLiteral("standInPayCash"));
+    ASSERT_NE(waitFor(QStringLiteral("checkoutSuccessStage")), nullptr);
+    EXPECT_EQ(_backend.requestsTo(QStringLiteral("POST"), QStringLiteral("/orders")).size(), 1);
+    EXPECT_TRUE(read(cartProvider).state().isEmpty());
+}
+
+TEST_F(RegisterScreenTest, OnANarrowScreenTheTicketBarShowsWithLinesAndItsSheetClosesAfterTheSale)
+{
+    openRegister({800, 1000});
+    EXPECT_EQ(find(QStringLiteral("registerPanelHolder")), nullptr);
+    EXPECT_EQ(find(QStringLiteral("registerTicketBar")), nullptr);
+
+    pressTile(plainItem);
+    auto* bar = waitFor<QPushButton>(QStringLiteral("registerTicketBar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->text().contains(QStringLiteral("View Ticket")));
+
+    tapNamed(QStringLiteral("registerTicketBar"));
+    ASSERT_NE(waitFor(QStringLiteral("registerCartDrawer")), nullptr);
+    tapNamed(QStringLiteral("cartSettle"));
+    tapNamed(QStringLiteral("standInPayCash"));
+    ASSERT_NE(waitFor(QStringLiteral("checkoutSuccessStage")), nullptr);
+    tapNamed(QStringLiteral("standInNewOrder"));
+    QTimer turn;
+    turn.start(10);
+    EXPECT_TRUE(test::waitUntil(&turn, &QTimer::timeout,
+                                [this] { return find(QStringLiteral("registerCartDrawer")) == nullptr; }));
+    EXPECT_EQ(find(QStringLiteral("registerTicketBar")), nullptr);
+}
+
+TEST_F(RegisterScreenTest, AnOutOfStockTileAddsNothingAndALongPressBringsItBack)
+{
+    openRegister({1280, 800});
+    CatalogNotifier& catalog = read(catalogProvider);
+    const auto isAvailable = [&catalog] {
+        for (const MenuItem& item : catalog.state().menus) {
+            if (item.id == plainItem) {
+                return item.isAvailable;
+            }
+        }
+        return false;
+    };
+
+    pressTile(plainItem, CatalogTileView::longPressTime.count());
+    ASSERT_TRUE(test::waitUntil(&catalog, &NotifierBase::changed, [&] { return !isAvailable(); }));
+    pressTile(plainItem);
+    EXPECT_TRUE(read(cartProvider).state().isEmpty());
+
+    pressTile(plainItem, CatalogTileView::longPressTime.count());
+    ASSERT_TRUE(test::waitUntil(&catalog, &NotifierBase::changed, [&] { return isAvailable(); }));
+    pressTile(plainItem);
+    EXPECT_EQ(ticketMenuIds(), QList<qint64>{plainItem});
+}
+
+// Watching the outbox from the top bar is what starts its drain: work queued
+// while signed out leaves once the register shows, not before.
+TEST_F(RegisterScreenTest, WorkQueuedOfflineLeavesOnceTheRegisterShows)
+{
+    const QString key = QStringLiteral("shift_uuid_1741500000000");
+    test::await(read(outboxRepositoryProvider)
+                    .enqueue(QStringLiteral("shift_open"), key,
+                             Json{{"user_id", cashierId},
+                                  {"user_name", "Bilal Ahmed"},
+                                  {"opening_float", 5000.0},
+                                  {"notes", nullptr},
+                                  {"opened_at", "2025-03-09T09:00:00.000"}}));
+    const auto sentQueued = [this, &key] {
+        for (const test::RecordedRequest& request :
+             _backend.requestsTo(QStringLiteral("POST"), QStringLiteral("/shifts"))) {
+            if (request.headers.value("x-idempotency-key") == key) {
+                return true;
+            }
+        }
+        return false;
+    };
+    test::await(read(authProvider).loadStaff());
+    signIn(cashierId, bilalPin);
+    EXPECT_EQ(_container.find(outboxSyncServiceProvider), nullptr);
+    EXPECT_FALSE(sentQueued());
+
+    openRegister({1280, 800});
+
+    EXPECT_NE(_container.find(outboxSyncServiceProvider), nullptr);
+    EXPECT_TRUE(_backend.waitForRequests(QStringLiteral("POST"), QStringLiteral("/shifts"), 2));
+    EXPECT_TRUE(sentQueued());
+}
+
+// The register's own subtree follows the display scale at once; a dialog it
+// opens keeps the application's.
+TEST_F(RegisterScreenTest, TheDisplayScaleAppliesToTheRegisterAtOnceButNotToWhatItOpens)
+{
+    openRegister({1280, 800});
+    QWidget* tiles = find(QStringLiteral("catalogTiles"));
+    ASSERT_NE(tiles, nullptr);
+
+    test::await(read(uiScaleProvider).setScale(UiScale::spacious));
+    EXPECT_DOUBLE_EQ(UiScaleBuildContext::textScale(tiles), UiScale(UiScale::spacious).factor());
+
+    tapNamed(QStringLiteral("catalogCustomItem"));
+    QWidget* dialog = waitFor(QStringLiteral("customItemDialog"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_DOUBLE_EQ(UiScaleBuildContext::textScale(dialog), 1.0);
+    EXPECT_EQ(_backend.requestsTo(QStringLiteral("GET"), QStringLiteral("/customers")).size(), 1)
+        << "the customers are fetched once, after the register's first frame";
+}
+
+TEST_F(RegisterScreenTest, LockingLeavesOnlyThePinPadAndTheTicketSurvivesTheNextSignIn)
+{
+    openRegister({1280, 800});
+    pressTile(plainItem);
+
+    tapNamed(QStringLiteral("registerLock"));
+    ASSERT_TRUE(test::waitUntil(&navigator(), &Navigator::stackChanged,
+                                [this] { return navigator().depth() == 1 && top("pinPadScreen") != nullptr; }));
+    QWidget* pinPad = top("pinPadScreen");
+    for (const int key : {Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4}) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(pinPad, &down);
+    }
+    ASSERT_TRUE(
+        test::waitUntil(&navigator(), &Navigator::stackChanged, [this] { return top("registerScreen") != nullptr; }));
+    EXPECT_EQ(ticketMenuIds(), QList<qint64>{plainItem});
+}
+
+// The refresh behind the button: a back end answering 500 leaves the cached
+// station data in place; a bootstrap that cannot be read is a failure.
+TEST_F(RegisterScreenTest, TheSettingsSyncButtonWorksAgainAfterEveryOutcome)
+{
+    openRegister({1280, 800});
+    auto* sync = find<TopBarButton>(QStringLiteral("registerSyncSettings"));
+    ASSERT_NE(sync, nullptr);
+    const auto syncOnce = [this, sync] {
+        test::tap(sync);
+        EXPECT_TRUE(sync->isSpinning());
+        EXPECT_FALSE(sync->isEnabled());
+        EXPECT_TRUE(test::waitUntil(
+            sync, &TopBarButton::spinningChanged, [sync] { return !sync->isSpinning(); }, std::chrono::seconds(20)));
+        EXPECT_TRUE(sync->isEnabled());
+        test::runPostedEvents();
+    };
+
+    Json unreadable = test::await(read(authRepositoryProvider).getBootstrap());
+    unreadable["settings"]["ui_scale"] = 3;
+    _backend.setReply(QStringLiteral("GET"), QStringLiteral("/bootstrap"), {.status = 500});
+    syncOnce();
+
+    _backend.setReply(QStringLiteral("GET"), QStringLiteral("/bootstrap"),
+                      {.status = 200, .body = Json{{"success", true}, {"data", unreadable}}});
+    syncOnce();
+    bool isFailureShown = false;
+    for (QLabel* label : _app->findChildren<QLabel*>()) {
+        isFailureShown |= label->isVisible() && label->text().startsWith(QStringLiteral("Failed to sync settings: "));
+    }
+    EXPECT_TRUE(isFailureShown);
+}

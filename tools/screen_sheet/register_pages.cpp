@@ -1,0 +1,398 @@
+#include "register_pages.h"
+
+#include "core/api/api_client.h"
+#include "core/api/api_exception.h"
+#include "core/config/terminal_config_service.h"
+#include "core/controls/kestro_async_button.h"
+#include "core/controls/kestro_text_field.h"
+#include "core/models/order_detail.h"
+#include "core/platform/connectivity_client.h"
+#include "core/state/provider_container.h"
+#include "core/storage/in_memory_credential_store.h"
+#include "core/storage/in_memory_preferences_backend.h"
+#include "core/storage/pin_sealer.h"
+#include "core/storage/preferences_store.h"
+#include "core/utils/clock.h"
+#include "engine/messenger.h"
+#include "engine/platform_channels.h"
+#include "pos/presentation/screens/register/cart_item_tile.h"
+#include "pos/presentation/screens/register/cart_panel_dialogs.h"
+#include "pos/presentation/screens/register/catalog_tile_model.h"
+#include "pos/presentation/screens/register/catalog_tile_view.h"
+#include "pos/presentation/screens/register/category_bar.h"
+#include "pos/presentation/screens/register/custom_item_dialog.h"
+#include "pos/presentation/screens/register/menu_item_card.h"
+#include "pos/presentation/screens/register/menu_picture_cache.h"
+#include "pos/presentation/screens/register/modifier_picker_sheet.h"
+#include "pos/presentation/screens/register/register_screen_factory.h"
+#include "pos/providers/auth_notifier.h"
+#include "pos/providers/cart_notifier.h"
+#include "pos/providers/catalog_notifier.h"
+#include "pos/providers/config_provider.h"
+#include "pos/providers/connectivity_provider.h"
+#include "pos/providers/repository_providers.h"
+#include "pos/providers/startup_objects.h"
+#include "pos/providers/ui_scale_notifier.h"
+#include "pos/repositories/local_catalog_repository.h"
+#include "pos/repositories/local_settings_repository.h"
+#include "ui/navigator.h"
+#include "ui/page_route.h"
+
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorosignal.h>
+
+namespace {
+
+constexpr QSize wide(1280, 800);
+constexpr QSize narrow(800, 1000);
+
+MenuOptionValue choice(qint64 id, const char* name, double price = 0, bool isDefault = false)
+{
+    return MenuOptionValue{id, QString::fromUtf8(name), price, isDefault};
+}
+
+MenuOption group(qint64 id, const char* name, const char* type, QList<MenuOptionValue> values, bool isRequired)
+{
+    MenuOption option;
+    option.menuOptionId = id;
+    option.optionName = QString::fromUtf8(name);
+    option.displayType = QString::fromUtf8(type);
+    option.isRequired = isRequired;
+    option.values = std::move(values);
+    return option;
+}
+
+MenuItem item(qint64 id, const char* name, double price, qint64 category)
+{
+    MenuItem menu;
+    menu.id = id;
+    menu.name = QString::fromUtf8(name);
+    menu.price = price;
+    menu.categoryIds = {category};
+    menu.priority = id;
+    return menu;
+}
+
+MenuItem karahi()
+{
+    MenuItem menu = item(101, "Chicken Karahi", 1450, 1);
+    menu.description = QStringLiteral("Wok-cooked chicken in tomato and green chilli");
+    menu.options = {
+        group(201, "Size", "radio", {choice(1001, "Half", 0, true), choice(1002, "Full", 1300)}, true),
+        group(202, "Spice Level", "radio", {choice(1003, "Mild"), choice(1004, "Medium", 0, true), choice(1005, "Hot")},
+              true),
+        group(203, "Extras", "checkbox", {choice(1006, "Raita", 80), choice(1007, "Salad", 60)}, false),
+        group(204, "Breads", "quantity", {choice(1008, "Garlic Naan", 150), choice(1009, "Roti", 40)}, false)};
+    return menu;
+}
+
+// A menu with every stock state: untracked, low, plenty and sold out.
+QList<MenuItem> sheetMenu()
+{
+    MenuItem kebab = item(201, "Seekh Kebab (4 pcs)", 950, 2);
+    kebab.isTracked = true;
+    kebab.stockQty = 4;
+    MenuItem tikka = item(202, "Chicken Tikka", 650, 2);
+    tikka.isTracked = true;
+    tikka.stockQty = 12.7;
+    MenuItem roti = item(302, "Roti", 40, 3);
+    roti.isAvailable = false;
+    MenuItem chai = item(402, "Doodh Patti Chai", 120, 4);
+    chai.options = {group(205, "Sugar", "radio", {choice(4001, "Regular", 0, true), choice(4002, "None")}, true)};
+    return {karahi(), item(102, "Mutton Handi", 2200, 1), kebab, tikka, item(301, "Garlic Naan", 150, 3),
+            roti,     item(401, "Mint Lemonade", 350, 4), chai};
+}
+
+QList<CategoryModel> sheetCategories()
+{
+    QList<CategoryModel> categories;
+    for (const auto& [id, name] : {std::pair{1, "Karahi & Handi"}, {2, "BBQ"}, {3, "Breads"}, {4, "Drinks"}}) {
+        CategoryModel category;
+        category.id = id;
+        category.name = QString::fromUtf8(name);
+        categories.append(category);
+    }
+    return categories;
+}
+
+// Staff as a terminal that signed in before caches them (PIN 1234).
+Json cachedStaff()
+{
+    return Json{{"tenant_id", 12},
+                {"staff",
+                 Json::array({Json{{"id", 7},
+                                   {"name", "Bilal Ahmed"},
+                                   {"role", "Cashier"},
+                                   {"pin_hash", "6b123b650d9f7cd4eca6f9c5980b0db3cd80935e7d6d379a3a3365d6bbac0777"},
+                                   {"pin_length", 4}}})}};
+}
+
+// No back end: every call fails at once, so the register runs on its cache;
+// the customer directory answers empty.
+class OfflineApi : public ApiClient {
+public:
+    QCoro::Task<Json> send(ApiRequest request) override
+    {
+        if (request.path.startsWith(QStringLiteral("/customers"))) {
+            co_return Json{{"success", true}, {"data", Json::array()}};
+        }
+        HttpFailure failure;
+        failure.kind = HttpFailureKind::connectionFailed;
+        throw ApiException::fromHttpError(failure);
+        co_return Json();
+    }
+};
+
+class WifiUp : public QObject {
+public:
+    explicit WifiUp(Messenger& messenger)
+    {
+        messenger.setMethodCallHandler(PlatformChannels::connectivity, this, &WifiUp::answer);
+    }
+
+    QCoro::Task<Json> answer(QString method, Json arguments)
+    {
+        Q_UNUSED(method);
+        Q_UNUSED(arguments);
+        co_return Json::array({"wifi"});
+    }
+};
+
+// One terminal for one register picture: signed in offline, the till closed,
+// the sheet's menu cached, with the companions that make suggestions.
+class RegisterSession : public QObject {
+public:
+    RegisterSession(bool hasMenu, QObject* owner)
+        : QObject(owner)
+        , _preferencesBackend(Json{{"pos_tenant_id", 12},
+                                   {"pos_tenant_subdomain", "karahicorner"},
+                                   {"pos_location_id", 1},
+                                   {"pos_terminal_id", "1"},
+                                   {"pos_active_terminal_name", "Front Counter"}})
+    {
+        QCoro::waitFor(_credentials.write(QStringLiteral("pos_device_token"), QStringLiteral("dvt_sheet")));
+        _preferences = QCoro::waitFor(PreferencesStore::open(_preferencesBackend));
+        _config = QCoro::waitFor(TerminalConfigService::create(*_preferences, _credentials));
+        _sealer = QCoro::waitFor(PinSealer::fromCredentialStore(_credentials));
+        StartupObjects{*_preferences, _credentials, *_config, *_sealer}.bindInto(_container);
+        _container.overrideWithValue(apiClientProvider, static_cast<ApiClient&>(_api));
+        _container.overrideWithValue(connectivityClientProvider, _connectivity);
+        QCoro::waitFor(_container.read(localSettingsRepositoryProvider).cacheBootstrap(cachedStaff(), 12));
+        if (hasMenu) {
+            const QMap<qint64, QList<Json>> companions{
+                {301, {Json{{"menu_id", 401}, {"attach_rate", 0.4}, {"reason", "Often with naan"}}}}};
+            QCoro::waitFor(_container.read(localCatalogRepositoryProvider)
+                               .cacheCatalog(companions, {Json{{"menu_id", 402}}}, sheetCategories(), sheetMenu()));
+        }
+        AuthNotifier& auth = _container.read(authProvider);
+        QCoro::waitFor(auth.loadStaff());
+        for (const StaffUser& member : auth.state().availableStaff) {
+            auth.selectStaff(member);
+        }
+        for (const QChar digit : QStringLiteral("1234")) {
+            auth.appendDigit(QString(digit));
+        }
+        while (auth.state().isLoading) {
+            QCoro::waitFor(qCoro(&auth, &NotifierBase::changed));
+        }
+        QCoro::waitFor(_container.read(catalogProvider).loadCatalog());
+    }
+
+    ProviderContainer& container() { return _container; }
+    template <typename T> T& read(const Provider<T>& provider) { return _container.read(provider); }
+
+private:
+    InMemoryPreferencesBackend _preferencesBackend;
+    InMemoryCredentialStore _credentials;
+    std::unique_ptr<PreferencesStore> _preferences;
+    std::unique_ptr<TerminalConfigService> _config;
+    std::unique_ptr<PinSealer> _sealer;
+    OfflineApi _api;
+    Messenger _messenger;
+    WifiUp _wifi{_messenger};
+    ConnectivityClient _connectivity{_messenger};
+    ProviderContainer _container;
+};
+
+using Prepare = void (*)(RegisterSession& session);
+
+SheetPage registerPage(QObject* sessions, const char* name, QSize size, UiScale scale, bool hasMenu, Prepare prepare)
+{
+    return SheetPage{QString::fromLatin1(name),
+                     [sessions, size, scale, hasMenu, prepare](const AppTheme&) -> std::unique_ptr<QWidget> {
+                         auto* session = new RegisterSession(hasMenu, sessions);
+                         QCoro::waitFor(session->read(uiScaleProvider).setScale(scale));
+                         prepare(*session);
+                         auto navigator = std::make_unique<Navigator>();
+                         navigator->resize(size);
+                         navigator->push(new PageRoute(makeRegisterScreen(session->container())));
+                         return navigator;
+                     }};
+}
+
+void nothing(RegisterSession&)
+{
+}
+
+// Two rounds at the kitchen and two drafts on a dine-in table.
+void roundsAndDrafts(RegisterSession& session)
+{
+    CartNotifier& cart = session.read(cartProvider);
+    cart.loadFromOrderDetail(OrderDetail::fromJson(Json::parse(R"json({"order_id": 1002, "table_number": "5",
+        "order_type": "dinein", "cart": [
+        {"id": 201, "order_menu_id": 5003, "name": "Seekh Kebab (4 pcs)", "price": 950.0, "quantity": 2,
+         "order_batch_id": 56, "batch_number": 1, "comment": "Well done"},
+        {"id": 302, "order_menu_id": 5004, "name": "Roti", "price": 40.0, "quantity": 4,
+         "order_batch_id": 56, "batch_number": 1},
+        {"id": 402, "order_menu_id": 5005, "name": "Doodh Patti Chai", "price": 120.0, "quantity": 2,
+         "order_batch_id": 57, "batch_number": 2,
+         "selected_options": [{"option_value_id": 4001, "option_name": "Sugar", "name": "Regular", "price": 0}]}]})json")));
+    const QList<MenuItem> menu = sheetMenu();
+    cart.addItem(menu[0],
+                 {SelectedOption{1002, QStringLiteral("Size"), QStringLiteral("Full"), 1300, 1},
+                  SelectedOption{1006, QStringLiteral("Extras"), QStringLiteral("Raita"), 80, 1}},
+                 QStringLiteral("Less oil"));
+    cart.addItem(menu[4], {}, std::nullopt, 3);
+}
+
+void searchedForNothing(RegisterSession& session)
+{
+    session.read(catalogProvider).setSearchQuery(QStringLiteral("pizza"));
+}
+
+void recommendedWithoutSuggestions(RegisterSession& session)
+{
+    session.read(catalogProvider).selectRecommendedCategory();
+}
+
+// A page of its own holding `content` on the window's background.
+std::unique_ptr<QWidget> framed(QWidget* content, QSize size)
+{
+    auto page = std::make_unique<QWidget>();
+    page->resize(size);
+    auto* column = new QVBoxLayout(page.get());
+    // The page keeps the size it is given.
+    column->setSizeConstraint(QLayout::SetNoConstraint);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->addWidget(content, 0, Qt::AlignCenter);
+    return page;
+}
+
+SheetPage pickerPage(const char* name, QSize window, bool isRightHanded, const Clock& clock)
+{
+    return SheetPage{QString::fromLatin1(name),
+                     [window, isRightHanded, &clock](const AppTheme&) -> std::unique_ptr<QWidget> {
+                         auto* picker = new ModifierPickerSheet(karahi(), clock, window, nullptr);
+                         picker->setFixedSize(picker->sizeHint());
+                         picker->selection().setRightHanded(isRightHanded);
+                         const MenuOption& extras = picker->selection().item().options[2];
+                         picker->selection().showGroup(extras.menuOptionId);
+                         picker->selection().select(extras, extras.values[0]);
+                         return framed(picker, window + QSize(48, 48));
+                     }};
+}
+
+SheetPage customItemPage(const char* name, int windowWidth)
+{
+    return SheetPage{QString::fromLatin1(name), [windowWidth](const AppTheme&) -> std::unique_ptr<QWidget> {
+                         auto* dialog = new CustomItemDialog(windowWidth, nullptr);
+                         dialog->findChild<KestroTextField*>(QStringLiteral("customItemPrice"))
+                             ->lineEdit()
+                             ->setText(QStringLiteral("-5"));
+                         dialog->findChild<KestroAsyncButton*>(QStringLiteral("customItemAdd"))->click();
+                         return framed(dialog, {windowWidth, 900});
+                     }};
+}
+
+// Every tile state, the category bar and ticket lines on one page.
+SheetPage partsPage(const Clock& clock)
+{
+    return SheetPage{QStringLiteral("register_parts"), [&clock](const AppTheme&) -> std::unique_ptr<QWidget> {
+                         auto page = std::make_unique<QWidget>();
+                         page->resize(1280, 900);
+                         auto* column = new QVBoxLayout(page.get());
+                         column->setSizeConstraint(QLayout::SetNoConstraint);
+                         column->setContentsMargins(24, 24, 24, 24);
+                         column->setSpacing(16);
+                         auto* bar = new CategoryBar([](std::optional<qint64>) {}, [] {}, page.get());
+                         bar->present({sheetCategories(), sheetMenu(), 2, 3, false});
+                         column->addWidget(bar);
+                         auto* pictures = new MenuPictureCache(page.get());
+                         auto* model = new CatalogTileModel(page.get());
+                         QList<CatalogTile> tiles;
+                         for (const MenuItem& menu : sheetMenu()) {
+                             tiles.append({menu, {}});
+                         }
+                         tiles[1].suggestion = {QStringLiteral("Top Pair"), QStringLiteral("Often with naan")};
+                         tiles[5].suggestion = {QStringLiteral("Popular"), QStringLiteral("Popular store favorite")};
+                         model->setTiles(tiles);
+                         auto* view = new CatalogTileView(clock, page.get());
+                         view->setModel(model);
+                         auto* card = new MenuItemCard(*pictures, view);
+                         view->setItemDelegate(card);
+                         QObject::connect(view, &CatalogTileView::tileSizeChanged, card, &MenuItemCard::setTileSize);
+                         column->addWidget(view, 1);
+                         auto* lines = new QWidget(page.get());
+                         auto* row = new QHBoxLayout(lines);
+                         CartItem draft;
+                         draft.lineId = QStringLiteral("draft");
+                         draft.name = QStringLiteral("Chicken Karahi");
+                         draft.price = 1450;
+                         draft.quantity = 1;
+                         draft.selectedOptions = {
+                             SelectedOption{1002, QStringLiteral("Size"), QStringLiteral("Full"), 1300, 1},
+                             SelectedOption{1004, QStringLiteral("Spice Level"), QStringLiteral("Medium"), 0, 1}};
+                         draft.comment = QStringLiteral("Less oil");
+                         CartItem fired = draft;
+                         fired.lineId = QStringLiteral("fired");
+                         fired.quantity = 3;
+                         fired.isFired = true;
+                         fired.orderBatchId = 57;
+                         row->addWidget(new CartItemTile(
+                             {draft, std::nullopt}, [](qint64) {}, lines));
+                         row->addWidget(new CartItemTile(
+                             {fired, 2}, [](qint64) {}, lines));
+                         column->addWidget(lines);
+                         return page;
+                     }};
+}
+
+SheetPage dialogsPage()
+{
+    return SheetPage{QStringLiteral("register_table_and_detach"), [](const AppTheme&) -> std::unique_ptr<QWidget> {
+                         auto page = std::make_unique<QWidget>();
+                         page->resize(900, 420);
+                         auto* row = new QHBoxLayout(page.get());
+                         row->setSizeConstraint(QLayout::SetNoConstraint);
+                         row->addWidget(new TableNumberDialog(QStringLiteral("04"), page.get()), 0, Qt::AlignTop);
+                         row->addWidget(new DetachTicketDialog(1002, page.get()), 0, Qt::AlignTop);
+                         return page;
+                     }};
+}
+
+} // namespace
+
+QList<SheetPage> SheetPages::registerPages(QObject& sessions)
+{
+    static const SystemClock clock;
+    return {
+        registerPage(&sessions, "register_empty_wide_compact", wide, UiScale::compact, true, nothing),
+        registerPage(&sessions, "register_empty_wide_spacious", wide, UiScale::spacious, true, nothing),
+        registerPage(&sessions, "register_empty_narrow", narrow, UiScale::normal, true, nothing),
+        registerPage(&sessions, "register_rounds_wide", wide, UiScale::normal, true, roundsAndDrafts),
+        registerPage(&sessions, "register_rounds_narrow_spacious", narrow, UiScale::spacious, true, roundsAndDrafts),
+        registerPage(&sessions, "register_catalog_error", wide, UiScale::normal, false, nothing),
+        registerPage(&sessions, "register_catalog_no_match", wide, UiScale::normal, true, searchedForNothing),
+        registerPage(&sessions, "register_catalog_no_recommendations", wide, UiScale::normal, true,
+                     recommendedWithoutSuggestions),
+        pickerPage("register_picker_wide_left_two_columns", wide, false, clock),
+        pickerPage("register_picker_wide_right_one_column", {650, 800}, true, clock),
+        pickerPage("register_picker_narrow", {560, 900}, false, clock),
+        customItemPage("register_custom_item_errors", 800),
+        customItemPage("register_custom_item_errors_small", 460),
+        partsPage(clock),
+        dialogsPage(),
+    };
+}

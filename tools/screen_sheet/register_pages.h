@@ -1,0 +1,14 @@
+#pragma once
+
+#include "sheet_pages.h"
+
+namespace SheetPages {
+
+// The register at both sizes and scales, empty and with kitchen rounds; the
+// catalogue's empty states; the option picker in its layouts; the custom item
+// dialog with its messages; tiles, chips, suggestions and ticket lines; the
+// table and detach dialogs. Each register page keeps a terminal of its own in
+// `sessions` until the sheet ends.
+QList<SheetPage> registerPages(QObject& sessions);
+
+} // namespace SheetPages
