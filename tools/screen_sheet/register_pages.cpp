@@ -1,20 +1,14 @@
 #include "register_pages.h"
 
+#include "sheet_terminal.h"
+
 #include "core/api/api_client.h"
 #include "core/api/api_exception.h"
-#include "core/config/terminal_config_service.h"
 #include "core/controls/kestro_async_button.h"
 #include "core/controls/kestro_text_field.h"
 #include "core/models/order_detail.h"
-#include "core/platform/connectivity_client.h"
 #include "core/state/provider_container.h"
-#include "core/storage/in_memory_credential_store.h"
-#include "core/storage/in_memory_preferences_backend.h"
-#include "core/storage/pin_sealer.h"
-#include "core/storage/preferences_store.h"
 #include "core/utils/clock.h"
-#include "engine/messenger.h"
-#include "engine/platform_channels.h"
 #include "pos/presentation/screens/register/cart_item_tile.h"
 #include "pos/presentation/screens/register/cart_panel_dialogs.h"
 #include "pos/presentation/screens/register/catalog_tile_model.h"
@@ -29,9 +23,7 @@
 #include "pos/providers/cart_notifier.h"
 #include "pos/providers/catalog_notifier.h"
 #include "pos/providers/config_provider.h"
-#include "pos/providers/connectivity_provider.h"
 #include "pos/providers/repository_providers.h"
-#include "pos/providers/startup_objects.h"
 #include "pos/providers/ui_scale_notifier.h"
 #include "pos/repositories/local_catalog_repository.h"
 #include "pos/repositories/local_settings_repository.h"
@@ -130,7 +122,8 @@ Json cachedStaff()
 }
 
 // No back end: every call fails at once, so the register runs on its cache;
-// the customer directory answers empty.
+// the customer directory answers empty. Its link is down too, so its drain
+// leaves alone what other pages queued in the sheet's shared data folder.
 class OfflineApi : public ApiClient {
 public:
     QCoro::Task<Json> send(ApiRequest request) override
@@ -145,40 +138,19 @@ public:
     }
 };
 
-class WifiUp : public QObject {
-public:
-    explicit WifiUp(Messenger& messenger)
-    {
-        messenger.setMethodCallHandler(PlatformChannels::connectivity, this, &WifiUp::answer);
-    }
-
-    QCoro::Task<Json> answer(QString method, Json arguments)
-    {
-        Q_UNUSED(method);
-        Q_UNUSED(arguments);
-        co_return Json::array({"wifi"});
-    }
-};
-
 // One terminal for one register picture: signed in offline, the till closed,
 // the sheet's menu cached, with the companions that make suggestions.
 class RegisterSession : public QObject {
 public:
     RegisterSession(bool hasMenu, QObject* owner)
         : QObject(owner)
-        , _preferencesBackend(Json{{"pos_tenant_id", 12},
-                                   {"pos_tenant_subdomain", "karahicorner"},
-                                   {"pos_location_id", 1},
-                                   {"pos_terminal_id", "1"},
-                                   {"pos_active_terminal_name", "Front Counter"}})
+        , _terminal(Json{{"pos_tenant_id", 12},
+                         {"pos_tenant_subdomain", "karahicorner"},
+                         {"pos_location_id", 1},
+                         {"pos_terminal_id", "1"},
+                         {"pos_active_terminal_name", "Front Counter"}},
+                    _api, true, SheetTerminal::Link::none)
     {
-        QCoro::waitFor(_credentials.write(QStringLiteral("pos_device_token"), QStringLiteral("dvt_sheet")));
-        _preferences = QCoro::waitFor(PreferencesStore::open(_preferencesBackend));
-        _config = QCoro::waitFor(TerminalConfigService::create(*_preferences, _credentials));
-        _sealer = QCoro::waitFor(PinSealer::fromCredentialStore(_credentials));
-        StartupObjects{*_preferences, _credentials, *_config, *_sealer}.bindInto(_container);
-        _container.overrideWithValue(apiClientProvider, static_cast<ApiClient&>(_api));
-        _container.overrideWithValue(connectivityClientProvider, _connectivity);
         QCoro::waitFor(_container.read(localSettingsRepositoryProvider).cacheBootstrap(cachedStaff(), 12));
         if (hasMenu) {
             const QMap<qint64, QList<Json>> companions{
@@ -204,16 +176,9 @@ public:
     template <typename T> T& read(const Provider<T>& provider) { return _container.read(provider); }
 
 private:
-    InMemoryPreferencesBackend _preferencesBackend;
-    InMemoryCredentialStore _credentials;
-    std::unique_ptr<PreferencesStore> _preferences;
-    std::unique_ptr<TerminalConfigService> _config;
-    std::unique_ptr<PinSealer> _sealer;
     OfflineApi _api;
-    Messenger _messenger;
-    WifiUp _wifi{_messenger};
-    ConnectivityClient _connectivity{_messenger};
-    ProviderContainer _container;
+    SheetTerminal _terminal;
+    ProviderContainer& _container = _terminal.container();
 };
 
 using Prepare = void (*)(RegisterSession& session);

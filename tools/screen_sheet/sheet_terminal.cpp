@@ -14,27 +14,31 @@
 
 namespace {
 
-// The platform's reachability monitor, answering that Wi-Fi is up.
-class WifiUp : public QObject {
+// The platform's reachability monitor, answering with one fixed link.
+class FixedLink : public QObject {
 public:
-    explicit WifiUp(Messenger& messenger)
+    FixedLink(Messenger& messenger, SheetTerminal::Link link)
+        : _link(link == SheetTerminal::Link::wifi ? "wifi" : "none")
     {
-        messenger.setMethodCallHandler(PlatformChannels::connectivity, this, &WifiUp::answer);
+        messenger.setMethodCallHandler(PlatformChannels::connectivity, this, &FixedLink::answer);
     }
 
     QCoro::Task<Json> answer(QString method, Json arguments)
     {
         Q_UNUSED(method);
         Q_UNUSED(arguments);
-        co_return Json::array({"wifi"});
+        co_return Json::array({_link});
     }
+
+private:
+    const char* _link;
 };
 
 } // namespace
 
-SheetTerminal::SheetTerminal(Json preferences, ApiClient& api, bool isPaired)
+SheetTerminal::SheetTerminal(Json preferences, ApiClient& api, bool isPaired, Link link)
     : _preferencesBackend(std::move(preferences))
-    , _wifi(std::make_unique<WifiUp>(_messenger))
+    , _link(std::make_unique<FixedLink>(_messenger, link))
     , _connectivity(std::make_unique<ConnectivityClient>(_messenger))
 {
     if (isPaired) {

@@ -18,11 +18,13 @@ class TerminalConfigService;
 
 // One terminal's platform for one picture: preferences in memory, credentials
 // (a device token when paired), the terminal's configuration, the PIN sealer,
-// a reachability monitor answering Wi-Fi, and the provider container bound to
-// them and to `api`, which must outlive it.
+// a reachability monitor answering with one link, and the provider container
+// bound to them and to `api`, which must outlive it.
 class SheetTerminal {
 public:
-    SheetTerminal(Json preferences, ApiClient& api, bool isPaired = false);
+    enum class Link { wifi, none };
+
+    SheetTerminal(Json preferences, ApiClient& api, bool isPaired = false, Link link = Link::wifi);
     ~SheetTerminal();
 
     ProviderContainer& container() { return _container; }
@@ -35,7 +37,7 @@ private:
     std::unique_ptr<TerminalConfigService> _config;
     std::unique_ptr<PinSealer> _sealer;
     Messenger _messenger;
-    std::unique_ptr<QObject> _wifi;
+    std::unique_ptr<QObject> _link;
     std::unique_ptr<ConnectivityClient> _connectivity;
     ProviderContainer _container;
 };

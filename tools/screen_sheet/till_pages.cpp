@@ -2,6 +2,8 @@
 
 #include "sheet_terminal.h"
 
+#include "pos/presentation/screens/root/screen_entries.h"
+
 #include "core/api/api_client.h"
 #include "core/api/api_exception.h"
 #include "core/controls/kestro_async_button.h"
@@ -46,6 +48,15 @@ public:
 // One terminal's till for one picture, over a database in the sheet's own
 // data folder; it stays until the sheet ends, as the loads its screens start
 // must find it.
+// The register behind the till's screens: a plain page, since the pictures are
+// of the till (the real register would start the outbox drain).
+QWidget* registerStandIn(ProviderContainer&)
+{
+    auto* register_ = new QLabel(QStringLiteral("Register"));
+    register_->setObjectName(QStringLiteral("registerScreen"));
+    return register_;
+}
+
 class TillSession : public QObject {
 public:
     explicit TillSession(QObject* owner)
@@ -58,6 +69,9 @@ public:
                          {"pos_staff_name", "Bilal Ahmed"}},
                     _api)
     {
+        _container.overrideWith(registerScreenEntry, [](ProviderContainer&) {
+            return std::make_unique<PageEntry>(PageEntry{registerStandIn});
+        });
     }
 
     ProviderContainer& container() { return _container; }
@@ -91,9 +105,7 @@ SheetPage tillPage(QObject* sessions, const char* name, bool hasShift,
                          if (hasShift) {
                              session->openShift();
                          }
-                         auto* register_ = new QLabel(QStringLiteral("Register"));
-                         register_->setObjectName(QStringLiteral("registerScreen"));
-                         return screen(register_, open, *session);
+                         return screen(registerStandIn(session->container()), open, *session);
                      }};
 }
 

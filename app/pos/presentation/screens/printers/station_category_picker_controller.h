@@ -7,16 +7,16 @@
 
 class CatalogNotifier;
 
-struct CategoryChip {
+struct StationCategoryChip {
     qint64 id = 0;
     QString name;
     bool isSelected = false;
 
-    bool operator==(const CategoryChip&) const = default;
+    bool operator==(const StationCategoryChip&) const = default;
 };
 
 struct StationCategoryPickerState {
-    QList<CategoryChip> chips; // the catalogue's categories, in its order
+    QList<StationCategoryChip> chips; // the catalogue's categories, in its order
     // The station's ids first, in their order, then the ids added, in the
     // order chosen; ids the catalogue does not list stay and are sent again.
     QList<qint64> selectedIds;

@@ -26,7 +26,7 @@ constexpr int checkSize = 16;
 
 class CategoryChipButton : public QAbstractButton {
 public:
-    CategoryChipButton(const CategoryChip& chip, QWidget* parent)
+    CategoryChipButton(const StationCategoryChip& chip, QWidget* parent)
         : QAbstractButton(parent)
     {
         setObjectName(QStringLiteral("categoryChip_%1").arg(chip.id));
@@ -169,7 +169,7 @@ void StationCategoryPickerModal::_render(const StationCategoryPickerState& state
         return;
     }
     auto* chips = new WrapLayout(_chipArea, 8);
-    for (const CategoryChip& chip : state.chips) {
+    for (const StationCategoryChip& chip : state.chips) {
         auto* button = new CategoryChipButton(chip, _chipArea);
         const qint64 id = chip.id;
         connect(button, &QAbstractButton::clicked, _controller, [this, id] { _controller->toggle(id); });

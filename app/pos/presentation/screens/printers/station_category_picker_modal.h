@@ -41,5 +41,5 @@ private:
     StationCategoryPickerController* _controller;
     OnSave _onSave;
     QWidget* _chipArea;
-    std::optional<QList<CategoryChip>> _shownChips;
+    std::optional<QList<StationCategoryChip>> _shownChips;
 };

@@ -4,7 +4,7 @@
 #include "core/controls/kestro_text_field.h"
 #include "core/controls/themed_label.h"
 #include "core/theme/app_typography.h"
-#include "pos/presentation/screens/register/immediate_action.h"
+#include "pos/presentation/components/immediate_action.h"
 #include "pos/presentation/screens/register/register_style.h"
 #include "ui/dialog_route.h"
 #include "ui/route.h"
@@ -41,7 +41,7 @@ KestroAsyncButton* dialogButton(QWidget* dialog, const QString& objectName, cons
 
 void onTap(KestroAsyncButton* button, std::function<void()> action)
 {
-    button->setOnPressed(immediateAction(std::move(action)));
+    button->setOnPressed(immediate(std::move(action)));
 }
 
 void completeRoute(QWidget* content, std::any value)

@@ -8,9 +8,9 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
 #include "core/utils/detached_task.h"
+#include "pos/presentation/components/immediate_action.h"
 #include "pos/presentation/screens/register/cart_item_tile.h"
 #include "pos/presentation/screens/register/cart_panel_dialogs.h"
-#include "pos/presentation/screens/register/immediate_action.h"
 #include "pos/presentation/screens/register/upsell_affinity_bar.h"
 #include "pos/services/printer/dispatch/print_dispatch_result.h"
 #include "ui/snack_bar.h"
@@ -218,7 +218,7 @@ QWidget* CartPanelView::_buildFooter()
     _settle = new KestroAsyncButton(QString(), footer);
     _settle->setObjectName(QStringLiteral("cartSettle"));
     _settle->setExpanded(true);
-    _settle->setOnPressed(immediateAction([this] { _controller.settle(); }));
+    _settle->setOnPressed(immediate([this] { _controller.settle(); }));
     actions->addWidget(_park);
     actions->addWidget(_clear);
     actions->addWidget(_fire, 1);

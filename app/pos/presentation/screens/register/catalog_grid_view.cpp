@@ -7,10 +7,10 @@
 #include "core/platform/haptic_feedback.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
+#include "pos/presentation/components/immediate_action.h"
 #include "pos/presentation/screens/register/catalog_tile_model.h"
 #include "pos/presentation/screens/register/catalog_tile_view.h"
 #include "pos/presentation/screens/register/category_bar.h"
-#include "pos/presentation/screens/register/immediate_action.h"
 #include "pos/presentation/screens/register/menu_item_card.h"
 #include "pos/presentation/screens/register/menu_picture_cache.h"
 #include "ui/snack_bar.h"
@@ -166,7 +166,7 @@ QWidget* CatalogGridView::_buildSearchRow()
     custom->setObjectName(QStringLiteral("catalogCustomItem"));
     custom->setIcon(AppIcons::icon(QStringLiteral("add")));
     custom->setVariant(KestroButtonVariant::outline);
-    custom->setOnPressed(immediateAction([this] {
+    custom->setOnPressed(immediate([this] {
         HapticFeedback::perform(HapticKind::lightImpact);
         if (_actions.openCustomItem) {
             _actions.openCustomItem(this);

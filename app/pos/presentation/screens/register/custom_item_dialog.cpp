@@ -6,7 +6,7 @@
 #include "core/platform/haptic_feedback.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
-#include "pos/presentation/screens/register/immediate_action.h"
+#include "pos/presentation/components/immediate_action.h"
 #include "pos/presentation/screens/register/register_style.h"
 #include "ui/dialog_route.h"
 #include "ui/navigator.h"
@@ -174,11 +174,11 @@ QWidget* CustomItemDialog::_buildButtons(int windowWidth)
     auto* cancel = new KestroAsyncButton(QStringLiteral("Cancel"), buttons);
     cancel->setObjectName(QStringLiteral("customItemCancel"));
     cancel->setVariant(KestroButtonVariant::outline);
-    cancel->setOnPressed(immediateAction([this] { _close(false); }));
+    cancel->setOnPressed(immediate([this] { _close(false); }));
     _add = new KestroAsyncButton(QStringLiteral("Add to Ticket"), buttons);
     _add->setObjectName(QStringLiteral("customItemAdd"));
     _add->setVariant(KestroButtonVariant::primary);
-    _add->setOnPressed(immediateAction([this] { _confirm(); }));
+    _add->setOnPressed(immediate([this] { _confirm(); }));
     const bool isWide = windowWidth >= wideButtonFromWidth;
     row->addWidget(cancel);
     if (isWide) {

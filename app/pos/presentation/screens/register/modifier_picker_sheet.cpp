@@ -8,7 +8,7 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
 #include "core/utils/currency_formatter.h"
-#include "pos/presentation/screens/register/immediate_action.h"
+#include "pos/presentation/components/immediate_action.h"
 #include "pos/presentation/screens/register/register_style.h"
 #include "ui/dialog_route.h"
 #include "ui/navigator.h"
@@ -248,7 +248,7 @@ QWidget* ModifierPickerSheet::_buildFooter()
     _confirm = new KestroAsyncButton(QString(), footer);
     _confirm->setObjectName(QStringLiteral("modifierConfirm"));
     _confirm->setExpanded(true);
-    _confirm->setOnPressed(immediateAction([this] { _selection->confirm(); }));
+    _confirm->setOnPressed(immediate([this] { _selection->confirm(); }));
     row->addWidget(less);
     row->addWidget(_quantity);
     row->addWidget(more);
@@ -339,7 +339,7 @@ void ModifierPickerSheet::_renderChoices()
     if (const MenuOption* next = _selection->nextGroup()) {
         auto* nextButton = new KestroAsyncButton(QStringLiteral("Next: %1 →").arg(next->optionName), _choicesHolder);
         nextButton->setObjectName(QStringLiteral("modifierNext"));
-        nextButton->setOnPressed(immediateAction([this] { _selection->showNextGroup(); }));
+        nextButton->setOnPressed(immediate([this] { _selection->showNextGroup(); }));
         _choices->addWidget(nextButton, 0, Qt::AlignRight);
     }
     _choices->addStretch();

@@ -33,7 +33,7 @@ TEST_P(StationCategoryPicking, KeepsTheStationsIdsFirstThenTheAddedOnesInTheOrde
 
     EXPECT_EQ(picker.state().selectedIds, GetParam().expected);
     QList<qint64> marked;
-    for (const CategoryChip& chip : picker.state().chips) {
+    for (const StationCategoryChip& chip : picker.state().chips) {
         if (chip.isSelected) {
             marked.append(chip.id);
         }
