@@ -1,5 +1,7 @@
 #include "pos/presentation/components/printer_failure_dialog.h"
 
+#include "pos/presentation/components/immediate_action.h"
+
 #include "core/controls/icon_view.h"
 #include "core/controls/kestro_async_button.h"
 #include "core/controls/kestro_badge.h"
@@ -149,7 +151,7 @@ QWidget* PrinterFailureDialog::_buildActions()
     _dismiss = new KestroAsyncButton(QStringLiteral("Dismiss"), bar);
     _dismiss->setObjectName(QStringLiteral("printerFailureDismissButton"));
     _dismiss->setVariant(KestroButtonVariant::outline);
-    connect(_dismiss, &QAbstractButton::clicked, this, [this] { _controller.dismiss(); });
+    _dismiss->setOnPressed(immediate([this] { _controller.dismiss(); }));
     layout->addWidget(_dismiss);
 
     if (!_controller.backupCandidates().isEmpty()) {

@@ -11,6 +11,7 @@
 #include "support/capture_printer.h"
 #include "support/loopback.h"
 #include "support/qstring_printer.h"
+#include "support/tap.h"
 #include "support/wait_until.h"
 #include "ui/navigator.h"
 #include "ui/page_route.h"
@@ -138,6 +139,19 @@ TEST_F(PrinterFailureDialogTest, AFailedRetryShowsItsErrorAndKeepsTheDialogOpen)
     auto* retry = dialog()->findChild<KestroAsyncButton*>("printerFailureRetryButton");
     EXPECT_TRUE(retry->isEnabled());
     EXPECT_EQ(retry->text(), QStringLiteral("Retry Print"));
+}
+
+TEST_F(PrinterFailureDialogTest, ATapOnDismissClosesTheDialogAndPrintsNothing)
+{
+    printReceipt(_screen);
+    ASSERT_NE(dialog(), nullptr);
+
+    PrinterFailureDialogController& controller = dialog()->controller();
+    test::tap(dialog()->findChild<KestroAsyncButton*>("printerFailureDismissButton"));
+
+    EXPECT_EQ(controller.state().outcome, false);
+    EXPECT_EQ(_navigator.depth(), 1);
+    EXPECT_TRUE(_backup.jobs().isEmpty());
 }
 
 TEST_F(PrinterFailureDialogTest, NoDialogOpensWithoutAPrinterOrAShownScreen)
