@@ -2,6 +2,9 @@
 
 #include "core/state/provider_container.h"
 #include "core/utils/clock.h"
+#include "pos/presentation/screens/auth/station_selector_sheet.h"
+#include "pos/presentation/screens/orders/orders_screen.h"
+#include "pos/presentation/screens/register/outbox_activity_sheet.h"
 #include "pos/providers/config_provider.h"
 #include "pos/services/printer/dispatch/print_dispatch_result.h"
 #include "ui/snack_bar.h"
@@ -95,24 +98,20 @@ const Provider<PageEntry> shiftGateScreenEntry{
     }};
 
 const Provider<SheetEntry> stationSelectorSheetEntry{
-    "stationSelectorSheetEntry", [](ProviderContainer& container) {
-        return std::make_unique<SheetEntry>(missingSheet(container, QStringLiteral("Station selection")));
-    }};
+    "stationSelectorSheetEntry",
+    [](ProviderContainer& container) { return std::make_unique<SheetEntry>(stationSelectorSheetEntryFor(container)); }};
 
 const Provider<SheetEntry> printerSettingsSheetEntry{
     "printerSettingsSheetEntry", [](ProviderContainer& container) {
         return std::make_unique<SheetEntry>(missingSheet(container, QStringLiteral("Printer settings")));
     }};
 
-const Provider<PageEntry> ordersScreenEntry{"ordersScreenEntry", [](ProviderContainer&) {
-                                                return std::make_unique<PageEntry>(missingPage(
-                                                    QStringLiteral("ordersScreen"), QStringLiteral("The orders hub")));
-                                            }};
+const Provider<PageEntry> ordersScreenEntry{
+    "ordersScreenEntry", [](ProviderContainer&) { return std::make_unique<PageEntry>(PageEntry{makeOrdersScreen}); }};
 
 const Provider<SheetEntry> outboxActivitySheetEntry{
-    "outboxActivitySheetEntry", [](ProviderContainer& container) {
-        return std::make_unique<SheetEntry>(missingSheet(container, QStringLiteral("The outbox activity")));
-    }};
+    "outboxActivitySheetEntry",
+    [](ProviderContainer& container) { return std::make_unique<SheetEntry>(outboxActivitySheetEntryFor(container)); }};
 
 const Provider<SheetEntry> shiftControlCenterSheetEntry{
     "shiftControlCenterSheetEntry", [](ProviderContainer& container) {
