@@ -6,7 +6,6 @@
 #include "core/controls/themed_label.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
-#include "core/utils/detached_task.h"
 #include "pos/presentation/components/tone_style.h"
 #include "pos/presentation/screens/orders/recall_choice_dialog.h"
 #include "pos/presentation/screens/orders/refund_order_dialog.h"
@@ -23,8 +22,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QString source = QStringLiteral("OrderDetailPanel");
 
 struct ActionLook {
     OrderAction action;
@@ -304,21 +301,7 @@ QWidget* OrderDetailPanel::_buildActions(const OrderDetailPresentation& detail, 
         button->setObjectName(QString::fromLatin1(look.objectName));
         button->setVariant(look.variant);
         button->setIcon(AppIcons::icon(QString::fromLatin1(look.icon)));
-        connect(button, &QAbstractButton::clicked, this, [this, action, order] {
-            switch (action) {
-            case OrderAction::voidOrder:
-                runDetached(_voidOrder(order), source);
-                return;
-            case OrderAction::refundItems:
-                runDetached(_refundOrder(order), source);
-                return;
-            case OrderAction::recall:
-                runDetached(_recall(order), source);
-                return;
-            default:
-                runDetached(_print(action, order), source);
-            }
-        });
+        button->setOnPressed([this, action, order] { return _run(action, order); });
         if (action == OrderAction::guestCheck || action == OrderAction::reprintReceipt
             || action == OrderAction::reprintKitchen) {
             _printButtons.insert(action, button);
@@ -341,6 +324,23 @@ void OrderDetailPanel::_renderBusy()
         button->setLoading(isBusy);
         button->setText(isBusy ? QStringLiteral("Printing...") : QString::fromLatin1(lookOf(entry.key()).label));
     }
+}
+
+QCoro::Task<> OrderDetailPanel::_run(OrderAction action, OrderDetail order)
+{
+    switch (action) {
+    case OrderAction::voidOrder:
+        return _voidOrder(std::move(order));
+    case OrderAction::refundItems:
+        return _refundOrder(std::move(order));
+    case OrderAction::recall:
+        return _recall(std::move(order));
+    case OrderAction::guestCheck:
+    case OrderAction::reprintReceipt:
+    case OrderAction::reprintKitchen:
+        break;
+    }
+    return _print(action, std::move(order));
 }
 
 QCoro::Task<> OrderDetailPanel::_voidOrder(OrderDetail order)

@@ -42,6 +42,7 @@ private:
     void _renderBusy();
     OrderDetailSettings _settings() const;
 
+    QCoro::Task<> _run(OrderAction action, OrderDetail order);
     QCoro::Task<> _voidOrder(OrderDetail order);
     QCoro::Task<> _refundOrder(OrderDetail order);
     QCoro::Task<> _recall(OrderDetail order);

@@ -1,6 +1,5 @@
 #include "pos/presentation/screens/orders/recall_choice_dialog.h"
 
-#include "core/controls/kestro_async_button.h"
 #include "core/controls/themed_label.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
@@ -31,13 +30,12 @@ RecallChoiceDialog::RecallChoiceDialog(const QString& question, QWidget* parent)
     cancel->setObjectName(QStringLiteral("recallCancelButton"));
     connect(cancel, &QPushButton::clicked, this, [this] { _choose(RecallChoice::cancel); });
     row->addWidget(cancel);
-    auto* discard = new KestroAsyncButton(QStringLiteral("Discard & Recall"), this);
+    auto* discard = new QPushButton(QStringLiteral("Discard & Recall"), this);
     discard->setObjectName(QStringLiteral("recallDiscardButton"));
-    discard->setVariant(KestroButtonVariant::outline);
     discard->setIcon(AppIcons::icon(QStringLiteral("delete")));
     connect(discard, &QAbstractButton::clicked, this, [this] { _choose(RecallChoice::discard); });
     row->addWidget(discard);
-    auto* park = new KestroAsyncButton(QStringLiteral("Park & Recall"), this);
+    auto* park = new QPushButton(QStringLiteral("Park & Recall"), this);
     park->setObjectName(QStringLiteral("recallParkButton"));
     park->setIcon(AppIcons::icon(QStringLiteral("archive")));
     connect(park, &QAbstractButton::clicked, this, [this] { _choose(RecallChoice::park); });

@@ -5,7 +5,6 @@
 #include "core/theme/app_typography.h"
 #include "core/theme/kestro_colors_build_context.h"
 #include "core/utils/currency_formatter.h"
-#include "core/utils/detached_task.h"
 #include "pos/presentation/screens/orders/order_dialog_frame.h"
 #include "pos/presentation/screens/orders/reason_chips.h"
 #include "pos/services/manager_authoriser.h"
@@ -21,8 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QString source = QStringLiteral("RefundOrderDialog");
 
 QPushButton* stepButton(const QString& text, const QString& objectName, QWidget* parent)
 {
@@ -133,7 +130,7 @@ QWidget* RefundOrderDialog::_buildFooter()
     _confirmButton = new KestroAsyncButton(QStringLiteral("Authorize Refund"), footer);
     _confirmButton->setObjectName(QStringLiteral("refundConfirmButton"));
     _confirmButton->setVariant(KestroButtonVariant::warning);
-    connect(_confirmButton, &QAbstractButton::clicked, this, [this] { runDetached(_confirm(), source); });
+    _confirmButton->setOnPressed([this] { return _confirm(); });
     row->addWidget(_confirmButton);
     return footer;
 }

@@ -3,7 +3,6 @@
 #include "core/controls/kestro_async_button.h"
 #include "core/controls/themed_label.h"
 #include "core/theme/app_typography.h"
-#include "core/utils/detached_task.h"
 #include "pos/presentation/screens/orders/order_dialog_frame.h"
 #include "pos/presentation/screens/orders/reason_chips.h"
 #include "pos/services/manager_authoriser.h"
@@ -17,8 +16,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QString source = QStringLiteral("VoidOrderDialog");
 
 ThemedLabel* sectionLabel(const QString& text, QWidget* parent)
 {
@@ -103,7 +100,7 @@ QWidget* VoidOrderDialog::_buildFooter()
     _confirmButton = new KestroAsyncButton(QStringLiteral("Authorize & Void"), footer);
     _confirmButton->setObjectName(QStringLiteral("voidConfirmButton"));
     _confirmButton->setVariant(KestroButtonVariant::danger);
-    connect(_confirmButton, &QAbstractButton::clicked, this, [this] { runDetached(_confirm(), source); });
+    _confirmButton->setOnPressed([this] { return _confirm(); });
     row->addWidget(_confirmButton);
     return footer;
 }

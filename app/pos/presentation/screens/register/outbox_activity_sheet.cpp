@@ -53,7 +53,7 @@ OutboxActivitySheet::OutboxActivitySheet(OutboxRepository& outbox, OutboxSyncSer
     _syncNow = new KestroAsyncButton(QStringLiteral("Sync All Now"), _footer);
     _syncNow->setObjectName(QStringLiteral("outboxSyncNowButton"));
     _syncNow->setExpanded(true);
-    connect(_syncNow, &QAbstractButton::clicked, this, [this] { runDetached(_controller->syncAllNow(), source); });
+    _syncNow->setOnPressed([this] { return _controller->syncAllNow(); });
     footerRow->addWidget(_syncNow);
 
     auto* column = new QVBoxLayout(this);

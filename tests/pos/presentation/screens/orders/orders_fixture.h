@@ -33,6 +33,9 @@ protected:
     double drawer();
     qsizetype outboxRows(const QString& actionType);
     std::function<std::unique_ptr<ManagerAuthoriser>()> authoriser();
+    // Lets every database job started so far, and those they start in turn,
+    // end: a detail load that a later selection overtook still runs.
+    void drainDatabase();
     // Lets the manual clock run on with real time (a print queue waits on it
     // between jobs); the test's own times matter no more from then on.
     void keepClockRunning();
