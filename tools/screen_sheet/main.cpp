@@ -2,6 +2,7 @@
 // dialog and sheet built so far, offscreen, in the light and the dark theme,
 // and writes one "<page>_<theme>.png" per page and theme into the folder.
 
+#include "orders_pages.h"
 #include "sheet_pages.h"
 
 #include "core/platform/url_opener_client.h"
@@ -97,6 +98,7 @@ int main(int argc, char** argv)
     // started may still be running when a page is done.
     QObject sessions;
     pages += SheetPages::signIn(sessions);
+    pages += SheetPages::orders(sessions);
 
     const struct {
         const char* name;

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int chipsPerRow = 3;
+constexpr int chipsPerRow = 2;
 
 } // namespace
 
