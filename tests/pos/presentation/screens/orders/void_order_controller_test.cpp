@@ -10,6 +10,8 @@
 #include "support/await.h"
 #include "support/qstring_printer.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -113,9 +115,18 @@ TEST_F(VoidOrderControllerTest, AnOfflineVoidIsDoneLocallyAndQueuedWithoutThePin
     const QList<SqlRow> queued =
         rows(QStringLiteral("SELECT payload_json FROM pos_outbox WHERE action_type = 'order_void'"));
     ASSERT_EQ(queued.size(), 1);
-    const QString stored = queued.first().value(QStringLiteral("payload_json")).toString();
-    EXPECT_FALSE(stored.contains(managerPin));
-    EXPECT_TRUE(stored.contains(QStringLiteral("\"pin\":\"sealed:v1:")));
+    const Json stored = Json::parse(queued.first().value(QStringLiteral("payload_json")).toString().toStdString());
+    ASSERT_TRUE(stored.contains("pin"));
+    EXPECT_TRUE(QString::fromStdString(stored["pin"].get<std::string>()).startsWith(QStringLiteral("sealed:v1:")));
+    // Nowhere in the database, its journal included, is the PIN a JSON string.
+    const QByteArray quotedPin = '"' + managerPin.toUtf8() + '"';
+    const QString database = _folder.appDataPath() + QStringLiteral("/databases/kestro_pos_local.db");
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        QFile file(database + suffix);
+        if (file.open(QIODevice::ReadOnly)) {
+            EXPECT_FALSE(file.readAll().contains(quotedPin)) << qPrintable(file.fileName());
+        }
+    }
 }
 
 TEST_F(VoidOrderControllerTest, VoidingAPartlyRefundedCashOrderTakesOnlyWhatIsLeftFromTheDrawer)
