@@ -187,6 +187,36 @@ TEST_F(OrdersScreenTest, TheNarrowFormOpensTheDetailInASheet)
     EXPECT_TRUE(_screen->isWide());
 }
 
+TEST_F(OrdersScreenTest, ARefundOfSomeUnitsIsSentPrintedAndShownAsPartial)
+{
+    tapCard(_second.orderId);
+    QAbstractButton* refundButton = panelButton("orderActionRefund");
+    ASSERT_NE(refundButton, nullptr);
+    keepClockRunning();
+    test::tap(refundButton);
+    test::runPostedEvents();
+    ASSERT_NE(find("refundPlus_0"), nullptr);
+
+    test::tap(find("refundPlus_0"));
+    test::tap(find("refundConfirmButton"));
+
+    ASSERT_TRUE(_backend.waitForRequests(QStringLiteral("POST"), QStringLiteral("/orders/*/refund")));
+    const QList<test::RecordedRequest> sent =
+        _backend.requestsTo(QStringLiteral("POST"), QStringLiteral("/orders/*/refund"));
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.first().json()["items"][0]["quantity"], 1);
+    EXPECT_EQ(sent.first().json()["pin"], managerPin.toStdString());
+    EXPECT_FALSE(test::await(_cashierPrinter->nextJob()).isEmpty());
+    OrdersNotifier& orders = hub();
+    EXPECT_TRUE(test::waitUntil(&orders, &NotifierBase::changed, [&orders] {
+        return orders.state().selectedOrderDetail && orders.state().selectedOrderDetail->isPartiallyRefunded()
+            && !orders.state().isLoadingDetail;
+    }));
+    auto* banner = _screen->panel().findChild<QLabel*>(QStringLiteral("orderDetailBanner"));
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(banner->text().startsWith(QStringLiteral("PARTIALLY REFUNDED (")));
+}
+
 TEST_F(OrdersScreenTest, ARefusedVoidKeepsTheDialogOpenWithItsMessage)
 {
     tapCard(_first.orderId);
