@@ -6,6 +6,7 @@
 #include "core/state/provider_container.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
+#include "core/theme/kestro_colors_build_context.h"
 #include "core/utils/clock.h"
 #include "core/utils/detached_task.h"
 #include "pos/presentation/screens/orders/order_card_tile.h"
@@ -23,11 +24,13 @@
 #include "ui/route.h"
 #include "ui/sheet_route.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -94,6 +97,7 @@ OrdersScreen::OrdersScreen(OrdersHubServices services, QWidget* parent)
 
     connect(_searchTimer.get(), &ClockTimer::timeout, this, &OrdersScreen::_applySearch);
     connect(&_orders, &NotifierBase::changed, this, &OrdersScreen::_render);
+    _applyThemeColors();
     _render();
     OrdersNotifier& orders = _orders;
     afterFirstFrame(this, source, [&orders] { return orders.refreshOrders(); });
@@ -270,6 +274,41 @@ void OrdersScreen::resizeEvent(QResizeEvent* event)
     if (isWide != _isWide) {
         _isWide = isWide;
         _render();
+    }
+}
+
+void OrdersScreen::paintEvent(QPaintEvent* event)
+{
+    Q_UNUSED(event);
+    QPainter painter(this);
+    painter.fillRect(rect(), KestroColorsBuildContext::colors(this).background);
+}
+
+void OrdersScreen::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        _applyThemeColors();
+    }
+}
+
+// The chips, the search field and the list follow the theme's colours, light or dark.
+void OrdersScreen::_applyThemeColors()
+{
+    const KestroColorsExtension colors = KestroColorsBuildContext::colors(this);
+    const auto hex = [](const QColor& color) { return color.name(QColor::HexArgb); };
+    const QString sheet =
+        QStringLiteral(
+            "QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 8px; "
+            "padding: 6px 12px; }"
+            "QPushButton:checked { border: 2px solid %4; color: %4; }"
+            "QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 8px; }"
+            "QListView, QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }"
+            "QLabel#ordersEmpty { color: %5; border: 1px solid %3; border-radius: 12px; }")
+            .arg(hex(colors.surface), hex(colors.textPrimary), hex(colors.border), hex(colors.accent),
+                 hex(colors.textSecondary));
+    if (sheet != styleSheet()) {
+        setStyleSheet(sheet);
     }
 }
 

@@ -42,6 +42,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QWidget* _buildTopBar();
@@ -50,6 +52,7 @@ private:
     QPushButton* _chip(const QString& objectName, QWidget* parent);
     void _render();
     void _renderChips(const OrdersState& state);
+    void _applyThemeColors();
     void _onSearchChanged(const QString& text);
     void _applySearch();
     void _tapped(int row);
