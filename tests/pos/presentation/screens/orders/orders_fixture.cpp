@@ -63,7 +63,7 @@ OrdersFixture::OrdersFixture()
     await(shifts.reconcileServerShiftId(shiftKey, 41));
 }
 
-CheckoutResult OrdersFixture::sell(const QString& clientUuid, qint64 plates)
+CheckoutResult OrdersFixture::sell(const QString& clientUuid, qint64 plates, const QString& tender)
 {
     CartItem karahi;
     karahi.lineId = QStringLiteral("101_1741496650123456");
@@ -74,8 +74,8 @@ CheckoutResult OrdersFixture::sell(const QString& clientUuid, qint64 plates)
     CreateOrderPayload sale;
     sale.cart = Json::array({karahi.toJson()});
     sale.orderType = QStringLiteral("dinein");
-    sale.paymentMethod = QStringLiteral("cash");
-    sale.amountTendered = 1200.0 * static_cast<double>(plates);
+    sale.paymentMethod = tender;
+    sale.amountTendered = tender == QStringLiteral("cash") ? 1200.0 * static_cast<double>(plates) : 0;
     sale.clientUuid = clientUuid;
     sale.staffId = 7;
     return await(read(orderRepositoryProvider).submitOrder(sale));

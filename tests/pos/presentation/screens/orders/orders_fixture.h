@@ -25,8 +25,9 @@ class OrdersFixture : public SessionFixture {
 protected:
     OrdersFixture();
 
-    // A cash sale of `plates` plates, paid in full.
-    CheckoutResult sell(const QString& clientUuid, qint64 plates = 2);
+    // A cash sale of `plates` plates, paid in full; with "paylater", an open
+    // tab sent to the kitchen and not paid.
+    CheckoutResult sell(const QString& clientUuid, qint64 plates = 2, const QString& tender = QStringLiteral("cash"));
     OrderDetail detailOf(const CheckoutResult& sold);
     // The hub once its first load has ended.
     OrdersNotifier& loadedHub();

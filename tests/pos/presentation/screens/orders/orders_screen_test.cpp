@@ -6,6 +6,7 @@
 #include "pos/presentation/screens/orders/orders_fixture.h"
 #include "pos/presentation/screens/orders/void_order_dialog.h"
 #include "pos/presentation/screens/root/screen_entries.h"
+#include "pos/providers/cart_notifier.h"
 #include "pos/providers/orders_notifier.h"
 #include "support/await.h"
 #include "support/next_turn.h"
@@ -185,6 +186,32 @@ TEST_F(OrdersScreenTest, TheNarrowFormOpensTheDetailInASheet)
     _navigator.resize(900, 800);
     test::runPostedEvents();
     EXPECT_TRUE(_screen->isWide());
+}
+
+TEST_F(OrdersScreenTest, ParkAndRecallInTheNarrowFormLeavesTheTabInTheCartAndTheRegisterOnTop)
+{
+    const CheckoutResult tab = sell(QStringLiteral("pos_1741500000000_3"), 1, QStringLiteral("paylater"));
+    ASSERT_GT(tab.orderId, 0);
+    test::await(hub().refreshOrders());
+    CartNotifier& cart = read(cartProvider);
+    cart.addCustomItem(std::nullopt, QStringLiteral("Mint Lassi"), 2, 250);
+    _navigator.resize(899, 800);
+    test::runPostedEvents();
+
+    tapCard(tab.orderId);
+    ASSERT_TRUE(test::waitUntil(&_navigator, &Navigator::stackChanged,
+                                [this] { return find("ordersDetailSheetPanel") != nullptr; }));
+    auto* recall = find("ordersDetailSheetPanel")->findChild<QAbstractButton*>(QStringLiteral("orderActionRecall"));
+    ASSERT_NE(recall, nullptr);
+    test::tap(recall);
+    ASSERT_TRUE(
+        test::waitUntil(&_navigator, &Navigator::stackChanged, [this] { return find("recallParkButton") != nullptr; }));
+    test::tap(find("recallParkButton"));
+
+    ASSERT_TRUE(test::waitUntil(&_navigator, &Navigator::stackChanged, [this] { return _navigator.depth() == 1; }));
+    EXPECT_EQ(cart.state().activeOrderId, tab.orderId);
+    ASSERT_TRUE(cart.parkedTicket().has_value());
+    EXPECT_EQ(cart.parkedTicket()->totalItemsCount(), 2);
 }
 
 TEST_F(OrdersScreenTest, ARefundOfSomeUnitsIsSentPrintedAndShownAsPartial)
