@@ -1,7 +1,6 @@
 #include "pos/presentation/screens/register/outbox_activity_controller.h"
 
-#include "core/models/cart_item.h"
-#include "core/models/create_order_payload.h"
+#include "pos/presentation/screens/register/offline_sale.h"
 #include "pos/providers/outbox_sync_provider.h"
 #include "pos/providers/repository_providers.h"
 #include "pos/providers/session_fixture.h"
@@ -34,18 +33,7 @@ protected:
     void sellOffline(const QString& key)
     {
         goOffline();
-        CartItem karahi;
-        karahi.lineId = QStringLiteral("101_1741496650123456");
-        karahi.menuId = 101;
-        karahi.name = QStringLiteral("Chicken Karahi");
-        karahi.price = 1200;
-        CreateOrderPayload sale;
-        sale.cart = Json::array({karahi.toJson()});
-        sale.paymentMethod = QStringLiteral("cash");
-        sale.amountTendered = 1200;
-        sale.clientUuid = key;
-        sale.staffId = 7;
-        ASSERT_TRUE(test::await(read(orderRepositoryProvider).submitOrder(sale)).isOffline);
+        ASSERT_TRUE(test::sellOffline(read(orderRepositoryProvider), key));
     }
 
     static QStringList statusesOf(const OutboxActivityController& sheet)

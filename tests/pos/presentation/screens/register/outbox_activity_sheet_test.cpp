@@ -2,10 +2,9 @@
 
 #include "core/controls/kestro_async_button.h"
 #include "core/controls/kestro_badge.h"
-#include "core/models/cart_item.h"
-#include "core/models/create_order_payload.h"
 #include "core/storage/local_database_service.h"
 #include "core/theme/app_theme.h"
+#include "pos/presentation/screens/register/offline_sale.h"
 #include "pos/providers/outbox_sync_provider.h"
 #include "pos/providers/repository_providers.h"
 #include "pos/providers/session_fixture.h"
@@ -35,18 +34,7 @@ protected:
     OutboxActivitySheetTest()
     {
         goOffline();
-        CartItem karahi;
-        karahi.lineId = QStringLiteral("101_1741496650123456");
-        karahi.menuId = 101;
-        karahi.name = QStringLiteral("Chicken Karahi");
-        karahi.price = 1200;
-        CreateOrderPayload sale;
-        sale.cart = Json::array({karahi.toJson()});
-        sale.paymentMethod = QStringLiteral("cash");
-        sale.amountTendered = 1200;
-        sale.clientUuid = QStringLiteral("pos_1741500000000_1");
-        sale.staffId = 7;
-        EXPECT_TRUE(test::await(read(orderRepositoryProvider).submitOrder(sale)).isOffline);
+        EXPECT_TRUE(test::sellOffline(read(orderRepositoryProvider), QStringLiteral("pos_1741500000000_1")));
         OutboxSyncService& sync = read(outboxSyncServiceProvider);
         test::waitUntil(
             &sync, &NotifierBase::changed, [&sync] { return sync.state().isSyncing; }, std::chrono::seconds(2));
