@@ -2,6 +2,7 @@
 // dialog and sheet built so far, offscreen, in the light and the dark theme,
 // and writes one "<page>_<theme>.png" per page and theme into the folder.
 
+#include "orders_pages.h"
 #include "printer_failure_pages.h"
 #include "printer_pages.h"
 #include "register_pages.h"
@@ -107,6 +108,7 @@ int main(int argc, char** argv)
     pages += SheetPages::printerFailure();
     pages += SheetPages::checkout(sessions, clock);
     pages += SheetPages::registerPages(sessions);
+    pages += SheetPages::orders(sessions);
 
     const struct {
         const char* name;

@@ -1,12 +1,14 @@
 #include "pos/presentation/screens/root/screen_entries.h"
 
 #include "core/state/provider_container.h"
-#include "core/utils/clock.h"
 #include "pos/presentation/components/manager_pin_authoriser.h"
+#include "pos/presentation/screens/auth/station_selector_sheet.h"
 #include "pos/presentation/screens/checkout/checkout_stages.h"
 #include "pos/presentation/screens/customers/customer_hub_sheet.h"
 #include "pos/presentation/screens/customers/customer_khata_otp_dialog.h"
+#include "pos/presentation/screens/orders/orders_screen.h"
 #include "pos/presentation/screens/printers/printer_settings_sheet.h"
+#include "pos/presentation/screens/register/outbox_activity_sheet.h"
 #include "pos/presentation/screens/register/register_screen_factory.h"
 #include "pos/presentation/screens/shift/till_screens.h"
 #include "pos/providers/auth_notifier.h"
@@ -15,43 +17,6 @@
 #include "pos/providers/pos_settings_notifier.h"
 #include "pos/providers/repository_providers.h"
 #include "pos/services/printer/dispatch/print_dispatch_result.h"
-#include "ui/snack_bar.h"
-
-#include <QLabel>
-
-namespace {
-
-QString missingText(const QString& title)
-{
-    return QStringLiteral("%1 is not part of this build yet.").arg(title);
-}
-
-QWidget* missingWidget(const QString& objectName, const QString& title)
-{
-    auto* page = new QLabel(missingText(title));
-    page->setObjectName(objectName);
-    page->setAlignment(Qt::AlignCenter);
-    return page;
-}
-
-PageEntry missingPage(const QString& objectName, const QString& title)
-{
-    return PageEntry{[objectName, title](ProviderContainer&) { return missingWidget(objectName, title); }};
-}
-
-QCoro::Task<> sayMissing(QWidget* context, const Clock* clock, QString title)
-{
-    SnackBar::showMessage(context, *clock, missingText(title));
-    co_return;
-}
-
-SheetEntry missingSheet(ProviderContainer& container, const QString& title)
-{
-    const Clock* clock = &container.read(clockProvider);
-    return SheetEntry{[clock, title](QWidget* context) { return sayMissing(context, clock, title); }};
-}
-
-} // namespace
 
 const Provider<PageEntry> registerScreenEntry{"registerScreenEntry", [](ProviderContainer&) {
                                                   return std::make_unique<PageEntry>(PageEntry{makeRegisterScreen});
@@ -62,9 +27,8 @@ const Provider<PageEntry> shiftGateScreenEntry{"shiftGateScreenEntry", [](Provid
                                                }};
 
 const Provider<SheetEntry> stationSelectorSheetEntry{
-    "stationSelectorSheetEntry", [](ProviderContainer& container) {
-        return std::make_unique<SheetEntry>(missingSheet(container, QStringLiteral("Station selection")));
-    }};
+    "stationSelectorSheetEntry",
+    [](ProviderContainer& container) { return std::make_unique<SheetEntry>(stationSelectorSheetEntryFor(container)); }};
 
 const Provider<SheetEntry> printerSettingsSheetEntry{
     "printerSettingsSheetEntry", [](ProviderContainer& container) {
@@ -72,15 +36,12 @@ const Provider<SheetEntry> printerSettingsSheetEntry{
             SheetEntry{[&container](QWidget* context) { return showPrinterSettingsSheet(context, container); }});
     }};
 
-const Provider<PageEntry> ordersScreenEntry{"ordersScreenEntry", [](ProviderContainer&) {
-                                                return std::make_unique<PageEntry>(missingPage(
-                                                    QStringLiteral("ordersScreen"), QStringLiteral("The orders hub")));
-                                            }};
+const Provider<PageEntry> ordersScreenEntry{
+    "ordersScreenEntry", [](ProviderContainer&) { return std::make_unique<PageEntry>(PageEntry{makeOrdersScreen}); }};
 
 const Provider<SheetEntry> outboxActivitySheetEntry{
-    "outboxActivitySheetEntry", [](ProviderContainer& container) {
-        return std::make_unique<SheetEntry>(missingSheet(container, QStringLiteral("The outbox activity")));
-    }};
+    "outboxActivitySheetEntry",
+    [](ProviderContainer& container) { return std::make_unique<SheetEntry>(outboxActivitySheetEntryFor(container)); }};
 
 const Provider<SheetEntry> shiftControlCenterSheetEntry{
     "shiftControlCenterSheetEntry", [](ProviderContainer& container) {

@@ -18,9 +18,8 @@ class ProviderContainer;
 class QWidget;
 
 // How screens reach screens, sheets and dialogs that are built elsewhere: each
-// is an entry of the provider container that the screen's own code fills, and
-// that tests override. Until filled, a page entry gives a page saying that the
-// screen is not in this build, and a sheet entry says so in a notice.
+// is an entry of the provider container, so a screen never depends on another
+// screen's code and tests override the entry with a stand-in.
 struct PageEntry {
     std::function<QWidget*(ProviderContainer& container)> make;
 };

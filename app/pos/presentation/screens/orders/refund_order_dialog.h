@@ -1,0 +1,70 @@
+#pragma once
+
+#include "pos/presentation/screens/orders/refund_order_controller.h"
+
+#include <QList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class Clock;
+class KestroAsyncButton;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+class ReasonChips;
+class ThemedLabel;
+
+// Refunds chosen units of a paid order's lines, with restock choices and a
+// reason, once a manager has authorised it. The amounts shown are previews.
+class RefundOrderDialog : public QWidget {
+    Q_OBJECT
+
+public:
+    using MakeAuthoriserOver = std::function<std::unique_ptr<ManagerAuthoriser>(QWidget* context)>;
+
+    // What the refund reaches besides the order: all must outlive the dialog's commands.
+    struct Services {
+        OrdersNotifier& orders;
+        OrderRepository& repository;
+        PrinterOrderDispatcher& dispatcher;
+        const PosSettingsNotifier& settings;
+        const Clock& clock;
+        MakeAuthoriserOver makeAuthoriser;
+    };
+
+    RefundOrderDialog(OrderDetail order, Services services, QWidget* parent = nullptr);
+
+    // True only when the refund went through.
+    static QCoro::Task<bool> show(QWidget* context, OrderDetail order, Services services);
+
+    RefundOrderController& controller() { return *_controller; }
+
+private:
+    struct LineControls {
+        QLabel* left;
+        QCheckBox* restock;
+        QPushButton* minus;
+        QLabel* quantity;
+        QPushButton* plus;
+    };
+
+    QWidget* _buildLine(int index);
+    QWidget* _buildFooter();
+    void _render(const RefundOrderState& state);
+    QCoro::Task<> _confirm();
+
+    RefundOrderController* _controller;
+    const Clock& _clock;
+    QToolButton* _close;
+    QList<LineControls> _lines;
+    ReasonChips* _reasons = nullptr;
+    QLineEdit* _notes = nullptr;
+    ThemedLabel* _caption = nullptr;
+    ThemedLabel* _total = nullptr;
+    QPushButton* _cancel = nullptr;
+    KestroAsyncButton* _confirmButton = nullptr;
+};

@@ -1,0 +1,90 @@
+#include "pos/presentation/screens/register/outbox_activity_controller.h"
+
+#include "core/utils/detached_task.h"
+#include "pos/repositories/outbox_repository.h"
+#include "pos/services/outbox_sync_service.h"
+
+#include <QDebug>
+#include <QPointer>
+
+#include <exception>
+
+namespace {
+
+const QString source = QStringLiteral("OutboxActivitySheet");
+
+} // namespace
+
+OutboxActivityController::OutboxActivityController(OutboxRepository& outbox, OutboxSyncService& sync, QObject* parent)
+    : Notifier<OutboxActivityState>(OutboxActivityState{}, parent)
+    , _outbox(outbox)
+    , _sync(sync)
+    , _wasSyncing(sync.state().isSyncing)
+{
+    connect(&_sync, &NotifierBase::changed, this, &OutboxActivityController::_followSync);
+    runDetached(loadItems(), source);
+}
+
+QString OutboxActivityController::subtitle() const
+{
+    return QStringLiteral("%1 pending • %2 dead-letter")
+        .arg(_sync.state().pendingCount)
+        .arg(_sync.state().deadLetterCount);
+}
+
+bool OutboxActivityController::isSyncing() const
+{
+    return _sync.state().isSyncing;
+}
+
+bool OutboxActivityController::canSyncNow() const
+{
+    return _sync.state().pendingCount >= 1 && !isSyncing();
+}
+
+QCoro::Task<> OutboxActivityController::loadItems()
+{
+    const QPointer<OutboxActivityController> self(this);
+    OutboxActivityState loading = state();
+    loading.isLoading = true;
+    setState(std::move(loading));
+    OutboxRepository& outbox = _outbox;
+    std::optional<QList<OutboxItem>> loaded;
+    try {
+        loaded = co_await outbox.getAllRecentItems();
+    } catch (const std::exception& error) {
+        // The rows shown before stay; the sheet reports nothing.
+        qDebug().noquote()
+            << QStringLiteral("[%1] Failed to load outbox rows: %2").arg(source, QString::fromUtf8(error.what()));
+    }
+    if (!self) {
+        co_return;
+    }
+    OutboxActivityState next = state();
+    if (loaded) {
+        next.items = std::move(*loaded);
+    }
+    next.isLoading = false;
+    setState(std::move(next));
+}
+
+QCoro::Task<> OutboxActivityController::syncAllNow()
+{
+    const QPointer<OutboxActivityController> self(this);
+    co_await _sync.syncPendingOutbox();
+    if (self) {
+        co_await loadItems();
+    }
+}
+
+void OutboxActivityController::_followSync()
+{
+    const bool isSyncingNow = _sync.state().isSyncing;
+    const bool hasEnded = _wasSyncing && !isSyncingNow;
+    _wasSyncing = isSyncingNow;
+    // The subtitle and the button follow the service's state.
+    emit changed();
+    if (hasEnded) {
+        runDetached(loadItems(), source);
+    }
+}

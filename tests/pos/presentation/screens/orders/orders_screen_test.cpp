@@ -1,0 +1,297 @@
+#include "pos/presentation/screens/orders/orders_screen.h"
+
+#include "core/theme/app_theme.h"
+#include "pos/presentation/screens/orders/order_detail_panel.h"
+#include "pos/presentation/screens/orders/order_list_model.h"
+#include "pos/presentation/screens/orders/orders_fixture.h"
+#include "pos/presentation/screens/orders/void_order_dialog.h"
+#include "pos/presentation/screens/root/screen_entries.h"
+#include "pos/providers/cart_notifier.h"
+#include "pos/providers/orders_notifier.h"
+#include "support/await.h"
+#include "support/next_turn.h"
+#include "support/qstring_printer.h"
+#include "support/tap.h"
+#include "support/wait_until.h"
+#include "ui/navigator.h"
+#include "ui/page_route.h"
+#include "ui/snack_bar.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The hub pushed over the register on a window of 1280 × 800, with two paid
+// sales of the shift loaded and a scripted manager.
+class OrdersScreenTest : public test::OrdersFixture {
+protected:
+    OrdersScreenTest()
+    {
+        test::AuthoriserScript* script = &_manager;
+        _container.overrideWith(managerAuthoriserEntry, [script](ProviderContainer&) {
+            return std::make_unique<ManagerAuthoriserEntry>(
+                ManagerAuthoriserEntry{[script](QWidget*) { return test::ScriptedAuthoriser::make(*script); }});
+        });
+        _first = sell(QStringLiteral("pos_1741500000000_1"), 1);
+        _second = sell(QStringLiteral("pos_1741500000000_2"), 2);
+        test::await(hub().refreshOrders());
+        AppTheme::light().apply(_navigator);
+        _navigator.resize(1280, 800);
+        _navigator.push(new PageRoute(new QLabel(QStringLiteral("register"))));
+        _screen = static_cast<OrdersScreen*>(read(ordersScreenEntry).make(_container));
+        _navigator.push(new PageRoute(_screen));
+        const qsizetype listLoads = _backend.requestsTo(QStringLiteral("GET"), QStringLiteral("/orders")).size();
+        _navigator.show();
+        // The refresh after the first frame has asked for the lists and ended.
+        EXPECT_TRUE(_backend.waitForRequests(QStringLiteral("GET"), QStringLiteral("/orders"), listLoads + 1));
+        settleHub();
+        drainDatabase();
+    }
+
+    // No load the screen started outlives the test.
+    ~OrdersScreenTest() override
+    {
+        settleHub();
+        drainDatabase();
+    }
+
+    OrdersNotifier& hub() { return read(ordersProvider); }
+
+    int shownOrders() { return _screen->list().model()->rowCount(); }
+
+    // Taps the card of the order with `orderId`.
+    void tapCard(qint64 orderId)
+    {
+        auto* model = static_cast<OrderListModel*>(_screen->list().model());
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (model->orderAt(row).orderId == orderId) {
+                // As the view reports a tap on the card.
+                emit _screen->list().clicked(model->index(row));
+                return;
+            }
+        }
+        ADD_FAILURE() << "no card for order " << orderId;
+    }
+
+    static void type(QWidget* field, const QString& text)
+    {
+        for (const QChar character : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(character));
+            QApplication::sendEvent(field, &press);
+        }
+    }
+
+    template <typename T = QWidget> T* find(const char* name)
+    {
+        return _navigator.findChild<T*>(QString::fromLatin1(name));
+    }
+
+    // The panel's button `name` once the panel shows the tapped order.
+    QAbstractButton* panelButton(const char* name)
+    {
+        const QString objectName = QString::fromLatin1(name);
+        OrdersNotifier& orders = hub();
+        OrderDetailPanel& panel = _screen->panel();
+        const auto shown = [&orders, &panel, &objectName]() -> QAbstractButton* {
+            const OrdersState& state = orders.state();
+            if (state.isLoading || state.isRefreshing || state.isLoadingDetail) {
+                return nullptr;
+            }
+            QAbstractButton* button = panel.findChild<QAbstractButton*>(objectName);
+            return button != nullptr && !button->isHidden() ? button : nullptr;
+        };
+        test::waitUntil(&orders, &NotifierBase::changed, [&shown] { return shown() != nullptr; });
+        return shown();
+    }
+
+    QString panelTitle()
+    {
+        auto* title = _screen->panel().findChild<QLabel*>(QStringLiteral("orderDetailTitle"));
+        return title ? title->text() : QString();
+    }
+
+    QStringList notices()
+    {
+        QStringList texts;
+        for (SnackBar* notice : _navigator.findChildren<SnackBar*>()) {
+            texts.append(notice->findChild<QLabel*>()->text());
+        }
+        return texts;
+    }
+
+    void settleHub()
+    {
+        OrdersNotifier& orders = hub();
+        test::waitUntil(&orders, &NotifierBase::changed, [&orders] {
+            return !orders.state().isLoading && !orders.state().isRefreshing && !orders.state().isLoadingDetail;
+        });
+    }
+
+    CheckoutResult _first;
+    CheckoutResult _second;
+    Navigator _navigator;
+    OrdersScreen* _screen = nullptr;
+};
+
+TEST_F(OrdersScreenTest, TheSearchAppliesOnlyOnceTheTypingPauses)
+{
+    ASSERT_EQ(shownOrders(), 2);
+    auto* search = find<QLineEdit>("ordersSearchField");
+
+    type(search, QString::number(_second.orderId).left(3));
+    _clock.advance(std::chrono::milliseconds(200));
+    type(search, QString::number(_second.orderId).mid(3));
+    _clock.advance(std::chrono::milliseconds(249));
+    EXPECT_EQ(shownOrders(), 2);
+
+    _clock.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(shownOrders(), 1);
+    EXPECT_EQ(hub().state().searchQuery, QString::number(_second.orderId));
+}
+
+TEST_F(OrdersScreenTest, TheLaterOfTwoQuickTapsIsTheDetailShown)
+{
+    const auto held = _backend.holdNext(QStringLiteral("GET"), QStringLiteral("/orders/%1").arg(_first.orderId));
+    tapCard(_first.orderId);
+    tapCard(_second.orderId);
+    settleHub();
+    held->release();
+    settleHub();
+    test::runPostedEvents();
+
+    EXPECT_EQ(panelTitle(), QStringLiteral("Order #%1").arg(_second.orderId));
+}
+
+TEST_F(OrdersScreenTest, TheNarrowFormOpensTheDetailInASheet)
+{
+    _navigator.resize(899, 800);
+    test::runPostedEvents();
+    EXPECT_FALSE(_screen->isWide());
+    EXPECT_FALSE(_screen->panel().isVisible());
+
+    tapCard(_first.orderId);
+
+    ASSERT_TRUE(test::waitUntil(&_navigator, &Navigator::stackChanged,
+                                [this] { return find("ordersDetailSheetPanel") != nullptr; }));
+    EXPECT_EQ(find("ordersDetailSheetPanel")->findChild<QLabel*>(QStringLiteral("orderDetailTitle"))->text(),
+              QStringLiteral("Order #%1").arg(_first.orderId));
+
+    _navigator.resize(900, 800);
+    test::runPostedEvents();
+    EXPECT_TRUE(_screen->isWide());
+}
+
+TEST_F(OrdersScreenTest, ParkAndRecallInTheNarrowFormLeavesTheTabInTheCartAndTheRegisterOnTop)
+{
+    const CheckoutResult tab = sell(QStringLiteral("pos_1741500000000_3"), 1, QStringLiteral("paylater"));
+    ASSERT_GT(tab.orderId, 0);
+    test::await(hub().refreshOrders());
+    CartNotifier& cart = read(cartProvider);
+    cart.addCustomItem(std::nullopt, QStringLiteral("Mint Lassi"), 2, 250);
+    _navigator.resize(899, 800);
+    test::runPostedEvents();
+
+    tapCard(tab.orderId);
+    ASSERT_TRUE(test::waitUntil(&_navigator, &Navigator::stackChanged,
+                                [this] { return find("ordersDetailSheetPanel") != nullptr; }));
+    auto* recall = find("ordersDetailSheetPanel")->findChild<QAbstractButton*>(QStringLiteral("orderActionRecall"));
+    ASSERT_NE(recall, nullptr);
+    test::tap(recall);
+    ASSERT_TRUE(
+        test::waitUntil(&_navigator, &Navigator::stackChanged, [this] { return find("recallParkButton") != nullptr; }));
+    test::tap(find("recallParkButton"));
+
+    ASSERT_TRUE(test::waitUntil(&_navigator, &Navigator::stackChanged, [this] { return _navigator.depth() == 1; }));
+    EXPECT_EQ(cart.state().activeOrderId, tab.orderId);
+    ASSERT_TRUE(cart.parkedTicket().has_value());
+    EXPECT_EQ(cart.parkedTicket()->totalItemsCount(), 2);
+}
+
+TEST_F(OrdersScreenTest, ARefundOfSomeUnitsIsSentPrintedAndShownAsPartial)
+{
+    tapCard(_second.orderId);
+    QAbstractButton* refundButton = panelButton("orderActionRefund");
+    ASSERT_NE(refundButton, nullptr);
+    keepClockRunning();
+    test::tap(refundButton);
+    test::runPostedEvents();
+    ASSERT_NE(find("refundPlus_0"), nullptr);
+
+    test::tap(find("refundPlus_0"));
+    test::tap(find("refundConfirmButton"));
+
+    ASSERT_TRUE(_backend.waitForRequests(QStringLiteral("POST"), QStringLiteral("/orders/*/refund")));
+    const QList<test::RecordedRequest> sent =
+        _backend.requestsTo(QStringLiteral("POST"), QStringLiteral("/orders/*/refund"));
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.first().json()["items"][0]["quantity"], 1);
+    EXPECT_EQ(sent.first().json()["pin"], managerPin.toStdString());
+    EXPECT_FALSE(test::await(_cashierPrinter->nextJob()).isEmpty());
+    OrdersNotifier& orders = hub();
+    EXPECT_TRUE(test::waitUntil(&orders, &NotifierBase::changed, [&orders] {
+        return orders.state().selectedOrderDetail && orders.state().selectedOrderDetail->isPartiallyRefunded()
+            && !orders.state().isLoadingDetail;
+    }));
+    auto* banner = _screen->panel().findChild<QLabel*>(QStringLiteral("orderDetailBanner"));
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(banner->text().startsWith(QStringLiteral("PARTIALLY REFUNDED (")));
+}
+
+TEST_F(OrdersScreenTest, ARefusedVoidKeepsTheDialogOpenWithItsMessage)
+{
+    tapCard(_first.orderId);
+    QAbstractButton* voidButton = panelButton("orderActionVoid");
+    _backend.setReply(
+        QStringLiteral("POST"), QStringLiteral("/orders/*/void"),
+        {403, Json{{"success", false}, {"code", "INVALID_PIN"}, {"message", "Manager PIN is not valid."}}});
+    ASSERT_NE(voidButton, nullptr);
+    test::tap(voidButton);
+    test::runPostedEvents();
+    auto* dialog = find<VoidOrderDialog>("voidOrderDialog");
+    ASSERT_NE(dialog, nullptr);
+
+    ASSERT_NE(find("voidConfirmButton"), nullptr);
+    test::tap(find("voidConfirmButton"));
+    VoidOrderController& voiding = dialog->controller();
+    test::waitUntil(&voiding, &NotifierBase::changed, [&voiding] { return !voiding.state().isBusy; });
+    test::runPostedEvents();
+
+    EXPECT_NE(find("voidOrderDialog"), nullptr);
+    EXPECT_TRUE(notices().contains(
+        QStringLiteral("Void failed: ApiException [INVALID_PIN] (Status: 403): Manager PIN is not valid.")));
+    EXPECT_TRUE(find("voidConfirmButton")->isEnabled());
+}
+
+TEST_F(OrdersScreenTest, ClosingTheVoidDialogWhileItsRequestRunsLetsTheRequestFinishQuietly)
+{
+    tapCard(_first.orderId);
+    QAbstractButton* voidButton = panelButton("orderActionVoid");
+    ASSERT_NE(voidButton, nullptr);
+    test::tap(voidButton);
+    test::runPostedEvents();
+    ASSERT_NE(find("voidConfirmButton"), nullptr);
+    const auto held = _backend.holdNext(QStringLiteral("POST"), QStringLiteral("/orders/*/void"));
+
+    test::tap(find("voidConfirmButton"));
+    ASSERT_TRUE(_backend.waitForRequests(QStringLiteral("POST"), QStringLiteral("/orders/*/void")));
+    _navigator.removeRoute(_navigator.topRoute());
+    test::runPostedEvents();
+    EXPECT_EQ(find("voidOrderDialog"), nullptr);
+    const qsizetype listLoads = _backend.requestsTo(QStringLiteral("GET"), QStringLiteral("/orders")).size();
+    held->release();
+
+    // The void call ends: the hub reloads its lists after it.
+    EXPECT_TRUE(_backend.waitForRequests(QStringLiteral("GET"), QStringLiteral("/orders"), listLoads + 1));
+    settleHub();
+    drainDatabase();
+    EXPECT_FALSE(notices().join(QLatin1Char('\n')).contains(QStringLiteral("voided")));
+}
+
+} // namespace

@@ -1,0 +1,178 @@
+#include "pos/presentation/screens/orders/refund_order_controller.h"
+
+#include "core/models/order_refund_payload.h"
+#include "core/utils/currency_formatter.h"
+#include "pos/presentation/screens/orders/orders_fixture.h"
+#include "pos/providers/orders_notifier.h"
+#include "pos/providers/pos_settings_notifier.h"
+#include "pos/providers/printer_dispatch_provider.h"
+#include "pos/providers/repository_providers.h"
+#include "pos/repositories/order_repository.h"
+#include "pos/services/printer/dispatch/printer_order_dispatcher.h"
+#include "support/await.h"
+#include "support/qstring_printer.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+OrderItemDetail line(Json id, double price, qint64 quantity, qint64 refundedQty = 0)
+{
+    OrderItemDetail item;
+    item.id = std::move(id);
+    item.orderMenuId = 5001;
+    item.name = QStringLiteral("Seekh Kebab");
+    item.price = price;
+    item.quantity = quantity;
+    item.refundedQty = refundedQty;
+    return item;
+}
+
+// Subtotal 1000 and tax 160: a rate of 16.
+OrderDetail taxedOrder()
+{
+    OrderDetail order;
+    order.orderId = 1001;
+    order.paymentStatus = QStringLiteral("paid");
+    order.total = 1160;
+    order.cart = {line(101, 250, 3, 1), line("102", 250, 1)};
+    order.totals = {Json{{"code", "subtotal"}, {"value", 1000}}, Json{{"code", "tax"}, {"value", 160}}};
+    return order;
+}
+
+class RefundOrderControllerTest : public test::OrdersFixture {
+protected:
+    std::unique_ptr<RefundOrderController> controllerFor(OrderDetail order)
+    {
+        return std::make_unique<RefundOrderController>(
+            std::move(order), read(ordersProvider), read(orderRepositoryProvider), read(printerOrderDispatcherProvider),
+            read(posSettingsProvider), authoriser());
+    }
+};
+
+TEST_F(RefundOrderControllerTest, PreviewsAtFullPrecisionCappedByWhatIsLeft)
+{
+    auto refund = controllerFor(taxedOrder());
+    EXPECT_FALSE(refund->canConfirm());
+    EXPECT_EQ(refund->caption(), QStringLiteral("Total Refund Amount"));
+    EXPECT_EQ(refund->unitsLeft(0), 2);
+
+    refund->increase(0);
+    refund->increase(0);
+    refund->increase(0); // only 2 units are left
+
+    EXPECT_EQ(refund->state().chosenQuantities, (QList<qint64>{2, 0}));
+    EXPECT_FALSE(refund->canIncrease(0));
+    EXPECT_EQ(refund->preview(), (RefundPreview{2, 500, 80, 580}));
+    EXPECT_EQ(refund->caption(), QStringLiteral("Items: Rs. 500.00 + Tax: Rs. 80.00"));
+    EXPECT_TRUE(refund->canConfirm());
+
+    OrderDetail mostlyRefunded = taxedOrder();
+    mostlyRefunded.cart = {line(101, 1000, 1, 1), line(102, 400, 1)};
+    mostlyRefunded.totals.clear();
+    auto capped = controllerFor(mostlyRefunded);
+    capped->increase(1);
+    EXPECT_EQ(capped->preview(), (RefundPreview{1, 400, 0, 160}));
+}
+
+TEST_F(RefundOrderControllerTest, ThePayloadCarriesQuantitiesAndUnitPricesOfChosenLinesOnly)
+{
+    OrderDetail order = taxedOrder();
+    order.cart.append(line(Json(), 99.995, 2));
+    auto refund = controllerFor(order);
+    refund->increase(0);
+    refund->toggleRestock(0);
+    refund->increase(1);
+    refund->decrease(1); // back to 0: not refunded
+    refund->increase(2);
+    refund->selectReason(QStringLiteral("wrong_item"));
+    refund->setNotes(QStringLiteral("   "));
+
+    const OrderRefundPayload payload = refund->payload(QStringLiteral("REMOTE_314"));
+
+    EXPECT_EQ(payload.orderId, 1001);
+    EXPECT_EQ(
+        payload.items,
+        Json::parse(
+            R"([{"line_index":0,"menu_id":101,"order_menu_id":5001,"quantity":1,"unit_price":250.0,"restock":true},
+                              {"line_index":2,"menu_id":0,"order_menu_id":5001,"quantity":1,"unit_price":99.995,"restock":false}])"));
+    EXPECT_EQ(payload.reasonNote, QStringLiteral("Wrong Item Prepared"));
+    EXPECT_EQ(payload.reasonCode, QStringLiteral("wrong_item"));
+    EXPECT_EQ(payload.pin, QStringLiteral("REMOTE_314"));
+}
+
+TEST_F(RefundOrderControllerTest, ARefundOfSomeUnitsIsSentWithThePinAndItsReceiptPrinted)
+{
+    const CheckoutResult sold = sell(QStringLiteral("pos_1741500000000_1"), 3);
+    ASSERT_GT(sold.orderId, 0);
+    loadedHub();
+    keepClockRunning();
+    auto refund = controllerFor(detailOf(sold));
+    refund->increase(0);
+    refund->increase(0);
+    const QString total = CurrencyFormatter::format(refund->preview().total);
+
+    const std::optional<OrderChangeOutcome> outcome = test::await(refund->confirmRefund());
+
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_TRUE(outcome->isDone);
+    EXPECT_EQ(outcome->notice->text, QStringLiteral("Refund of %1 processed").arg(total));
+    EXPECT_EQ(_manager.descriptions, QStringList{QStringLiteral("Refund 2 items (%1)").arg(total)});
+    EXPECT_EQ(_manager.actionTypes, QStringList{QStringLiteral("refund")});
+    const QList<test::RecordedRequest> sent =
+        _backend.requestsTo(QStringLiteral("POST"), QStringLiteral("/orders/%1/refund").arg(sold.orderId));
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.first().json()["items"][0]["quantity"], 2);
+    EXPECT_EQ(sent.first().json()["items"][0]["unit_price"], 1200.0);
+    EXPECT_EQ(sent.first().json()["pin"], managerPin.toStdString());
+    EXPECT_FALSE(test::await(_cashierPrinter->nextJob()).isEmpty());
+}
+
+TEST_F(RefundOrderControllerTest, ARefusedRefundKeepsEveryChoiceAndChangesNothing)
+{
+    const CheckoutResult sold = sell(QStringLiteral("pos_1741500000000_1"), 3);
+    loadedHub();
+    const double drawerBefore = drawer();
+    _backend.setReply(
+        QStringLiteral("POST"), QStringLiteral("/orders/*/refund"),
+        {403, Json{{"success", false}, {"code", "INVALID_PIN"}, {"message", "Manager PIN is not valid."}}});
+    auto refund = controllerFor(detailOf(sold));
+    refund->increase(0);
+    refund->selectReason(QStringLiteral("other"));
+
+    const std::optional<OrderChangeOutcome> outcome = test::await(refund->confirmRefund());
+
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_FALSE(outcome->isDone);
+    EXPECT_EQ(outcome->notice,
+              (OrderChangeNotice{
+                  QStringLiteral("Refund failed: ApiException [INVALID_PIN] (Status: 403): Manager PIN is not valid."),
+                  Tone::danger}));
+    EXPECT_FALSE(refund->state().isBusy);
+    EXPECT_EQ(refund->state().chosenQuantities, QList<qint64>{1});
+    EXPECT_EQ(refund->state().reasonCode, QStringLiteral("other"));
+    EXPECT_EQ(detailOf(sold).refundedAmount(), 0);
+    EXPECT_EQ(detailOf(sold).paymentStatus, QStringLiteral("paid"));
+    EXPECT_DOUBLE_EQ(drawer(), drawerBefore);
+    EXPECT_EQ(outboxRows(QStringLiteral("order_refund")), 0);
+
+    test::await(refund->confirmRefund());
+    EXPECT_EQ(_manager.descriptions.size(), 2); // a new try asks a new PIN
+}
+
+TEST_F(RefundOrderControllerTest, NoPinSendsNothing)
+{
+    const CheckoutResult sold = sell(QStringLiteral("pos_1741500000000_1"), 3);
+    _manager.answers = {std::nullopt};
+    auto refund = controllerFor(detailOf(sold));
+    refund->increase(0);
+
+    EXPECT_EQ(test::await(refund->confirmRefund()), std::nullopt);
+
+    EXPECT_FALSE(refund->state().isBusy);
+    EXPECT_TRUE(_backend.requestsTo(QStringLiteral("POST"), QStringLiteral("/orders/*/refund")).isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,109 @@
+#include "pos/presentation/screens/register/outbox_activity_controller.h"
+
+#include "pos/presentation/screens/register/offline_sale.h"
+#include "pos/providers/outbox_sync_provider.h"
+#include "pos/providers/repository_providers.h"
+#include "pos/providers/session_fixture.h"
+#include "pos/repositories/order_repository.h"
+#include "pos/repositories/outbox_repository.h"
+#include "pos/services/outbox_sync_service.h"
+#include "support/await.h"
+#include "support/qstring_printer.h"
+#include "support/wait_until.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class OutboxActivityControllerTest : public test::SessionFixture {
+protected:
+    std::unique_ptr<OutboxActivityController> loadedSheet()
+    {
+        auto sheet =
+            std::make_unique<OutboxActivityController>(read(outboxRepositoryProvider), read(outboxSyncServiceProvider));
+        EXPECT_TRUE(
+            test::waitUntil(sheet.get(), &NotifierBase::changed, [&sheet] { return !sheet->state().isLoading; }));
+        return sheet;
+    }
+
+    // A sale made while the back end cannot be reached waits in the outbox under `key`;
+    // the back end stays unreachable until the test says otherwise.
+    void sellOffline(const QString& key)
+    {
+        goOffline();
+        ASSERT_TRUE(test::sellOffline(read(orderRepositoryProvider), key));
+    }
+
+    static QStringList statusesOf(const OutboxActivityController& sheet)
+    {
+        QStringList statuses;
+        for (const OutboxItem& item : sheet.state().items) {
+            statuses.append(item.clientUuid + QLatin1Char(' ') + item.status);
+        }
+        return statuses;
+    }
+};
+
+TEST_F(OutboxActivityControllerTest, AnEmptyOutboxLoadsAnEmptyListAndNothingToSync)
+{
+    const auto sheet = loadedSheet();
+    EXPECT_TRUE(sheet->state().items.isEmpty());
+    EXPECT_FALSE(sheet->canSyncNow());
+    EXPECT_EQ(sheet->subtitle(), QStringLiteral("0 pending • 0 dead-letter"));
+}
+
+TEST_F(OutboxActivityControllerTest, SyncAllNowSendsTheQueueAndShowsItSynced)
+{
+    sellOffline(QStringLiteral("pos_1741500000000_1"));
+    sellOffline(QStringLiteral("pos_1741500000000_2"));
+    OutboxSyncService& sync = read(outboxSyncServiceProvider);
+    // The pass the service starts by itself fails while the back end is away.
+    test::waitUntil(
+        &sync, &NotifierBase::changed, [&sync] { return sync.state().isSyncing; }, std::chrono::seconds(2));
+    ASSERT_TRUE(test::waitUntil(&sync, &NotifierBase::changed, [&sync] { return !sync.state().isSyncing; }));
+    test::await(sync.refreshCounts());
+    const auto sheet = loadedSheet();
+    EXPECT_EQ(sheet->state().items.size(), 2);
+    EXPECT_FALSE(statusesOf(*sheet).join(QLatin1Char(' ')).contains(QStringLiteral("synced")));
+    EXPECT_EQ(sheet->subtitle(), QStringLiteral("2 pending • 0 dead-letter"));
+    EXPECT_TRUE(sheet->canSyncNow());
+
+    goOnline();
+    _clock.advance(std::chrono::hours(1)); // past the failed rows' retry wait
+    test::await(sheet->syncAllNow());
+
+    EXPECT_EQ(
+        statusesOf(*sheet),
+        (QStringList{QStringLiteral("pos_1741500000000_2 synced"), QStringLiteral("pos_1741500000000_1 synced")}));
+    EXPECT_FALSE(sheet->canSyncNow());
+}
+
+TEST_F(OutboxActivityControllerTest, APassEndedElsewhereReloadsTheList)
+{
+    const auto sheet = loadedSheet();
+    sellOffline(QStringLiteral("pos_1741500000000_1"));
+
+    goOnline();
+    test::await(read(outboxSyncServiceProvider).syncPendingOutbox());
+
+    EXPECT_TRUE(test::waitUntil(sheet.get(), &NotifierBase::changed, [&sheet] {
+        return statusesOf(*sheet) == QStringList{QStringLiteral("pos_1741500000000_1 synced")}
+        && !sheet->state().isLoading;
+    }));
+}
+
+TEST_F(OutboxActivityControllerTest, AFailedLoadKeepsTheRowsShown)
+{
+    sellOffline(QStringLiteral("pos_1741500000000_1"));
+    const auto sheet = loadedSheet();
+    rows(QStringLiteral("UPDATE pos_outbox SET payload_json = 'not json'"));
+
+    test::await(sheet->loadItems());
+
+    EXPECT_EQ(statusesOf(*sheet), QStringList{QStringLiteral("pos_1741500000000_1 pending")});
+    EXPECT_FALSE(sheet->state().isLoading);
+}
+
+} // namespace

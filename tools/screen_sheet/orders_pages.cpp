@@ -1,0 +1,335 @@
+#include "orders_pages.h"
+
+#include "core/api/api_client.h"
+#include "core/api/api_exception.h"
+#include "core/config/terminal_config_service.h"
+#include "core/models/cart_item.h"
+#include "core/models/create_order_payload.h"
+#include "core/models/order_void_payload.h"
+#include "core/platform/connectivity_client.h"
+#include "core/state/provider_container.h"
+#include "core/storage/in_memory_credential_store.h"
+#include "core/storage/in_memory_preferences_backend.h"
+#include "core/storage/pin_sealer.h"
+#include "core/storage/preferences_store.h"
+#include "core/utils/detached_task.h"
+#include "engine/messenger.h"
+#include "engine/platform_channels.h"
+#include "pos/presentation/screens/auth/station_selector_sheet.h"
+#include "pos/presentation/screens/orders/orders_screen.h"
+#include "pos/presentation/screens/orders/refund_order_dialog.h"
+#include "pos/presentation/screens/orders/void_order_dialog.h"
+#include "pos/presentation/screens/register/outbox_activity_sheet.h"
+#include "pos/presentation/screens/root/screen_entries.h"
+#include "pos/providers/auth_notifier.h"
+#include "pos/providers/cart_notifier.h"
+#include "pos/providers/config_provider.h"
+#include "pos/providers/connectivity_provider.h"
+#include "pos/providers/orders_notifier.h"
+#include "pos/providers/pos_settings_notifier.h"
+#include "pos/providers/printer_dispatch_provider.h"
+#include "pos/providers/repository_providers.h"
+#include "pos/providers/startup_objects.h"
+#include "pos/repositories/local_shift_repository.h"
+#include "pos/repositories/order_repository.h"
+#include "pos/services/manager_authoriser.h"
+#include "ui/navigator.h"
+#include "ui/page_route.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+
+#include <qcoro/qcorotimer.h>
+
+namespace {
+
+constexpr QSize wideScreen(1280, 800);
+constexpr QSize narrowScreen(800, 900);
+
+// The seed's one branch with its two registers.
+Json seedBootstrap()
+{
+    return Json{{"success", true},
+                {"data",
+                 Json{{"available_locations",
+                       Json::array({Json{{"id", 1},
+                                         {"name", "Gulberg Branch"},
+                                         {"terminals",
+                                          Json::array({Json{{"id", 1}, {"name", "Front Counter"}, {"is_default", true}},
+                                                       Json{{"id", 2}, {"name", "Patio Register"}}})}}})}}}};
+}
+
+// A back end that answers only the bootstrap. A void or a refund waits for an
+// answer that never comes (the busy dialogs); every other call fails at once,
+// so sales go to the outbox.
+class SheetBackEnd : public ApiClient {
+public:
+    QCoro::Task<Json> send(ApiRequest request) override
+    {
+        if (request.path == QStringLiteral("/bootstrap")) {
+            co_return seedBootstrap();
+        }
+        if (request.path.endsWith(QStringLiteral("/void")) || request.path.endsWith(QStringLiteral("/refund"))) {
+            co_await QCoro::sleepFor(std::chrono::hours(1));
+        }
+        HttpFailure failure;
+        failure.kind = HttpFailureKind::connectionFailed;
+        throw ApiException::fromHttpError(failure);
+    }
+};
+
+// The platform's reachability monitor, answering that no link is up, so nothing tries to drain the outbox.
+class NoLink : public QObject {
+public:
+    explicit NoLink(Messenger& messenger)
+    {
+        messenger.setMethodCallHandler(PlatformChannels::connectivity, this, &NoLink::answer);
+    }
+
+    QCoro::Task<Json> answer(QString, Json) { co_return Json::array({"none"}); }
+};
+
+// A manager who approves at once.
+class ApprovingManager : public ManagerAuthoriser {
+public:
+    QCoro::Task<bool> approve(QString, QString, double) override { co_return true; }
+    QCoro::Task<std::optional<QString>> pinFor(QString, QString, double) override
+    {
+        co_return QStringLiteral("482913");
+    }
+    QCoro::Task<std::optional<ManagerAuthorizationResult>> authorise(QString, double) override
+    {
+        co_return std::nullopt;
+    }
+};
+
+CartItem line(qint64 menuId, const char* name, double price, qint64 quantity)
+{
+    CartItem item;
+    item.lineId = QStringLiteral("%1_17414966501234%2").arg(menuId).arg(quantity);
+    item.menuId = menuId;
+    item.name = QString::fromUtf8(name);
+    item.price = price;
+    item.quantity = quantity;
+    return item;
+}
+
+// One terminal with an open shift and four sales made offline, one of them
+// voided; kept until the sheet ends, since the screens drawn from it leave
+// loads running.
+class OrdersSheetSession : public QObject {
+public:
+    explicit OrdersSheetSession(QObject* owner)
+        : QObject(owner)
+        , _preferencesBackend(Json{{"pos_tenant_id", 12},
+                                   {"pos_tenant_subdomain", "karahicorner"},
+                                   {"pos_location_id", 1},
+                                   {"pos_active_location_name", "Gulberg Branch"},
+                                   {"pos_terminal_id", "1"},
+                                   {"pos_active_terminal_name", "Front Counter"}})
+    {
+        QCoro::waitFor(_credentials.write(QStringLiteral("pos_device_token"), QStringLiteral("dvt_sheet")));
+        _preferences = QCoro::waitFor(PreferencesStore::open(_preferencesBackend));
+        _config = QCoro::waitFor(TerminalConfigService::create(*_preferences, _credentials));
+        _sealer = QCoro::waitFor(PinSealer::fromCredentialStore(_credentials));
+        StartupObjects{*_preferences, _credentials, *_config, *_sealer}.bindInto(_container);
+        _container.overrideWithValue(apiClientProvider, static_cast<ApiClient&>(_api));
+        _container.overrideWithValue(connectivityClientProvider, _connectivity);
+        _container.overrideWith(managerAuthoriserEntry, [](ProviderContainer&) {
+            return std::make_unique<ManagerAuthoriserEntry>(ManagerAuthoriserEntry{
+                [](QWidget*) { return std::unique_ptr<ManagerAuthoriser>(std::make_unique<ApprovingManager>()); }});
+        });
+        _sellSeedOrders();
+        QCoro::waitFor(orders().refreshOrders());
+    }
+
+    ProviderContainer& container() { return _container; }
+    OrdersNotifier& orders() { return _container.read(ordersProvider); }
+
+    OrderDetail detailOf(qint64 index)
+    {
+        const OrderSummary& order = orders().state().allOrders.at(index);
+        return QCoro::waitFor(
+            _container.read(orderRepositoryProvider).getOrderDetails(order.orderId, order.clientUuid));
+    }
+
+private:
+    void _sellSeedOrders()
+    {
+        LocalShiftRepository& shifts = _container.read(localShiftRepositoryProvider);
+        QCoro::waitFor(shifts.openShiftLocally(QStringLiteral("2025-03-09T09:00:00.000"),
+                                               QStringLiteral("shift_uuid_1741510800000"), 7,
+                                               QStringLiteral("Bilal Ahmed"), 5000));
+        OrderRepository& repository = _container.read(orderRepositoryProvider);
+        const struct {
+            const char* key;
+            const char* type;
+            const char* tender;
+            QList<CartItem> lines;
+        } sales[] = {
+            {"pos_1741500000000_1",
+             "dinein",
+             "cash",
+             {line(101, "Chicken Karahi", 1200, 2), line(104, "Garlic Naan", 80, 4)}},
+            {"pos_1741500000000_2", "collection", "card", {line(102, "Seekh Kebab Platter", 950, 1)}},
+            {"pos_1741500000000_3", "delivery", "cash", {line(103, "Mutton Biryani", 650, 3)}},
+            {"pos_1741500000000_4", "dinein", "cash", {line(105, "Mint Lassi", 250, 2)}},
+        };
+        for (const auto& sale : sales) {
+            CreateOrderPayload payload;
+            Json cart = Json::array();
+            double total = 0;
+            for (const CartItem& item : sale.lines) {
+                cart.push_back(item.toJson());
+                total += item.price * static_cast<double>(item.quantity);
+            }
+            payload.cart = cart;
+            payload.orderType = QString::fromLatin1(sale.type);
+            payload.paymentMethod = QString::fromLatin1(sale.tender);
+            payload.amountTendered = total * 1.2;
+            payload.clientUuid = QString::fromLatin1(sale.key);
+            payload.staffId = 7;
+            QCoro::waitFor(repository.submitOrder(payload));
+        }
+        OrderVoidPayload voiding;
+        voiding.reasonNote = QStringLiteral("Duplicate Ticket");
+        voiding.reasonCode = QStringLiteral("duplicate");
+        voiding.globalRestock = true;
+        voiding.pin = QStringLiteral("482913");
+        QCoro::waitFor(orders().voidOrder(voiding, QStringLiteral("pos_1741500000000_4")));
+    }
+
+    InMemoryPreferencesBackend _preferencesBackend;
+    InMemoryCredentialStore _credentials;
+    std::unique_ptr<PreferencesStore> _preferences;
+    std::unique_ptr<TerminalConfigService> _config;
+    std::unique_ptr<PinSealer> _sealer;
+    SheetBackEnd _api;
+    Messenger _messenger;
+    NoLink _link{_messenger};
+    ConnectivityClient _connectivity{_messenger};
+    ProviderContainer _container;
+};
+
+// The one terminal every orders picture is drawn from: made on the first
+// picture, it keeps its database open until the sheet ends.
+OrdersSheetSession* sessionOf(QObject* sessions)
+{
+    const QString name = QStringLiteral("ordersSheetSession");
+    if (auto* session = sessions->findChild<OrdersSheetSession*>(name, Qt::FindDirectChildrenOnly)) {
+        return session;
+    }
+    auto* session = new OrdersSheetSession(sessions);
+    session->setObjectName(name);
+    return session;
+}
+
+std::unique_ptr<Navigator> hubOn(OrdersSheetSession* session, QSize size)
+{
+    auto navigator = std::make_unique<Navigator>();
+    navigator->resize(size);
+    navigator->push(new PageRoute(makeOrdersScreen(session->container())));
+    return navigator;
+}
+
+SheetPage hub(QObject* sessions, const char* name, QSize size)
+{
+    return SheetPage{QString::fromLatin1(name), [sessions, size](const AppTheme&) -> std::unique_ptr<QWidget> {
+                         return hubOn(sessionOf(sessions), size);
+                     }};
+}
+
+// A dialog over the wide hub; `open` shows it over the hub's page and may
+// press a button in it.
+SheetPage overHub(QObject* sessions, const char* name,
+                  void (*open)(OrdersSheetSession& session, QWidget* page, Navigator& navigator))
+{
+    return SheetPage{QString::fromLatin1(name), [sessions, open](const AppTheme&) -> std::unique_ptr<QWidget> {
+                         auto* session = sessionOf(sessions);
+                         auto navigator = hubOn(session, wideScreen);
+                         open(*session, navigator->topRoute(), *navigator);
+                         QCoreApplication::processEvents();
+                         return navigator;
+                     }};
+}
+
+const QString source = QStringLiteral("OrdersSheet");
+
+// The dialog stays open while the picture is drawn; its end is not awaited.
+QCoro::Task<> whileOpen(QCoro::Task<bool> dialog)
+{
+    co_await std::move(dialog);
+}
+
+void openVoid(OrdersSheetSession& session, QWidget* page, Navigator& navigator, bool isBusy)
+{
+    ProviderContainer& container = session.container();
+    const ManagerAuthoriserEntry& authoriser = container.read(managerAuthoriserEntry);
+    runDetached(whileOpen(VoidOrderDialog::show(page, session.detailOf(1), session.orders(), authoriser.make,
+                                                container.read(clockProvider))),
+                source);
+    QCoreApplication::processEvents();
+    if (isBusy) {
+        navigator.findChild<QAbstractButton*>(QStringLiteral("voidConfirmButton"))->click();
+    }
+}
+
+RefundOrderDialog::Services refundServices(OrdersSheetSession& session)
+{
+    ProviderContainer& container = session.container();
+    return RefundOrderDialog::Services{container.read(ordersProvider),
+                                       container.read(orderRepositoryProvider),
+                                       container.read(printerOrderDispatcherProvider),
+                                       container.read(posSettingsProvider),
+                                       container.read(clockProvider),
+                                       container.read(managerAuthoriserEntry).make};
+}
+
+void openRefund(OrdersSheetSession& session, QWidget* page, Navigator& navigator, bool isBusy)
+{
+    runDetached(whileOpen(RefundOrderDialog::show(page, session.detailOf(2), refundServices(session))), source);
+    QCoreApplication::processEvents();
+    navigator.findChild<QAbstractButton*>(QStringLiteral("refundPlus_0"))->click();
+    if (isBusy) {
+        navigator.findChild<QAbstractButton*>(QStringLiteral("refundConfirmButton"))->click();
+    }
+}
+
+} // namespace
+
+namespace SheetPages {
+
+QList<SheetPage> orders(QObject& sessions)
+{
+    QObject* owner = &sessions;
+    return {
+        hub(owner, "orders_hub_wide", wideScreen),
+        hub(owner, "orders_hub_narrow", narrowScreen),
+        overHub(owner, "void_order_dialog",
+                [](OrdersSheetSession& session, QWidget* page, Navigator& navigator) {
+                    openVoid(session, page, navigator, false);
+                }),
+        overHub(owner, "void_order_dialog_busy",
+                [](OrdersSheetSession& session, QWidget* page, Navigator& navigator) {
+                    openVoid(session, page, navigator, true);
+                }),
+        overHub(owner, "refund_order_dialog",
+                [](OrdersSheetSession& session, QWidget* page, Navigator& navigator) {
+                    openRefund(session, page, navigator, false);
+                }),
+        overHub(owner, "refund_order_dialog_busy",
+                [](OrdersSheetSession& session, QWidget* page, Navigator& navigator) {
+                    openRefund(session, page, navigator, true);
+                }),
+        overHub(owner, "outbox_activity_sheet",
+                [](OrdersSheetSession& session, QWidget* page, Navigator&) {
+                    runDetached(outboxActivitySheetEntryFor(session.container()).show(page), source);
+                }),
+        overHub(owner, "station_selector_sheet",
+                [](OrdersSheetSession& session, QWidget* page, Navigator&) {
+                    runDetached(stationSelectorSheetEntryFor(session.container()).show(page), source);
+                }),
+    };
+}
+
+} // namespace SheetPages
