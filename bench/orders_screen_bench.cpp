@@ -199,20 +199,3 @@ void BM_TypeChipToRepaint(benchmark::State& loop)
 BENCHMARK(BM_TypeChipToRepaint)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-// Widgets need a QApplication, so this program has its own entry.
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication application(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("KestroBench"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -124,17 +124,3 @@ void BM_TileTapToRepaintedTicket(benchmark::State& loop)
 BENCHMARK(BM_TileTapToRepaintedTicket)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("KestroBench"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
