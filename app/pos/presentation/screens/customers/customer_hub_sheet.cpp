@@ -1,5 +1,7 @@
 #include "pos/presentation/screens/customers/customer_hub_sheet.h"
 
+#include "pos/presentation/components/sheet_grip.h"
+
 #include "core/controls/kestro_async_button.h"
 #include "core/controls/themed_label.h"
 #include "core/state/provider_container.h"
@@ -43,27 +45,6 @@ QCoro::Task<> startHub(QPointer<CustomerHubController> hub)
     co_return;
 }
 
-// The pill at the top of the sheet that shows it can be dragged down.
-class DragPill : public QWidget {
-public:
-    explicit DragPill(QWidget* parent)
-        : QWidget(parent)
-    {
-        setFixedSize(36, 4);
-    }
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        Q_UNUSED(event);
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(KestroColorsBuildContext::colors(this).border);
-        painter.drawRoundedRect(QRectF(rect()), 2, 2);
-    }
-};
-
 } // namespace
 
 CustomerHubSheet::Dependencies customerHubDependencies(ProviderContainer& container)
@@ -84,7 +65,7 @@ CustomerHubSheet::CustomerHubSheet(Dependencies dependencies, CustomerHubView in
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 10, 0, 0);
     column->setSpacing(0);
-    column->addWidget(new DragPill(this), 0, Qt::AlignHCenter);
+    column->addWidget(new SheetGrip(QSize(36, 4), SheetGrip::border, this), 0, Qt::AlignHCenter);
     column->addSpacing(6);
     column->addWidget(_buildHeader());
     column->addWidget(CustomerHubPieces::divider(this));

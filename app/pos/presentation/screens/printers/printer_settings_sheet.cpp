@@ -1,5 +1,7 @@
 #include "pos/presentation/screens/printers/printer_settings_sheet.h"
 
+#include "pos/presentation/components/sheet_grip.h"
+
 #include "core/controls/control_painting.h"
 #include "core/controls/icon_view.h"
 #include "core/controls/themed_label.h"
@@ -35,27 +37,6 @@ constexpr int contentPadding = 20;
 constexpr int contentBottomMargin = 24;
 constexpr int tabIconSize = 20;
 constexpr double underlineWidth = 2.5;
-
-// The grip at the top edge.
-class Grip : public QWidget {
-public:
-    explicit Grip(QWidget* parent)
-        : QWidget(parent)
-    {
-        setFixedSize(48, 4);
-    }
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        Q_UNUSED(event);
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(KestroColorsBuildContext::colors(this).border);
-        painter.drawRoundedRect(QRectF(rect()), 2, 2);
-    }
-};
 
 // One of the two tabs: icon and label, accent with an underline while selected.
 class TabButton : public QAbstractButton {
@@ -174,7 +155,7 @@ PrinterSettingsSheet::PrinterSettingsSheet(Holders holders, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 10, 0, 0);
     column->setSpacing(0);
-    column->addWidget(new Grip(this), 0, Qt::AlignHCenter);
+    column->addWidget(new SheetGrip(QSize(48, 4), SheetGrip::border, this), 0, Qt::AlignHCenter);
     column->addWidget(_buildHeader());
     column->addWidget(_buildTabBar());
     column->addWidget(_buildBanner());

@@ -1,5 +1,7 @@
 #include "pos/presentation/screens/register/display_preferences_sheet.h"
 
+#include "pos/presentation/components/sheet_grip.h"
+
 #include "core/controls/control_painting.h"
 #include "core/controls/icon_view.h"
 #include "core/controls/kestro_async_button.h"
@@ -177,27 +179,6 @@ protected:
     }
 };
 
-// The grip at the top of the sheet that shows it can be dragged down.
-class DragHandle : public QWidget {
-public:
-    explicit DragHandle(QWidget* parent)
-        : QWidget(parent)
-    {
-        setFixedSize(40, 5);
-    }
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        Q_UNUSED(event);
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(ControlPainting::withOpacity(KestroColorsBuildContext::colors(this).textMuted, 0.5));
-        painter.drawRoundedRect(QRectF(rect()), 2.5, 2.5);
-    }
-};
-
 } // namespace
 
 DisplayPreferencesSheet::DisplayPreferencesSheet(UiScaleNotifier& scale, QWidget* parent)
@@ -208,7 +189,12 @@ DisplayPreferencesSheet::DisplayPreferencesSheet(UiScaleNotifier& scale, QWidget
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(padding, 12, padding, padding);
     column->setSpacing(12);
-    column->addWidget(new DragHandle(this), 0, Qt::AlignHCenter);
+    column->addWidget(
+        new SheetGrip(
+            QSize(40, 5),
+            [](const KestroColorsExtension& colors) { return ControlPainting::withOpacity(colors.textMuted, 0.5); },
+            this),
+        0, Qt::AlignHCenter);
     column->addWidget(_buildHeader());
     column->addSpacing(4);
     for (const UiScale value : UiScale::values()) {
