@@ -4,6 +4,8 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include <gtest/gtest.h>
+
 namespace test {
 
 void tap(QWidget* widget)
@@ -14,6 +16,16 @@ void tap(QWidget* widget)
     QApplication::sendEvent(widget, &press);
     QMouseEvent release(QEvent::MouseButtonRelease, point, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(widget, &release);
+}
+
+void tapDigits(QWidget* keypad, const QString& digits)
+{
+    ASSERT_NE(keypad, nullptr) << "no keypad";
+    for (const QChar digit : digits) {
+        auto* key = keypad->findChild<QWidget*>(QStringLiteral("numericPadKey") + digit);
+        ASSERT_NE(key, nullptr) << "no key " << QString(digit).toStdString();
+        tap(key);
+    }
 }
 
 } // namespace test

@@ -7,7 +7,6 @@
 #include "pos/presentation/screens/customers/customer_tile.h"
 #include "pos/presentation/screens/customers/customer_tile_list.h"
 #include "pos/presentation/screens/customers/customers_fixture.h"
-#include "pos/presentation/screens/customers/scripted_manager_authoriser.h"
 #include "pos/providers/cart_notifier.h"
 #include "pos/providers/customer_notifier.h"
 #include "support/await.h"
@@ -45,7 +44,6 @@ class CustomerHubSheetTest : public CustomersFixture {
 protected:
     CustomerHubSheetTest()
     {
-        container().overrideWithValue(managerAuthoriserEntry, _managerEntry);
         _backend.setReply(QStringLiteral("GET"), QStringLiteral("/printers/topology"),
                           replyWith(200,
                                     {{"success", true},
@@ -140,8 +138,6 @@ protected:
     }
 
     test::CapturePrinter _cashierPrinter;
-    test::ScriptedManagerAuthoriser _manager{QStringLiteral("482913")};
-    ManagerAuthoriserEntry _managerEntry = _manager.entry();
     Navigator _navigator;
     QLabel* _screen = new QLabel(QStringLiteral("register"));
     std::optional<QCoro::Task<>> _closed;
@@ -291,6 +287,7 @@ TEST_F(CustomerHubSheetTest, QuickCreateWithALimitAttachesTheNewcomerAndCloses)
     child<KestroTextField>(dialog, QStringLiteral("customerPhoneField"))->setText(QStringLiteral("03451234567"));
     test::tap(child(dialog, QStringLiteral("houseCreditSwitch")));
     test::tap(child(dialog, QStringLiteral("customerProfileSave")));
+    typeManagerPin(_navigator, QStringLiteral("credit_limit_assign"));
     CartNotifier& cart = read(cartProvider);
     ASSERT_TRUE(test::waitUntil(&cart, &CartNotifier::changed, [&] { return cart.state().customer.has_value(); }));
     test::runPostedEvents();
@@ -299,7 +296,6 @@ TEST_F(CustomerHubSheetTest, QuickCreateWithALimitAttachesTheNewcomerAndCloses)
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent[0].json().at("credit_limit"), 5000.0);
     EXPECT_EQ(sent[0].json().at("tab_enabled"), true);
-    EXPECT_EQ(_manager.questions().size(), 1);
     EXPECT_EQ(cart.state().customer->at("name"), "Usman Ali");
     EXPECT_TRUE(isClosed());
 }

@@ -3,7 +3,6 @@
 #include "core/theme/app_theme.h"
 #include "pos/presentation/screens/customers/customer_khata_otp_controller.h"
 #include "pos/presentation/screens/customers/customers_fixture.h"
-#include "pos/presentation/screens/customers/scripted_manager_authoriser.h"
 #include "pos/presentation/screens/root/screen_entries.h"
 #include "support/await.h"
 #include "support/next_turn.h"
@@ -26,7 +25,6 @@ class CustomerKhataOtpDialogTest : public CustomersFixture {
 protected:
     CustomerKhataOtpDialogTest()
     {
-        container().overrideWithValue(managerAuthoriserEntry, _managerEntry);
         AppTheme::dark().apply(_navigator);
         _navigator.resize(1024, 768);
         _navigator.push(new PageRoute(_screen));
@@ -57,8 +55,6 @@ protected:
 
     std::optional<CustomerKhataOtpResult> result() { return test::await(std::move(*_result)); }
 
-    test::ScriptedManagerAuthoriser _manager{QStringLiteral("482913")};
-    ManagerAuthoriserEntry _managerEntry = _manager.entry();
     Navigator _navigator;
     QLabel* _screen = new QLabel(QStringLiteral("checkout"));
     std::optional<QCoro::Task<std::optional<CustomerKhataOtpResult>>> _result;
@@ -97,8 +93,9 @@ TEST_F(CustomerKhataOtpDialogTest, SupervisorOverrideWithTheManagerPinGivesTheOv
 {
     CustomerKhataOtpDialog* dialog = open();
     test::tap(dialog->findChild<QAbstractButton*>(QStringLiteral("supervisorOverrideButton")));
+    typeManagerPin(_navigator, QStringLiteral("khata_override"));
 
-    EXPECT_EQ(result(), (CustomerKhataOtpResult{true, std::nullopt, QStringLiteral("482913"), true}));
+    EXPECT_EQ(result(), (CustomerKhataOtpResult{true, std::nullopt, managerPin, true}));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "pos/presentation/screens/customers/customers_fixture.h"
 
+#include "pos/presentation/components/manager_pin_dialog.h"
 #include "pos/providers/cart_notifier.h"
 #include "pos/providers/config_provider.h"
 #include "pos/providers/connectivity_provider.h"
@@ -9,6 +10,12 @@
 #include "pos/providers/repository_providers.h"
 #include "pos/repositories/local_shift_repository.h"
 #include "support/await.h"
+#include "support/tap.h"
+#include "support/wait_until.h"
+#include "ui/navigator.h"
+#include "ui/route.h"
+
+#include <QTimer>
 
 namespace test {
 
@@ -55,6 +62,21 @@ std::unique_ptr<CustomerHubController> CustomersFixture::makeHub()
 void CustomersFixture::waitForRequests(const QString& method, const QString& path, int count)
 {
     ASSERT_TRUE(_backend.waitForRequests(method, path, count)) << method.toStdString() << ' ' << path.toStdString();
+}
+
+void CustomersFixture::typeManagerPin(const Navigator& navigator, const QString& actionType)
+{
+    const auto shownDialog = [&navigator]() -> ManagerPinDialog* {
+        Route* top = navigator.topRoute();
+        auto* dialog = top == nullptr ? nullptr : top->findChild<ManagerPinDialog*>(QStringLiteral("managerPinDialog"));
+        return dialog != nullptr && dialog->isVisible() ? dialog : nullptr;
+    };
+    QTimer turn;
+    turn.start(10);
+    ASSERT_TRUE(waitUntil(&turn, &QTimer::timeout, [&] { return shownDialog() != nullptr; })) << "no manager dialog";
+    ManagerPinDialog* dialog = shownDialog();
+    EXPECT_EQ(dialog->controller().request().actionType, actionType);
+    tapDigits(dialog->findChild<QWidget*>(QStringLiteral("managerPinPad")), managerPin);
 }
 
 ScriptedReply CustomersFixture::replyWith(int status, Json body)

@@ -14,6 +14,8 @@
 
 #include <memory>
 
+class Navigator;
+
 namespace test {
 
 // The register over real parts (a real database file, the real HTTP client
@@ -22,6 +24,8 @@ namespace test {
 // dialogs.
 class CustomersFixture : public RegisterFixture {
 public:
+    static inline const QString managerPin = QStringLiteral("482913"); // Sana Raza, manager 3
+
     static ScriptedReply replyWith(int status, Json body);
     // The seed's Imran Qureshi: house credit, limit 5,000, owing 1,250.
     static CustomerModel imran();
@@ -40,6 +44,9 @@ protected:
     std::unique_ptr<CustomerHubController> makeHub();
     // Waits until the back end has seen `count` requests to the route.
     void waitForRequests(const QString& method, const QString& path, int count = 1);
+    // Waits for the manager PIN dialog on top of `navigator`, checks what it
+    // asks for, and types the seed manager's PIN on its keypad.
+    void typeManagerPin(const Navigator& navigator, const QString& actionType);
 
 private:
     Messenger _messenger;

@@ -1,15 +1,13 @@
 #include "pos/presentation/screens/register/register_screen.h"
 
+#include "core/controls/kestro_badge.h"
 #include "core/controls/kestro_text_field.h"
-#include "core/models/create_order_payload.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/ui_scale_build_context.h"
-#include "core/utils/detached_task.h"
 #include "pos/presentation/screens/register/catalog_tile_model.h"
 #include "pos/presentation/screens/register/catalog_tile_view.h"
 #include "pos/presentation/screens/register/register_top_bar.h"
 #include "pos/presentation/screens/root/kestro_pos_app.h"
-#include "pos/presentation/screens/root/screen_entries.h"
 #include "pos/presentation/screens/root/shell_fixture.h"
 #include "pos/providers/auth_notifier.h"
 #include "pos/providers/cart_notifier.h"
@@ -22,7 +20,6 @@
 #include "pos/providers/shift_notifier.h"
 #include "pos/providers/ui_scale_notifier.h"
 #include "pos/repositories/auth_repository.h"
-#include "pos/repositories/order_repository.h"
 #include "pos/repositories/outbox_repository.h"
 #include "pos/services/outbox_sync_service.h"
 #include "support/await.h"
@@ -41,7 +38,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -53,93 +49,12 @@ constexpr qint64 plainItem = 302;  // Roti, no options
 constexpr qint64 pickerItem = 101; // Chicken Karahi: Size and Spice Level, both with defaults
 constexpr qint64 cashierId = 7;
 
-// Pays the ticket in cash at the back end, as the checkout stage would.
-QCoro::Task<> payCash(ProviderContainer* container, std::function<void(const CheckoutResult&)> onComplete)
-{
-    const CartState ticket = container->read(cartProvider).state();
-    CreateOrderPayload payload;
-    for (const CartItem& line : ticket.items) {
-        payload.cart.push_back(line.toJson());
-    }
-    payload.orderType = ticket.orderType;
-    payload.paymentMethod = QStringLiteral("cash");
-    payload.amountTendered = ticket.totalPayable();
-    payload.clientUuid = QStringLiteral("pos_register_test_1");
-    payload.staffId = cashierId;
-    const CheckoutResult result = co_await container->read(orderRepositoryProvider).submitOrder(payload);
-    onComplete(result);
-}
-
-QWidget* button(const QString& objectName, const QString& text, QWidget* parent)
-{
-    auto* tap = new QPushButton(text, parent);
-    tap->setObjectName(objectName);
-    return tap;
-}
-
-// The stages another part of the register builds, stood in for: each shows
-// what it was given and leads on as the real one would.
-CheckoutStagesEntry standInStages()
-{
-    return CheckoutStagesEntry{
-        [](ProviderContainer& container, std::function<void()> onBack,
-           std::function<void(const CheckoutResult&)> onComplete) -> QWidget* {
-            auto* stage = new QWidget();
-            stage->setObjectName(QStringLiteral("checkoutStage"));
-            auto* column = new QVBoxLayout(stage);
-            auto* back = button(QStringLiteral("standInBack"), QStringLiteral("Back"), stage);
-            auto* cash = button(QStringLiteral("standInPayCash"), QStringLiteral("Pay Cash"), stage);
-            column->addWidget(back);
-            column->addWidget(cash);
-            ProviderContainer* owner = &container;
-            QObject::connect(static_cast<QPushButton*>(back), &QPushButton::clicked, stage, onBack);
-            QObject::connect(static_cast<QPushButton*>(cash), &QPushButton::clicked, stage,
-                             [owner, onComplete] { runDetached(payCash(owner, onComplete), QStringLiteral("test")); });
-            return stage;
-        },
-        [](ProviderContainer&, const CheckoutResult& result, std::function<void()> onNewOrder,
-           std::optional<int>) -> QWidget* {
-            auto* stage = new QWidget();
-            stage->setObjectName(QStringLiteral("checkoutSuccessStage"));
-            auto* column = new QVBoxLayout(stage);
-            column->addWidget(new QLabel(QStringLiteral("Order %1").arg(result.orderId), stage));
-            auto* next = button(QStringLiteral("standInNewOrder"), QStringLiteral("Start New Order"), stage);
-            column->addWidget(next);
-            QObject::connect(static_cast<QPushButton*>(next), &QPushButton::clicked, stage, onNewOrder);
-            return stage;
-        },
-        [](ProviderContainer&, const KitchenRoundOutcome& round, std::function<void()> onNewOrder, auto,
-           std::optional<int>) -> QWidget* {
-            auto* stage = new QWidget();
-            stage->setObjectName(QStringLiteral("kitchenSuccessStage"));
-            auto* column = new QVBoxLayout(stage);
-            auto* title = new QLabel(QStringLiteral("ROUND %1 FIRED · TABLE %2 · %3 ITEMS")
-                                         .arg(round.roundNumber)
-                                         .arg(round.tableNumber)
-                                         .arg(round.itemCount),
-                                     stage);
-            title->setObjectName(QStringLiteral("kitchenRoundTitle"));
-            column->addWidget(title);
-            auto* next = button(QStringLiteral("standInNewOrder"), QStringLiteral("Start New Order"), stage);
-            column->addWidget(next);
-            QObject::connect(static_cast<QPushButton*>(next), &QPushButton::clicked, stage, onNewOrder);
-            return stage;
-        },
-    };
-}
-
 // The register as a cashier meets it: signed in on the real PIN pad, the
 // seed catalogue from the fake back end, an open shift, and a capture
 // printer as the kitchen printer.
 class RegisterScreenTest : public test::ShellFixture {
 protected:
-    RegisterScreenTest()
-    {
-        _container.overrideWith(checkoutStagesEntry, [](ProviderContainer&) {
-            return std::make_unique<CheckoutStagesEntry>(standInStages());
-        });
-        serveKitchenPrinter();
-    }
+    RegisterScreenTest() { serveKitchenPrinter(); }
 
     // What the register started (the orders hub's load, the drain, the
     // customers' prefetch) ends before the terminal goes.
@@ -344,9 +259,11 @@ TEST_F(RegisterScreenTest, ACashierRingsUpFiresARoundAndSettles)
 
     _backend.clearRequests();
     tapNamed(QStringLiteral("cartFire"));
-    auto* round = waitFor<QLabel>(QStringLiteral("kitchenRoundTitle"));
+    auto* round = waitFor<KestroBadge>(QStringLiteral("kitchenRoundBadge"));
     ASSERT_NE(round, nullptr);
-    EXPECT_EQ(round->text(), QStringLiteral("ROUND 1 FIRED · TABLE 5 · 3 ITEMS"));
+    EXPECT_EQ(round->text(), QStringLiteral("ROUND 1 FIRED"));
+    EXPECT_EQ(find<KestroBadge>(QStringLiteral("kitchenTableBadge"))->text(), QStringLiteral("TABLE 5"));
+    EXPECT_EQ(find<KestroBadge>(QStringLiteral("kitchenItemsBadge"))->text(), QStringLiteral("3 ITEMS"));
     const auto orders = _backend.requestsTo(QStringLiteral("POST"), QStringLiteral("/orders"));
     ASSERT_EQ(orders.size(), 1);
     const Json sent = orders.first().json();
@@ -359,7 +276,7 @@ TEST_F(RegisterScreenTest, ACashierRingsUpFiresARoundAndSettles)
     EXPECT_TRUE(docket.contains("CAKE FEE"));
     EXPECT_TRUE(docket.contains("Round: #1"));
 
-    tapNamed(QStringLiteral("standInNewOrder"));
+    tapNamed(QStringLiteral("startNewOrderButton"));
     EXPECT_TRUE(read(cartProvider).state().isEmpty());
     EXPECT_NE(find(QStringLiteral("cartEmpty")), nullptr);
 
@@ -367,7 +284,7 @@ TEST_F(RegisterScreenTest, ACashierRingsUpFiresARoundAndSettles)
     pressTile(plainItem);
     tapNamed(QStringLiteral("cartSettle"));
     _backend.clearRequests();
-    tapNamed(QStringLiteral("standInPayCash"));
+    tapNamed(QStringLiteral("settleButton"));
     ASSERT_NE(waitFor(QStringLiteral("checkoutSuccessStage")), nullptr);
     EXPECT_EQ(_backend.requestsTo(QStringLiteral("POST"), QStringLiteral("/orders")).size(), 1);
     EXPECT_TRUE(read(cartProvider).state().isEmpty());
@@ -387,9 +304,9 @@ TEST_F(RegisterScreenTest, OnANarrowScreenTheTicketBarShowsWithLinesAndItsSheetC
     tapNamed(QStringLiteral("registerTicketBar"));
     ASSERT_NE(waitFor(QStringLiteral("registerCartDrawer")), nullptr);
     tapNamed(QStringLiteral("cartSettle"));
-    tapNamed(QStringLiteral("standInPayCash"));
+    tapNamed(QStringLiteral("settleButton"));
     ASSERT_NE(waitFor(QStringLiteral("checkoutSuccessStage")), nullptr);
-    tapNamed(QStringLiteral("standInNewOrder"));
+    tapNamed(QStringLiteral("startNewOrderButton"));
     QTimer turn;
     turn.start(10);
     EXPECT_TRUE(test::waitUntil(&turn, &QTimer::timeout,

@@ -23,8 +23,15 @@ QString textOf(QWidget* widget)
     return label != nullptr ? label->text() : QString();
 }
 
+// The day at the till with the real manager PIN dialog, the seed manager's
+// PIN typed on its keypad.
 class TillDay : public test::TillScreenFixture {
 protected:
+    TillDay()
+        : TillScreenFixture(Manager::pinDialog)
+    {
+    }
+
     // Steps the blind count to `count` of a denomination.
     void countNotes(const char* key, int count)
     {
@@ -96,8 +103,8 @@ TEST_F(TillDay, FromTheFloatToTheLockedRegister)
     tapShown(QStringLiteral("paidOutButton"));
     typeInto(QStringLiteral("cashDropAmountField"), QStringLiteral("500"));
     typeInto(QStringLiteral("cashDropNotesField"), QStringLiteral("Ice and cleaning supplies"));
-    _manager.script({managerPin});
     tapShown(QStringLiteral("cashDropSubmitButton"));
+    typeManagerPin(QStringLiteral("general_expense"), managerPin);
     EXPECT_TRUE(nextPrint().contains("Ice and cleaning supplies"));
     ASSERT_TRUE(waitFor([this] { return !isShown(QStringLiteral("shiftControlCenterSheet")); }));
     const QList<Json> drops = bodiesTo("POST", "/shifts/*/cash-drops");
@@ -108,10 +115,9 @@ TEST_F(TillDay, FromTheFloatToTheLockedRegister)
 
     // The X-report behind the manager's PIN, on the slip and on paper.
     tapShown(QStringLiteral("openTillButton"));
-    _manager.script({managerPin});
     tapShown(QStringLiteral("tillOperation2"));
+    typeManagerPin(QStringLiteral("x_report_view"), managerPin);
     ASSERT_NE(shown(QStringLiteral("xReportDialog")), nullptr);
-    EXPECT_EQ(_manager.requests().last().actionType, QStringLiteral("x_report_view"));
     EXPECT_NE(shown(QStringLiteral("slipMeta_Shift ID")), nullptr);
     tapShown(QStringLiteral("printXSlipButton"));
     EXPECT_TRUE(nextPrint().contains("X-REPORT"));
@@ -126,12 +132,12 @@ TEST_F(TillDay, FromTheFloatToTheLockedRegister)
                                         {"unsettled_count", 1},
                                         {"unsettled_total", 2552.0},
                                         {"message", "1 open order must be settled or overridden."}}}}});
-    _manager.script({managerPin});
     tapShown(QStringLiteral("tillOperation4"));
     countNotes("1000", 7);
     countNotes("100", 1);
     countNotes("10", 1);
     tapShown(QStringLiteral("reconcileCloseButton"));
+    typeManagerPin(QStringLiteral("open_orders_override"), managerPin);
     ASSERT_NE(shown(QStringLiteral("zReportDialog")), nullptr);
     const QList<Json> closes = bodiesTo("POST", "/shifts/*/close");
     ASSERT_EQ(closes.size(), 2);
@@ -139,7 +145,6 @@ TEST_F(TillDay, FromTheFloatToTheLockedRegister)
     EXPECT_EQ(closes.at(1)["denominations"].dump(),
               R"({"5000":0,"1000":7,"500":0,"100":1,"50":0,"20":0,"10":1,"coins":0})");
     EXPECT_EQ(closes.at(1).value("manager_pin", ""), managerPin.toStdString());
-    EXPECT_EQ(_manager.requests().last().actionType, QStringLiteral("open_orders_override"));
     // 7,500 of float less 500 paid out are expected; 7,110 were counted.
     EXPECT_EQ(textOf(shown(QStringLiteral("zStatusText"))), QStringLiteral("STATUS: ℹ️ OVERAGE (Rs. 110.00)"));
     tapShown(QStringLiteral("printZSlipButton"));
@@ -165,8 +170,8 @@ TEST_F(TillDay, OfflineEverythingIsDoneHereQueuedOnceAndNoPinIsStoredInTheClear)
     tapShown(QStringLiteral("paidOutButton"));
     typeInto(QStringLiteral("cashDropAmountField"), QStringLiteral("300"));
     typeInto(QStringLiteral("cashDropNotesField"), QStringLiteral("Ice"));
-    _manager.script({managerPin});
     tapShown(QStringLiteral("cashDropSubmitButton"));
+    typeManagerPin(QStringLiteral("general_expense"), managerPin);
     ASSERT_TRUE(waitFor([this] { return !isShown(QStringLiteral("shiftControlCenterSheet")); }));
 
     // The handover: Hina proves herself with her PIN and is the PIN pad's next.

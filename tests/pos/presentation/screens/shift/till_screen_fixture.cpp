@@ -3,6 +3,7 @@
 #include "core/controls/kestro_async_button.h"
 #include "core/controls/kestro_text_field.h"
 #include "core/utils/detached_task.h"
+#include "pos/presentation/components/manager_pin_dialog.h"
 #include "pos/presentation/screens/root/screen_entries.h"
 #include "pos/presentation/screens/root/start_routes.h"
 #include "pos/providers/auth_notifier.h"
@@ -49,19 +50,21 @@ QWidget* registerPage(ProviderContainer& container)
 
 } // namespace
 
-TillScreenFixture::TillScreenFixture()
+TillScreenFixture::TillScreenFixture(Manager manager)
 {
     _container.overrideWith(registerScreenEntry,
                             [](ProviderContainer&) { return std::make_unique<PageEntry>(PageEntry{registerPage}); });
     _container.overrideWith(ordersScreenEntry, [](ProviderContainer&) {
         return std::make_unique<PageEntry>(PageEntry{[](ProviderContainer&) { return labelledPage("ordersScreen"); }});
     });
-    const ScriptedAuthoriser manager = _manager;
-    _container.overrideWith(managerAuthoriserEntry, [manager](ProviderContainer&) {
-        return std::make_unique<ManagerAuthoriserEntry>(ManagerAuthoriserEntry{[manager](QWidget*) {
-            return std::unique_ptr<ManagerAuthoriser>(std::make_unique<ScriptedAuthoriser>(manager));
-        }});
-    });
+    if (manager == Manager::scripted) {
+        const ScriptedAuthoriser scripted = _manager;
+        _container.overrideWith(managerAuthoriserEntry, [scripted](ProviderContainer&) {
+            return std::make_unique<ManagerAuthoriserEntry>(ManagerAuthoriserEntry{[scripted](QWidget*) {
+                return std::unique_ptr<ManagerAuthoriser>(std::make_unique<ScriptedAuthoriser>(scripted));
+            }});
+        });
+    }
     _navigator = new Navigator(&_window);
     auto* column = new QVBoxLayout(&_window);
     column->setContentsMargins(0, 0, 0, 0);
@@ -93,6 +96,14 @@ void TillScreenFixture::typePinFor(qint64 staffId, const QString& pin)
     for (const QChar digit : pin) {
         tapShown(QStringLiteral("numericPadKey") + digit);
     }
+}
+
+void TillScreenFixture::typeManagerPin(const QString& actionType, const QString& pin)
+{
+    auto* dialog = shown<ManagerPinDialog>(QStringLiteral("managerPinDialog"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->controller().request().actionType, actionType);
+    tapDigits(dialog->findChild<QWidget*>(QStringLiteral("managerPinPad")), pin);
 }
 
 bool TillScreenFixture::waitFor(const std::function<bool()>& isDone)

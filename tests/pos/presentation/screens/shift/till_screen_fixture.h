@@ -17,17 +17,22 @@ namespace test {
 // The till's screens in an offscreen window over real parts: the PIN pad, the
 // real shift gate and till screens, a labelled register page whose
 // "openTillButton" opens the till control centre through its entry, a
-// labelled orders hub page, and a scripted manager behind the manager
-// authorisation entry.
+// labelled orders hub page, and behind the manager authorisation entry
+// either a scripted manager or the real manager PIN dialog.
 class TillScreenFixture : public TillFixture {
 protected:
-    TillScreenFixture();
+    enum class Manager { scripted, pinDialog };
+
+    explicit TillScreenFixture(Manager manager = Manager::scripted);
     ~TillScreenFixture() override;
 
     // The PIN pad as the only page, nobody signed in.
     void startAtPinPad();
     // Picks the member and types the PIN on the pad's keypad.
     void typePinFor(qint64 staffId, const QString& pin);
+    // Waits for the manager PIN dialog, checks what it asks for, and types
+    // `pin` on its keypad.
+    void typeManagerPin(const QString& actionType, const QString& pin);
 
     // Runs the event loop, the manual clock moving on meanwhile, until
     // `isDone` holds; false after 10 s.
