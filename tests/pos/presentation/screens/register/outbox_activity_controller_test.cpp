@@ -59,10 +59,12 @@ TEST_F(OutboxActivityControllerTest, SyncAllNowSendsTheQueueAndShowsItSynced)
     sellOffline(QStringLiteral("pos_1741500000000_1"));
     sellOffline(QStringLiteral("pos_1741500000000_2"));
     OutboxSyncService& sync = read(outboxSyncServiceProvider);
-    // The pass the service starts by itself fails while the back end is away.
-    test::waitUntil(
-        &sync, &NotifierBase::changed, [&sync] { return sync.state().isSyncing; }, std::chrono::seconds(2));
-    ASSERT_TRUE(test::waitUntil(&sync, &NotifierBase::changed, [&sync] { return !sync.state().isSyncing; }));
+    // The pass the service starts by itself fails while the back end is away;
+    // it must have ended before the back end returns, however late it started.
+    ASSERT_TRUE(test::waitUntil(&sync, &NotifierBase::changed, [&sync] {
+        const OutboxSyncState& now = sync.state();
+        return !now.isSyncing && (now.lastSyncTime || now.lastError);
+    }));
     test::await(sync.refreshCounts());
     const auto sheet = loadedSheet();
     EXPECT_EQ(sheet->state().items.size(), 2);
