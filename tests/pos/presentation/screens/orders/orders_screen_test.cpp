@@ -1,6 +1,8 @@
 #include "pos/presentation/screens/orders/orders_screen.h"
 
 #include "core/theme/app_theme.h"
+#include "pos/presentation/components/manager_pin_dialog.h"
+#include "pos/presentation/components/manager_pin_dialog_controller.h"
 #include "pos/presentation/screens/orders/order_detail_panel.h"
 #include "pos/presentation/screens/orders/order_list_model.h"
 #include "pos/presentation/screens/orders/orders_fixture.h"
@@ -23,22 +25,28 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 namespace {
 
+enum class Manager { scripted, onTheDialog };
+
 // The hub pushed over the register on a window of 1280 × 800, with two paid
-// sales of the shift loaded and a scripted manager.
+// sales of the shift loaded and a scripted manager, or the real manager
+// dialog on which the test types the PIN.
 class OrdersScreenTest : public test::OrdersFixture {
 protected:
-    OrdersScreenTest()
+    explicit OrdersScreenTest(Manager manager = Manager::scripted)
     {
-        test::AuthoriserScript* script = &_manager;
-        _container.overrideWith(managerAuthoriserEntry, [script](ProviderContainer&) {
-            return std::make_unique<ManagerAuthoriserEntry>(
-                ManagerAuthoriserEntry{[script](QWidget*) { return test::ScriptedAuthoriser::make(*script); }});
-        });
+        if (manager == Manager::scripted) {
+            test::AuthoriserScript* script = &_manager;
+            _container.overrideWith(managerAuthoriserEntry, [script](ProviderContainer&) {
+                return std::make_unique<ManagerAuthoriserEntry>(
+                    ManagerAuthoriserEntry{[script](QWidget*) { return test::ScriptedAuthoriser::make(*script); }});
+            });
+        }
         _first = sell(QStringLiteral("pos_1741500000000_1"), 1);
         _second = sell(QStringLiteral("pos_1741500000000_2"), 2);
         test::await(hub().refreshOrders());
@@ -214,7 +222,30 @@ TEST_F(OrdersScreenTest, ParkAndRecallInTheNarrowFormLeavesTheTabInTheCartAndThe
     EXPECT_EQ(cart.parkedTicket()->totalItemsCount(), 2);
 }
 
-TEST_F(OrdersScreenTest, ARefundOfSomeUnitsIsSentPrintedAndShownAsPartial)
+class OrdersScreenOnTheManagerDialogTest : public OrdersScreenTest {
+protected:
+    OrdersScreenOnTheManagerDialogTest()
+        : OrdersScreenTest(Manager::onTheDialog)
+    {
+    }
+
+    // Types the seed manager's PIN on the manager dialog once it shows.
+    void typeManagerPin(const QString& actionType)
+    {
+        const auto shownDialog = [this]() -> ManagerPinDialog* {
+            auto* dialog = _navigator.findChild<ManagerPinDialog*>(QStringLiteral("managerPinDialog"));
+            return dialog != nullptr && dialog->isVisible() ? dialog : nullptr;
+        };
+        QTimer turn;
+        turn.start(10);
+        ASSERT_TRUE(test::waitUntil(&turn, &QTimer::timeout, [&] { return shownDialog() != nullptr; }))
+            << "no manager dialog";
+        EXPECT_EQ(shownDialog()->controller().request().actionType, actionType);
+        test::tapDigits(shownDialog()->findChild<QWidget*>(QStringLiteral("managerPinPad")), managerPin);
+    }
+};
+
+TEST_F(OrdersScreenOnTheManagerDialogTest, ARefundOfSomeUnitsIsSentPrintedAndShownAsPartial)
 {
     tapCard(_second.orderId);
     QAbstractButton* refundButton = panelButton("orderActionRefund");
@@ -226,6 +257,7 @@ TEST_F(OrdersScreenTest, ARefundOfSomeUnitsIsSentPrintedAndShownAsPartial)
 
     test::tap(find("refundPlus_0"));
     test::tap(find("refundConfirmButton"));
+    typeManagerPin(QStringLiteral("refund"));
 
     ASSERT_TRUE(_backend.waitForRequests(QStringLiteral("POST"), QStringLiteral("/orders/*/refund")));
     const QList<test::RecordedRequest> sent =
