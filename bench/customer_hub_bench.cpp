@@ -1,20 +1,24 @@
 #include "core/api/api_client.h"
 #include "core/api/api_exception.h"
 #include "core/config/terminal_config_service.h"
+#include "core/platform/connectivity_client.h"
 #include "core/state/provider_container.h"
 #include "core/storage/in_memory_credential_store.h"
 #include "core/storage/in_memory_preferences_backend.h"
 #include "core/storage/pin_sealer.h"
 #include "core/storage/preferences_store.h"
 #include "core/theme/app_theme.h"
+#include "engine/messenger.h"
 #include "pos/presentation/screens/customers/customer_directory_view.h"
 #include "pos/presentation/screens/customers/customer_hub_sheet.h"
 #include "pos/providers/config_provider.h"
+#include "pos/providers/connectivity_provider.h"
 #include "pos/providers/customer_notifier.h"
 #include "pos/providers/repository_providers.h"
 #include "pos/providers/startup_objects.h"
 #include "pos/providers/storage_provider.h"
 #include "support/customer_directory.h"
+#include "support/fixed_link.h"
 #include "support/sample_report.h"
 
 #include <QElapsedTimer>
@@ -55,12 +59,16 @@ struct HubFixture {
         QCoro::waitFor(TerminalConfigService::create(*preferences, credentials));
     std::unique_ptr<PinSealer> sealer = QCoro::waitFor(PinSealer::fromCredentialStore(credentials));
     UnreachableApi api;
+    Messenger messenger;
+    bench::FixedLink link{messenger, {QStringLiteral("none")}};
+    ConnectivityClient connectivity{messenger};
     ProviderContainer container;
 
     HubFixture()
     {
         StartupObjects{*preferences, credentials, *config, *sealer}.bindInto(container);
         container.overrideWithValue<ApiClient>(apiClientProvider, api);
+        container.overrideWithValue(connectivityClientProvider, connectivity);
         QCoro::waitFor(container.read(localCustomerRepositoryProvider).cacheCustomers(bench::directory()));
     }
 

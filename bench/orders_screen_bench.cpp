@@ -12,13 +12,13 @@
 #include "core/storage/preferences_store.h"
 #include "core/theme/app_theme.h"
 #include "engine/messenger.h"
-#include "engine/platform_channels.h"
 #include "pos/presentation/screens/orders/orders_screen.h"
 #include "pos/providers/config_provider.h"
 #include "pos/providers/connectivity_provider.h"
 #include "pos/providers/orders_notifier.h"
 #include "pos/providers/repository_providers.h"
 #include "pos/providers/startup_objects.h"
+#include "support/fixed_link.h"
 #include "support/sample_report.h"
 #include "support/scratch_folder.h"
 #include "ui/navigator.h"
@@ -88,16 +88,6 @@ private:
     Json _orders;
 };
 
-class NoLink : public QObject {
-public:
-    explicit NoLink(Messenger& messenger)
-    {
-        messenger.setMethodCallHandler(PlatformChannels::connectivity, this, &NoLink::answer);
-    }
-
-    QCoro::Task<Json> answer(QString, Json) { co_return Json::array({"none"}); }
-};
-
 // A paired terminal whose day holds 500 orders, and the hub on a window of
 // 1280 × 800, drawn offscreen.
 class ShiftOf500 {
@@ -147,7 +137,7 @@ private:
     std::unique_ptr<PinSealer> _sealer;
     ShiftBackEnd _api;
     Messenger _messenger;
-    NoLink _link{_messenger};
+    bench::FixedLink _link{_messenger, {QStringLiteral("none")}};
     ConnectivityClient _connectivity{_messenger};
     ProviderContainer _container;
     Navigator _navigator;
