@@ -1,6 +1,7 @@
 #include "core/controls/staff_avatar_switcher.h"
 
 #include "core/controls/control_painting.h"
+#include "core/controls/eased_selection.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
 #include "core/theme/kestro_colors_build_context.h"
@@ -13,7 +14,6 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScroller>
-#include <QVariantAnimation>
 
 namespace {
 
@@ -56,8 +56,7 @@ public:
         , _name(firstWord(staff.name))
         , _role(staff.role)
         , _isManager(staff.isManager())
-        , _highlight(isSelected ? 1.0 : 0.0)
-        , _animation(new QVariantAnimation(this))
+        , _highlight(new EasedSelection(this, highlightAnimationMs, isSelected))
     {
         setObjectName(QStringLiteral("staffAvatar_%1").arg(staff.id));
         setText(StaffAvatarSwitcher::initials(staff.name));
@@ -67,11 +66,6 @@ public:
         setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::PointingHandCursor);
         setFixedSize(tileWidth, tileHeight);
-        _animation->setDuration(highlightAnimationMs);
-        connect(_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-            _highlight = value.toDouble();
-            update();
-        });
     }
 
     qint64 staffId() const { return _staffId; }
@@ -82,16 +76,7 @@ public:
             return;
         }
         setChecked(isSelected);
-        _animation->stop();
-        // Nothing eases out of sight: a tile not shown yet takes its look at once.
-        if (!isVisible()) {
-            _highlight = isSelected ? 1.0 : 0.0;
-            update();
-            return;
-        }
-        _animation->setStartValue(_highlight);
-        _animation->setEndValue(isSelected ? 1.0 : 0.0);
-        _animation->start();
+        _highlight->easeTo(isSelected);
     }
 
 protected:
@@ -124,9 +109,9 @@ private:
     void _paintAvatar(QPainter& painter, const QRectF& avatar, const KestroColorsExtension& colors, double scale) const
     {
         const auto mix = [this](const QColor& plain, const QColor& selected) {
-            return KestroColorsExtension::lerpColor(plain, selected, _highlight);
+            return KestroColorsExtension::lerpColor(plain, selected, _highlight->value());
         };
-        const double ringWidth = 1 + 1.5 * _highlight;
+        const double ringWidth = 1 + 1.5 * _highlight->value();
         painter.setPen(QPen(mix(colors.border, colors.accentStrong), ringWidth));
         painter.setBrush(mix(colors.surfaceSubtle, colors.accent));
         painter.drawEllipse(avatar.adjusted(ringWidth / 2, ringWidth / 2, -ringWidth / 2, -ringWidth / 2));
@@ -178,8 +163,7 @@ private:
     QString _name;
     QString _role;
     bool _isManager;
-    double _highlight;
-    QVariantAnimation* _animation;
+    EasedSelection* _highlight;
 };
 
 // The loading look: a faint person in a circle above a short bar.

@@ -1,6 +1,7 @@
 #include "pos/presentation/screens/printers/transport_mode_tabs.h"
 
 #include "core/controls/control_painting.h"
+#include "core/controls/eased_selection.h"
 #include "core/controls/themed_label.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
@@ -14,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <QVariantAnimation>
 
 namespace {
 
@@ -31,16 +31,11 @@ public:
         , _color(color)
         , _icon(icon)
         , _badge(badge)
-        , _animation(new QVariantAnimation(this))
+        , _selection(new EasedSelection(this, animationMs))
     {
         setText(label);
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
-        _animation->setDuration(animationMs);
-        connect(_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-            _selection = value.toDouble();
-            update();
-        });
     }
 
     void setSelected(bool isSelected)
@@ -49,16 +44,7 @@ public:
             return;
         }
         setChecked(isSelected);
-        _animation->stop();
-        if (!isVisible()) {
-            // Not on screen yet: it opens in its state, without a change to show.
-            _selection = isSelected ? 1.0 : 0.0;
-            update();
-            return;
-        }
-        _animation->setStartValue(_selection);
-        _animation->setEndValue(isSelected ? 1.0 : 0.0);
-        _animation->start();
+        _selection->easeTo(isSelected);
     }
 
     QSize sizeHint() const override
@@ -75,7 +61,7 @@ protected:
         using ControlPainting::withOpacity;
         const KestroColorsExtension colors = KestroColorsBuildContext::colors(this);
         const QColor own = colors.*_color;
-        const double t = _selection;
+        const double t = _selection->value();
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const double outline = 1 + 0.5 * t;
@@ -117,8 +103,7 @@ private:
     KestroColorRole _color;
     QString _icon;
     QString _badge;
-    QVariantAnimation* _animation;
-    double _selection = 0;
+    EasedSelection* _selection;
 };
 
 } // namespace
