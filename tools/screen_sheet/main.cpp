@@ -48,7 +48,11 @@ bool render(const SheetPage& page, const AppTheme& theme, const QString& path)
     widget->show();
     QApplication::processEvents();
     placeCards(*widget);
-    QApplication::processEvents();
+    // What the first turns started (a count read from the database, for one)
+    // changes widgets, whose layouts then need turns of their own.
+    for (int turn = 0; turn < 3; ++turn) {
+        QApplication::processEvents();
+    }
     return widget->grab().save(path);
 }
 
