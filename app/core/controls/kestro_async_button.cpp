@@ -154,10 +154,16 @@ void KestroAsyncButton::paintEvent(QPaintEvent* event)
 
     const QFont font = _labelFont();
     const QString label = text();
-    const int leading = _leadingWidth();
     const double labelWidth = QFontMetricsF(font).horizontalAdvance(label);
-    const int available = std::max(1, width() - 2 * horizontalPadding - leading);
-    // The label shrinks as a whole when it does not fit.
+    // A squeezed button keeps its label legible as long as it can: the icon
+    // gives way first (the spinner never does: it shows the tap was taken),
+    // then half the padding, and only then does the label shrink as a whole.
+    const bool showsIcon =
+        !isBusy() && !icon().isNull() && labelWidth <= width() - 2 * horizontalPadding - _leadingWidth();
+    const int leading = isBusy() || showsIcon ? _leadingWidth() : 0;
+    const int padding =
+        labelWidth + leading <= width() - 2 * horizontalPadding ? horizontalPadding : horizontalPadding / 2;
+    const int available = std::max(1, width() - 2 * padding - leading);
     const double shrink = labelWidth > available ? double(available) / labelWidth : 1.0;
     const double contentWidth = leading + labelWidth * shrink;
     double x = (width() - contentWidth) / 2;
@@ -166,7 +172,7 @@ void KestroAsyncButton::paintEvent(QPaintEvent* event)
     const QRectF leadingBox(x, centerY - leadingSize / 2.0, leadingSize, leadingSize);
     if (isBusy()) {
         _paintSpinner(painter, leadingBox, colors.foreground);
-    } else if (!icon().isNull()) {
+    } else if (showsIcon) {
         painter.drawPixmap(leadingBox.topLeft(),
                            ControlPainting::tintedIcon(icon(), leadingSize, colors.foreground, devicePixelRatioF()));
     }

@@ -102,6 +102,29 @@ TEST_F(KestroAsyncButtonTest, ExpandedFillsItsRowAndShrinksItsLabelToFit)
     EXPECT_LT(wide->minimumSizeHint().width(), wide->sizeHint().width());
 }
 
+// In a narrow row the icon gives way before the label gets any smaller: a
+// squeezed button with an icon paints exactly what one without paints.
+TEST_F(KestroAsyncButtonTest, ASqueezedButtonDropsItsIconBeforeItsLabelShrinks)
+{
+    QPixmap mark(18, 18);
+    mark.fill(Qt::black);
+    const auto squeezedTo = [this, &mark](int width, bool withIcon) {
+        auto* fire = new KestroAsyncButton(QStringLiteral("Fire Round (2)"), &_window);
+        fire->setExpanded(true);
+        if (withIcon) {
+            fire->setIcon(QIcon(mark));
+        }
+        fire->resize(width, KestroAsyncButton::fixedHeight);
+        const QImage painted = fire->grab().toImage();
+        delete fire;
+        return painted;
+    };
+    EXPECT_NE(squeezedTo(600, true), squeezedTo(600, false));
+    for (const int narrow : {170, 120}) {
+        EXPECT_EQ(squeezedTo(narrow, true), squeezedTo(narrow, false)) << narrow;
+    }
+}
+
 TEST_F(KestroAsyncButtonTest, TwoQuickTapsRunTheActionOnce)
 {
     KestroAsyncButton* settle = button();
