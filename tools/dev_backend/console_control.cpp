@@ -28,7 +28,7 @@ ConsoleControl::ConsoleControl(BackendServer& server, QObject* parent)
     connect(_input, &QSocketNotifier::activated, this, &ConsoleControl::_readInput);
 }
 
-QString ConsoleControl::run(const QString& command)
+QString ConsoleControl::_run(const QString& command)
 {
     const QStringList words = command.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     const QString name = words.value(0);
@@ -74,7 +74,7 @@ void ConsoleControl::_readInput()
         const QString command = QString::fromUtf8(_unfinishedLine.first(end)).trimmed();
         _unfinishedLine.remove(0, end + 1);
         if (!command.isEmpty()) {
-            output << run(command) << Qt::endl;
+            output << _run(command) << Qt::endl;
         }
     }
 }

@@ -23,11 +23,10 @@ class ConsoleControl : public QObject {
 public:
     explicit ConsoleControl(BackendServer& server, QObject* parent = nullptr);
 
-    // The answer line to one command line.
-    QString run(const QString& command);
-
 private:
     void _readInput();
+    // The answer line to one command line.
+    QString _run(const QString& command);
 
     BackendServer& _server;
     QSocketNotifier* _input = nullptr;
