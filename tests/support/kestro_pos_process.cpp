@@ -49,10 +49,54 @@ QString DevBackendProcess::apiBaseUrl() const
 QStringList DevBackendProcess::requests()
 {
     _process.waitForReadyRead(0);
-    while (_process.canReadLine()) {
-        _requests.append(QString::fromUtf8(_process.readLine()).trimmed());
-    }
+    _readOutput();
     return _requests;
+}
+
+void DevBackendProcess::_readOutput()
+{
+    while (_process.canReadLine()) {
+        const QString line = QString::fromUtf8(_process.readLine()).trimmed();
+        const bool isAnswer = line.startsWith(QLatin1String("ok ")) || line.startsWith(QLatin1String("error "));
+        (isAnswer ? _answers : _requests).append(line);
+    }
+}
+
+void DevBackendProcess::stopListening()
+{
+    _command(QStringLiteral("stop-listening"), QStringLiteral("ok stop-listening"));
+}
+
+void DevBackendProcess::resumeListening()
+{
+    _command(QStringLiteral("listen"), QStringLiteral("ok listen"));
+}
+
+void DevBackendProcess::setAutoLockTimeout(int seconds)
+{
+    const QString command = QStringLiteral("auto-lock %1").arg(seconds);
+    _command(command, QStringLiteral("ok ") + command);
+}
+
+void DevBackendProcess::_command(const QString& command, const QString& expectedAnswer)
+{
+    _readOutput();
+    const qsizetype answered = _answers.size();
+    _process.write((command + QLatin1Char('\n')).toUtf8());
+    QElapsedTimer waited;
+    waited.start();
+    while (_answers.size() == answered) {
+        const auto left = static_cast<int>(startTimeoutMs - waited.elapsed());
+        if (left <= 0 || !_process.waitForReadyRead(left)) {
+            throw std::runtime_error("the development back end did not answer " + command.toStdString());
+        }
+        _readOutput();
+    }
+    const QString& answer = _answers.at(answered);
+    if (answer != expectedAnswer) {
+        throw std::runtime_error("the development back end answered " + command.toStdString() + " with "
+                                 + answer.toStdString());
+    }
 }
 
 bool DevBackendProcess::waitForRequest(const QString& line, int timeoutMs)

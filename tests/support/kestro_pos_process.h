@@ -13,7 +13,8 @@
 namespace test {
 
 // The development back end as a program of its own on a free loopback port.
-// It prints one line per request it answers ("GET /path").
+// It prints one line per request it answers ("GET /path"), and takes commands
+// on its standard input, each answered with one line ("ok ...", "error ...").
 class DevBackendProcess {
 public:
     explicit DevBackendProcess(const QString& programPath);
@@ -27,10 +28,24 @@ public:
     // Waits until a request `line` ("GET /api/pos/v1/bootstrap") was answered.
     bool waitForRequest(const QString& line, int timeoutMs = 10000);
 
+    // An outage: the back end refuses connections and drops the open ones.
+    void stopListening();
+    // Back on the same port with every record it held.
+    void resumeListening();
+    // Later bootstraps carry this `auto_lock_timeout`.
+    void setAutoLockTimeout(int seconds);
+
 private:
+    // Reads what the back end printed, requests apart from command answers.
+    void _readOutput();
+    // Sends one command and waits for its answer; throws std::runtime_error
+    // unless the answer is `expectedAnswer`.
+    void _command(const QString& command, const QString& expectedAnswer);
+
     QProcess _process;
     QString _apiBaseUrl;
     QStringList _requests;
+    QStringList _answers;
 };
 
 // The folders of one run of Kestro_POS (its own XDG data, config and cache

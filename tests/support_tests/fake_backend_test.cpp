@@ -2,57 +2,26 @@
 
 #include "dev_backend/replies.h"
 #include "support/await.h"
+#include "support/http_call.h"
 #include "support/qstring_printer.h"
 #include "support/wait_until.h"
 
 #include <QDateTime>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
-
-#include <qcoro/qcoronetworkreply.h>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-struct HttpResult {
-    QNetworkReply::NetworkError error = QNetworkReply::NoError;
-    int status = 0;
-    QByteArray body;
-    QList<QNetworkReply::RawHeaderPair> headers = {};
-
-    Json json() const { return Json::parse(body.cbegin(), body.cend()); }
-};
-
-struct HttpCall {
-    QByteArray method;
-    QString path; // below the API base, query included
-    QByteArray body = {};
-    QList<std::pair<QByteArray, QByteArray>> headers = {};
-    int transferTimeoutMs = 5000;
-};
-
-QCoro::Task<HttpResult> send(QNetworkAccessManager& manager, QString apiBaseUrl, HttpCall call)
-{
-    QNetworkRequest request(QUrl(apiBaseUrl + call.path));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    for (const auto& [name, value] : call.headers) {
-        request.setRawHeader(name, value);
-    }
-    request.setTransferTimeout(call.transferTimeoutMs);
-    std::unique_ptr<QNetworkReply> reply(manager.sendCustomRequest(request, call.method, call.body));
-    co_await reply.get();
-    co_return HttpResult{reply->error(), reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                         reply->isOpen() ? reply->readAll() : QByteArray(), reply->rawHeaderPairs()};
-}
+using test::HttpCall;
+using test::HttpResult;
 
 class FakeBackendTest : public ::testing::Test {
 protected:
     HttpResult call(HttpCall httpCall)
     {
-        return test::await(send(_manager, _backend.apiBaseUrl(), std::move(httpCall)));
+        return test::await(test::sendHttp(_manager, _backend.apiBaseUrl(), std::move(httpCall)));
     }
     HttpResult get(const QString& path) { return call({.method = "GET", .path = path}); }
 
@@ -159,7 +128,8 @@ TEST_F(FakeBackendTest, DelayedReplyStillArrivesWithinTheTimeout)
 TEST_F(FakeBackendTest, HeldAnswerWaitsForItsReleaseWhileLaterRequestsAreAnswered)
 {
     const auto hold = _backend.holdNext(QStringLiteral("GET"), QStringLiteral("/catalog"));
-    QCoro::Task<HttpResult> held = send(_manager, _backend.apiBaseUrl(), {.method = "GET", .path = "/catalog"});
+    QCoro::Task<HttpResult> held =
+        test::sendHttp(_manager, _backend.apiBaseUrl(), {.method = "GET", .path = "/catalog"});
     ASSERT_TRUE(test::waitUntil(hold.get(), &test::ReplyHold::requestHeld, [&] { return hold->isHolding(); }));
 
     EXPECT_EQ(get(QStringLiteral("/catalog")).status, 200);
@@ -353,6 +323,28 @@ TEST_F(FakeBackendTest, PinSignInIssuesAStaffTokenThatLastsTheDay)
     EXPECT_TRUE(expiry.contains(QRegularExpression("(Z|[+-]\\d\\d:\\d\\d)$"))) << expiry.toStdString();
     EXPECT_EQ(QDateTime::fromString(expiry, Qt::ISODate).toLocalTime(),
               QDateTime(QDate::currentDate(), QTime(23, 59, 59)));
+}
+
+// The customer answers on WhatsApp after two polls, whatever the charge: the
+// seed asks for approval from Rs. 3,000 up.
+TEST_F(FakeBackendTest, ACustomerApprovesACreditChargeAtTheThresholdOnTheThirdPoll)
+{
+    const Json request =
+        call({.method = "POST", .path = "/customers/501/khata/auth/request", .body = R"({"amount":3000.0})"})
+            .json()
+            .at("data");
+    const QString statusPath = QStringLiteral("/approvals/%1").arg(request.at("approval_id").get<qint64>());
+
+    QList<Json> replies;
+    for (int poll = 0; poll < 3; ++poll) {
+        replies.append(get(statusPath).json());
+    }
+
+    EXPECT_EQ(request.at("timeout"), 60);
+    EXPECT_EQ(replies.value(0).at("status"), "pending");
+    EXPECT_EQ(replies.value(1).at("status"), "pending");
+    // Approved by the customer, so no manager is named.
+    EXPECT_EQ(replies.value(2), (Json{{"approval_id", request.at("approval_id")}, {"status", "approved"}}));
 }
 
 } // namespace

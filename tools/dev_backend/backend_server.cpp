@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QHttpServerRequest>
 #include <QMetaEnum>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTextStream>
 #include <QTimer>
@@ -91,6 +92,33 @@ QString BackendServer::apiBaseUrl() const
     return QStringLiteral("http://%1:%2%3").arg(_address.toString()).arg(_port).arg(apiPrefix);
 }
 
+void BackendServer::stopListening()
+{
+    const QList<QTcpServer*> listeners = servers();
+    for (QTcpServer* listener : listeners) {
+        listener->close();
+        // Accepted connections are the listener's children: cut each first, so
+        // the server lets go of its unanswered requests before they go.
+        const QList<QTcpSocket*> connections = listener->findChildren<QTcpSocket*>();
+        for (QTcpSocket* connection : connections) {
+            connection->abort();
+        }
+        delete listener;
+    }
+}
+
+void BackendServer::resumeListening()
+{
+    if (!isListening()) {
+        listenOnLoopback(_address, _port);
+    }
+}
+
+bool BackendServer::isListening() const
+{
+    return !servers().isEmpty();
+}
+
 void BackendServer::setReply(const QString& method, const QString& path, ScriptedReply reply)
 {
     // The latest reply for a route replaces an earlier one for the same route.
@@ -121,6 +149,11 @@ void BackendServer::limitRequests(int count, ScriptedReply reply)
 void BackendServer::setConflictOnRepeatedKey(bool isConflict)
 {
     _seedRoutes.setConflictOnRepeatedKey(isConflict);
+}
+
+void BackendServer::setAutoLockTimeout(int seconds)
+{
+    _seedRoutes.setAutoLockTimeout(seconds);
 }
 
 QList<RecordedRequest> BackendServer::requests() const

@@ -35,6 +35,13 @@ public:
     // Throws std::runtime_error for any other address or when the port is taken.
     quint16 listenOnLoopback(const QHostAddress& address, quint16 port = 0);
     quint16 port() const;
+    // An outage: the listening socket closes and open connections drop, so
+    // requests are refused; every record stays for when it listens again.
+    void stopListening();
+    // Listens again on the address and port it last listened on. Throws
+    // std::runtime_error when the port has been taken meanwhile.
+    void resumeListening();
+    bool isListening() const;
     QString apiBaseUrl() const;
 
     // `path` is relative to the API prefix and may hold wildcards ("/orders/*/void").
@@ -48,6 +55,8 @@ public:
     // A request repeated under its idempotency key is answered 409 instead of
     // with the first answer again; it changes nothing either way.
     void setConflictOnRepeatedKey(bool isConflict);
+    // Later bootstraps carry this `auto_lock_timeout` (seconds; 0 turns the lock off).
+    void setAutoLockTimeout(int seconds);
 
     QList<RecordedRequest> requests() const;
     QList<RecordedRequest> requestsTo(const QString& method, const QString& path) const;

@@ -1,4 +1,5 @@
 #include "dev_backend/backend_server.h"
+#include "dev_backend/console_control.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -42,5 +43,6 @@ int main(int argc, char** argv)
         return 1;
     }
     QTextStream(stdout) << server.apiBaseUrl() << Qt::endl;
+    const dev_backend::ConsoleControl console(server);
     return QCoreApplication::exec();
 }

@@ -234,6 +234,11 @@ ScriptedReply SeedRoutes::_managerPin(const RecordedRequest& request, const QStr
     });
 }
 
+void SeedRoutes::setAutoLockTimeout(int seconds)
+{
+    _seed.at("bootstrap").at("settings")["auto_lock_timeout"] = seconds;
+}
+
 ScriptedReply SeedRoutes::_bootstrap(const RecordedRequest&, const QStringList&)
 {
     return replies::success(_seed.at("bootstrap"));

@@ -3,6 +3,7 @@
 #include "engine/channel_error.h"
 #include "engine/messenger.h"
 #include "engine/platform_channels.h"
+#include "engine/plugin_registrar.h"
 
 #include <qcoro/qcorosignal.h>
 
@@ -22,6 +23,14 @@ ScriptedConnectivityPlugin::ScriptedConnectivityPlugin(Messenger& messenger, QSt
     , _linkTypes(std::move(linkTypes))
 {
     messenger.setMethodCallHandler(PlatformChannels::connectivity, this, &ScriptedConnectivityPlugin::handleMethodCall);
+}
+
+ScriptedConnectivityPlugin* ScriptedConnectivityPlugin::registerWithRegistrar(PluginRegistrar& registrar,
+                                                                              QStringList linkTypes)
+{
+    auto* plugin = new ScriptedConnectivityPlugin(registrar.messenger(), std::move(linkTypes));
+    plugin->setParent(&registrar);
+    return plugin;
 }
 
 QCoro::Task<Json> ScriptedConnectivityPlugin::handleMethodCall(QString method, Json)

@@ -11,6 +11,7 @@
 #include <optional>
 
 class Messenger;
+class PluginRegistrar;
 
 namespace test {
 
@@ -22,6 +23,10 @@ class ScriptedConnectivityPlugin : public QObject {
 
 public:
     ScriptedConnectivityPlugin(Messenger& messenger, QStringList linkTypes);
+
+    // Registered in place of the host's connectivity plug-in, so that a program
+    // run by a test never reads the machine's links; lives as long as the registrar.
+    static ScriptedConnectivityPlugin* registerWithRegistrar(PluginRegistrar& registrar, QStringList linkTypes);
 
     QCoro::Task<Json> handleMethodCall(QString method, Json arguments);
 
