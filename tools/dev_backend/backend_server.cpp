@@ -123,6 +123,11 @@ void BackendServer::setConflictOnRepeatedKey(bool isConflict)
     _seedRoutes.setConflictOnRepeatedKey(isConflict);
 }
 
+void BackendServer::moveSeedPrinter(quint16 seedPort, quint16 port)
+{
+    _seedRoutes.moveSeedPrinter(seedPort, port);
+}
+
 QList<RecordedRequest> BackendServer::requests() const
 {
     return _requests;

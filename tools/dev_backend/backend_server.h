@@ -48,6 +48,9 @@ public:
     // A request repeated under its idempotency key is answered 409 instead of
     // with the first answer again; it changes nothing either way.
     void setConflictOnRepeatedKey(bool isConflict);
+    // The seed's printers that listen on `seedPort` listen on `port` instead
+    // (capture printers standing in for the seed's loopback ones).
+    void moveSeedPrinter(quint16 seedPort, quint16 port);
 
     QList<RecordedRequest> requests() const;
     QList<RecordedRequest> requestsTo(const QString& method, const QString& path) const;

@@ -24,6 +24,8 @@ public:
     std::optional<ScriptedReply> answer(const RecordedRequest& request, const QString& path);
     // Answer a request repeated under its idempotency key with 409 instead of the first answer.
     void setConflictOnRepeatedKey(bool isConflict);
+    // Points the seed's printers on `seedPort` at `port`.
+    void moveSeedPrinter(quint16 seedPort, quint16 port);
 
 private:
     // A request repeated under its "X-Idempotency-Key" gets the first success
