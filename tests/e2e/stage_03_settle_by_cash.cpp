@@ -36,8 +36,12 @@ void settleTheTableByCash(Day& day)
     const QByteArray receipt = day.nextPrintout(day.cashierPrinter());
     EXPECT_TRUE(kicksDrawer(receipt)) << "a cash sale opens the drawer";
     const QStringList lines = printedLines(receipt);
-    EXPECT_TRUE(lines.filter(QStringLiteral("Chicken Karahi"), Qt::CaseInsensitive).size() > 0)
-        << lines.join(u'\n').toStdString();
+    // Every line of both rounds, with its options and note.
+    for (const char* printed : {"Chicken Karahi", "+ Full", "+ Hot", "Note: no coriander", "Seekh Kebab", "+ Raita",
+                                "Roti", "Mint Lemonade"}) {
+        EXPECT_EQ(lines.filter(QString::fromLatin1(printed)).size(), 1) << printed << "\n"
+                                                                        << lines.join(u'\n').toStdString();
+    }
     for (const auto& [caption, amount] : {std::pair(QStringLiteral("TOTAL DUE:"), sale.total()),
                                           std::pair(QStringLiteral("CHANGE DUE:"), sale.change())}) {
         const QStringList printedLine = lines.filter(caption);
