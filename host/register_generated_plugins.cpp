@@ -31,9 +31,12 @@ constexpr GeneratedPlugin generatedPlugins[] = {
 
 } // namespace
 
-void RegisterGeneratedPlugins(PluginRegistry& registry)
+void RegisterGeneratedPlugins(PluginRegistry& registry, const QStringList& leftOut)
 {
     for (const GeneratedPlugin& plugin : generatedPlugins) {
-        plugin.registerWithRegistrar(*registry.registrarForPlugin(QString::fromLatin1(plugin.key)));
+        const QString key = QString::fromLatin1(plugin.key);
+        if (!leftOut.contains(key)) {
+            plugin.registerWithRegistrar(*registry.registrarForPlugin(key));
+        }
     }
 }

@@ -19,12 +19,13 @@ const QString programFolders = QStringLiteral("/Kestro/kestro_pos");
 
 } // namespace
 
-DevBackendProcess::DevBackendProcess(const QString& programPath)
+DevBackendProcess::DevBackendProcess(const QString& programPath, const QStringList& arguments)
 {
     _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    _process.start(
-        programPath,
-        {QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QStringLiteral("0")});
+    _process.start(programPath,
+                   QStringList{QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+                               QStringLiteral("0")}
+                       + arguments);
     // It prints its API base URL once it listens.
     while (_process.waitForReadyRead(startTimeoutMs)) {
         if (_process.canReadLine()) {

@@ -15,9 +15,10 @@ namespace test {
 // The development back end as a program of its own on a free loopback port.
 // It prints one line per request it answers ("GET /path"), and takes commands
 // on its standard input, each answered with one line ("ok ...", "error ...").
+// `arguments` go after its address and port.
 class DevBackendProcess {
 public:
-    explicit DevBackendProcess(const QString& programPath);
+    explicit DevBackendProcess(const QString& programPath, const QStringList& arguments = {});
     ~DevBackendProcess();
     DevBackendProcess(const DevBackendProcess&) = delete;
     DevBackendProcess& operator=(const DevBackendProcess&) = delete;

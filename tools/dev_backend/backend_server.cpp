@@ -156,6 +156,11 @@ void BackendServer::setAutoLockTimeout(int seconds)
     _seedRoutes.setAutoLockTimeout(seconds);
 }
 
+void BackendServer::moveSeedPrinter(quint16 seedPort, quint16 port)
+{
+    _seedRoutes.moveSeedPrinter(seedPort, port);
+}
+
 QList<RecordedRequest> BackendServer::requests() const
 {
     return _requests;

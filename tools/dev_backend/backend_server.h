@@ -57,6 +57,9 @@ public:
     void setConflictOnRepeatedKey(bool isConflict);
     // Later bootstraps carry this `auto_lock_timeout` (seconds; 0 turns the lock off).
     void setAutoLockTimeout(int seconds);
+    // The seed's printers that listen on `seedPort` listen on `port` instead
+    // (capture printers standing in for the seed's loopback ones).
+    void moveSeedPrinter(quint16 seedPort, quint16 port);
 
     QList<RecordedRequest> requests() const;
     QList<RecordedRequest> requestsTo(const QString& method, const QString& path) const;

@@ -7,6 +7,29 @@
 #include <QTextStream>
 
 #include <exception>
+#include <optional>
+#include <utility>
+
+namespace {
+
+// "9101=40123": a seed printer's port and the port it moves to.
+std::optional<std::pair<quint16, quint16>> portPair(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char('='));
+    if (parts.size() != 2) {
+        return std::nullopt;
+    }
+    bool isFromNumber = false;
+    bool isToNumber = false;
+    const uint from = parts[0].toUInt(&isFromNumber);
+    const uint to = parts[1].toUInt(&isToNumber);
+    if (!isFromNumber || !isToNumber || from == 0 || to == 0 || from > 65535 || to > 65535) {
+        return std::nullopt;
+    }
+    return std::pair(static_cast<quint16>(from), static_cast<quint16>(to));
+}
+
+} // namespace
 
 // The development back end: the register's API on loopback with seed data.
 int main(int argc, char** argv)
@@ -22,8 +45,13 @@ int main(int argc, char** argv)
                                         QStringLiteral("address"), QStringLiteral("127.0.0.1"));
     const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on."),
                                         QStringLiteral("port"), QStringLiteral("8787"));
+    const QCommandLineOption printerPortOption(
+        QStringLiteral("printer-port"),
+        QStringLiteral("Moves the seed's printers on <seed port> to <port> on the same loopback address (repeatable)."),
+        QStringLiteral("seed port>=<port"));
     parser.addOption(hostOption);
     parser.addOption(portOption);
+    parser.addOption(printerPortOption);
     parser.process(application);
 
     QTextStream errors(stderr);
@@ -36,6 +64,14 @@ int main(int argc, char** argv)
 
     dev_backend::BackendServer server;
     server.setPrintsRequests(true);
+    for (const QString& move : parser.values(printerPortOption)) {
+        const std::optional<std::pair<quint16, quint16>> ports = portPair(move);
+        if (!ports) {
+            errors << "dev_backend: --printer-port takes <seed port>=<port>, each from 1 to 65535" << Qt::endl;
+            return 2;
+        }
+        server.moveSeedPrinter(ports->first, ports->second);
+    }
     try {
         server.listenOnLoopback(QHostAddress(parser.value(hostOption)), static_cast<quint16>(port));
     } catch (const std::exception& error) {

@@ -134,10 +134,17 @@ Json orderReply(const Json& order)
 {
     Json items = Json::array();
     for (const Json& line : order.at("items")) {
+        Json options = Json::array();
+        for (const Json& option : line.value("selected_options", Json::array())) {
+            options.push_back(option.value("name", ""));
+        }
         items.push_back(Json{{"name", line.at("name")},
                              {"quantity", line.at("quantity")},
                              {"price", line.at("price")},
-                             {"subtotal", round2(number(line, "price") * number(line, "quantity"))}});
+                             {"subtotal", round2(number(line, "price") * number(line, "quantity"))},
+                             {"options", options},
+                             {"comment", line.value("comment", Json())},
+                             {"refunded_qty", line.value("refunded_qty", 0)}});
     }
     return Json{{"order_id", order.at("order_id")},
                 {"invoice_no", std::to_string(order.at("order_id").get<qint64>())},

@@ -52,6 +52,15 @@ void applyPrinterBody(Json& printer, const Json& body)
 
 } // namespace
 
+void SeedRoutes::moveSeedPrinter(quint16 seedPort, quint16 port)
+{
+    for (Json& printer : _seed.at("printer_topology").at("available_printers")) {
+        if (printer.value("port", Json(0)) == seedPort) {
+            printer["port"] = port;
+        }
+    }
+}
+
 ScriptedReply SeedRoutes::_printerTopology(const RecordedRequest& request, const QStringList&)
 {
     const qint64 terminalId = QUrlQuery(request.query).queryItemValue(QStringLiteral("terminal_id")).toLongLong();

@@ -26,6 +26,8 @@ public:
     void setConflictOnRepeatedKey(bool isConflict);
     // The idle time, in seconds, after which later bootstraps tell the register to lock.
     void setAutoLockTimeout(int seconds);
+    // Points the seed's printers on `seedPort` at `port`.
+    void moveSeedPrinter(quint16 seedPort, quint16 port);
 
 private:
     // A request repeated under its "X-Idempotency-Key" gets the first success

@@ -31,6 +31,7 @@ OrderItemDetail OrderItemDetail::fromJson(const Json& json)
         item.id = *id;
     }
     item.orderMenuId = readWholeNumber(json, "order_menu_id");
+    item.lineId = readOptionalString(json, "line_id");
     item.name = readString(json, "name");
     item.baseName = readString(json, {"base_name", "name"});
     item.price = readDouble(json, "price");
@@ -58,6 +59,9 @@ Json OrderItemDetail::toJson() const
     Json json;
     json["id"] = id.value_or(Json());
     json["order_menu_id"] = orderMenuId;
+    if (lineId) {
+        json["line_id"] = *lineId;
+    }
     json["name"] = name;
     json["base_name"] = baseName;
     json["price"] = price;

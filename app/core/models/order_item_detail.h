@@ -24,6 +24,9 @@ struct OrderItemOptionDetail {
 struct OrderItemDetail {
     std::optional<Json> id; // as received; the catalogue item id for lines of this terminal
     qint64 orderMenuId = 0; // the back end's line id, 0 when none is known
+    // The ticket's own id for the line, where the record keeps it: a later
+    // round is told apart from the lines already fired by it.
+    std::optional<QString> lineId;
     QString name;
     QString baseName;
     double price = 0; // unit price

@@ -71,7 +71,8 @@ qint64 menuIdOf(const OrderItemDetail& line)
 CartItem cartLineOf(const OrderItemDetail& line)
 {
     CartItem item;
-    item.lineId = QStringLiteral("%1_%2").arg(line.id ? textForm(*line.id) : QString()).arg(line.orderMenuId);
+    item.lineId = line.lineId.value_or(
+        QStringLiteral("%1_%2").arg(line.id ? textForm(*line.id) : QString()).arg(line.orderMenuId));
     item.menuId = menuIdOf(line);
     item.name = line.name;
     item.quantity = line.quantity;

@@ -353,12 +353,21 @@ void OrdersNotifier::_reselectAfterFilter(const QList<OrderSummary>& view)
 
 QCoro::Task<> OrdersNotifier::invalidateOrder(qint64 orderId)
 {
-    const QString key = cacheKeyOf(orderId);
-    _detailCache.remove(key);
+    // An order with a client key is cached under that key rather than its server one.
+    const QString serverKey = cacheKeyOf(orderId);
+    QStringList forgotten{serverKey};
+    for (auto cached = _detailCache.begin(); cached != _detailCache.end();) {
+        if (cached.key() == serverKey || (orderId >= 1 && cached->orderId == orderId)) {
+            forgotten.append(cached.key());
+            cached = _detailCache.erase(cached);
+        } else {
+            ++cached;
+        }
+    }
     OrdersState next = state();
     next.isRefreshing = true;
     next.errorMessage.reset();
-    const bool isSelected = next.selectedOrderKey == key;
+    const bool isSelected = next.selectedOrderKey && forgotten.contains(*next.selectedOrderKey);
     setState(std::move(next));
     co_await _fetchData(isSelected);
 }

@@ -90,6 +90,7 @@ OrderItemDetail toDetail(const Json& line, qint64 position)
     const Json* isCustom = member(line, "is_custom");
     detail.isCustom = isCustom != nullptr && isCustom->is_boolean() && isCustom->get<bool>();
     detail.comment = textOf(line, "comment");
+    detail.lineId = textOf(line, "line_id");
     detail.name = textOf(line, "name").value_or(QStringLiteral("Item"));
     detail.baseName = textOf(line, "base_name").value_or(detail.name);
 

@@ -160,6 +160,11 @@ TEST_F(KitchenRounds, OfflineRoundsStayOnThisTerminalAndTheOrderLoadsBackWhole)
     EXPECT_EQ(ticket.activeOrderId, std::nullopt);
     EXPECT_TRUE(ticket.isRecalledOrder);
     EXPECT_DOUBLE_EQ(ticket.subtotal(), _cart.state().subtotal());
+    // A later round tells the lines already fired by their ids.
+    ASSERT_EQ(ticket.items.size(), _cart.state().items.size());
+    for (qsizetype line = 0; line < ticket.items.size(); ++line) {
+        EXPECT_EQ(ticket.items[line].lineId, _cart.state().items[line].lineId) << line;
+    }
 }
 
 TEST_F(KitchenRounds, RefusedFirstRoundLeavesTheTicketAndNothingBehind)

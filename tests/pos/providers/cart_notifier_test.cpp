@@ -355,7 +355,8 @@ TEST_F(CartTest, LoadsAnExistingOrderAsTheTicket)
           {"id": 101, "order_menu_id": 5003, "name": "Chicken Karahi", "price": 2750.0, "quantity": 1,
            "selected_options": [{"option_value_id": 1002, "qty": 1, "name": "Full", "price": 1300.0}],
            "order_batch_id": 56, "batch_number": 1, "comment": "less oil"},
-          {"id": "57", "order_menu_id": 0, "name": "Garlic Naan", "price": 210.0, "quantity": 2,
+          {"id": "57", "order_menu_id": 0, "line_id": "301_1741496655123456", "name": "Garlic Naan",
+           "price": 210.0, "quantity": 2,
            "selected_options": [{"option_value_id": 3001, "qty": 2, "name": "Butter Portion", "price": 30.0}]}
         ]})")));
 
@@ -372,7 +373,7 @@ TEST_F(CartTest, LoadsAnExistingOrderAsTheTicket)
     const SelectedOption loadedFull{1002, QStringLiteral("Full"), QStringLiteral("Full"), 1300, 1};
     EXPECT_EQ(karahiLine.selectedOptions, QList<SelectedOption>{loadedFull});
     const CartItem& naanLine = ticket.items.at(1);
-    EXPECT_EQ(naanLine.lineId, QStringLiteral("57_0"));
+    EXPECT_EQ(naanLine.lineId, QStringLiteral("301_1741496655123456")) << "the id the back end knows it by";
     EXPECT_EQ(naanLine.menuId, 57);
     EXPECT_DOUBLE_EQ(naanLine.unitPrice(), 210);
     EXPECT_FALSE(naanLine.isSentToKitchen());

@@ -218,6 +218,24 @@ TEST_F(OrdersHubTest, ACachedDetailIsShownAtOnceWithoutARequest)
     EXPECT_EQ(_backend.requests().size(), requests);
 }
 
+// A later kitchen round changes an order the hub may hold under its client key.
+TEST_F(OrdersHubTest, InvalidatingAnOrderForgetsItsDetailHeldUnderItsClientKey)
+{
+    const QString firstKey = QStringLiteral("pos_1741500000000_1");
+    const CheckoutResult first = sell(firstKey);
+    const QString secondKey = QStringLiteral("pos_1741500060000_1");
+    const CheckoutResult second = sell(secondKey);
+    OrdersNotifier& hub = loadedHub();
+    test::await(hub.selectOrder(firstKey, firstKey, first.orderId));
+    test::await(hub.selectOrder(secondKey, secondKey, second.orderId));
+
+    test::await(hub.invalidateOrder(first.orderId));
+    settle(hub);
+    [[maybe_unused]] QCoro::Task<> reselecting = hub.selectOrder(firstKey, firstKey, first.orderId);
+
+    EXPECT_TRUE(hub.state().isLoadingDetail) << "the order's detail is fetched again, not taken from the cache";
+}
+
 TEST_F(OrdersHubTest, ADetailAnsweredAfterAnotherSelectionIsCachedButNotShown)
 {
     serveServerOnlyOrders();

@@ -45,6 +45,7 @@ OrderItemDetail fired(OrderItemDetail detail, std::optional<qint64> batchId, std
 OrderItemDetail cartLine()
 {
     OrderItemDetail detail = line(Json(7), 7, "Tea", "Tea");
+    detail.lineId = QStringLiteral("l1");
     detail.price = 120.5;
     detail.quantity = 2;
     detail.refundedQty = 1;

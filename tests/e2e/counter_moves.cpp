@@ -1,0 +1,105 @@
+#include "e2e/counter_moves.h"
+
+#include "e2e/day.h"
+
+#include <QAbstractItemView>
+#include <QRegularExpression>
+
+namespace e2e {
+
+void ringUpWithOptions(Day& day, const QString& itemName, const QStringList& choices, const QString& note)
+{
+    day.tapTile(itemName);
+    day.waitFor(QStringLiteral("modifierPicker"));
+    for (const QString& choice : choices) {
+        day.tap(QStringLiteral("modifierGroup_") + choice.section(QLatin1Char('_'), 0, 0));
+        day.tap(QStringLiteral("modifierChoice_") + choice);
+    }
+    if (!note.isEmpty()) {
+        day.type(QStringLiteral("modifierNote"), note);
+    }
+    day.tap(QStringLiteral("modifierConfirm"));
+    day.waitUntilGone(QStringLiteral("modifierPicker"));
+}
+
+int fireRound(Day& day)
+{
+    day.tap(QStringLiteral("cartFire"));
+    day.waitFor(QStringLiteral("kitchenSuccessStage"));
+    static const QRegularExpression roundBadge(QStringLiteral("^ROUND (\\d+) FIRED$"));
+    const QString badge = day.textOf(QStringLiteral("kitchenRoundBadge"));
+    const QRegularExpressionMatch match = roundBadge.match(badge);
+    if (!match.hasMatch()) {
+        throw StageFailure("the kitchen success stage shows no round: " + badge.toStdString());
+    }
+    return match.captured(1).toInt();
+}
+
+qint64 shownOrderId(Day& day, const QString& titleName)
+{
+    static const QRegularExpression number(QStringLiteral("Order #(\\d+)"));
+    const QString title = day.textOf(titleName);
+    const QRegularExpressionMatch match = number.match(title);
+    if (!match.hasMatch()) {
+        throw StageFailure("no server order number in " + title.toStdString());
+    }
+    return match.captured(1).toLongLong();
+}
+
+void openInOrdersHub(Day& day, qint64 orderId)
+{
+    day.tap(QStringLiteral("registerOrdersChip"));
+    day.waitFor(QStringLiteral("ordersScreen"));
+    day.type(QStringLiteral("ordersSearchField"), QString::number(orderId));
+    auto* list = qobject_cast<QAbstractItemView*>(day.waitFor(QStringLiteral("ordersList")));
+    if (list == nullptr) {
+        throw StageFailure("the orders hub's list is no item view");
+    }
+    day.waitUntil([list] { return list->model() != nullptr && list->model()->rowCount() == 1; },
+                  QStringLiteral("the hub's search to find order %1 alone").arg(orderId));
+    const QModelIndex card = list->model()->index(0, 0);
+    list->scrollTo(card);
+    day.tapWidget(list->viewport(), list->visualRect(card).center());
+    const QString title = QStringLiteral("Order #%1").arg(orderId);
+    day.waitUntil([&day, &title] { return day.textOf(QStringLiteral("orderDetailTitle")) == title; },
+                  QStringLiteral("the detail of ") + title);
+}
+
+void recallToRegister(Day& day, qint64 orderId)
+{
+    openInOrdersHub(day, orderId);
+    day.tap(QStringLiteral("orderActionRecall"));
+    day.waitUntilGone(QStringLiteral("ordersScreen"));
+    day.waitFor(QStringLiteral("registerScreen"));
+}
+
+namespace {
+
+// Taps `digits` on the numeric pad `padName`, key by key.
+void tapDigits(Day& day, const QString& padName, const QString& digits)
+{
+    QWidget* pad = day.waitFor(padName);
+    for (const QChar digit : digits) {
+        QWidget* key = pad->findChild<QWidget*>(QStringLiteral("numericPadKey") + digit);
+        if (key == nullptr) {
+            throw StageFailure(padName.toStdString() + " has no key " + QString(digit).toStdString());
+        }
+        day.tapWidget(key);
+    }
+}
+
+} // namespace
+
+void tenderCash(Day& day, double amount)
+{
+    tapDigits(day, QStringLiteral("cashPad"), QString::number(amount, 'f', 0));
+}
+
+void typeManagerPin(Day& day, const QString& pin)
+{
+    day.waitFor(QStringLiteral("managerPinDialog"));
+    tapDigits(day, QStringLiteral("managerPinPad"), pin);
+    day.waitUntilGone(QStringLiteral("managerPinDialog"));
+}
+
+} // namespace e2e

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace e2e {
+
+class Day;
+
+// What a cashier does on more than one stage, through the register's own screens.
+
+// Rings up `itemName` through the modifier picker: each "<group id>_<value id>"
+// of `choices` tapped in its group, `note` typed, then confirmed.
+void ringUpWithOptions(Day& day, const QString& itemName, const QStringList& choices, const QString& note = {});
+// Fires the ticket to the kitchen; the round number the success stage shows.
+int fireRound(Day& day);
+// The server's number of the order the success stage names ("Order #1001 ...").
+qint64 shownOrderId(Day& day, const QString& titleName);
+// Opens the orders hub on `orderId`'s detail.
+void openInOrdersHub(Day& day, qint64 orderId);
+// Brings `orderId` back into the register's ticket from the orders hub.
+void recallToRegister(Day& day, qint64 orderId);
+// Types an amount on the checkout's cash pad, key by key.
+void tenderCash(Day& day, double amount);
+// Types `pin` on the manager dialog's pad once it asks.
+void typeManagerPin(Day& day, const QString& pin);
+
+} // namespace e2e

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "e2e/day_ledger.h"
+#include "e2e/qt_warning_guard.h"
+
+#include "core/utils/json.h"
+#include "support/capture_printer.h"
+#include "support/kestro_pos_process.h"
+
+#include <QMainWindow>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+class ViewController;
+
+namespace test {
+class ScriptedConnectivityPlugin;
+}
+
+namespace e2e {
+
+// Thrown by a Day's helpers when the register never shows what a stage waits
+// for; the stage ends there and the day with it.
+class StageFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One day at the counter: the development back end in its own process with
+// three capture printers in place of the seed's (the cashier's receipt
+// printer, the hot kitchen's, which is also the base kitchen, and the drinks
+// bar's), and the register's window running App loaded from its shared
+// library, as the program runs it, on fresh folders and keyring items. The
+// link is scripted: the machine's own is never read. Stages drive the window
+// through the helpers below, which find widgets by object name, wait for them
+// as a cashier would, and throw StageFailure when they never come.
+class Day {
+public:
+    // How long a cashier waits before calling the register stuck.
+    static constexpr std::chrono::milliseconds patience{std::chrono::seconds(20)};
+
+    Day();
+    ~Day();
+    Day(const Day&) = delete;
+    Day& operator=(const Day&) = delete;
+
+    test::DevBackendProcess& backend();
+    test::CapturePrinter& cashierPrinter();
+    test::CapturePrinter& kitchenPrinter();
+    test::CapturePrinter& barPrinter();
+    // The link the platform reports: an ethernet cable, or none.
+    void setLinkUp(bool isUp);
+    DayLedger& ledger();
+    QtWarningGuard& warnings();
+    QWidget& window();
+
+    // Runs the event loop until `isDone` holds; throws naming `what` otherwise.
+    void waitUntil(const std::function<bool()>& isDone, const QString& what,
+                   std::chrono::milliseconds ceiling = patience);
+    // The visible widget of that name (the newest, where several are), or null.
+    QWidget* find(const QString& name) const;
+    QWidget* waitFor(const QString& name, std::chrono::milliseconds ceiling = patience);
+    void waitUntilGone(const QString& name, std::chrono::milliseconds ceiling = patience);
+    // A label's or a button's text, once the widget shows.
+    QString textOf(const QString& name);
+
+    // Clicks the widget once it shows and takes taps.
+    void tap(const QString& name);
+    // Clicks `widget` at `point` (its middle when none) once nothing covers it
+    // there: a screen sliding in or out takes the taps meant for the one below.
+    void tapWidget(QWidget* widget, std::optional<QPoint> point = std::nullopt);
+    // Replaces what the field holds with `text`, typed key by key.
+    void type(const QString& field, const QString& text);
+    // Types `text` on the keyboard while `name` has the keys (a PIN pad).
+    void typeKeys(const QString& name, const QString& text);
+    // Clicks the catalogue tile of the menu item called `itemName`.
+    void tapTile(const QString& itemName);
+
+    // The next job `printer` finishes, waiting for it.
+    QByteArray nextPrintout(test::CapturePrinter& printer);
+    // The "data" of the back end's answer to GET `path` (under the API prefix).
+    Json backendGet(const QString& path);
+
+    // The window as it looks now, written to `fileName` in the run's picture folder.
+    void screenshot(const QString& fileName);
+
+private:
+    QtWarningGuard _warnings;
+    test::ProgramFolder _folder;
+    test::CapturePrinter _cashierPrinter;
+    test::CapturePrinter _kitchenPrinter;
+    test::CapturePrinter _barPrinter;
+    std::unique_ptr<test::DevBackendProcess> _backend;
+    DayLedger _ledger;
+    std::unique_ptr<test::ScriptedConnectivityPlugin> _link;
+    std::unique_ptr<QMainWindow> _window;
+};
+
+} // namespace e2e

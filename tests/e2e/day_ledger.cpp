@@ -1,0 +1,127 @@
+#include "e2e/day_ledger.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace e2e {
+
+double Sale::total() const
+{
+    return DayLedger::round2(subtotal - discounts + tax);
+}
+
+double Sale::change() const
+{
+    return DayLedger::round2(std::max(0.0, tendered - total()));
+}
+
+double DayLedger::round2(double amount)
+{
+    return std::round(amount * 100) / 100;
+}
+
+double DayLedger::taxOn(double taxable, double ratePercent)
+{
+    return round2(taxable * ratePercent / 100);
+}
+
+void DayLedger::openShift(double openingFloat)
+{
+    _openingFloat = openingFloat;
+}
+
+void DayLedger::openTab(const QString& label, qint64 orderId)
+{
+    Sale tab;
+    tab.label = label;
+    tab.orderId = orderId;
+    _tabs.insert(label, tab);
+}
+
+void DayLedger::addToTab(const QString& label, double amount)
+{
+    Sale& tab = _tabs[label];
+    tab.subtotal = round2(tab.subtotal + amount);
+}
+
+qint64 DayLedger::tabOrderId(const QString& label) const
+{
+    return _tabs.value(label).orderId;
+}
+
+double DayLedger::tabSubtotal(const QString& label) const
+{
+    return _tabs.value(label).subtotal;
+}
+
+Sale DayLedger::settleTab(const QString& label, Tender tender, double taxRatePercent, double tendered)
+{
+    Sale sale = _tabs.take(label);
+    sale.tender = tender;
+    sale.tax = taxOn(sale.subtotal - sale.discounts, taxRatePercent);
+    sale.tendered = tender == Tender::cash ? tendered : sale.total();
+    _sales.append(sale);
+    return sale;
+}
+
+void DayLedger::recordSale(Sale sale)
+{
+    _sales.append(std::move(sale));
+}
+
+void DayLedger::recordDrop(double amount)
+{
+    _drops.append(amount);
+}
+
+void DayLedger::recordVoid(qint64 orderId)
+{
+    _voided.append(orderId);
+}
+
+void DayLedger::recordRefund(qint64 orderId, double amount, Tender tender)
+{
+    _refunds.append({orderId, amount, tender});
+}
+
+double DayLedger::openingFloat() const
+{
+    return _openingFloat;
+}
+
+const QList<Sale>& DayLedger::sales() const
+{
+    return _sales;
+}
+
+double DayLedger::salesBy(Tender tender) const
+{
+    double sum = 0;
+    for (const Sale& sale : _sales) {
+        if (sale.tender == tender && !_isVoided(sale.orderId)) {
+            sum += sale.total();
+        }
+    }
+    return round2(sum);
+}
+
+double DayLedger::expectedCashInDrawer() const
+{
+    double cash = _openingFloat + salesBy(Tender::cash);
+    for (const Refund& refund : _refunds) {
+        if (refund.tender == Tender::cash) {
+            cash -= refund.amount;
+        }
+    }
+    for (const double drop : _drops) {
+        cash -= drop;
+    }
+    return round2(cash);
+}
+
+bool DayLedger::_isVoided(qint64 orderId) const
+{
+    return _voided.contains(orderId);
+}
+
+} // namespace e2e

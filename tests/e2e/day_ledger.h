@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QString>
+
+namespace e2e {
+
+enum class Tender { cash, card, houseCredit };
+
+// A settled sale as the scenario rang it up.
+struct Sale {
+    QString label; // what the stage calls it ("table 7")
+    qint64 orderId = 0;
+    double subtotal = 0;
+    double discounts = 0;
+    double tax = 0;
+    Tender tender = Tender::cash;
+    double tendered = 0; // cash handed over; the total for other tenders
+
+    double total() const;
+    double change() const;
+};
+
+// The day's money as the stages rang it up, written down by hand so the end
+// of the day can be checked against figures the register did not compute.
+class DayLedger {
+public:
+    // Money rounds to the paisa where the register rounds it.
+    static double round2(double amount);
+    // The tax on `taxable` at `ratePercent`.
+    static double taxOn(double taxable, double ratePercent);
+
+    void openShift(double openingFloat);
+    // An order left open (a table's) under the stage's own name for it.
+    void openTab(const QString& label, qint64 orderId);
+    void addToTab(const QString& label, double amount);
+    qint64 tabOrderId(const QString& label) const;
+    double tabSubtotal(const QString& label) const;
+    // The tab settled by `tender`, taxed at `taxRatePercent`: the sale it became.
+    Sale settleTab(const QString& label, Tender tender, double taxRatePercent, double tendered);
+    void recordSale(Sale sale);
+    void recordDrop(double amount);
+    void recordVoid(qint64 orderId);
+    void recordRefund(qint64 orderId, double amount, Tender tender);
+
+    double openingFloat() const;
+    const QList<Sale>& sales() const;
+    // Settled sales not voided since, by tender.
+    double salesBy(Tender tender) const;
+    // The float, plus cash taken, less cash refunded and dropped.
+    double expectedCashInDrawer() const;
+
+private:
+    struct Refund {
+        qint64 orderId;
+        double amount;
+        Tender tender;
+    };
+
+    bool _isVoided(qint64 orderId) const;
+
+    double _openingFloat = 0;
+    QMap<QString, Sale> _tabs;
+    QList<Sale> _sales;
+    QList<double> _drops;
+    QList<qint64> _voided;
+    QList<Refund> _refunds;
+};
+
+} // namespace e2e

@@ -1,0 +1,77 @@
+#include "e2e/day.h"
+#include "e2e/stages.h"
+
+#include "support/await.h"
+#include "support/kestro_pos_process.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace e2e {
+
+namespace {
+
+struct Stage {
+    const char* name;
+    void (*run)(Day& day);
+};
+
+// The day, in order. A new stage is a file of its own and one row here.
+constexpr Stage stages[] = {
+    {"pair the terminal and open the till", &pairAndOpenTheTill},
+    {"fire two rounds for a table", &fireTwoRoundsForATable},
+    {"settle the table by cash", &settleTheTableByCash},
+    {"a discounted takeaway by card", &takeawayWithDiscountsByCard},
+};
+
+// Runs one stage; whatever it throws fails the test under its name, and so
+// does any Qt warning printed meanwhile. The window's picture is taken either way.
+void runStage(Day& day, int number, const Stage& stage)
+{
+    QElapsedTimer took;
+    took.start();
+    try {
+        stage.run(day);
+    } catch (const std::exception& failure) {
+        ADD_FAILURE() << "stage " << number << " (" << stage.name << "): " << failure.what()
+                      << "\nthe back end's last requests:\n"
+                      << day.backend()
+                             .requests()
+                             .mid(std::max<qsizetype>(0, day.backend().requests().size() - 12))
+                             .join(u'\n')
+                             .toStdString();
+    } catch (const test::AwaitTimedOut&) {
+        ADD_FAILURE() << "stage " << number << " (" << stage.name << ") hung";
+    }
+    for (const QString& warning : day.warnings().takeWarnings()) {
+        ADD_FAILURE() << "stage " << number << " (" << stage.name
+                      << ") printed a Qt warning: " << warning.toStdString();
+    }
+    day.screenshot(QStringLiteral("stage-%1.png").arg(number, 2, 10, QLatin1Char('0')));
+    std::printf("[ day ] stage %02d %s: %lld ms\n", number, stage.name, static_cast<long long>(took.elapsed()));
+}
+
+} // namespace
+
+// A day at the counter through the real App, stage by stage; the first
+// stage that fails ends the day, since every later one starts where it ended.
+TEST(DayAtTheCounter, RunsEveryStageInOrder)
+{
+    if (!test::hasSecretService()) {
+        GTEST_SKIP() << "no Secret Service on the session bus to keep the pairing in (scripts/test runs one)";
+    }
+    Day day;
+    int number = 0;
+    for (const Stage& stage : stages) {
+        runStage(day, ++number, stage);
+        if (::testing::Test::HasFailure()) {
+            return;
+        }
+    }
+}
+
+} // namespace e2e

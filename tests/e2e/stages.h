@@ -1,0 +1,21 @@
+#pragma once
+
+namespace e2e {
+
+class Day;
+
+// The day's stages, in the order the day runs them; each starts where the one
+// before it ended. A stage checks with EXPECT_/ADD_FAILURE and ends early by
+// throwing (the Day's helpers throw StageFailure when the register never
+// shows what they wait for).
+
+// The seed tenant paired, the seed cashier signed in, a shift opened with a float.
+void pairAndOpenTheTill(Day& day);
+// A dine-in table's two rounds fired to the kitchen, each docket with only its own lines.
+void fireTwoRoundsForATable(Day& day);
+// That table settled by cash with change: the receipt kicks the drawer, the back end holds it paid.
+void settleTheTableByCash(Day& day);
+// A takeaway with a coupon and a manual discount the manager approves, settled by card.
+void takeawayWithDiscountsByCard(Day& day);
+
+} // namespace e2e
