@@ -171,7 +171,7 @@ TEST_F(ReceiptEncoder, CashSaleOnWidePaperCarriesLogoAndDrawerPulse)
         test::line("----------------------------------------------------------------"),
         test::line("QTY  ITEM                                      PRICE       TOTAL"),
         test::line("----------------------------------------------------------------"),
-        test::line("2x   Chicken Karahi                     Rs. 1,450.00Rs. 2,900.00"),
+        test::line("2x   Chicken Karahi                    Rs. 1,450.00 Rs. 2,900.00"),
         test::line("     + Half"),
         test::line("     + Extra spicy"),
         test::line("     Note: Less oil"),
@@ -298,7 +298,7 @@ TEST_F(ReceiptEncoder, RefundedReprintMarksTheCopyAndTheReturnedLines)
         test::line("----------------------------------------------------------------"),
         test::line("QTY  ITEM                                      PRICE       TOTAL"),
         test::line("----------------------------------------------------------------"),
-        test::line("3x   Beef Burger                          Rs. 600.00Rs. 1,800.00"),
+        test::line("3x   Beef Burger                         Rs. 600.00 Rs. 1,800.00"),
         test::line("     [RETURNED: 1 of 3]"),
         test::line("2x   Fries                                Rs. 250.00  Rs. 500.00"),
         test::line("     [RETURNED / REFUNDED]"),
@@ -504,12 +504,16 @@ TEST_F(ReceiptEncoder, DrawerAndLogoFollowTheCallerOnAFinalReceipt)
 TEST_F(ReceiptEncoder, NarrowItemWithALongNameEndsItsTotalAtTheLastColumn)
 {
     ReceiptPrintPayload payload = cashSale();
+    // A name that would touch a total of Rs. 1,000.00 or more goes on its own
+    // line too: a blank always separates the two.
     payload.items = {item(2, QStringLiteral("Chicken Karahi Special Family Pot"), 1450, 2900),
-                     item(10, QStringLiteral("Naan"), 80, 800)};
+                     item(10, QStringLiteral("Naan"), 80, 800), item(2, QStringLiteral("Seekh Kebab Pots"), 950, 1900)};
     const QByteArray bytes = generateCustomerReceipt(payload, false, false, narrow);
     EXPECT_TRUE(bytes.contains("\nChicken Karahi Special Family Pot\n"
                                "  2x                Rs. 2,900.00\n"
-                               "10x Naan              Rs. 800.00\n"));
+                               "10x Naan              Rs. 800.00\n"
+                               "Seekh Kebab Pots\n"
+                               "  2x                Rs. 1,900.00\n"));
 }
 
 // Rates printed without decimals round half away from zero, in the tax label

@@ -255,6 +255,15 @@ QString itemHeading(const EscPosDocument& doc)
         + QStringLiteral("PRICE").rightJustified(11) + QStringLiteral("TOTAL").rightJustified(12);
 }
 
+// An amount right-aligned in its column, always after at least one blank: an
+// amount wider than its column (Rs. 1,000.00 and up) would otherwise run into
+// the text before it.
+QString moneyColumn(double amount, qsizetype width)
+{
+    const QString text = money(amount);
+    return text.rightJustified(std::max(width, text.size() + 1));
+}
+
 // The quantity, name and money columns of one line; a name too long for its
 // room goes on a line of its own above the figures. A text longer than its
 // column is never cut: the line grows instead.
@@ -262,9 +271,8 @@ void appendItemLine(EscPosDocument& doc, const ReceiptItemPayload& item)
 {
     const QString name = EscPos::withoutControlUnits(item.name);
     const QString quantity = (QString::number(item.quantity) + u'x').leftJustified(doc.isNarrow() ? 4 : 5);
-    const QString figures = doc.isNarrow()
-        ? money(item.lineTotal).rightJustified(11)
-        : money(item.unitPrice).rightJustified(11) % money(item.lineTotal).rightJustified(12);
+    const QString figures = doc.isNarrow() ? moneyColumn(item.lineTotal, 11)
+                                           : moneyColumn(item.unitPrice, 11) % moneyColumn(item.lineTotal, 12);
     const qsizetype room = doc.columns() - quantity.size() - figures.size();
     if (name.size() > room) {
         doc.line(name);
