@@ -93,6 +93,8 @@ void BM_DirectorySearchToRepaint(benchmark::State& state)
     auto* directory = sheet.findChild<CustomerDirectoryView*>();
     CustomerNotifier& customers = fixture.container.read(customerProvider);
     const QString query = QString::fromLatin1(queries[static_cast<std::size_t>(state.range(0))]);
+    // As the register does after its first frame, long before the cashier types.
+    QCoro::waitFor(customers.prefetchCustomers());
     std::vector<qint64> samples;
     for (auto _ : state) {
         QElapsedTimer timer;

@@ -20,6 +20,9 @@ void BM_SearchCachedCustomers(benchmark::State& state)
     bench::DirectoryFixture fixture;
     LocalCustomerRepository& customers = fixture.customers;
     const QString query = QString::fromLatin1(queries[static_cast<std::size_t>(state.range(0))]);
+    // The register's first search after it opens reads the directory into
+    // memory; BM_FirstSearchAfterStart times that one.
+    QCoro::waitFor(customers.searchCachedCustomers(QString()));
     std::vector<qint64> samples;
     for (auto _ : state) {
         QElapsedTimer timer;
@@ -37,5 +40,24 @@ BENCHMARK(BM_SearchCachedCustomers)
     ->Iterations(200)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// The first search of a register just opened, over the same directory: a
+// fresh store on the database reads the searched columns of every customer.
+void BM_FirstSearchAfterStart(benchmark::State& state)
+{
+    bench::DirectoryFixture fixture;
+    std::vector<qint64> samples;
+    for (auto _ : state) {
+        LocalCustomerRepository customers{fixture.database, fixture.clock};
+        QElapsedTimer timer;
+        timer.start();
+        benchmark::DoNotOptimize(QCoro::waitFor(customers.searchCachedCustomers(QStringLiteral("ali"))));
+        const qint64 elapsed = timer.nsecsElapsed();
+        state.SetIterationTime(static_cast<double>(elapsed) / 1e9);
+        samples.push_back(elapsed);
+    }
+    bench::reportSamples(state, std::move(samples), benchmark::kMillisecond);
+}
+BENCHMARK(BM_FirstSearchAfterStart)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

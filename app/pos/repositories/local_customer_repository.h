@@ -10,9 +10,11 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <optional>
 
 class Clock;
+class CustomerSearchIndex;
 class LocalDatabaseService;
 
 // The statements on `cached_customers` that other repositories' jobs run
@@ -87,4 +89,7 @@ private:
 
     LocalDatabaseService& _database;
     const Clock& _clock;
+    // Used by this repository's jobs on the database worker only, which may
+    // outlive the repository.
+    std::shared_ptr<CustomerSearchIndex> _searchIndex;
 };
