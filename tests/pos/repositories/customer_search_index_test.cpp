@@ -29,10 +29,12 @@ const QString sqlLargestDebtors = QStringLiteral("SELECT id FROM cached_customer
 
 // Typed at the counter: names in any case, accented names (LIKE folds A to Z
 // only), telephone fragments with and without separators, more than 30
-// matches with equal names on the cut, and misses.
-const QStringList queries = {"ali",    "ALI",      "Ali Khan", "khan",  "ålí",  "ÅLÍ",       "Ål",
-                             "0300",   "1112222",  "0300-111", "300 1", "+92",  "2 3",       "zzz",
-                             "Khan 0", "  sana  ", "' OR 1",   "a_i",   "100%", "ali khan 1"};
+// matches with equal names on the cut, misses, and the names the changes
+// below give.
+const QStringList queries = {"ali",    "ALI",      "Ali Khan", "khan",   "ålí",  "ÅLÍ",        "Ål",
+                             "0300",   "1112222",  "0300-111", "300 1",  "+92",  "2 3",        "zzz",
+                             "Khan 0", "  sana  ", "' OR 1",   "a_i",    "100%", "ali khan 1", "zed",
+                             "aaron",  "offline",  "twice",    "echoed", "abe",  "ghost",      "elsewhere"};
 
 class CustomerSearchIndexTest : public test::CustomerStoreFixture {
 protected:
@@ -125,7 +127,7 @@ TEST_F(CustomerSearchIndexTest, FollowsEveryChangeOfTheCachedCustomers)
          }},
         {"a statement of its own",
          [&] { exec(QStringLiteral("UPDATE cached_customers SET name = 'Abe', updated_at = 'z' WHERE id = 1005")); }},
-        {"a row deleted", [&] { exec(QStringLiteral("DELETE FROM cached_customers WHERE id = 1006")); }},
+        {"a row deleted", [&] { exec(QStringLiteral("DELETE FROM cached_customers WHERE id = 1005")); }},
         {"a change rolled back",
          [&] {
              EXPECT_ANY_THROW(await(_database.run([](Db& database) {
