@@ -53,13 +53,18 @@ const QString lastChangeSql = QStringLiteral("SELECT ifnull(max(seq), 0) AS seq 
 const QString changesSinceSql = QStringLiteral("SELECT id, seq FROM temp.customer_search_log WHERE seq > ?");
 const QString dataVersionSql = QStringLiteral("PRAGMA data_version");
 
-// Names, telephones and times as SQLite holds them (UTF-8), so that order and
-// matching see the same bytes that SQL compares.
+// Name, telephone and time as SQLite holds them (UTF-8), so that order and
+// matching see the bytes SQL compares, in one value of three parts split by
+// NUL bytes: one value to read, copy and fold is what makes reading 20,000
+// rows quick. A row with a value of another type, or a NUL in a part, has
+// none.
 const QString entryColumns =
-    QStringLiteral("SELECT id, CAST(name AS BLOB) AS name, CAST(phone AS BLOB) AS phone, current_balance,\n"
-                   "CAST(updated_at AS BLOB) AS updated_at,\n"
-                   "typeof(name) = 'text' AND typeof(phone) = 'text' AND typeof(updated_at) = 'text'\n"
-                   "AND typeof(current_balance) IN ('real', 'integer') AS plain\n"
+    QStringLiteral("SELECT id, current_balance,\n"
+                   "CASE WHEN typeof(name) = 'text' AND typeof(phone) = 'text' AND typeof(updated_at) = 'text'\n"
+                   "AND typeof(current_balance) IN ('real', 'integer')\n"
+                   "AND instr(CAST(name AS BLOB), x'00') = 0 AND instr(CAST(phone AS BLOB), x'00') = 0\n"
+                   "THEN CAST(CAST(name AS BLOB) || x'00' || CAST(phone AS BLOB) || x'00' || CAST(updated_at AS BLOB)\n"
+                   "AS BLOB) END AS searched\n"
                    "FROM cached_customers");
 const QString allEntriesSql = entryColumns;
 const QString changedEntriesSql =
@@ -99,15 +104,42 @@ qint64 firstNumber(const QList<SqlRow>& rows, const QString& column)
 
 } // namespace
 
+std::string_view CustomerSearchIndex::Entry::name() const
+{
+    return bytesOf(text).substr(0, static_cast<std::size_t>(nameEnd));
+}
+
+std::string_view CustomerSearchIndex::Entry::phone() const
+{
+    return bytesOf(text).substr(static_cast<std::size_t>(nameEnd + 1),
+                                static_cast<std::size_t>(phoneEnd - nameEnd - 1));
+}
+
+std::string_view CustomerSearchIndex::Entry::updatedAt() const
+{
+    return bytesOf(text).substr(static_cast<std::size_t>(phoneEnd + 1));
+}
+
+std::string_view CustomerSearchIndex::Entry::foldedName() const
+{
+    return bytesOf(folded).substr(0, static_cast<std::size_t>(nameEnd));
+}
+
+std::string_view CustomerSearchIndex::Entry::foldedPhone() const
+{
+    return bytesOf(folded).substr(static_cast<std::size_t>(nameEnd + 1),
+                                  static_cast<std::size_t>(phoneEnd - nameEnd - 1));
+}
+
 bool CustomerSearchIndex::_byDebt(const Entry* left, const Entry* right)
 {
     if (left->balance != right->balance) {
         return left->balance > right->balance;
     }
-    if (const int updated = bytesOf(left->updatedAt).compare(bytesOf(right->updatedAt)); updated != 0) {
+    if (const int updated = left->updatedAt().compare(right->updatedAt()); updated != 0) {
         return updated > 0;
     }
-    if (const int name = bytesOf(left->name).compare(bytesOf(right->name)); name != 0) {
+    if (const int name = left->name().compare(right->name()); name != 0) {
         return name < 0;
     }
     return left->id < right->id;
@@ -115,10 +147,10 @@ bool CustomerSearchIndex::_byDebt(const Entry* left, const Entry* right)
 
 bool CustomerSearchIndex::_byName(const Entry& left, const Entry& right)
 {
-    if (const int name = bytesOf(left.name).compare(bytesOf(right.name)); name != 0) {
+    if (const int name = left.name().compare(right.name()); name != 0) {
         return name < 0;
     }
-    if (const int phone = bytesOf(left.phone).compare(bytesOf(right.phone)); phone != 0) {
+    if (const int phone = left.phone().compare(right.phone()); phone != 0) {
         return phone < 0;
     }
     return left.id < right.id;
@@ -135,8 +167,8 @@ std::optional<QList<qint64>> CustomerSearchIndex::matches(Db& database, const QS
     // keeps; among equal names it then lists them by id.
     std::vector<const Entry*> found;
     for (const Entry& entry : _entries) {
-        if (bytesOf(entry.foldedName).find(wanted) != std::string_view::npos
-            || bytesOf(entry.foldedPhone).find(wanted) != std::string_view::npos) {
+        if (entry.foldedName().find(wanted) != std::string_view::npos
+            || entry.foldedPhone().find(wanted) != std::string_view::npos) {
             found.push_back(&entry);
             if (found.size() == limit) {
                 break;
@@ -144,7 +176,7 @@ std::optional<QList<qint64>> CustomerSearchIndex::matches(Db& database, const QS
         }
     }
     std::sort(found.begin(), found.end(), [](const Entry* left, const Entry* right) {
-        const int name = bytesOf(left->name).compare(bytesOf(right->name));
+        const int name = left->name().compare(right->name());
         return name != 0 ? name < 0 : left->id < right->id;
     });
     QList<qint64> ids;
@@ -242,14 +274,14 @@ std::vector<CustomerSearchIndex::Entry> CustomerSearchIndex::_read(Db& database,
     for (const SqlRow& row : rows) {
         Entry entry;
         entry.id = row.value(QStringLiteral("id")).toLongLong();
-        entry.name = row.value(QStringLiteral("name")).toByteArray();
-        entry.phone = row.value(QStringLiteral("phone")).toByteArray();
-        entry.foldedName = foldedAscii(entry.name);
-        entry.foldedPhone = foldedAscii(entry.phone);
         entry.balance = row.value(QStringLiteral("current_balance")).toDouble();
-        entry.updatedAt = row.value(QStringLiteral("updated_at")).toByteArray();
-        entry.isPlain = row.value(QStringLiteral("plain")).toInt() == 1 && !entry.name.contains('\0')
-            && !entry.phone.contains('\0');
+        const QVariant searched = row.value(QStringLiteral("searched"));
+        entry.isPlain = !searched.isNull();
+        // A row left to SQL sorts with empty parts.
+        entry.text = entry.isPlain ? searched.toByteArray() : QByteArray(2, '\0');
+        entry.folded = foldedAscii(entry.text);
+        entry.nameEnd = entry.text.indexOf('\0');
+        entry.phoneEnd = entry.text.indexOf('\0', entry.nameEnd + 1);
         entries.push_back(std::move(entry));
     }
     return entries;

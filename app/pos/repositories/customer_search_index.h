@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 // What the customer search reads of `cached_customers` (id, name, telephone,
@@ -36,15 +37,22 @@ public:
 private:
     struct Entry {
         qint64 id = 0;
-        QByteArray name;
-        QByteArray phone;
-        QByteArray foldedName;
-        QByteArray foldedPhone;
         double balance = 0;
-        QByteArray updatedAt;
-        // Text name, telephone and time and a numeric balance, as the table
-        // declares them; anything else is left to SQL.
+        // Name, telephone and time of the last write, each followed by a NUL
+        // but the last; `folded` the same with A to Z in lower case.
+        QByteArray text;
+        QByteArray folded;
+        qsizetype nameEnd = 0;
+        qsizetype phoneEnd = 0;
+        // Text name, telephone and time without NULs and a numeric balance,
+        // as the table declares them; anything else is left to SQL.
         bool isPlain = true;
+
+        std::string_view name() const;
+        std::string_view phone() const;
+        std::string_view updatedAt() const;
+        std::string_view foldedName() const;
+        std::string_view foldedPhone() const;
     };
 
     bool _catchUp(Db& database);
