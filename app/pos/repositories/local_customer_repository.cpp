@@ -28,6 +28,8 @@ const QString insertLocalSql = QStringLiteral(
     "INSERT OR REPLACE INTO cached_customers\n"
     "(id, name, phone, credit_limit, current_balance, tab_enabled, data_json, updated_at, client_uuid, is_synced)\n"
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+// The search in SQL, for what the in-memory index leaves to it (typed
+// wildcards, stored values of unusual types), which answers the same.
 // The first 30 matches by name. Walking the name index for the order would
 // read every row of the table whenever fewer than 30 match; instead the
 // matches are found in the (phone, name) index, which holds both columns

@@ -55,7 +55,8 @@ public:
     QCoro::Task<> cacheCustomers(QList<CustomerModel> customers);
     // At most 30. A query matches anywhere in the name or the telephone, and
     // "%" or "_" typed by the user act as wildcards; blanks only list the
-    // largest debtors first.
+    // largest debtors first. Answered from an in-memory copy of the searched
+    // columns (CustomerSearchIndex), read whole by the first search.
     QCoro::Task<QList<CustomerModel>> searchCachedCustomers(QString query);
     QCoro::Task<std::optional<CustomerModel>> getCustomerById(qint64 id);
     QCoro::Task<std::optional<CustomerModel>> getCustomerByUuid(QString clientUuid);
