@@ -56,13 +56,12 @@ const QString dataVersionSql = QStringLiteral("PRAGMA data_version");
 // Name, telephone and time as SQLite holds them (UTF-8), so that order and
 // matching see the bytes SQL compares, in one value of three parts split by
 // NUL bytes: one value to read, copy and fold is what makes reading 20,000
-// rows quick. A row with a value of another type, or a NUL in a part, has
-// none.
+// rows quick. A row with a value of another type has none; one with a NUL
+// inside a part shows more than two.
 const QString entryColumns =
     QStringLiteral("SELECT id, current_balance,\n"
                    "CASE WHEN typeof(name) = 'text' AND typeof(phone) = 'text' AND typeof(updated_at) = 'text'\n"
                    "AND typeof(current_balance) IN ('real', 'integer')\n"
-                   "AND instr(CAST(name AS BLOB), x'00') = 0 AND instr(CAST(phone AS BLOB), x'00') = 0\n"
                    "THEN CAST(CAST(name AS BLOB) || x'00' || CAST(phone AS BLOB) || x'00' || CAST(updated_at AS BLOB)\n"
                    "AS BLOB) END AS searched\n"
                    "FROM cached_customers");
@@ -276,9 +275,12 @@ std::vector<CustomerSearchIndex::Entry> CustomerSearchIndex::_read(Db& database,
         entry.id = row.value(QStringLiteral("id")).toLongLong();
         entry.balance = row.value(QStringLiteral("current_balance")).toDouble();
         const QVariant searched = row.value(QStringLiteral("searched"));
-        entry.isPlain = !searched.isNull();
-        // A row left to SQL sorts with empty parts.
-        entry.text = entry.isPlain ? searched.toByteArray() : QByteArray(2, '\0');
+        entry.text = searched.toByteArray();
+        entry.isPlain = !searched.isNull() && entry.text.count('\0') == 2;
+        if (!entry.isPlain) {
+            // Left to SQL; it sorts with empty parts.
+            entry.text = QByteArray(2, '\0');
+        }
         entry.folded = foldedAscii(entry.text);
         entry.nameEnd = entry.text.indexOf('\0');
         entry.phoneEnd = entry.text.indexOf('\0', entry.nameEnd + 1);

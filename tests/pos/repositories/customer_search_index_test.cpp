@@ -31,10 +31,10 @@ const QString sqlLargestDebtors = QStringLiteral("SELECT id FROM cached_customer
 // only), telephone fragments with and without separators, more than 30
 // matches with equal names on the cut, misses, and the names the changes
 // below give.
-const QStringList queries = {"ali",    "ALI",      "Ali Khan", "khan",   "ålí",  "ÅLÍ",        "Ål",
-                             "0300",   "1112222",  "0300-111", "300 1",  "+92",  "2 3",        "zzz",
-                             "Khan 0", "  sana  ", "' OR 1",   "a_i",    "100%", "ali khan 1", "zed",
-                             "aaron",  "offline",  "twice",    "echoed", "abe",  "ghost",      "elsewhere"};
+const QStringList queries = {"ali",     "ALI",      "Ali Khan", "khan",       "ålí", "ÅLÍ",   "Ål",      "0300",
+                             "1112222", "0300-111", "300 1",    "+92",        "2 3", "zzz",   "Khan 0",  "  sana  ",
+                             "' OR 1",  "a_i",      "100%",     "ali khan 1", "zed", "aaron", "offline", "twice",
+                             "echoed",  "abe",      "ghost",    "elsewhere",  "nul"};
 
 class CustomerSearchIndexTest : public test::CustomerStoreFixture {
 protected:
@@ -154,6 +154,8 @@ TEST_F(CustomerSearchIndexTest, FollowsEveryChangeOfTheCachedCustomers)
              }
              QSqlDatabase::removeDatabase(QStringLiteral("other"));
          }},
+        {"a name holding a NUL",
+         [&] { exec(QStringLiteral("UPDATE cached_customers SET name = 'Ali' || char(0) || 'Nul' WHERE id = 1012")); }},
         {"a balance stored as text",
          [&] { exec(QStringLiteral("UPDATE cached_customers SET current_balance = 'unknown' WHERE id = 1011")); }},
     };
