@@ -93,8 +93,18 @@ void BM_DirectorySearchToRepaint(benchmark::State& state)
     auto* directory = sheet.findChild<CustomerDirectoryView*>();
     CustomerNotifier& customers = fixture.container.read(customerProvider);
     const QString query = QString::fromLatin1(queries[static_cast<std::size_t>(state.range(0))]);
+    // The hub as the cashier sees it before typing: opened, its empty-text
+    // search answered (the register's own prefetch has read the directory by
+    // then) and drawn.
+    QCoro::waitFor(customers.searchCustomers(QString()));
+    directory->repaint();
+    // Each timed search replaces another list, as a newly typed text does: a
+    // repeated answer would find every tile already showing its customer.
+    const QString before = query.isEmpty() ? QString::fromLatin1(queries.front()) : QString();
     std::vector<qint64> samples;
     for (auto _ : state) {
+        QCoro::waitFor(customers.searchCustomers(before));
+        directory->repaint();
         QElapsedTimer timer;
         timer.start();
         QCoro::waitFor(customers.searchCustomers(query));

@@ -5,12 +5,16 @@
 #include "core/storage/local_database_service.h"
 #include "core/utils/clock.h"
 #include "core/utils/json_read.h"
+#include "pos/repositories/customer_search_index.h"
 #include "pos/repositories/local_order_repository.h"
 #include "pos/repositories/outbox_repository.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QStringList>
 
 #include <algorithm>
+#include <memory>
 
 using namespace JsonRead;
 
@@ -24,6 +28,8 @@ const QString insertLocalSql = QStringLiteral(
     "INSERT OR REPLACE INTO cached_customers\n"
     "(id, name, phone, credit_limit, current_balance, tab_enabled, data_json, updated_at, client_uuid, is_synced)\n"
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+// The search in SQL, for what the in-memory index leaves to it (typed
+// wildcards, stored values of unusual types), which answers the same.
 // The first 30 matches by name. Walking the name index for the order would
 // read every row of the table whenever fewer than 30 match; instead the
 // matches are found in the (phone, name) index, which holds both columns
@@ -41,6 +47,9 @@ const QString largestDebtorsSql = QStringLiteral("SELECT data_json, current_bala
                                                  "ORDER BY current_balance DESC, updated_at DESC, name ASC\n"
                                                  "LIMIT 30)\n"
                                                  "ORDER BY current_balance DESC, updated_at DESC, name ASC");
+// The rows the search index chose, given as one JSON array of ids.
+const QString byIdsSql = QStringLiteral("SELECT id, data_json, current_balance FROM cached_customers\n"
+                                        "WHERE id IN (SELECT value FROM json_each(?))");
 const QString byIdSql = QStringLiteral("SELECT data_json, current_balance FROM cached_customers WHERE id = ?");
 const QString byUuidSql =
     QStringLiteral("SELECT data_json, current_balance FROM cached_customers WHERE client_uuid = ?");
@@ -291,6 +300,30 @@ std::optional<CustomerKhataLedgerEntry> settlementOf(const SqlRow& row, qint64 i
     }
 }
 
+// The cached customers of `ids`, in that order.
+QList<CustomerModel> customersWithIds(Db& database, const QList<qint64>& ids)
+{
+    if (ids.isEmpty()) {
+        return {};
+    }
+    QStringList idTexts;
+    for (const qint64 id : ids) {
+        idTexts.append(QString::number(id));
+    }
+    QHash<qint64, SqlRow> rows;
+    for (SqlRow& row : database.query(byIdsSql, {QLatin1Char('[') + idTexts.join(u',') + QLatin1Char(']')})) {
+        rows.insert(row.value(idColumn).toLongLong(), std::move(row));
+    }
+    QList<CustomerModel> customers;
+    customers.reserve(ids.size());
+    for (const qint64 id : ids) {
+        if (const auto row = rows.constFind(id); row != rows.cend()) {
+            customers.append(customerOf(*row));
+        }
+    }
+    return customers;
+}
+
 } // namespace
 
 void CustomerRows::charge(Db& database, std::optional<qint64> id, double amount,
@@ -340,6 +373,7 @@ std::optional<CustomerModel> CustomerRows::updateProfile(Db& database, qint64 id
 LocalCustomerRepository::LocalCustomerRepository(LocalDatabaseService& database, const Clock& clock)
     : _database(database)
     , _clock(clock)
+    , _searchIndex(std::make_shared<CustomerSearchIndex>())
 {
 }
 
@@ -367,7 +401,12 @@ QCoro::Task<> LocalCustomerRepository::cacheCustomers(QList<CustomerModel> custo
 QCoro::Task<QList<CustomerModel>> LocalCustomerRepository::searchCachedCustomers(QString query)
 {
     const QString trimmed = query.trimmed();
-    auto job = [trimmed](Db& database) {
+    auto job = [trimmed, index = _searchIndex](Db& database) {
+        const std::optional<QList<qint64>> ids =
+            trimmed.isEmpty() ? index->largestDebtors(database) : index->matches(database, trimmed);
+        if (ids) {
+            return customersWithIds(database, *ids);
+        }
         QList<SqlRow> rows;
         if (trimmed.isEmpty()) {
             rows = database.query(largestDebtorsSql);

@@ -10,9 +10,11 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <optional>
 
 class Clock;
+class CustomerSearchIndex;
 class LocalDatabaseService;
 
 // The statements on `cached_customers` that other repositories' jobs run
@@ -53,7 +55,8 @@ public:
     QCoro::Task<> cacheCustomers(QList<CustomerModel> customers);
     // At most 30. A query matches anywhere in the name or the telephone, and
     // "%" or "_" typed by the user act as wildcards; blanks only list the
-    // largest debtors first.
+    // largest debtors first. Answered from an in-memory copy of the searched
+    // columns (CustomerSearchIndex), read whole by the first search.
     QCoro::Task<QList<CustomerModel>> searchCachedCustomers(QString query);
     QCoro::Task<std::optional<CustomerModel>> getCustomerById(qint64 id);
     QCoro::Task<std::optional<CustomerModel>> getCustomerByUuid(QString clientUuid);
@@ -87,4 +90,7 @@ private:
 
     LocalDatabaseService& _database;
     const Clock& _clock;
+    // Used by this repository's jobs on the database worker only, which may
+    // outlive the repository.
+    std::shared_ptr<CustomerSearchIndex> _searchIndex;
 };

@@ -9,6 +9,8 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -130,20 +132,45 @@ void HubCard::setBorder(KestroColorRole border, double width)
     update();
 }
 
+// A list shows many cards of one size and colour, and filling an antialiased
+// rounded shape costs far more than copying it: each look is drawn once.
 void HubCard::paintEvent(QPaintEvent* event)
 {
     Q_UNUSED(event);
-    const KestroColorsExtension colors = KestroColorsBuildContext::colors(this);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const double inset = _borderWidth / 2;
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), _radius, _radius);
-    painter.fillPath(shape, ControlPainting::withOpacity(colors.*_fill, _fillOpacity));
-    if (_borderWidth > 0) {
-        painter.setPen(QPen(colors.*_border, _borderWidth));
-        painter.drawPath(shape);
+    if (width() <= 0 || height() <= 0) {
+        return;
     }
+    const KestroColorsExtension colors = KestroColorsBuildContext::colors(this);
+    const QColor fill = ControlPainting::withOpacity(colors.*_fill, _fillOpacity);
+    const QColor border = colors.*_border;
+    const qreal ratio = devicePixelRatioF();
+    const QString key = QStringLiteral("HubCard %1x%2@%3 r%4 %5 %6/%7")
+                            .arg(width())
+                            .arg(height())
+                            .arg(ratio)
+                            .arg(_radius)
+                            .arg(fill.rgba(), 0, 16)
+                            .arg(border.rgba(), 0, 16)
+                            .arg(_borderWidth);
+    QPixmap card;
+    if (!QPixmapCache::find(key, &card)) {
+        card = QPixmap((QSizeF(size()) * ratio).toSize());
+        card.setDevicePixelRatio(ratio);
+        card.fill(Qt::transparent);
+        QPainter painter(&card);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const double inset = _borderWidth / 2;
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), _radius, _radius);
+        painter.fillPath(shape, fill);
+        if (_borderWidth > 0) {
+            painter.setPen(QPen(border, _borderWidth));
+            painter.drawPath(shape);
+        }
+        painter.end();
+        QPixmapCache::insert(key, card);
+    }
+    QPainter(this).drawPixmap(0, 0, card);
 }
 
 RoundIconButton::RoundIconButton(const QString& objectName, const QString& iconName, const QString& accessibleName,
