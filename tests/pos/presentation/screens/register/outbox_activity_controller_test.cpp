@@ -36,6 +36,18 @@ protected:
         ASSERT_TRUE(test::sellOffline(read(orderRepositoryProvider), key));
     }
 
+    // The pass the sync service starts by itself fails while the back end is
+    // away; it must have ended before the back end returns, however late it
+    // started, or the rows it failed wait out their retry time.
+    void waitForTheFirstPass()
+    {
+        OutboxSyncService& sync = read(outboxSyncServiceProvider);
+        ASSERT_TRUE(test::waitUntil(&sync, &NotifierBase::changed, [&sync] {
+            const OutboxSyncState& now = sync.state();
+            return !now.isSyncing && (now.lastSyncTime || now.lastError);
+        }));
+    }
+
     static QStringList statusesOf(const OutboxActivityController& sheet)
     {
         QStringList statuses;
@@ -58,14 +70,8 @@ TEST_F(OutboxActivityControllerTest, SyncAllNowSendsTheQueueAndShowsItSynced)
 {
     sellOffline(QStringLiteral("pos_1741500000000_1"));
     sellOffline(QStringLiteral("pos_1741500000000_2"));
-    OutboxSyncService& sync = read(outboxSyncServiceProvider);
-    // The pass the service starts by itself fails while the back end is away;
-    // it must have ended before the back end returns, however late it started.
-    ASSERT_TRUE(test::waitUntil(&sync, &NotifierBase::changed, [&sync] {
-        const OutboxSyncState& now = sync.state();
-        return !now.isSyncing && (now.lastSyncTime || now.lastError);
-    }));
-    test::await(sync.refreshCounts());
+    waitForTheFirstPass();
+    test::await(read(outboxSyncServiceProvider).refreshCounts());
     const auto sheet = loadedSheet();
     EXPECT_EQ(sheet->state().items.size(), 2);
     EXPECT_FALSE(statusesOf(*sheet).join(QLatin1Char(' ')).contains(QStringLiteral("synced")));
@@ -76,14 +82,18 @@ TEST_F(OutboxActivityControllerTest, SyncAllNowSendsTheQueueAndShowsItSynced)
     _clock.advance(std::chrono::hours(1)); // past the failed rows' retry wait
     test::await(sheet->syncAllNow());
 
-    EXPECT_EQ(
-        statusesOf(*sheet),
-        (QStringList{QStringLiteral("pos_1741500000000_2 synced"), QStringLiteral("pos_1741500000000_1 synced")}));
-    EXPECT_FALSE(sheet->canSyncNow());
+    // The hour also wakes the service's heartbeat, whose pass may be the one
+    // that sends the rows: the list then follows when that pass ends.
+    const QStringList synced{QStringLiteral("pos_1741500000000_2 synced"),
+                             QStringLiteral("pos_1741500000000_1 synced")};
+    EXPECT_TRUE(test::waitUntil(sheet.get(), &NotifierBase::changed, [&sheet, &synced] {
+        return statusesOf(*sheet) == synced && !sheet->state().isLoading && !sheet->canSyncNow();
+    })) << statusesOf(*sheet).join(u',').toStdString();
 }
 
 TEST_F(OutboxActivityControllerTest, APassEndedElsewhereReloadsTheList)
 {
+    waitForTheFirstPass();
     const auto sheet = loadedSheet();
     sellOffline(QStringLiteral("pos_1741500000000_1"));
 
@@ -99,12 +109,15 @@ TEST_F(OutboxActivityControllerTest, APassEndedElsewhereReloadsTheList)
 TEST_F(OutboxActivityControllerTest, AFailedLoadKeepsTheRowsShown)
 {
     sellOffline(QStringLiteral("pos_1741500000000_1"));
+    waitForTheFirstPass();
     const auto sheet = loadedSheet();
+    const QStringList shown = statusesOf(*sheet);
+    ASSERT_EQ(shown.size(), 1);
     rows(QStringLiteral("UPDATE pos_outbox SET payload_json = 'not json'"));
 
     test::await(sheet->loadItems());
 
-    EXPECT_EQ(statusesOf(*sheet), QStringList{QStringLiteral("pos_1741500000000_1 pending")});
+    EXPECT_EQ(statusesOf(*sheet), shown);
     EXPECT_FALSE(sheet->state().isLoading);
 }
 
