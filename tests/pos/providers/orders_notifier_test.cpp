@@ -231,9 +231,14 @@ TEST_F(OrdersHubTest, InvalidatingAnOrderForgetsItsDetailHeldUnderItsClientKey)
 
     test::await(hub.invalidateOrder(first.orderId));
     settle(hub);
-    [[maybe_unused]] QCoro::Task<> reselecting = hub.selectOrder(firstKey, firstKey, first.orderId);
+    // The fetch may end before the selection returns: watch for it on the way.
+    bool fetched = false;
+    const QMetaObject::Connection watching = QObject::connect(
+        &hub, &NotifierBase::changed, [&hub, &fetched] { fetched = fetched || hub.state().isLoadingDetail; });
+    test::await(hub.selectOrder(firstKey, firstKey, first.orderId));
+    QObject::disconnect(watching);
 
-    EXPECT_TRUE(hub.state().isLoadingDetail) << "the order's detail is fetched again, not taken from the cache";
+    EXPECT_TRUE(fetched) << "the order's detail is fetched again, not taken from the cache";
 }
 
 TEST_F(OrdersHubTest, ADetailAnsweredAfterAnotherSelectionIsCachedButNotShown)
