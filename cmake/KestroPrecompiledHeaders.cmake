@@ -23,3 +23,9 @@ function(kestro_precompile_headers target layer)
     target_precompile_headers(${target} PRIVATE ${KESTRO_${layer}_PCH})
 endfunction()
 
+# For a program whose sources declare no QObject: its moc unit is empty, and an
+# empty unit would still spend a second loading the precompiled set.
+function(kestro_moc_unit_without_pch target)
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()

@@ -4,6 +4,7 @@
 #include "core/storage/local_database_service.h"
 #include "core/storage/pin_sealer.h"
 #include "pos/repositories/local_order_model.h"
+#include "pos/repositories/local_order_printer.h"
 #include "pos/repositories/local_order_repository.h"
 #include "support/manual_clock.h"
 #include "support/temp_app_folder.h"
@@ -16,10 +17,6 @@
 
 #include <memory>
 #include <optional>
-#include <ostream>
-
-// Failing comparisons of rows print their columns.
-void PrintTo(const LocalOrderModel& order, std::ostream* out);
 
 namespace test {
 

@@ -4,15 +4,6 @@
 #include "core/utils/json_read.h"
 #include "support/await.h"
 
-void PrintTo(const LocalOrderModel& order, std::ostream* out)
-{
-    const SqlRow row = order.toMap();
-    for (auto it = row.begin(); it != row.end(); ++it) {
-        *out << "\n  " << it.key().toStdString() << " = "
-             << (it.value().isNull() ? std::string("NULL") : it.value().toString().toStdString());
-    }
-}
-
 namespace test {
 
 OrderStoreFixture::OrderStoreFixture()

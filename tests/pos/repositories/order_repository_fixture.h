@@ -10,6 +10,7 @@
 #include "core/storage/pin_sealer.h"
 #include "core/storage/preferences_store.h"
 #include "pos/repositories/local_customer_repository.h"
+#include "pos/repositories/local_order_printer.h"
 #include "pos/repositories/local_order_repository.h"
 #include "pos/repositories/local_settings_repository.h"
 #include "pos/repositories/local_shift_repository.h"
@@ -26,8 +27,6 @@
 
 #include <memory>
 #include <optional>
-
-void PrintTo(const LocalOrderModel& order, std::ostream* out);
 
 namespace test {
 

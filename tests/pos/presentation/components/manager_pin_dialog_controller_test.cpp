@@ -137,12 +137,14 @@ TEST_F(ManagerPinDialogControllerTest, TheSixthDigitSubmitsAndAnAcceptedPinClose
     const auto forPin = open(true);
     type(*forPin, managerPin + QStringLiteral("9"));
     EXPECT_EQ(forPin->state().enteredPin.size(), 6) << "a seventh digit is ignored";
-    ASSERT_TRUE(test::waitUntil(forPin.get(), &NotifierBase::changed, [this] { return !_completions.empty(); }));
+    ASSERT_TRUE(
+        test::waitUntil(forPin.get(), &ManagerPinDialogController::finished, [this] { return !_completions.empty(); }));
     EXPECT_EQ(_completions.back(), ManagerPinCompletion(managerPin));
 
     const auto forRecord = open(false);
     type(*forRecord, managerPin);
-    ASSERT_TRUE(test::waitUntil(forRecord.get(), &NotifierBase::changed, [this] { return _completions.size() == 2; }));
+    ASSERT_TRUE(test::waitUntil(forRecord.get(), &ManagerPinDialogController::finished,
+                                [this] { return _completions.size() == 2; }));
     const auto* record = std::get_if<ManagerAuthorizationResult>(&_completions.back());
     ASSERT_NE(record, nullptr);
     EXPECT_TRUE(record->success);
