@@ -26,6 +26,7 @@ constexpr Stage stages[] = {
     {"fire two rounds for a table", &fireTwoRoundsForATable},
     {"settle the table by cash", &settleTheTableByCash},
     {"a discounted takeaway by card", &takeawayWithDiscountsByCard},
+    {"house credit within and past the limit", &houseCreditSales},
 };
 
 // Runs one stage; whatever it throws fails the test under its name, and so

@@ -17,5 +17,8 @@ void fireTwoRoundsForATable(Day& day);
 void settleTheTableByCash(Day& day);
 // A takeaway with a coupon and a manual discount the manager approves, settled by card.
 void takeawayWithDiscountsByCard(Day& day);
+// Two house-credit sales to a seed customer: one the customer approves on the
+// phone, one past the credit limit that only a manager's override lets through.
+void houseCreditSales(Day& day);
 
 } // namespace e2e

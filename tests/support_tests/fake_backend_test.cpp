@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 using test::HttpCall;
@@ -345,6 +347,67 @@ TEST_F(FakeBackendTest, ACustomerApprovesACreditChargeAtTheThresholdOnTheThirdPo
     EXPECT_EQ(replies.value(1).at("status"), "pending");
     // Approved by the customer, so no manager is named.
     EXPECT_EQ(replies.value(2), (Json{{"approval_id", request.at("approval_id")}, {"status", "approved"}}));
+}
+
+// A house-credit sale of Rs. 3,364 (two karahis and the cash rate's tax) to
+// Imran Qureshi, who owes Rs. 1,250; with the customer's approval when given.
+QByteArray creditSaleTo501(std::optional<qint64> approvalId)
+{
+    Json customer{{"id", 501}, {"name", "Imran Qureshi"}};
+    if (approvalId.has_value()) {
+        customer["khata_approval_id"] = *approvalId;
+    }
+    return QByteArray::fromStdString(Json{
+        {"cart",
+         Json::array({{{"line_id", "101_1"},
+                       {"menu_id", 101},
+                       {"id", 101},
+                       {"name", "Chicken Karahi"},
+                       {"price", 1450.0},
+                       {"quantity", 2},
+                       {"selected_options", Json::array()}}})},
+        {"order_type", "counter"},
+        {"payment_method", "khata"},
+        {"payments", Json::array({{{"method", "khata"}, {"amount", 3364.0}}})},
+        {"customer", customer},
+        {"client_uuid", "pos_1741496700000_1"},
+        {"staff_id", 7}}.dump());
+}
+
+// The charge lands on the customer's balance and ledger once, however often
+// the register sends the sale; without the customer's approval it is refused.
+TEST_F(FakeBackendTest, AHouseCreditSaleFromTheThresholdIsChargedOnceTheCustomerApproves)
+{
+    const HttpResult unapproved = call({.method = "POST", .path = "/orders", .body = creditSaleTo501(std::nullopt)});
+    const qint64 approvalId =
+        call({.method = "POST", .path = "/customers/501/khata/auth/request", .body = R"({"amount":3364.0})"})
+            .json()
+            .at("data")
+            .at("approval_id");
+    const HttpResult early = call({.method = "POST", .path = "/orders", .body = creditSaleTo501(approvalId)});
+    for (int poll = 0; poll < 3; ++poll) {
+        get(QStringLiteral("/approvals/%1").arg(approvalId));
+    }
+    const HttpResult sale = call({.method = "POST", .path = "/orders", .body = creditSaleTo501(approvalId)});
+    const HttpResult repeat = call({.method = "POST", .path = "/orders", .body = creditSaleTo501(approvalId)});
+
+    EXPECT_EQ(unapproved.status, 403);
+    EXPECT_EQ(unapproved.json().at("code"), "KHATA_APPROVAL_REQUIRED");
+    EXPECT_EQ(early.status, 403) << "an approval still pending approves nothing";
+    ASSERT_EQ(sale.status, 200) << sale.body.toStdString();
+    EXPECT_EQ(repeat.json().at("data").at("order_id"), sale.json().at("data").at("order_id"));
+    EXPECT_EQ(sale.json().at("data").at("receipt_data").value("customer_name", ""), "Imran Qureshi")
+        << "the receipt names the account holder";
+    EXPECT_EQ(get(QStringLiteral("/customers/501")).json().at("data").at("customer").at("current_tab_balance"),
+              1250.0 + 3364.0);
+    const Json entries = get(QStringLiteral("/customers/501/khata/ledger")).json().at("data").at("entries");
+    const Json& charge = entries.at(0);
+    EXPECT_EQ(charge.at("type"), "charge");
+    EXPECT_EQ(charge.at("order_id"), sale.json().at("data").at("order_id"));
+    EXPECT_EQ(charge.at("amount"), 3364.0);
+    EXPECT_EQ(charge.at("tax_amount"), 464.0);
+    EXPECT_EQ(charge.at("staff_name"), "Bilal Ahmed");
+    EXPECT_EQ(entries.at(1).at("id"), 78) << "one charge, over the seed's entries";
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace dev_backend {
 
@@ -129,6 +130,21 @@ Json summaryOf(const Json& order)
     return summary;
 }
 
+// The receipt's lines and order type, and a registered customer's name (a
+// house-credit sale's account holder) and telephone.
+Json receiptDataOf(const Json& order, Json items)
+{
+    Json receiptData{{"items", std::move(items)}, {"order_type", order.at("order_type")}};
+    const std::string customerName = order.value("customer_name", "");
+    if (!customerName.empty() && customerName != "Walk-In") {
+        receiptData["customer_name"] = customerName;
+        if (const std::string phone = order.value("telephone", ""); !phone.empty()) {
+            receiptData["customer_phone"] = phone;
+        }
+    }
+    return receiptData;
+}
+
 // The reply to creating or settling an order.
 Json orderReply(const Json& order)
 {
@@ -154,7 +170,7 @@ Json orderReply(const Json& order)
                 {"pos_fee", 0.0},
                 {"total", order.at("total")},
                 {"payment_method", order.at("payment_method")},
-                {"receipt_data", Json{{"items", items}, {"order_type", order.at("order_type")}}}};
+                {"receipt_data", receiptDataOf(order, std::move(items))}};
 }
 
 // A stored line in the form a kitchen round's cart has it.

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <cmath>
 
 namespace dev_backend {
@@ -85,6 +86,21 @@ void applyProfile(Json& customer, const Json& body)
     if (const auto terms = number(body, "payment_terms_days")) {
         customer["payment_terms_days"] = qint64(*terms);
     }
+}
+
+bool isHouseCreditSale(const Json& body)
+{
+    return text(body, "payment_method") == QLatin1String("khata");
+}
+
+// What the register says it charges: the first payment's amount.
+double chargedAmount(const Json& body)
+{
+    const auto payments = body.find("payments");
+    if (payments == body.end() || !payments->is_array() || payments->empty() || !payments->at(0).is_object()) {
+        return 0;
+    }
+    return number(payments->at(0), "amount").value_or(0);
 }
 
 // "0300 •••• 567": enough of the number for the cashier to recognise it.
@@ -263,6 +279,81 @@ ScriptedReply SeedRoutes::_khataAuthRequest(const RecordedRequest& request, cons
         Json{{"approval_id", approvalId},
              {"timeout", customerApprovalTimeoutSeconds},
              {"message", "Approval prompt sent to " + maskedTelephone(text(*customer, "telephone"))}});
+}
+
+Json* SeedRoutes::_saleCustomerOf(const Json& customerBlock)
+{
+    const Json id = customerBlock.value("id", customerBlock.value("customer_id", Json()));
+    return id.is_number() ? _customerOf({QString::number(qint64(id.get<double>()))}) : nullptr;
+}
+
+std::optional<ScriptedReply> SeedRoutes::_houseCreditRefusal(const RecordedRequest& request)
+{
+    const Json body = requestBody(request);
+    if (!isHouseCreditSale(body)) {
+        return std::nullopt;
+    }
+    const Json customerBlock = body.value("customer", Json::object());
+    Json* customer = _saleCustomerOf(customerBlock);
+    if (customer == nullptr) {
+        return invalid("A registered customer is required to charge to House Credit.");
+    }
+    if (!isTrueOrOne(customer->value("tab_enabled", Json()))) {
+        return invalid("House Credit is not enabled for this customer.");
+    }
+    const double threshold =
+        number(_seed.at("bootstrap").at("settings"), "tab_customer_pin_charge_threshold").value_or(0);
+    if (chargedAmount(body) < threshold || _managerWithPin(text(customerBlock, "manager_pin")) != nullptr) {
+        return std::nullopt;
+    }
+    const Json approvalId = customerBlock.value("khata_approval_id", Json());
+    const auto approval = approvalId.is_number_integer() ? _approvals.find(approvalId.get<qint64>()) : _approvals.end();
+    const bool isApproved = approval != _approvals.end() && approval->second.at("status") == "approved"
+        && approval->second.value("customer_id", Json()) == customer->at("id");
+    if (!isApproved) {
+        return replies::failure(403, "KHATA_APPROVAL_REQUIRED", "The customer has not approved this charge.");
+    }
+    return std::nullopt;
+}
+
+void SeedRoutes::_chargeHouseCredit(const RecordedRequest& request, const ScriptedReply& reply)
+{
+    const Json body = requestBody(request);
+    const Json order = reply.body.value("data", Json::object());
+    if (reply.status / 100 != 2 || !isHouseCreditSale(body) || !order.contains("order_id")) {
+        return;
+    }
+    Json* customer = _saleCustomerOf(body.value("customer", Json::object()));
+    if (customer == nullptr) {
+        return;
+    }
+    Json& entries = _seed.at("khata_ledgers")[std::to_string(customer->at("id").get<qint64>())];
+    if (!entries.is_array()) {
+        entries = Json::array();
+    }
+    const bool isCharged = std::any_of(entries.begin(), entries.end(), [&](const Json& entry) {
+        return entry.value("type", "") == "charge" && entry.value("order_id", Json()) == order.at("order_id");
+    });
+    if (isCharged) {
+        return;
+    }
+    const double total = number(order, "total").value_or(0);
+    const double tax = number(order, "tax_amount").value_or(0);
+    (*customer)["current_tab_balance"] = customer->at("current_tab_balance").get<double>() + total;
+    const qint64 entryId = _nextLedgerEntryId++;
+    Json entry{{"id", entryId},
+               {"type", "charge"},
+               {"amount", total},
+               {"base_amount", total - tax},
+               {"tax_amount", tax},
+               {"payment_method", "khata"},
+               {"order_id", order.at("order_id")},
+               {"reference", "#" + std::to_string(order.at("order_id").get<qint64>())},
+               {"created_at", timeWithOffset().toStdString()}};
+    if (const Json* staff = _staffMember(body.value("staff_id", Json()))) {
+        entry["staff_name"] = staff->value("name", Json());
+    }
+    entries.insert(entries.begin(), entry);
 }
 
 } // namespace dev_backend

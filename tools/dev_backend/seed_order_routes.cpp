@@ -5,7 +5,12 @@ namespace dev_backend {
 
 ScriptedReply SeedRoutes::_createOrder(const RecordedRequest& request, const QStringList&)
 {
-    return _orders.create(request);
+    if (std::optional<ScriptedReply> refusal = _houseCreditRefusal(request)) {
+        return *refusal;
+    }
+    ScriptedReply reply = _orders.create(request);
+    _chargeHouseCredit(request, reply);
+    return reply;
 }
 
 ScriptedReply SeedRoutes::_listOrders(const RecordedRequest& request, const QStringList&)
@@ -20,7 +25,12 @@ ScriptedReply SeedRoutes::_orderDetails(const RecordedRequest&, const QStringLis
 
 ScriptedReply SeedRoutes::_settleOrder(const RecordedRequest& request, const QStringList& captures)
 {
-    return _orders.settle(request, captures.value(0));
+    if (std::optional<ScriptedReply> refusal = _houseCreditRefusal(request)) {
+        return *refusal;
+    }
+    ScriptedReply reply = _orders.settle(request, captures.value(0));
+    _chargeHouseCredit(request, reply);
+    return reply;
 }
 
 ScriptedReply SeedRoutes::_fireOrder(const RecordedRequest& request, const QStringList& captures)

@@ -65,6 +65,14 @@ private:
     ScriptedReply _settleKhata(const RecordedRequest& request, const QStringList& captures);
     ScriptedReply _khataAuthRequest(const RecordedRequest& request, const QStringList& captures);
     Json* _customerOf(const QStringList& captures);
+    // The customer an order's "customer" block names by "id" or "customer_id".
+    Json* _saleCustomerOf(const Json& customerBlock);
+    // A house-credit sale at or above the seed's threshold needs the
+    // customer's approval (or a manager's PIN); the refusal, if any.
+    std::optional<ScriptedReply> _houseCreditRefusal(const RecordedRequest& request);
+    // The customer's balance and ledger take the charge of a house-credit
+    // sale that `reply` answered, once per order.
+    void _chargeHouseCredit(const RecordedRequest& request, const ScriptedReply& reply);
     ScriptedReply _switchLocation(const RecordedRequest& request, const QStringList& captures);
     ScriptedReply _createApproval(const RecordedRequest& request, const QStringList& captures);
     ScriptedReply _approvalStatus(const RecordedRequest& request, const QStringList& captures);

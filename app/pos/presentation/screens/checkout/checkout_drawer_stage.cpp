@@ -307,6 +307,8 @@ QWidget* CheckoutDrawerStage::_buildHouseCreditPanel()
     figures->addWidget(_creditBadge, 0, Qt::AlignLeft);
     box->addWidget(_creditFigures);
     layout->addWidget(_customerBox);
+    // The panels share the cash pad's height: what is left over stays below.
+    layout->addStretch();
     return panel;
 }
 

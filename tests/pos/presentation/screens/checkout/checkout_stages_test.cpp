@@ -208,3 +208,26 @@ TEST_F(CheckoutStagesTest, AnOfflineSaleCompletesAndItsDocketHasTheCartLines)
     EXPECT_TRUE(dockets.front().contains("[ 1x ]  CHICKEN KARAHI"));
     EXPECT_TRUE(dockets.front().contains("[ 2x ]  GARLIC NAAN"));
 }
+
+// The window of the register's cart panel: the house-credit tender without
+// a customer keeps its heading, its explanation and its button together, the
+// button in sight above Settle (the tenders' panels share the cash pad's height).
+TEST_F(CheckoutStagesTest, HouseCreditWithoutACustomerShowsItsButtonUnderItsExplanation)
+{
+    _navigator.resize(380, 720);
+    add(test::karahi);
+    openCheckout(std::nullopt);
+    test::tap(find<KestroAsyncButton>("tenderCreditTab"));
+    test::runPostedEvents();
+
+    QWidget* heading = find("khataCustomerRequired");
+    QWidget* select = find("selectCustomerButton");
+    QWidget* settle = find("settleButton");
+    ASSERT_TRUE(heading != nullptr && select != nullptr && settle != nullptr);
+    const QRect headingRect(heading->mapTo(&_navigator, QPoint(0, 0)), heading->size());
+    const QRect selectRect(select->mapTo(&_navigator, QPoint(0, 0)), select->size());
+    const QRect settleRect(settle->mapTo(&_navigator, QPoint(0, 0)), settle->size());
+    EXPECT_TRUE(select->isVisible());
+    EXPECT_LT(selectRect.bottom(), settleRect.top()) << "under Settle's footer";
+    EXPECT_LT(selectRect.top() - headingRect.bottom(), 120) << "far below its heading";
+}
