@@ -26,6 +26,8 @@ constexpr Stage stages[] = {
     {"fire two rounds for a table", &fireTwoRoundsForATable},
     {"settle the table by cash", &settleTheTableByCash},
     {"a discounted takeaway by card", &takeawayWithDiscountsByCard},
+    {"work through an outage", &workThroughAnOutage},
+    {"reconnect and drain the queue", &reconnectAndDrain},
 };
 
 // Runs one stage; whatever it throws fails the test under its name, and so

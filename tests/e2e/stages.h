@@ -17,5 +17,12 @@ void fireTwoRoundsForATable(Day& day);
 void settleTheTableByCash(Day& day);
 // A takeaway with a coupon and a manual discount the manager approves, settled by card.
 void takeawayWithDiscountsByCard(Day& day);
+// The back end away and no link: two cash sales (one fired to the kitchen
+// first), a void and a partial refund with the manager's PIN, a cash drop, all
+// queued where the register says it is offline.
+void workThroughAnOutage(Day& day);
+// The back end and the link back: the queue drains untouched, the back end and
+// the orders hub hold each order once, by the back end's numbers.
+void reconnectAndDrain(Day& day);
 
 } // namespace e2e
