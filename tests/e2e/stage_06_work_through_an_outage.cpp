@@ -51,7 +51,7 @@ QStringList printedAfter(Day& day, test::CapturePrinter& printer, qsizetype befo
     return found;
 }
 
-// The register's top bar says it is offline, with or without work queued.
+// The register's top bar says it is offline (with the work it has counted queued).
 void expectOfflineBadge(Day& day)
 {
     static const QRegularExpression offline(QStringLiteral("^OFFLINE( \\(\\d+\\))?$"));
@@ -253,6 +253,17 @@ void expectQueuedWork(Day& day, const Sale& table, const Sale& takeaway)
         EXPECT_TRUE(listed.contains(work)) << work.toStdString() << " is not listed:\n" << listed.toStdString();
     }
     EXPECT_FALSE(listed.contains(QStringLiteral("Dead Letter"))) << listed.toStdString();
+    // The sheet's count and the top bar's agree with the rows waiting.
+    const qsizetype waiting =
+        listedRows(*sheet).filter(QRegularExpression(QStringLiteral("\\| (Pending|Retry \\d+)$"))).size();
+    EXPECT_GE(waiting, 4) << listed.toStdString();
+    day.waitUntil(
+        [&day, waiting] {
+            return day.textOf(QStringLiteral("outboxSubtitle"))
+                == QStringLiteral("%1 pending • 0 dead-letter").arg(waiting)
+                && day.textOf(QStringLiteral("registerSyncBadge")) == QStringLiteral("OFFLINE (%1)").arg(waiting);
+        },
+        QStringLiteral("the sheet and the top bar to count the %1 pieces of work waiting").arg(waiting));
     day.screenshot(QStringLiteral("stage-06-outbox.png"));
     tapBesideTheDialog(day, *sheet);
     day.waitUntilGone(QStringLiteral("outboxActivitySheet"));
