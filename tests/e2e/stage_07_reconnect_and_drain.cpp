@@ -112,8 +112,7 @@ void expectTheHubListsEachOrderOnce(Day& day)
     for (const Sale& sale : sales) {
         if (sale.label.startsWith(QStringLiteral("#OFFLINE"))) {
             openInOrdersHub(day, sale.orderId);
-            day.tap(QStringLiteral("ordersBackButton"));
-            day.waitUntilGone(QStringLiteral("ordersScreen"));
+            leaveOrdersHub(day);
         }
     }
 }
