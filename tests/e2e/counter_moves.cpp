@@ -35,39 +35,69 @@ int fireRound(Day& day)
     return match.captured(1).toInt();
 }
 
-qint64 shownOrderId(Day& day, const QString& titleName)
+QString shownOrderNumber(Day& day, const QString& titleName)
 {
-    static const QRegularExpression number(QStringLiteral("Order #(\\d+)"));
+    static const QRegularExpression number(QStringLiteral("Order (#\\S+)"));
     const QString title = day.textOf(titleName);
     const QRegularExpressionMatch match = number.match(title);
     if (!match.hasMatch()) {
-        throw StageFailure("no server order number in " + title.toStdString());
+        throw StageFailure("no order number in " + title.toStdString());
     }
-    return match.captured(1).toLongLong();
+    return match.captured(1);
+}
+
+qint64 shownOrderId(Day& day, const QString& titleName)
+{
+    const QString number = shownOrderNumber(day, titleName);
+    bool isNumber = false;
+    const qint64 orderId = number.mid(1).toLongLong(&isNumber);
+    if (!isNumber) {
+        throw StageFailure("no server order number in " + number.toStdString());
+    }
+    return orderId;
 }
 
 void openInOrdersHub(Day& day, qint64 orderId)
 {
+    openInOrdersHub(day, QString::number(orderId), QStringLiteral("#%1").arg(orderId));
+}
+
+void openInOrdersHub(Day& day, const QString& search, const QString& orderNumber)
+{
     day.tap(QStringLiteral("registerOrdersChip"));
     day.waitFor(QStringLiteral("ordersScreen"));
-    day.type(QStringLiteral("ordersSearchField"), QString::number(orderId));
+    day.type(QStringLiteral("ordersSearchField"), search);
     auto* list = qobject_cast<QAbstractItemView*>(day.waitFor(QStringLiteral("ordersList")));
     if (list == nullptr) {
         throw StageFailure("the orders hub's list is no item view");
     }
     day.waitUntil([list] { return list->model() != nullptr && list->model()->rowCount() == 1; },
-                  QStringLiteral("the hub's search to find order %1 alone").arg(orderId));
+                  QStringLiteral("the hub's search for %1 to find one order").arg(search));
     const QModelIndex card = list->model()->index(0, 0);
     list->scrollTo(card);
     day.tapWidget(list->viewport(), list->visualRect(card).center());
-    const QString title = QStringLiteral("Order #%1").arg(orderId);
-    day.waitUntil([&day, &title] { return day.textOf(QStringLiteral("orderDetailTitle")) == title; },
-                  QStringLiteral("the detail of ") + title);
+    // "#OFFLINE" names any order the back end has not numbered yet.
+    const QRegularExpression title(QStringLiteral("^Order ") + QRegularExpression::escape(orderNumber)
+                                   + QStringLiteral("\\b"));
+    day.waitUntil([&day, &title] { return title.match(day.textOf(QStringLiteral("orderDetailTitle"))).hasMatch(); },
+                  QStringLiteral("the detail of order ") + orderNumber);
+}
+
+void leaveOrdersHub(Day& day)
+{
+    day.tap(QStringLiteral("ordersBackButton"));
+    day.waitUntilGone(QStringLiteral("ordersScreen"));
+    day.waitFor(QStringLiteral("registerScreen"));
 }
 
 void recallToRegister(Day& day, qint64 orderId)
 {
-    openInOrdersHub(day, orderId);
+    recallToRegister(day, QString::number(orderId), QStringLiteral("#%1").arg(orderId));
+}
+
+void recallToRegister(Day& day, const QString& search, const QString& orderNumber)
+{
+    openInOrdersHub(day, search, orderNumber);
     day.tap(QStringLiteral("orderActionRecall"));
     day.waitUntilGone(QStringLiteral("ordersScreen"));
     day.waitFor(QStringLiteral("registerScreen"));

@@ -14,12 +14,22 @@ class Day;
 void ringUpWithOptions(Day& day, const QString& itemName, const QStringList& choices, const QString& note = {});
 // Fires the ticket to the kitchen; the round number the success stage shows.
 int fireRound(Day& day);
+// The number of the order the success stage names, as shown ("#1001" in
+// "Order #1001 ...", "#OFFLINE-1-101" for one the back end has not numbered yet).
+QString shownOrderNumber(Day& day, const QString& titleName);
 // The server's number of the order the success stage names ("Order #1001 ...").
 qint64 shownOrderId(Day& day, const QString& titleName);
 // Opens the orders hub on `orderId`'s detail.
 void openInOrdersHub(Day& day, qint64 orderId);
+// Opens the orders hub on the one order that `search` finds, whose detail is
+// titled "Order <orderNumber>" ("#OFFLINE" stands for any offline number).
+void openInOrdersHub(Day& day, const QString& search, const QString& orderNumber);
+// Back to the register from the orders hub.
+void leaveOrdersHub(Day& day);
 // Brings `orderId` back into the register's ticket from the orders hub.
 void recallToRegister(Day& day, qint64 orderId);
+// Brings the one order that `search` finds back into the register's ticket.
+void recallToRegister(Day& day, const QString& search, const QString& orderNumber);
 // Types an amount on the checkout's cash pad, key by key.
 void tenderCash(Day& day, double amount);
 // Types `pin` on the manager dialog's pad once it asks.

@@ -82,6 +82,28 @@ bool takesTaps(const QWidget& widget)
         && !(isA(widget, "KestroAsyncButton") && static_cast<const KestroAsyncButton&>(widget).isBusy());
 }
 
+// Shown, ready, and what a tap at `at` would land on.
+bool takesTapAt(QWidget& target, QPoint at)
+{
+    if (!target.isVisible() || !takesTaps(target)) {
+        return false;
+    }
+    QWidget* top = target.window();
+    QWidget* hit = top->childAt(target.mapTo(top, at));
+    return hit == &target || target.isAncestorOf(hit);
+}
+
+// As a cashier scrolls to what is below the fold, and looks at it drawn.
+void bringIntoView(QWidget& widget)
+{
+    for (QWidget* outer = widget.parentWidget(); outer != nullptr; outer = outer->parentWidget()) {
+        if (auto* scroll = qobject_cast<QScrollArea*>(outer)) {
+            scroll->ensureWidgetVisible(&widget);
+        }
+    }
+    drawFrame(widget);
+}
+
 QString textOfWidget(const QWidget* widget)
 {
     if (isA(*widget, "KestroBadge")) {
@@ -224,30 +246,26 @@ QString Day::textOf(const QString& name)
 
 void Day::tap(const QString& name)
 {
-    tapWidget(waitFor(name));
+    QWidget* widget = waitFor(name);
+    bringIntoView(*widget);
+    // A screen may build the widget anew while the cashier reaches for it
+    // (a list refreshed): the one of that name then is the one tapped.
+    waitUntil(
+        [this, &name, &widget] {
+            widget = find(name);
+            return widget != nullptr && takesTapAt(*widget, widget->rect().center());
+        },
+        QStringLiteral("%1 to be uncovered and ready").arg(name));
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
 }
 
 void Day::tapWidget(QWidget* widget, std::optional<QPoint> point)
 {
     const QPointer<QWidget> target(widget);
     const QPoint at = point.value_or(widget->rect().center());
-    // As a cashier scrolls to what is below the fold.
-    for (QWidget* outer = widget->parentWidget(); outer != nullptr; outer = outer->parentWidget()) {
-        if (auto* scroll = qobject_cast<QScrollArea*>(outer)) {
-            scroll->ensureWidgetVisible(widget);
-        }
-    }
-    drawFrame(*widget);
-    waitUntil(
-        [&target, at] {
-            if (target.isNull() || !target->isVisible() || !takesTaps(*target)) {
-                return false;
-            }
-            QWidget* top = target->window();
-            QWidget* hit = top->childAt(target->mapTo(top, at));
-            return hit == target || target->isAncestorOf(hit);
-        },
-        QStringLiteral("%1 to be uncovered and ready").arg(widget->objectName()));
+    bringIntoView(*widget);
+    waitUntil([&target, at] { return !target.isNull() && takesTapAt(*target, at); },
+              QStringLiteral("%1 to be uncovered and ready").arg(widget->objectName()));
     QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
 }
 

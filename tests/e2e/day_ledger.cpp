@@ -84,6 +84,21 @@ void DayLedger::recordRefund(qint64 orderId, double amount, Tender tender)
     _refunds.append({orderId, amount, tender});
 }
 
+void DayLedger::renumber(qint64 standIn, qint64 orderId)
+{
+    for (Sale& sale : _sales) {
+        if (sale.orderId == standIn) {
+            sale.orderId = orderId;
+        }
+    }
+    std::replace(_voided.begin(), _voided.end(), standIn, orderId);
+    for (Refund& refund : _refunds) {
+        if (refund.orderId == standIn) {
+            refund.orderId = orderId;
+        }
+    }
+}
+
 double DayLedger::openingFloat() const
 {
     return _openingFloat;
@@ -98,7 +113,7 @@ double DayLedger::salesBy(Tender tender) const
 {
     double sum = 0;
     for (const Sale& sale : _sales) {
-        if (sale.tender == tender && !_isVoided(sale.orderId)) {
+        if (sale.tender == tender && !isVoided(sale.orderId)) {
             sum += sale.total();
         }
     }
@@ -119,9 +134,20 @@ double DayLedger::expectedCashInDrawer() const
     return round2(cash);
 }
 
-bool DayLedger::_isVoided(qint64 orderId) const
+bool DayLedger::isVoided(qint64 orderId) const
 {
     return _voided.contains(orderId);
+}
+
+double DayLedger::refundedOn(qint64 orderId) const
+{
+    double refunded = 0;
+    for (const Refund& refund : _refunds) {
+        if (refund.orderId == orderId) {
+            refunded += refund.amount;
+        }
+    }
+    return round2(refunded);
 }
 
 } // namespace e2e

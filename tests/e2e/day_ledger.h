@@ -43,9 +43,15 @@ public:
     void recordDrop(double amount);
     void recordVoid(qint64 orderId);
     void recordRefund(qint64 orderId, double amount, Tender tender);
+    // An order rung up while the back end was away goes by a stand-in number
+    // until the back end numbers it; from then on by the back end's number.
+    void renumber(qint64 standIn, qint64 orderId);
 
     double openingFloat() const;
     const QList<Sale>& sales() const;
+    bool isVoided(qint64 orderId) const;
+    // What the order's refunds gave back, together.
+    double refundedOn(qint64 orderId) const;
     // Settled sales not voided since, by tender.
     double salesBy(Tender tender) const;
     // The float, plus cash taken, less cash refunded and dropped.
@@ -57,8 +63,6 @@ private:
         double amount;
         Tender tender;
     };
-
-    bool _isVoided(qint64 orderId) const;
 
     double _openingFloat = 0;
     QMap<QString, Sale> _tabs;

@@ -27,6 +27,8 @@ constexpr Stage stages[] = {
     {"settle the table by cash", &settleTheTableByCash},
     {"a discounted takeaway by card", &takeawayWithDiscountsByCard},
     {"house credit within and past the limit", &houseCreditSales},
+    {"work through an outage", &workThroughAnOutage},
+    {"reconnect and drain the queue", &reconnectAndDrain},
 };
 
 // Runs one stage; whatever it throws fails the test under its name, and so

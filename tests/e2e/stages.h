@@ -20,5 +20,12 @@ void takeawayWithDiscountsByCard(Day& day);
 // Two house-credit sales to a seed customer: one the customer approves on the
 // phone, one past the credit limit that only a manager's override lets through.
 void houseCreditSales(Day& day);
+// The back end away and no link: two cash sales (one fired to the kitchen
+// first), a void and a partial refund with the manager's PIN, a cash drop, all
+// queued where the register says it is offline.
+void workThroughAnOutage(Day& day);
+// The back end and the link back: the queue drains untouched, the back end and
+// the orders hub hold each order once, by the back end's numbers.
+void reconnectAndDrain(Day& day);
 
 } // namespace e2e

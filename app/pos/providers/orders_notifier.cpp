@@ -195,6 +195,7 @@ QCoro::Task<> OrdersNotifier::_fetchData(bool refreshActiveDetail)
 
 void OrdersNotifier::_applyLoaded(const OrderLists& lists, bool refreshActiveDetail)
 {
+    _forgetOutdatedDetails(lists.orders);
     OrdersState next = state();
     next.isLoading = false;
     next.isRefreshing = false;
@@ -218,6 +219,19 @@ void OrdersNotifier::_applyLoaded(const OrderLists& lists, bool refreshActiveDet
         _startSelecting(view.first(), false);
     } else if (refreshActiveDetail) {
         _startSelecting(*selected, true);
+    }
+}
+
+// A detail cached before the queue's drain numbered the order, or before it was
+// settled, voided or refunded elsewhere, would show the order as it was.
+void OrdersNotifier::_forgetOutdatedDetails(const QList<OrderSummary>& orders)
+{
+    for (const OrderSummary& order : orders) {
+        const auto cached = _detailCache.find(order.uniqueKey());
+        if (cached != _detailCache.end()
+            && (cached->orderId != order.orderId || cached->paymentStatus != order.paymentStatus)) {
+            _detailCache.erase(cached);
+        }
     }
 }
 

@@ -96,6 +96,7 @@ public:
 private:
     QCoro::Task<> _fetchData(bool refreshActiveDetail = false);
     void _applyLoaded(const OrderLists& lists, bool refreshActiveDetail);
+    void _forgetOutdatedDetails(const QList<OrderSummary>& orders);
     void _publishView(OrdersState next);
     void _reselectAfterFilter(const QList<OrderSummary>& view);
     void _startSelecting(const OrderSummary& order, bool forceRefresh);

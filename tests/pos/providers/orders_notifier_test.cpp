@@ -138,21 +138,22 @@ protected:
         return hub;
     }
 
-    // Two orders only the back end holds lines for: 2001 (older) and 2002.
-    void serveServerOnlyOrders()
+    // Two orders only the back end holds lines for: 2001 (older, listed as
+    // `olderStatus`) and 2002.
+    void serveServerOnlyOrders(const char* olderStatus = "unpaid")
     {
-        const auto listed = [](qint64 id, const char* createdAt) {
+        const auto listed = [](qint64 id, const char* paymentStatus, const char* createdAt) {
             return Json{{"order_id", id},
                         {"total", 1500.0},
-                        {"payment_status", "unpaid"},
+                        {"payment_status", paymentStatus},
                         {"order_type", "dinein"},
                         {"created_at", createdAt}};
         };
-        _backend.setReply(
-            "GET", "/orders",
-            test::ScriptedReply{
-                .body = {{"data",
-                          {{"orders", {listed(2001, "2025-03-09T12:00:00"), listed(2002, "2025-03-09T12:30:00")}}}}}});
+        _backend.setReply("GET", "/orders",
+                          test::ScriptedReply{.body = {{"data",
+                                                        {{"orders",
+                                                          {listed(2001, olderStatus, "2025-03-09T12:00:00"),
+                                                           listed(2002, "unpaid", "2025-03-09T12:30:00")}}}}}});
         for (const qint64 id : {2001, 2002}) {
             _backend.setReply("GET", QStringLiteral("/orders/%1").arg(id), detailReply(id, false));
         }
@@ -239,6 +240,24 @@ TEST_F(OrdersHubTest, InvalidatingAnOrderForgetsItsDetailHeldUnderItsClientKey)
     QObject::disconnect(watching);
 
     EXPECT_TRUE(fetched) << "the order's detail is fetched again, not taken from the cache";
+}
+
+// The queue's drain or another terminal changed an order whose detail the hub holds.
+TEST_F(OrdersHubTest, AReloadThatListsAnOrderChangedForgetsItsCachedDetailOnly)
+{
+    serveServerOnlyOrders();
+    OrdersNotifier& hub = loadedHub();
+    test::await(hub.selectOrder(QStringLiteral("srv_2001"), std::nullopt, 2001));
+    test::await(hub.selectOrder(QStringLiteral("srv_2002"), std::nullopt, 2002));
+
+    serveServerOnlyOrders("voided");
+    test::await(hub.refreshOrders());
+    settle(hub);
+    [[maybe_unused]] QCoro::Task<> reselecting = hub.selectOrder(QStringLiteral("srv_2001"), std::nullopt, 2001);
+    EXPECT_TRUE(hub.state().isLoadingDetail) << "the voided order's detail is fetched again";
+    settle(hub);
+    [[maybe_unused]] QCoro::Task<> unchanged = hub.selectOrder(QStringLiteral("srv_2002"), std::nullopt, 2002);
+    EXPECT_FALSE(hub.state().isLoadingDetail) << "the unchanged order's detail comes from the cache";
 }
 
 TEST_F(OrdersHubTest, ADetailAnsweredAfterAnotherSelectionIsCachedButNotShown)

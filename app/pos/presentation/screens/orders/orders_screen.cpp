@@ -146,6 +146,9 @@ QWidget* OrdersScreen::_buildTopBar()
     connect(_search, &QLineEdit::textChanged, this,
             [clear](const QString& text) { clear->setVisible(!text.isEmpty()); });
     connect(_search, &QLineEdit::textEdited, this, &OrdersScreen::_onSearchChanged);
+    // A query from an earlier visit still filters the list: the field shows it,
+    // or an empty field would stand over a list that looks short of orders.
+    _search->setText(_orders.state().searchQuery);
     row->addWidget(_search);
     _refresh = iconButton(QStringLiteral("refresh"), QStringLiteral("Refresh Orders"),
                           QStringLiteral("ordersRefreshButton"), bar);

@@ -60,6 +60,14 @@ QCoro::Task<> OutboxActivityController::loadItems()
     if (!self) {
         co_return;
     }
+    // The service counts the queue only when a pass ends: work queued since is
+    // listed here, so its counts catch up for the subtitle, "Sync All Now" and
+    // the top bar's badge to agree with the rows shown.
+    OutboxSyncService& sync = _sync;
+    co_await sync.refreshCounts();
+    if (!self) {
+        co_return;
+    }
     OutboxActivityState next = state();
     if (loaded) {
         next.items = std::move(*loaded);

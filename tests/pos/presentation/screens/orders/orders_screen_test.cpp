@@ -164,6 +164,19 @@ TEST_F(OrdersScreenTest, TheSearchAppliesOnlyOnceTheTypingPauses)
     EXPECT_EQ(hub().state().searchQuery, QString::number(_second.orderId));
 }
 
+TEST_F(OrdersScreenTest, ALaterVisitShowsTheQueryItsListIsStillFilteredBy)
+{
+    const QString query = QString::number(_second.orderId);
+    type(find<QLineEdit>("ordersSearchField"), query);
+    _clock.advance(std::chrono::milliseconds(250));
+    ASSERT_EQ(shownOrders(), 1);
+
+    auto* later = static_cast<OrdersScreen*>(read(ordersScreenEntry).make(_container));
+    _navigator.push(new PageRoute(later));
+    EXPECT_EQ(later->findChild<QLineEdit*>(QStringLiteral("ordersSearchField"))->text(), query);
+    EXPECT_EQ(later->list().model()->rowCount(), 1);
+}
+
 TEST_F(OrdersScreenTest, TheLaterOfTwoQuickTapsIsTheDetailShown)
 {
     const auto held = _backend.holdNext(QStringLiteral("GET"), QStringLiteral("/orders/%1").arg(_first.orderId));

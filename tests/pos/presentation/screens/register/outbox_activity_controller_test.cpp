@@ -66,6 +66,25 @@ TEST_F(OutboxActivityControllerTest, AnEmptyOutboxLoadsAnEmptyListAndNothingToSy
     EXPECT_EQ(sheet->subtitle(), QStringLiteral("0 pending • 0 dead-letter"));
 }
 
+TEST_F(OutboxActivityControllerTest, OpeningTheSheetCountsWorkQueuedSinceTheLastPass)
+{
+    OutboxSyncService& sync = read(outboxSyncServiceProvider);
+    // The pass the service starts by itself has counted an empty queue.
+    ASSERT_TRUE(test::waitUntil(&sync, &NotifierBase::changed, [&sync] {
+        const OutboxSyncState& now = sync.state();
+        return !now.isSyncing && (now.lastSyncTime || now.lastError);
+    }));
+    sellOffline(QStringLiteral("pos_1741500000000_1"));
+    ASSERT_EQ(sync.state().pendingCount, 0) << "nothing has counted the sale yet";
+
+    const auto sheet = loadedSheet();
+
+    EXPECT_EQ(sheet->state().items.size(), 1);
+    EXPECT_EQ(sheet->subtitle(), QStringLiteral("1 pending • 0 dead-letter"));
+    EXPECT_TRUE(sheet->canSyncNow());
+    EXPECT_EQ(sync.state().pendingCount, 1) << "the top bar's badge counts it too";
+}
+
 TEST_F(OutboxActivityControllerTest, SyncAllNowSendsTheQueueAndShowsItSynced)
 {
     sellOffline(QStringLiteral("pos_1741500000000_1"));

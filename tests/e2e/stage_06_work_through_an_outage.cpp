@@ -1,0 +1,289 @@
+#include "capture_printers/escpos_reader.h"
+#include "e2e/counter_moves.h"
+#include "e2e/day.h"
+#include "e2e/seed_menu.h"
+#include "e2e/stages.h"
+
+#include "core/controls/kestro_badge.h"
+#include "support/qstring_printer.h"
+
+#include <QLabel>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace e2e {
+
+namespace {
+
+// Until the back end numbers them, the ledger knows the outage's sales by these.
+constexpr qint64 tableStandIn = -601;
+constexpr qint64 takeawayStandIn = -602;
+constexpr int takeawayRotis = 5;
+constexpr int takeawayLemonades = 2;
+constexpr double tableHandedOver = 1200;
+constexpr double takeawayHandedOver = 1100;
+constexpr double paidOut = 1000;
+
+std::string lines(const QStringList& printed)
+{
+    return printed.join(u'\n').toStdString();
+}
+
+// The printed lines of the first job `printer` finishes after its `before`th
+// that holds `text`: the dockets earlier sales printed on their own may come later.
+QStringList printedAfter(Day& day, test::CapturePrinter& printer, qsizetype before, const QString& text)
+{
+    QStringList found;
+    day.waitUntil(
+        [&printer, before, &text, &found] {
+            const QList<QByteArray> jobs = printer.jobs();
+            for (qsizetype job = before; job < jobs.size(); ++job) {
+                const QStringList printed = EscPosReader::read(jobs.at(job)).lines;
+                if (!printed.filter(text, Qt::CaseInsensitive).isEmpty()) {
+                    found = printed;
+                    return true;
+                }
+            }
+            return false;
+        },
+        QStringLiteral("a printout with %1 on the printer at port %2").arg(text).arg(printer.port()));
+    return found;
+}
+
+// The register's top bar says it is offline (with the work it has counted queued).
+void expectOfflineBadge(Day& day)
+{
+    static const QRegularExpression offline(QStringLiteral("^OFFLINE( \\(\\d+\\))?$"));
+    day.waitUntil([&day] { return offline.match(day.textOf(QStringLiteral("registerSyncBadge"))).hasMatch(); },
+                  QStringLiteral("the top bar to say it is offline"));
+}
+
+// Types the manager's PIN on a dialog that says it checks it on this register.
+void approveOffline(Day& day)
+{
+    day.waitFor(QStringLiteral("managerPinDialog"));
+    EXPECT_NE(day.find(QStringLiteral("managerPinOfflineNote")), nullptr)
+        << "the manager's PIN dialog does not say it is offline";
+    typeManagerPin(day, QString::fromLatin1(seed::managerPin));
+}
+
+// Settles the ticket, of `subtotal` before tax, by cash: the sale, under the
+// offline number the success stage gives it, in the ledger.
+Sale settleByCash(Day& day, qint64 standIn, double subtotal, double handedOver)
+{
+    Sale sale;
+    sale.orderId = standIn;
+    sale.subtotal = subtotal;
+    sale.tax = DayLedger::taxOn(subtotal, seed::cashTaxRate);
+    sale.tendered = handedOver;
+    day.tap(QStringLiteral("cartSettle"));
+    day.waitFor(QStringLiteral("checkoutStage"));
+    day.tap(QStringLiteral("tenderCashTab"));
+    EXPECT_EQ(day.textOf(QStringLiteral("checkoutTotalPayable")), seed::rupees(sale.total()));
+    tenderCash(day, sale.tendered);
+    day.tap(QStringLiteral("settleButton"));
+    day.waitFor(QStringLiteral("checkoutSuccessStage"));
+    EXPECT_EQ(day.textOf(QStringLiteral("changeDueAmount")), seed::rupees(sale.change()));
+    const QString number = shownOrderNumber(day, QStringLiteral("successHeadline"));
+    EXPECT_TRUE(number.startsWith(QStringLiteral("#OFFLINE-"))) << number.toStdString();
+    const EscPosReader::PrintedJob receipt = EscPosReader::read(day.nextPrintout(day.cashierPrinter()));
+    EXPECT_TRUE(receipt.kicksDrawer()) << "a cash sale opens the drawer";
+    const QStringList total = receipt.lines.filter(QStringLiteral("TOTAL DUE:"));
+    EXPECT_TRUE(total.size() == 1 && total.first().endsWith(seed::rupees(sale.total()))) << lines(receipt.lines);
+    EXPECT_FALSE(receipt.lines.filter(number.mid(1)).isEmpty())
+        << "the receipt does not carry the offline number " << number.toStdString() << "\n"
+        << lines(receipt.lines);
+    day.tap(QStringLiteral("startNewOrderButton"));
+    sale.label = number;
+    day.ledger().recordSale(sale);
+    return sale;
+}
+
+// Table 9 fired to the kitchen and settled by cash, with the back end away.
+Sale fireAndSettleATable(Day& day)
+{
+    day.tap(QStringLiteral("orderType_dinein"));
+    day.tap(QStringLiteral("cartTableChip"));
+    day.type(QStringLiteral("tableNumberField"), QStringLiteral("9"));
+    day.tap(QStringLiteral("tableNumberSave"));
+    ringUpWithOptions(day, QStringLiteral("Seekh Kebab (4 pcs)"), {});
+    day.tapTile(QStringLiteral("Roti"));
+    day.tapTile(QStringLiteral("Roti"));
+    const qsizetype dockets = day.kitchenPrinter().jobs().size();
+    EXPECT_EQ(fireRound(day), 1);
+    const QString kitchenNumber = shownOrderNumber(day, QStringLiteral("kitchenSuccessTitle"));
+    EXPECT_TRUE(kitchenNumber.startsWith(QStringLiteral("#OFFLINE"))) << kitchenNumber.toStdString();
+    const QStringList docket = printedAfter(day, day.kitchenPrinter(), dockets, QStringLiteral("Seekh Kebab"));
+    for (const char* printed : {"Round: #1", "Seekh Kebab", "Roti"}) {
+        EXPECT_EQ(docket.filter(QString::fromLatin1(printed), Qt::CaseInsensitive).size(), 1) << printed << "\n"
+                                                                                              << lines(docket);
+    }
+    day.tap(QStringLiteral("startNewOrderButton"));
+
+    // The only order the back end has not numbered yet.
+    recallToRegister(day, QStringLiteral("offline"), kitchenNumber);
+    return settleByCash(day, tableStandIn, seed::seekhKebab + 2 * seed::roti, tableHandedOver);
+}
+
+Sale sellATakeaway(Day& day)
+{
+    day.tap(QStringLiteral("orderType_pickup"));
+    for (int roti = 0; roti < takeawayRotis; ++roti) {
+        day.tapTile(QStringLiteral("Roti"));
+    }
+    for (int lemonade = 0; lemonade < takeawayLemonades; ++lemonade) {
+        day.tapTile(QStringLiteral("Mint Lemonade"));
+    }
+    return settleByCash(day, takeawayStandIn, takeawayRotis * seed::roti + takeawayLemonades * seed::mintLemonade,
+                        takeawayHandedOver);
+}
+
+// Back to the register from the hub, which shows no failure.
+void leaveOrdersHubUnfailed(Day& day)
+{
+    EXPECT_EQ(day.find(QStringLiteral("ordersErrorStrip")), nullptr)
+        << day.textOf(QStringLiteral("ordersErrorStrip")).toStdString();
+    leaveOrdersHub(day);
+}
+
+void voidWithManagersPin(Day& day, const Sale& sale)
+{
+    openInOrdersHub(day, sale.label.mid(1), sale.label);
+    day.tap(QStringLiteral("orderActionVoid"));
+    day.waitFor(QStringLiteral("voidOrderDialog"));
+    day.tap(QStringLiteral("voidConfirmButton"));
+    approveOffline(day);
+    day.waitUntilGone(QStringLiteral("voidOrderDialog"));
+    day.waitUntil([&day] { return day.textOf(QStringLiteral("orderDetailStatus")) == QStringLiteral("VOIDED"); },
+                  QStringLiteral("the order to show it is voided"));
+    day.ledger().recordVoid(sale.orderId);
+    leaveOrdersHubUnfailed(day);
+}
+
+// One of the table's two rotis back, with its share of the tax.
+void refundARoti(Day& day, const Sale& sale)
+{
+    const double refund = DayLedger::round2(seed::roti * (1 + seed::cashTaxRate / 100));
+    openInOrdersHub(day, sale.label.mid(1), sale.label);
+    day.tap(QStringLiteral("orderActionRefund"));
+    day.waitFor(QStringLiteral("refundOrderDialog"));
+    day.tap(QStringLiteral("refundPlus_1")); // the kebab is line 0, the rotis line 1
+    day.waitUntil([&day, refund] { return day.textOf(QStringLiteral("refundTotal")) == seed::rupees(refund); },
+                  QStringLiteral("the refund to come to ") + seed::rupees(refund));
+    day.tap(QStringLiteral("refundConfirmButton"));
+    approveOffline(day);
+    day.waitUntilGone(QStringLiteral("refundOrderDialog"));
+    day.ledger().recordRefund(sale.orderId, refund, Tender::cash);
+    const QStringList receipt = EscPosReader::read(day.nextPrintout(day.cashierPrinter())).lines;
+    EXPECT_FALSE(receipt.filter(QStringLiteral("Roti")).isEmpty()) << lines(receipt);
+    leaveOrdersHubUnfailed(day);
+}
+
+void dropCash(Day& day)
+{
+    const QString notes = QStringLiteral("Safe drop before the rush");
+    day.tap(QStringLiteral("registerTillChip"));
+    day.waitFor(QStringLiteral("shiftControlCenterSheet"));
+    day.tap(QStringLiteral("tillOperation1"));
+    day.waitFor(QStringLiteral("cashDropDialog"));
+    day.tap(QStringLiteral("paidOutButton"));
+    day.type(QStringLiteral("cashDropAmountField"), QString::number(paidOut));
+    day.type(QStringLiteral("cashDropNotesField"), notes);
+    day.tap(QStringLiteral("cashDropSubmitButton"));
+    approveOffline(day);
+    const QStringList voucher = EscPosReader::read(day.nextPrintout(day.cashierPrinter())).lines;
+    EXPECT_EQ(voucher.filter(notes).size(), 1) << lines(voucher);
+    day.waitUntilGone(QStringLiteral("shiftControlCenterSheet"));
+    day.ledger().recordDrop(paidOut);
+}
+
+// Every label of an outbox row, its status badge's text included.
+QString rowText(const QWidget& row)
+{
+    QStringList texts;
+    const QList<QLabel*> labels = row.findChildren<QLabel*>();
+    for (const QLabel* label : labels) {
+        texts.append(label->text());
+    }
+    // App's badge class is App's own copy: known by its name (as the day knows it).
+    const auto* status = row.findChild<const QWidget*>(QStringLiteral("outboxStatus"));
+    if (status != nullptr && qstrcmp(status->metaObject()->className(), "KestroBadge") == 0) {
+        texts.append(static_cast<const KestroBadge*>(status)->text());
+    }
+    return texts.join(QStringLiteral(" | "));
+}
+
+// The texts of the rows the outbox sheet lists.
+QStringList listedRows(const QWidget& sheet)
+{
+    QStringList rows;
+    const QList<QWidget*> tiles = sheet.findChildren<QWidget*>(QRegularExpression(QStringLiteral("^outboxRow_")));
+    for (const QWidget* tile : tiles) {
+        if (tile->isVisible()) {
+            rows.append(rowText(*tile));
+        }
+    }
+    return rows;
+}
+
+// Closes the dialog `content` shows on as a cashier does: a tap on the dimmed
+// screen around it.
+void tapBesideTheDialog(Day& day, QWidget& content)
+{
+    QWidget* route = &content;
+    while (route != nullptr && qstrcmp(route->metaObject()->className(), "DialogRoute") != 0) {
+        route = route->parentWidget();
+    }
+    if (route == nullptr) {
+        throw StageFailure(content.objectName().toStdString() + " shows in no dialog");
+    }
+    day.tapWidget(route, QPoint(4, 4));
+}
+
+// The queue as the top bar's sheet lists it.
+void expectQueuedWork(Day& day, const Sale& table, const Sale& takeaway)
+{
+    day.tap(QStringLiteral("registerSyncBadge"));
+    QWidget* sheet = day.waitFor(QStringLiteral("outboxActivitySheet"));
+    day.waitUntil([sheet] { return !listedRows(*sheet).isEmpty(); }, QStringLiteral("the outbox sheet to list work"));
+    const QString listed = listedRows(*sheet).join(u'\n');
+    for (const QString& work : {seed::rupees(table.total()), seed::rupees(takeaway.total()), QStringLiteral("Refund"),
+                                QStringLiteral("Cash Drop")}) {
+        EXPECT_TRUE(listed.contains(work)) << work.toStdString() << " is not listed:\n" << listed.toStdString();
+    }
+    EXPECT_FALSE(listed.contains(QStringLiteral("Dead Letter"))) << listed.toStdString();
+    // The sheet's count and the top bar's agree with the rows waiting.
+    const qsizetype waiting =
+        listedRows(*sheet).filter(QRegularExpression(QStringLiteral("\\| (Pending|Retry \\d+)$"))).size();
+    EXPECT_GE(waiting, 4) << listed.toStdString();
+    day.waitUntil(
+        [&day, waiting] {
+            return day.textOf(QStringLiteral("outboxSubtitle"))
+                == QStringLiteral("%1 pending • 0 dead-letter").arg(waiting)
+                && day.textOf(QStringLiteral("registerSyncBadge")) == QStringLiteral("OFFLINE (%1)").arg(waiting);
+        },
+        QStringLiteral("the sheet and the top bar to count the %1 pieces of work waiting").arg(waiting));
+    day.screenshot(QStringLiteral("stage-06-outbox.png"));
+    tapBesideTheDialog(day, *sheet);
+    day.waitUntilGone(QStringLiteral("outboxActivitySheet"));
+}
+
+} // namespace
+
+void workThroughAnOutage(Day& day)
+{
+    day.backend().stopListening();
+    day.setLinkUp(false);
+    expectOfflineBadge(day);
+
+    const Sale table = fireAndSettleATable(day);
+    const Sale takeaway = sellATakeaway(day);
+    voidWithManagersPin(day, takeaway);
+    refundARoti(day, table);
+    dropCash(day);
+    expectOfflineBadge(day);
+    expectQueuedWork(day, table, takeaway);
+}
+
+} // namespace e2e
