@@ -1,5 +1,6 @@
 #include "dev_backend/backend_server.h"
 
+#include "dev_backend/quick_ack_tcp_server.h"
 #include "dev_backend/replies.h"
 #include "dev_backend/route_pattern.h"
 
@@ -72,11 +73,14 @@ quint16 BackendServer::listenOnLoopback(const QHostAddress& address, quint16 por
     if (address.protocol() != QAbstractSocket::IPv4Protocol || !address.isLoopback()) {
         throw std::runtime_error("the back end listens on 127.0.0.0/8 only");
     }
-    _port = listen(address, port);
-    if (_port == 0) {
+    auto* server = new QuickAckTcpServer(this);
+    if (!server->listen(address, port)) {
+        delete server;
         throw std::runtime_error("the back end could not listen on " + address.toString().toStdString() + ":"
                                  + std::to_string(port));
     }
+    bind(server);
+    _port = server->serverPort();
     _address = address;
     return _port;
 }
