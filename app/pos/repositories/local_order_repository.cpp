@@ -443,8 +443,9 @@ QCoro::Task<> LocalOrderRepository::applyBatchOutcomes(QList<OrderBatchOutcome> 
                 }
             }
             OutboxRows::patchPendingRefunds(database, accepted);
+            const QString markTime = OutboxRows::markTime();
             for (const OrderBatchOutcome& outcome : outcomes) {
-                OutboxRows::markStatus(database, outcome.clientUuid, outcome.status, outcome.errorMessage);
+                OutboxRows::markStatus(database, outcome.clientUuid, outcome.status, outcome.errorMessage, markTime);
             }
         });
     };
