@@ -160,16 +160,17 @@ bool BackendServer::handleRequest(const QHttpServerRequest& request, QTcpSocket*
     if (_printsRequests) {
         QTextStream(stdout) << recorded.method << ' ' << recorded.path << Qt::endl;
     }
-    const ScriptedReply reply = _replyFor(recorded);
+    // Moved, not copied, on its way out: the answer to a batch of orders is large.
+    ScriptedReply reply = _replyFor(recorded);
     const std::shared_ptr<ReplyHold> hold = _takeHold(recorded);
     _requests.append(recorded);
     emit requestRecorded(recorded);
     if (hold) {
-        hold->hold(socket, [socket, reply]() { _send(socket, reply); });
+        hold->hold(socket, [socket, reply = std::move(reply)]() { _send(socket, reply); });
     } else if (reply.isHeld) {
-        _heldReplies.push_back({socket, reply});
+        _heldReplies.push_back({socket, std::move(reply)});
     } else {
-        _answerLater(socket, reply);
+        _answerLater(socket, std::move(reply));
     }
     return true;
 }
@@ -186,9 +187,10 @@ void BackendServer::releaseHeldReplies()
 // Answered from the event loop, never inside the server's read handler: the
 // server owns the socket until that call returns. With the socket as context,
 // a peer that gives up during a delay cancels the answer.
-void BackendServer::_answerLater(QTcpSocket* socket, const ScriptedReply& reply)
+void BackendServer::_answerLater(QTcpSocket* socket, ScriptedReply reply)
 {
-    QTimer::singleShot(reply.delayMs, socket, [socket, reply]() { _send(socket, reply); });
+    const int delayMs = reply.delayMs;
+    QTimer::singleShot(delayMs, socket, [socket, reply = std::move(reply)]() { _send(socket, reply); });
 }
 
 void BackendServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket)
