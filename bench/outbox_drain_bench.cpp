@@ -12,6 +12,7 @@
 #include "core/storage/preferences_store.h"
 #include "core/utils/clock.h"
 #include "dev_backend/backend_server.h"
+#include "dev_backend/quick_ack_tcp_server.h"
 #include "engine/messenger.h"
 #include "pos/providers/connectivity_provider.h"
 #include "pos/repositories/local_customer_repository.h"
@@ -79,7 +80,8 @@ Json salePayload(const QString& clientUuid)
 }
 
 // An HTTP/1.1 server on loopback that reads each request and answers 200 with
-// an empty result list, nothing else: the network's share of a drain.
+// an empty result list, nothing else: the network's share of a drain. It
+// acknowledges at once, as the development back end does.
 class AnsweringServer {
 public:
     AnsweringServer()
@@ -126,7 +128,7 @@ private:
         }
     }
 
-    QTcpServer _server;
+    dev_backend::QuickAckTcpServer _server;
 };
 
 // A server on loopback in a thread of its own, as it would be in a process of

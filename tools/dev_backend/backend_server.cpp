@@ -1,5 +1,6 @@
 #include "dev_backend/backend_server.h"
 
+#include "dev_backend/quick_ack_tcp_server.h"
 #include "dev_backend/replies.h"
 #include "dev_backend/route_pattern.h"
 
@@ -73,11 +74,14 @@ quint16 BackendServer::listenOnLoopback(const QHostAddress& address, quint16 por
     if (address.protocol() != QAbstractSocket::IPv4Protocol || !address.isLoopback()) {
         throw std::runtime_error("the back end listens on 127.0.0.0/8 only");
     }
-    _port = listen(address, port);
-    if (_port == 0) {
+    auto* server = new QuickAckTcpServer(this);
+    if (!server->listen(address, port)) {
+        delete server;
         throw std::runtime_error("the back end could not listen on " + address.toString().toStdString() + ":"
                                  + std::to_string(port));
     }
+    bind(server);
+    _port = server->serverPort();
     _address = address;
     return _port;
 }
@@ -194,16 +198,17 @@ bool BackendServer::handleRequest(const QHttpServerRequest& request, QTcpSocket*
     if (_printsRequests) {
         QTextStream(stdout) << recorded.method << ' ' << recorded.path << Qt::endl;
     }
-    const ScriptedReply reply = _replyFor(recorded);
+    // Moved, not copied, on its way out: the answer to a batch of orders is large.
+    ScriptedReply reply = _replyFor(recorded);
     const std::shared_ptr<ReplyHold> hold = _takeHold(recorded);
     _requests.append(recorded);
     emit requestRecorded(recorded);
     if (hold) {
-        hold->hold(socket, [socket, reply]() { _send(socket, reply); });
+        hold->hold(socket, [socket, reply = std::move(reply)]() { _send(socket, reply); });
     } else if (reply.isHeld) {
-        _heldReplies.push_back({socket, reply});
+        _heldReplies.push_back({socket, std::move(reply)});
     } else {
-        _answerLater(socket, reply);
+        _answerLater(socket, std::move(reply));
     }
     return true;
 }
@@ -220,9 +225,10 @@ void BackendServer::releaseHeldReplies()
 // Answered from the event loop, never inside the server's read handler: the
 // server owns the socket until that call returns. With the socket as context,
 // a peer that gives up during a delay cancels the answer.
-void BackendServer::_answerLater(QTcpSocket* socket, const ScriptedReply& reply)
+void BackendServer::_answerLater(QTcpSocket* socket, ScriptedReply reply)
 {
-    QTimer::singleShot(reply.delayMs, socket, [socket, reply]() { _send(socket, reply); });
+    const int delayMs = reply.delayMs;
+    QTimer::singleShot(delayMs, socket, [socket, reply = std::move(reply)]() { _send(socket, reply); });
 }
 
 void BackendServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket)

@@ -101,7 +101,7 @@ private:
     std::optional<ScriptedReply> _standingReply(const QString& method, const QString& path) const;
     std::shared_ptr<ReplyHold> _takeHold(const RecordedRequest& request);
     static void _send(QTcpSocket* socket, const ScriptedReply& reply);
-    static void _answerLater(QTcpSocket* socket, const ScriptedReply& reply);
+    static void _answerLater(QTcpSocket* socket, ScriptedReply reply);
 
     QHostAddress _address;
     quint16 _port = 0;

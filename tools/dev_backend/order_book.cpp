@@ -54,6 +54,14 @@ Json member(const Json& object, const char* key)
     return object.is_object() && found != object.end() ? *found : Json();
 }
 
+// As member, without a copy: the value lives as long as `object` does.
+const Json& memberRef(const Json& object, const char* key)
+{
+    static const Json missing;
+    const auto found = object.is_object() ? object.find(key) : object.end();
+    return object.is_object() && found != object.end() ? *found : missing;
+}
+
 QString nowText()
 {
     const QDateTime now = QDateTime::currentDateTime();
@@ -207,7 +215,10 @@ ScriptedReply OrderBook::create(const RecordedRequest& request)
         if (const Json* known = _findByClientUuid(clientUuid)) {
             return replies::success(orderReply(*known));
         }
-        return _createNew(body);
+        if (std::optional<ScriptedReply> refusal = _addNew(body)) {
+            return *refusal;
+        }
+        return replies::success(orderReply(_orders.back()));
     });
 }
 
@@ -351,9 +362,9 @@ Json* OrderBook::_findByClientUuid(const QString& clientUuid)
     return found == _orders.end() ? nullptr : &*found;
 }
 
-ScriptedReply OrderBook::_createNew(const Json& body)
+std::optional<ScriptedReply> OrderBook::_addNew(const Json& body)
 {
-    const Json cart = member(body, "cart");
+    const Json& cart = memberRef(body, "cart");
     if (!cart.is_array() || cart.empty()) {
         return replies::failure(422, "ORDER_REJECTED", "The order has no items.");
     }
@@ -366,7 +377,7 @@ ScriptedReply OrderBook::_createNew(const Json& body)
         items.push_back(
             _storedLine(line, isFired ? batchId : std::nullopt, isFired ? std::optional<qint64>(1) : std::nullopt));
     }
-    const Json customer = member(body, "customer");
+    const Json& customer = memberRef(body, "customer");
     const QString tender = text(body, "payment_method");
     Json order{{"order_id", _nextOrderId++},
                {"client_uuid", member(body, "client_uuid")},
@@ -380,9 +391,9 @@ ScriptedReply OrderBook::_createNew(const Json& body)
                {"created_at", nowText().toStdString()},
                {"refunded_amount", 0.0},
                {"items", items}};
-    _reprice(order, member(body, "coupon"), member(body, "manual_discount"));
-    _orders.push_back(order);
-    return replies::success(orderReply(order));
+    _reprice(order, memberRef(body, "coupon"), memberRef(body, "manual_discount"));
+    _orders.push_back(std::move(order));
+    return std::nullopt;
 }
 
 ScriptedReply OrderBook::_settleKnown(Json& order, const Json& body)

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace dev_backend {
@@ -42,7 +43,9 @@ private:
     Json* _find(const QString& id);
     Json* _findByClientUuid(const QString& clientUuid);
 
-    ScriptedReply _createNew(const Json& body);
+    // Adds the order `body` describes as the last of `_orders`; the refusal
+    // when it cannot be taken.
+    std::optional<ScriptedReply> _addNew(const Json& body);
     ScriptedReply _settleKnown(Json& order, const Json& body);
     ScriptedReply _fireKnown(Json& order, const Json& body);
     ScriptedReply _refundKnown(Json& order, const Json& body);

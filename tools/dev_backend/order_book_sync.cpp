@@ -3,6 +3,8 @@
 
 #include "dev_backend/replies.h"
 
+#include "core/utils/json_parse.h"
+
 namespace dev_backend {
 
 namespace {
@@ -11,6 +13,17 @@ QString clientUuidOf(const Json& order)
 {
     const auto found = order.find("client_uuid");
     return found != order.end() && found->is_string() ? QString::fromStdString(found->get<std::string>()) : QString();
+}
+
+// The request body, or a discarded value when it is not JSON; a batch of
+// orders is large, so it is read the quick way.
+Json batchOf(const RecordedRequest& request)
+{
+    try {
+        return JsonParse::parse(request.body);
+    } catch (const Json::parse_error&) {
+        return Json(Json::value_t::discarded);
+    }
 }
 
 // The server's line ids by position, as the register matches them to its lines.
@@ -37,7 +50,7 @@ Json accepted(const Json& order, const char* status)
 
 ScriptedReply OrderBook::sync(const RecordedRequest& request)
 {
-    const Json body = Json::parse(request.body.cbegin(), request.body.cend(), nullptr, false);
+    const Json body = batchOf(request);
     const auto orders = body.is_object() ? body.find("orders") : body.end();
     if (!body.is_object() || orders == body.end() || !orders->is_array()) {
         return replies::failure(422, "VALIDATION_ERROR", "The batch needs a list of orders.");
@@ -55,7 +68,7 @@ ScriptedReply OrderBook::sync(const RecordedRequest& request)
             results.push_back(_syncOne(order, byClientUuid));
         }
     }
-    return replies::success(Json{{"results", results}});
+    return replies::success(Json{{"results", std::move(results)}});
 }
 
 // An order voided before it reached us is recorded as voided.
@@ -68,11 +81,10 @@ Json OrderBook::_syncOne(const Json& order, QHash<QString, std::size_t>& byClien
     if (const auto known = byClientUuid.constFind(clientUuid); known != byClientUuid.constEnd()) {
         return accepted(_orders[*known], "duplicate");
     }
-    const ScriptedReply created = _createNew(order);
-    if (created.status < 200 || created.status > 299) {
+    if (const std::optional<ScriptedReply> refusal = _addNew(order)) {
         return Json{{"client_uuid", clientUuid.toStdString()},
                     {"status", "failed"},
-                    {"error", created.body.value("message", std::string("Sync failed"))}};
+                    {"error", refusal->body.value("message", std::string("Sync failed"))}};
     }
     byClientUuid.insert(clientUuid, _orders.size() - 1);
     Json& stored = _orders.back();

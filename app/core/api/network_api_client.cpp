@@ -3,6 +3,7 @@
 #include "core/api/api_exception.h"
 #include "core/api/api_interceptor.h"
 #include "core/api/request_deadline.h"
+#include "core/utils/json_parse.h"
 #include "core/utils/off_loop.h"
 #include "core/utils/while_alive.h"
 
@@ -38,7 +39,7 @@ Json decodeBody(const QByteArray& bytes, const QByteArray& contentType)
     if (bytes.trimmed().isEmpty()) {
         return nullptr;
     }
-    return Json::parse(bytes.constBegin(), bytes.constEnd());
+    return JsonParse::parse(bytes);
 }
 
 // Bodies and replies this large are written and read on a worker thread, so

@@ -6,6 +6,7 @@
 #include "core/storage/local_database_service.h"
 #include "core/storage/pin_sealer.h"
 #include "core/utils/clock.h"
+#include "core/utils/json_parse.h"
 #include "core/utils/json_read.h"
 #include "pos/repositories/server_order_merge.h"
 #include "pos/repositories/stored_order_lines.h"
@@ -120,7 +121,7 @@ Json withKeptKeys(Json payload, const QVariant& queuedText)
     }
     Json queued;
     try {
-        queued = Json::parse(queuedText.toString().toStdString());
+        queued = JsonParse::parse(queuedText.toString().toStdString());
     } catch (const Json::exception&) {
         qDebug().noquote() << QStringLiteral(
             "⚠️ [LocalOrderRepository]: Ignoring a queued payload that does not decode");
@@ -442,8 +443,9 @@ QCoro::Task<> LocalOrderRepository::applyBatchOutcomes(QList<OrderBatchOutcome> 
                 }
             }
             OutboxRows::patchPendingRefunds(database, accepted);
+            const QString markTime = OutboxRows::markTime();
             for (const OrderBatchOutcome& outcome : outcomes) {
-                OutboxRows::markStatus(database, outcome.clientUuid, outcome.status, outcome.errorMessage);
+                OutboxRows::markStatus(database, outcome.clientUuid, outcome.status, outcome.errorMessage, markTime);
             }
         });
     };

@@ -4,9 +4,11 @@
 #include "core/storage/db.h"
 #include "core/utils/json.h"
 #include "pos/repositories/local_order_model.h"
+#include "pos/repositories/local_shift_repository.h"
 #include "pos/repositories/order_pricing.h"
 #include "pos/repositories/saved_order.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
@@ -52,8 +54,24 @@ struct CheckoutDraft {
     TillEffects till;
 };
 
-// What storing a checkout wrote: the row as numbered, and what it replaced.
+// What a checkout reads before it prices and writes.
+struct CheckoutBasis {
+    double taxRate = 0;
+    std::optional<LocalOrderModel> stored; // the order the checkout continues
+    std::optional<ShiftRows::ActiveKeys> openShift;
+};
+
+// What a checkout takes from the event loop's side: the time it happens at and
+// the terminal's number.
+struct CheckoutMoment {
+    QDateTime now;
+    QString nowText; // local time, as rows store it
+    qint64 terminalNumber = 1;
+};
+
+// What storing a checkout wrote: the draft with its row as numbered, and what
+// the row replaced.
 struct StoredCheckout {
-    LocalOrderModel row;
+    CheckoutDraft draft;
     SavedOrder saved;
 };

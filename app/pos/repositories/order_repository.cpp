@@ -38,13 +38,6 @@ struct CustomerIdentity {
     std::optional<QString> phone;
 };
 
-// What a checkout reads before it prices and writes, read in one job.
-struct CheckoutBasis {
-    double taxRate = 0;
-    std::optional<LocalOrderModel> stored; // the order the checkout continues
-    std::optional<ShiftRows::ActiveKeys> openShift;
-};
-
 // A sale continues the order stored under its key; a settlement the order
 // with the back end's id, else the one under its key.
 CheckoutBasis readCheckoutBasis(Db& database, const QString& paymentMethod, const QString& clientUuid,
@@ -243,22 +236,19 @@ OrderRepository::OrderRepository(ApiClient& api, const TerminalConfigService& co
 
 QCoro::Task<CheckoutResult> OrderRepository::submitOrder(CreateOrderPayload payload)
 {
-    co_return co_await _checkout(co_await _draft(std::move(payload), std::nullopt));
+    co_return co_await _checkout(std::move(payload), std::nullopt);
 }
 
 QCoro::Task<CheckoutResult> OrderRepository::settleOrder(qint64 orderId, CreateOrderPayload payload)
 {
-    co_return co_await _checkout(co_await _draft(std::move(payload), orderId));
+    co_return co_await _checkout(std::move(payload), orderId);
 }
 
-// Prices the request, finds the order it continues and builds what is written
-// and sent, in that order; nothing is written here.
-QCoro::Task<CheckoutDraft> OrderRepository::_draft(CreateOrderPayload request, std::optional<qint64> settledOrderId)
+// Prices the request against the order it continues and builds what is
+// written and sent, in that order; nothing is written here.
+CheckoutDraft OrderRepository::_draft(CreateOrderPayload request, std::optional<qint64> settledOrderId,
+                                      const CheckoutBasis& basis, const CheckoutMoment& moment)
 {
-    auto read = [paymentMethod = request.paymentMethod, clientUuid = request.clientUuid, settledOrderId](Db& database) {
-        return readCheckoutBasis(database, paymentMethod, clientUuid, settledOrderId);
-    };
-    const CheckoutBasis basis = co_await _database.run(std::move(read));
     CheckoutDraft draft;
     draft.price = OrderPricing::priceRequest(request.cart, request.coupon, request.manualDiscount, basis.taxRate);
     const std::optional<LocalOrderModel>& stored = basis.stored;
@@ -273,30 +263,30 @@ QCoro::Task<CheckoutDraft> OrderRepository::_draft(CreateOrderPayload request, s
         customer = withStoredCustomer(std::move(customer), *stored);
     }
     draft.request = std::move(request);
-    draft.row = _checkoutRow(draft, stored, settledOrderId, shift);
+    draft.row = _checkoutRow(draft, stored, settledOrderId, shift, moment);
     draft.drawsDailySeq = !stored;
     setCustomer(draft.row, customer);
     draft.till = checkoutTill(draft, customer, isSettlement);
     draft.isShiftLocalOnly = shift.isLocalOnly;
-    _setOutboxWork(draft, shift, settledOrderId);
-    co_return draft;
+    _setOutboxWork(draft, shift, settledOrderId, moment);
+    return draft;
 }
 
 // The outbox row and the call: a creation under the order's own key, a
 // settlement under a key of its own, each press of "Settle" a new one.
 void OrderRepository::_setOutboxWork(CheckoutDraft& draft, const OrderShift& shift,
-                                     std::optional<qint64> settledOrderId) const
+                                     std::optional<qint64> settledOrderId, const CheckoutMoment& moment)
 {
     if (!settledOrderId) {
         draft.actionType = OutboxActions::orderCreate;
         draft.outboxClientUuid = draft.row.clientUuid;
-        draft.outboxPayload = creationPayload(draft, shift, _clock.now());
+        draft.outboxPayload = creationPayload(draft, shift, moment.now);
         draft.path = QStringLiteral("/orders");
         draft.body = draft.request.toJson();
         return;
     }
     draft.actionType = OutboxActions::orderCheckout;
-    draft.outboxClientUuid = QStringLiteral("settle_%1_%2").arg(*settledOrderId).arg(_clock.now().toMSecsSinceEpoch());
+    draft.outboxClientUuid = QStringLiteral("settle_%1_%2").arg(*settledOrderId).arg(moment.now.toMSecsSinceEpoch());
     draft.outboxPayload = checkoutPayload(draft, *settledOrderId, shift);
     draft.path = ApiEndpoints::orderSettle(*settledOrderId);
     draft.body = draft.outboxPayload;
@@ -306,10 +296,11 @@ void OrderRepository::_setOutboxWork(CheckoutDraft& draft, const OrderShift& shi
 // Without a stored row the row takes the day's next number, and with it its
 // offline display number, when it is written.
 LocalOrderModel OrderRepository::_checkoutRow(const CheckoutDraft& draft, const std::optional<LocalOrderModel>& stored,
-                                              std::optional<qint64> settledOrderId, const OrderShift& shift) const
+                                              std::optional<qint64> settledOrderId, const OrderShift& shift,
+                                              const CheckoutMoment& moment)
 {
     const CreateOrderPayload& request = draft.request;
-    const QString now = _now();
+    const QString& now = moment.nowText;
     LocalOrderModel row;
     row.clientUuid = stored ? stored->clientUuid : request.clientUuid;
     if (settledOrderId) {
@@ -323,7 +314,7 @@ LocalOrderModel OrderRepository::_checkoutRow(const CheckoutDraft& draft, const 
     } else if (settledOrderId) {
         row.displayOrderId = QStringLiteral("#%1").arg(*settledOrderId);
     } else if (stored) {
-        row.displayOrderId = OrderStatus::displayOrderNumber(0, _terminalNumber(), stored->dailySeq);
+        row.displayOrderId = OrderStatus::displayOrderNumber(0, moment.terminalNumber, stored->dailySeq);
     } else {
         row.displayOrderId.clear();
     }
@@ -370,10 +361,10 @@ OrderShift OrderRepository::_orderShift(std::optional<qint64> requestShiftId, st
 }
 
 // Writes first, then asks the back end.
-QCoro::Task<CheckoutResult> OrderRepository::_checkout(CheckoutDraft draft)
+QCoro::Task<CheckoutResult> OrderRepository::_checkout(CreateOrderPayload request, std::optional<qint64> settledOrderId)
 {
-    StoredCheckout stored = co_await _storeCheckout(draft);
-    draft.row = std::move(stored.row);
+    StoredCheckout stored = co_await _storeCheckout(std::move(request), settledOrderId);
+    const CheckoutDraft& draft = stored.draft;
     const SavedOrder& saved = stored.saved;
     if (draft.isShiftLocalOnly) {
         // The shift has no back-end id yet: the outbox sends the order once it has.
@@ -390,25 +381,31 @@ QCoro::Task<CheckoutResult> OrderRepository::_checkout(CheckoutDraft draft)
     co_return _offlineResult(draft);
 }
 
-// The order row (numbered for the day when it has no number yet), its outbox
-// row, the drawer and the customer's credit, in one transaction.
-QCoro::Task<StoredCheckout> OrderRepository::_storeCheckout(CheckoutDraft draft)
+// One job and one transaction per checkout: the reads it prices against, the
+// order row (numbered for the day when it has no number yet), its outbox row,
+// the drawer and the customer's credit.
+QCoro::Task<StoredCheckout> OrderRepository::_storeCheckout(CreateOrderPayload request,
+                                                            std::optional<qint64> settledOrderId)
 {
-    const QString now = _now();
-    const qint64 terminal = _terminalNumber();
+    const QDateTime now = _clock.now();
+    const CheckoutMoment moment{now, now.toLocalTime().toString(Qt::ISODateWithMs), _terminalNumber()};
     const PinSealer* sealer = &_pinSealer;
-    auto job = [draft, now, terminal, sealer](Db& database) {
+    auto job = [request = std::move(request), settledOrderId, moment, sealer](Db& database) {
         return database.transaction([&] {
-            StoredCheckout stored{draft.row, {}};
-            if (draft.drawsDailySeq) {
-                stored.row.dailySeq = OrderRows::nextDailySeq(database, now.left(dayLength));
-                if (stored.row.displayOrderId.isEmpty()) {
-                    stored.row.displayOrderId = OrderStatus::displayOrderNumber(0, terminal, stored.row.dailySeq);
+            const CheckoutBasis basis =
+                readCheckoutBasis(database, request.paymentMethod, request.clientUuid, settledOrderId);
+            StoredCheckout stored{_draft(request, settledOrderId, basis, moment), {}};
+            LocalOrderModel& row = stored.draft.row;
+            if (stored.draft.drawsDailySeq) {
+                row.dailySeq = OrderRows::nextDailySeq(database, moment.nowText.left(dayLength));
+                if (row.displayOrderId.isEmpty()) {
+                    row.displayOrderId = OrderStatus::displayOrderNumber(0, moment.terminalNumber, row.dailySeq);
                 }
             }
+            const CheckoutDraft& draft = stored.draft;
             const OutboxEntry queued{draft.actionType, draft.outboxClientUuid, draft.outboxPayload};
-            stored.saved = OrderRows::save(database, stored.row, queued, *sealer, now);
-            draft.till.apply(database, now);
+            stored.saved = OrderRows::save(database, row, queued, *sealer, moment.nowText);
+            draft.till.apply(database, moment.nowText);
             return stored;
         });
     };

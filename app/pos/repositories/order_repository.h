@@ -29,7 +29,9 @@ class LocalSettingsRepository;
 class LocalShiftRepository;
 class PinSealer;
 class TerminalConfigService;
+struct CheckoutBasis;
 struct CheckoutDraft;
+struct CheckoutMoment;
 struct OrderShift;
 struct OutboxEntry;
 struct RefundOutcome;
@@ -85,14 +87,18 @@ public:
 
 private:
     // Checkout (order creation and settlement).
-    QCoro::Task<CheckoutDraft> _draft(CreateOrderPayload request, std::optional<qint64> settledOrderId);
-    void _setOutboxWork(CheckoutDraft& draft, const OrderShift& shift, std::optional<qint64> settledOrderId) const;
-    LocalOrderModel _checkoutRow(const CheckoutDraft& draft, const std::optional<LocalOrderModel>& stored,
-                                 std::optional<qint64> settledOrderId, const OrderShift& shift) const;
+    QCoro::Task<CheckoutResult> _checkout(CreateOrderPayload request, std::optional<qint64> settledOrderId);
+    QCoro::Task<StoredCheckout> _storeCheckout(CreateOrderPayload request, std::optional<qint64> settledOrderId);
+    // Worker side: what the checkout writes and sends, from what it read.
+    static CheckoutDraft _draft(CreateOrderPayload request, std::optional<qint64> settledOrderId,
+                                const CheckoutBasis& basis, const CheckoutMoment& moment);
+    static void _setOutboxWork(CheckoutDraft& draft, const OrderShift& shift, std::optional<qint64> settledOrderId,
+                               const CheckoutMoment& moment);
+    static LocalOrderModel _checkoutRow(const CheckoutDraft& draft, const std::optional<LocalOrderModel>& stored,
+                                        std::optional<qint64> settledOrderId, const OrderShift& shift,
+                                        const CheckoutMoment& moment);
     static OrderShift _orderShift(std::optional<qint64> requestShiftId, std::optional<qint64> storedShiftId,
                                   const std::optional<ShiftRows::ActiveKeys>& openShift);
-    QCoro::Task<CheckoutResult> _checkout(CheckoutDraft draft);
-    QCoro::Task<StoredCheckout> _storeCheckout(CheckoutDraft draft);
     QCoro::Task<CheckoutResult> _sendCheckout(const CheckoutDraft& draft);
     QCoro::Task<> _undoCheckout(SavedOrder saved, TillEffects till);
     CheckoutResult _offlineResult(const CheckoutDraft& draft) const;

@@ -1,5 +1,7 @@
 #include "pos/repositories/outbox_item.h"
 
+#include "core/utils/json_parse.h"
+
 #include <stdexcept>
 
 namespace {
@@ -54,7 +56,7 @@ Json OutboxItem::decodePayload(const QString& text, const QString& rowName)
     };
     Json payload;
     try {
-        payload = Json::parse(text.toStdString());
+        payload = JsonParse::parse(text.toStdString());
     } catch (const Json::parse_error& error) {
         throw fail(QStringLiteral("unreadable at byte %1").arg(error.byte));
     }

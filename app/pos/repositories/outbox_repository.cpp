@@ -61,12 +61,13 @@ const QString updatePayloadSql = QStringLiteral("UPDATE pos_outbox SET payload_j
 const QString updatePayloadByIdSql = QStringLiteral("UPDATE pos_outbox SET payload_json = ? WHERE id = ?");
 // Work still on its way to the back end names an order by its row key, by its
 // "srv_" key, by "order_id" in the payload or by "order_client_uuid". Payloads
-// are compact JSON, so a key and its value sit side by side. The id is found
-// with GLOB (any occurrence followed by a non-digit), the client key with
-// instr(): both are bound, and neither lets the key's own characters act as
-// wildcards.
+// are compact JSON, so a key and its value sit side by side. Only a payload
+// holding one of the two labels can name an order by them, so the others are
+// not read out of the database.
 const QString unconfirmedRowsSql =
-    QStringLiteral("SELECT client_uuid, payload_json FROM pos_outbox WHERE status IN (?, ?, ?)");
+    QStringLiteral("SELECT client_uuid, CASE WHEN instr(payload_json, '\"order_id\":') > 0 "
+                   "OR instr(payload_json, '\"order_client_uuid\":\"') > 0 THEN payload_json END AS payload_json "
+                   "FROM pos_outbox WHERE status IN (?, ?, ?)");
 const QVariantList unconfirmedStatuses{OutboxStatuses::pending, OutboxStatuses::syncing, OutboxStatuses::failed};
 
 // Unsent rows of the given action types; `%1` takes one "?" per type.
@@ -306,7 +307,12 @@ void OutboxRows::updatePayload(Db& database, const QString& clientUuid, const Js
 void OutboxRows::markStatus(Db& database, const QString& clientUuid, const QString& status,
                             const std::optional<QString>& errorMessage)
 {
-    const QString time = now();
+    markStatus(database, clientUuid, status, errorMessage, markTime());
+}
+
+void OutboxRows::markStatus(Db& database, const QString& clientUuid, const QString& status,
+                            const std::optional<QString>& errorMessage, const QString& time)
+{
     if (status == OutboxStatuses::synced) {
         database.exec(markSyncedSql, {status, time, time, clientUuid});
     } else if (status == OutboxStatuses::failed) {
@@ -328,10 +334,16 @@ QList<SqlRow> OutboxRows::queuedSettlements(Db& database)
     return database.query(settlementsSql, {OutboxActions::khataSettle, OutboxStatuses::canceled});
 }
 
+QString OutboxRows::markTime()
+{
+    return now();
+}
+
 void OutboxRows::markStatuses(Db& database, const QStringList& clientUuids, const QString& status)
 {
+    const QString time = markTime();
     for (const QString& clientUuid : clientUuids) {
-        markStatus(database, clientUuid, status);
+        markStatus(database, clientUuid, status, std::nullopt, time);
     }
 }
 

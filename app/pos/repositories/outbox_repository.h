@@ -45,6 +45,11 @@ public:
     // As OutboxRepository::markStatus.
     static void markStatus(Db& database, const QString& clientUuid, const QString& status,
                            const std::optional<QString>& errorMessage = std::nullopt);
+    // As markStatus, at `time` (from markTime): the marks of one job share it,
+    // as reading the clock for each of hundreds of rows costs more than the row.
+    static void markStatus(Db& database, const QString& clientUuid, const QString& status,
+                           const std::optional<QString>& errorMessage, const QString& time);
+    static QString markTime();
     // Withdraws the queued creation or settlement of an order the back end never saw.
     static void cancelOrderCreation(Db& database, const QString& orderClientUuid);
     // Settlements of house credit still to be sent or sent, not withdrawn,

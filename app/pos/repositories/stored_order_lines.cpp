@@ -1,5 +1,6 @@
 #include "pos/repositories/stored_order_lines.h"
 
+#include "core/utils/json_parse.h"
 #include "core/utils/json_read.h"
 
 #include <cmath>
@@ -120,7 +121,7 @@ namespace StoredOrderLines {
 
 Json decode(const QString& itemsJson)
 {
-    Json lines = Json::parse(itemsJson.toStdString());
+    Json lines = JsonParse::parse(itemsJson.toStdString());
     if (lines.is_null()) {
         return Json::array();
     }

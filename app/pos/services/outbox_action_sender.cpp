@@ -336,9 +336,9 @@ OutboxActionSender::OutboxActionSender(const QObject& owner, OutboxRepository& o
 QCoro::Task<> OutboxActionSender::processBatchOrders(QList<OutboxItem> rows)
 {
     QList<OutboxItem> batch;
-    for (const OutboxItem& row : rows) {
+    for (OutboxItem& row : rows) {
         if (!isServerOrder(row)) {
-            batch.append(row);
+            batch.append(std::move(row));
             continue;
         }
         logInfo(

@@ -248,20 +248,21 @@ QCoro::Task<OutboxItem> OutboxSyncService::_reread(OutboxItem row)
 }
 
 // One read of the waiting queue serves a whole tier of new orders (client keys
-// are unique); a row no longer waiting is read on its own.
+// are unique); a row no longer waiting is read on its own. The rows read are
+// moved, not copied: each holds its payload.
 QCoro::Task<QList<OutboxItem>> OutboxSyncService::_rereadAll(QList<OutboxItem> rows)
 {
-    const QList<OutboxItem> waiting = co_await whileAlive(this, _outbox.getPendingItems());
-    QHash<QString, const OutboxItem*> waitingByKey;
-    for (const OutboxItem& row : waiting) {
+    QList<OutboxItem> waiting = co_await whileAlive(this, _outbox.getPendingItems());
+    QHash<QString, OutboxItem*> waitingByKey;
+    for (OutboxItem& row : waiting) {
         waitingByKey.insert(row.clientUuid, &row);
     }
     QList<OutboxItem> current;
     current.reserve(rows.size());
     for (const OutboxItem& row : rows) {
-        const OutboxItem* found = waitingByKey.value(row.clientUuid, nullptr);
+        OutboxItem* found = waitingByKey.take(row.clientUuid);
         if (found != nullptr) {
-            current.append(*found);
+            current.append(std::move(*found));
         } else {
             current.append(co_await _reread(row));
         }
