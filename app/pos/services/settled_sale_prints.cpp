@@ -1,5 +1,6 @@
 #include "pos/services/settled_sale_prints.h"
 
+#include "core/models/cart_state.h"
 #include "core/utils/detached_task.h"
 #include "pos/providers/pos_settings_notifier.h"
 #include "pos/services/printer/dispatch/printer_order_dispatcher.h"
@@ -19,11 +20,10 @@ void logFailure(PrintOrderType type, const QString& why)
 }
 
 // One document: its failure is logged and never stops the next.
-QCoro::Task<> printOne(PrinterOrderDispatcher& dispatcher, CheckoutResult result, PrintOrderType type)
+QCoro::Task<> printOne(PrinterOrderDispatcher& dispatcher, CheckoutPrintJob job)
 {
+    const PrintOrderType type = job.type;
     try {
-        // Named first: a braced temporary inside a co_await is destroyed twice under GCC 12.
-        CheckoutPrintJob job{std::move(result), type};
         const PrintDispatchResult printed = co_await dispatcher.print(std::move(job));
         if (!printed.isSuccess()) {
             logFailure(type, printed.error().value_or(QStringLiteral("no printer answered")));
@@ -41,23 +41,37 @@ SettledSalePrints::SettledSalePrints(PrinterOrderDispatcher& dispatcher, const P
 {
 }
 
-void SettledSalePrints::start(const CheckoutResult& result)
+KitchenShare KitchenShare::of(const CartState& ticket)
 {
-    runDetached(print(result), source);
+    KitchenShare share;
+    share.hasRounds = ticket.hasFiredItems();
+    share.newLines = ticket.unsentItems();
+    const std::map<qint64, QList<CartItem>> rounds = ticket.firedRoundsGrouped();
+    if (!rounds.empty()) {
+        share.nextRound = rounds.rbegin()->first + 1;
+    }
+    return share;
 }
 
-QCoro::Task<> SettledSalePrints::print(CheckoutResult result)
+void SettledSalePrints::start(const CheckoutResult& result, const CartState& ticket)
+{
+    runDetached(print(result, KitchenShare::of(ticket)), source);
+}
+
+QCoro::Task<> SettledSalePrints::print(CheckoutResult result, KitchenShare kitchen)
 {
     // The settings of the moment the sale completed decide.
-    std::vector<PrintOrderType> documents;
+    std::vector<CheckoutPrintJob> jobs;
     if (_settings.state().autoPrintCustomerInvoice) {
-        documents.push_back(PrintOrderType::receipt);
+        jobs.push_back(CheckoutPrintJob{result, PrintOrderType::receipt});
     }
-    if (_settings.state().autoPrintKitchenDocket) {
-        documents.push_back(PrintOrderType::kitchenDocket);
+    if (_settings.state().autoPrintKitchenDocket && !kitchen.hasRounds) {
+        jobs.push_back(CheckoutPrintJob{result, PrintOrderType::kitchenDocket});
+    } else if (_settings.state().autoPrintKitchenDocket && !kitchen.newLines.isEmpty()) {
+        jobs.push_back(CheckoutPrintJob{result, PrintOrderType::kitchenDocket, kitchen.newLines, kitchen.nextRound});
     }
     PrinterOrderDispatcher& dispatcher = _dispatcher;
-    for (const PrintOrderType type : documents) {
-        co_await printOne(dispatcher, result, type);
+    for (CheckoutPrintJob& job : jobs) {
+        co_await printOne(dispatcher, std::move(job));
     }
 }

@@ -178,6 +178,20 @@ protected:
         }));
     }
 
+    // Whether selecting an order fetches its detail rather than taking it from
+    // the cache. A fast fetch can end before the selection returns, so every
+    // state on the way is watched.
+    static bool selectionFetches(OrdersNotifier& hub, const QString& key, const std::optional<QString>& clientUuid,
+                                 qint64 orderId)
+    {
+        bool fetched = false;
+        const QMetaObject::Connection watching = QObject::connect(
+            &hub, &NotifierBase::changed, [&hub, &fetched] { fetched = fetched || hub.state().isLoadingDetail; });
+        test::await(hub.selectOrder(key, clientUuid, orderId));
+        QObject::disconnect(watching);
+        return fetched;
+    }
+
     qsizetype listRequests() const { return _backend.requestsTo("GET", "/orders").size(); }
 };
 
@@ -232,14 +246,8 @@ TEST_F(OrdersHubTest, InvalidatingAnOrderForgetsItsDetailHeldUnderItsClientKey)
 
     test::await(hub.invalidateOrder(first.orderId));
     settle(hub);
-    // The fetch may end before the selection returns: watch for it on the way.
-    bool fetched = false;
-    const QMetaObject::Connection watching = QObject::connect(
-        &hub, &NotifierBase::changed, [&hub, &fetched] { fetched = fetched || hub.state().isLoadingDetail; });
-    test::await(hub.selectOrder(firstKey, firstKey, first.orderId));
-    QObject::disconnect(watching);
-
-    EXPECT_TRUE(fetched) << "the order's detail is fetched again, not taken from the cache";
+    EXPECT_TRUE(selectionFetches(hub, firstKey, firstKey, first.orderId))
+        << "the order's detail is fetched again, not taken from the cache";
 }
 
 // The queue's drain or another terminal changed an order whose detail the hub holds.
@@ -253,11 +261,10 @@ TEST_F(OrdersHubTest, AReloadThatListsAnOrderChangedForgetsItsCachedDetailOnly)
     serveServerOnlyOrders("voided");
     test::await(hub.refreshOrders());
     settle(hub);
-    [[maybe_unused]] QCoro::Task<> reselecting = hub.selectOrder(QStringLiteral("srv_2001"), std::nullopt, 2001);
-    EXPECT_TRUE(hub.state().isLoadingDetail) << "the voided order's detail is fetched again";
-    settle(hub);
-    [[maybe_unused]] QCoro::Task<> unchanged = hub.selectOrder(QStringLiteral("srv_2002"), std::nullopt, 2002);
-    EXPECT_FALSE(hub.state().isLoadingDetail) << "the unchanged order's detail comes from the cache";
+    EXPECT_TRUE(selectionFetches(hub, QStringLiteral("srv_2001"), std::nullopt, 2001))
+        << "the voided order's detail is fetched again";
+    EXPECT_FALSE(selectionFetches(hub, QStringLiteral("srv_2002"), std::nullopt, 2002))
+        << "the unchanged order's detail comes from the cache";
 }
 
 TEST_F(OrdersHubTest, ADetailAnsweredAfterAnotherSelectionIsCachedButNotShown)

@@ -43,7 +43,7 @@ void completeSale(CheckoutDrawerController::Services services, const CheckoutRes
                   const std::function<void(const CheckoutResult&)>& onComplete)
 {
     runDetached(services.ordersHub.refreshOrders(false), source);
-    services.prints.start(result);
+    services.prints.start(result, services.cart.state());
     if (stage && onComplete) {
         onComplete(result);
     } else if (!stage) {

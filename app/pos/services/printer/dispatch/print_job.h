@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/models/cart_item.h"
 #include "core/models/cash_drop_result.h"
 #include "core/models/checkout_result.h"
 #include "core/models/customer_khata_ledger_entry.h"
@@ -27,6 +28,10 @@ QString toString(PrintOrderType type);
 struct CheckoutPrintJob {
     const CheckoutResult result;
     const PrintOrderType type;
+    // A docket for part of the sale (a table whose earlier rounds the kitchen
+    // has already): these lines under this round. Empty: every line, round 1.
+    const QList<CartItem> kitchenLines = {};
+    const std::optional<qint64> kitchenRound = std::nullopt;
 };
 
 // A stored order's receipt, reprint, guest check, docket or duplicate docket.

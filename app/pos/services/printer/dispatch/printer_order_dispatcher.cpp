@@ -198,7 +198,9 @@ QCoro::Task<PrintDispatchResult> PrinterOrderDispatcher::_print(const CheckoutPr
 {
     if (job.type == PrintOrderType::kitchenDocket) {
         KitchenDispatch request;
+        request.cartItems = job.kitchenLines;
         request.checkoutResult = job.result;
+        request.roundNumber = job.kitchenRound;
         co_return co_await _kitchenOf(context, std::move(request), QStringLiteral("Kitchen Docket"));
     }
     const bool isReprint = job.type == PrintOrderType::reprintReceipt;

@@ -9,7 +9,9 @@
 #include "pos/providers/printer_dispatch_provider.h"
 #include "pos/providers/printer_topology_notifier.h"
 #include "pos/providers/seed_menu_items.h"
+#include "pos/providers/settled_sale_prints_provider.h"
 #include "pos/services/printer/dispatch/printing_fixture.h"
+#include "pos/services/settled_sale_prints.h"
 #include "support/await.h"
 #include "support/capture_printer.h"
 #include "support/loopback.h"
@@ -162,6 +164,36 @@ TEST_F(CheckoutStagesTest, ASettledSalePrintsItsReceiptThenItsDocketEvenWhenTheS
     EXPECT_LT(_cashier.connections().front().acceptedAt, _kitchen.connections().front().acceptedAt);
     EXPECT_TRUE(dockets.front().contains("[ 2x ]  GARLIC NAAN"));
     EXPECT_EQ(_newOrders, 1) << "a delay of 0 clears the stage at once";
+}
+
+// A table settled after its rounds: the kitchen gets only the lines it has not
+// had, as the round after the last; with nothing new it gets no docket at all.
+TEST_F(CheckoutStagesTest, ASettledTableSendsTheKitchenOnlyWhatItHasNotHad)
+{
+    servePrinters(_cashier.port());
+    add(test::karahi);
+    add(test::naan, 2);
+    const QList<CartItem> lines = read(cartProvider).state().items;
+    ASSERT_EQ(lines.size(), 2);
+    openCheckout(std::nullopt);
+    settleWithQuickAmount(2);
+    test::PrintingFixture::jobsOf(_cashier, 1);
+    test::PrintingFixture::jobsOf(_kitchen, 1);
+    const CheckoutResult sale = _completed.front();
+    const CartItem firedKarahi = lines.front().copyWith({.isFired = true, .orderBatchId = 7, .batchNumber = 1});
+    SettledSalePrints& prints = read(settledSalePrintsProvider);
+
+    const CartState withANewLine = CartState().copyWith({.items = QList<CartItem>{firedKarahi, lines.back()}});
+    test::await(prints.print(sale, KitchenShare::of(withANewLine)));
+    const QByteArray docket = test::PrintingFixture::jobsOf(_kitchen, 2).back();
+    EXPECT_TRUE(docket.contains("[ 2x ]  GARLIC NAAN"));
+    EXPECT_FALSE(docket.contains("CHICKEN KARAHI")) << "fired in round 1 already";
+    EXPECT_TRUE(docket.contains("#2"));
+
+    const CartState allFired = CartState().copyWith({.items = QList<CartItem>{firedKarahi}});
+    test::await(prints.print(sale, KitchenShare::of(allFired)));
+    test::PrintingFixture::jobsOf(_cashier, 3);
+    EXPECT_EQ(_kitchen.connections().size(), 2);
 }
 
 TEST_F(CheckoutStagesTest, TheSuccessStageShowsTheChangeAndPrintsTheInvoiceAgainWithANotice)
