@@ -39,18 +39,20 @@ void unlockWithTheCashiersPin(Day& day)
     day.waitFor(QStringLiteral("catalogTiles"));
 }
 
-// The seed's idle time back, so the rest of the day is not locked mid-step.
-void restoreTheIdleTime(Day& day)
+// The seed's idle time back, so the rest of the day is not locked mid-step;
+// the back end has it before the unlock, the register from the sync after it.
+void unlockAndRestoreTheIdleTime(Day& day)
 {
     day.backend().setAutoLockTimeout(seedIdleSeconds);
+    unlockWithTheCashiersPin(day);
     day.tap(QStringLiteral("registerSyncSettings"));
     day.waitUntil(
         [&day] {
-            const QWidget* notice = day.find(QStringLiteral("snackBarMessage"));
-            return notice != nullptr && day.textOf(QStringLiteral("snackBarMessage")) == syncDone;
+            return day.find(QStringLiteral("snackBarMessage")) != nullptr
+                && day.textOf(QStringLiteral("snackBarMessage")) == syncDone;
         },
         QStringLiteral("the settings' sync to end"));
-    // It may have locked once more before the new idle time arrived.
+    // It may have locked once more before the seed's idle time arrived.
     if (day.find(QStringLiteral("pinPadScreen")) != nullptr) {
         unlockWithTheCashiersPin(day);
     }
@@ -95,11 +97,9 @@ void lockTheIdleRegister(Day& day)
     typeStaffPin(day, QStringLiteral("0000"));
     day.waitFor(QStringLiteral("pinError"));
     EXPECT_NE(day.find(QStringLiteral("pinPadScreen")), nullptr) << "a wrong PIN leaves the register locked";
-    unlockWithTheCashiersPin(day);
+    unlockAndRestoreTheIdleTime(day);
     EXPECT_TRUE(day.textOf(QStringLiteral("registerStaffBadge")).contains(QStringLiteral("Bilal")))
         << day.textOf(QStringLiteral("registerStaffBadge")).toStdString();
-
-    restoreTheIdleTime(day);
     reportResidentMemory();
 }
 

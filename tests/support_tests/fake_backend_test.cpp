@@ -356,12 +356,14 @@ TEST_F(FakeBackendTest, AShiftsFiguresFollowItsOrdersUpToTheClose)
                                .at("data")
                                .at("shift")
                                .at("id");
-    const auto order = [this, shiftId](const char* tender) {
-        const QString body = QStringLiteral(R"({"client_uuid":"%1-%2","order_type":"takeaway","payment_method":"%1",)"
+    int orders = 0;
+    const auto order = [this, shiftId, &orders](const char* tender) {
+        const QString body = QStringLiteral(R"({"client_uuid":"%1-%3","order_type":"takeaway","payment_method":"%1",)"
                                             R"("shift_id":%2,"cart":[{"menu_id":302,"name":"Roti","price":40.0,)"
                                             R"("quantity":2}]})")
                                  .arg(QLatin1String(tender))
-                                 .arg(shiftId);
+                                 .arg(shiftId)
+                                 .arg(++orders);
         return call({.method = "POST", .path = "/orders", .body = body.toUtf8()}).json().at("data");
     };
     const double cash = order("cash").at("total");
