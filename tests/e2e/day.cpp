@@ -25,6 +25,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace e2e {
 
 namespace {
@@ -131,8 +133,21 @@ Day::Day()
         QStringList{QStringLiteral("--printer-port"), portMove(seedCashierPort, _cashierPrinter),
                     QStringLiteral("--printer-port"), portMove(seedKitchenPort, _kitchenPrinter),
                     QStringLiteral("--printer-port"), portMove(seedBarPort, _barPrinter)});
-    _folder.setPreferences(Json{{"pos_server_url", _backend->apiBaseUrl().toStdString()}});
+    _apiBaseUrl = _backend->apiBaseUrl();
+    _folder.setPreferences(Json{{"pos_server_url", _apiBaseUrl.toStdString()}});
+    _startProgram();
+}
 
+Day::Day(const DayAfterRestart& restart)
+    : _folder(restart.folder)
+    , _apiBaseUrl(restart.apiBaseUrl)
+{
+    actAsTheProgram(_folder);
+    _startProgram();
+}
+
+void Day::_startProgram()
+{
     _window = std::make_unique<QMainWindow>();
     _window->setWindowTitle(QStringLiteral("Kestro POS"));
     _window->resize(1280, 800);
@@ -157,7 +172,32 @@ Day::~Day()
 
 test::DevBackendProcess& Day::backend()
 {
+    if (_backend == nullptr) {
+        throw StageFailure("the back end runs in the first run of the day, not in this one");
+    }
     return *_backend;
+}
+
+QStringList Day::lastRequests(qsizetype count)
+{
+    if (_backend == nullptr) {
+        return {};
+    }
+    const QStringList requests = _backend->requests();
+    return requests.mid(std::max<qsizetype>(0, requests.size() - count));
+}
+
+DayAfterRestart Day::restartPoint() const
+{
+    return {_folder.path(), _apiBaseUrl};
+}
+
+void Day::closeProgram()
+{
+    _window.reset();
+    _link.reset();
+    // What the program's end left to delete goes before the next run starts.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 test::CapturePrinter& Day::cashierPrinter()
@@ -192,6 +232,9 @@ QtWarningGuard& Day::warnings()
 
 QWidget& Day::window()
 {
+    if (_window == nullptr) {
+        throw StageFailure("the program was closed");
+    }
     return *_window;
 }
 
@@ -322,7 +365,7 @@ QByteArray Day::nextPrintout(test::CapturePrinter& printer)
 Json Day::backendGet(const QString& path)
 {
     QNetworkAccessManager network;
-    QNetworkRequest request(QUrl(_backend->apiBaseUrl() + path));
+    QNetworkRequest request(QUrl(_apiBaseUrl + path));
     request.setRawHeader("Accept", "application/json");
     std::unique_ptr<QNetworkReply> reply(network.get(request));
     QNetworkReply* const pending = reply.get();
@@ -337,6 +380,9 @@ Json Day::backendGet(const QString& path)
 
 void Day::screenshot(const QString& fileName)
 {
+    if (_window == nullptr) {
+        return; // the program was closed: the next run takes the picture
+    }
     const QDir folder(QStringLiteral(E2E_SCREENS_DIR));
     folder.mkpath(QStringLiteral("."));
     // Layouts catch up with the last taps before the picture.

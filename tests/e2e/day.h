@@ -41,17 +41,34 @@ public:
 // link is scripted: the machine's own is never read. Stages drive the window
 // through the helpers below, which find widgets by object name, wait for them
 // as a cashier would, and throw StageFailure when they never come.
+// Where a second run of the program picks the day up: the folders the first
+// run kept its data in, and the back end it still talks to.
+struct DayAfterRestart {
+    QString folder;
+    QString apiBaseUrl;
+};
+
 class Day {
 public:
     // How long a cashier waits before calling the register stuck.
     static constexpr std::chrono::milliseconds patience{std::chrono::seconds(20)};
 
     Day();
+    // The program started again on a day an earlier run left: its folders and
+    // keyring items as they are, its back end still running elsewhere.
+    explicit Day(const DayAfterRestart& restart);
     ~Day();
     Day(const Day&) = delete;
     Day& operator=(const Day&) = delete;
 
+    // Only the first run owns the back end; throws StageFailure otherwise.
     test::DevBackendProcess& backend();
+    // The back end's `count` last answered requests; none where another run owns it.
+    QStringList lastRequests(qsizetype count);
+    // Where the day goes on after a restart.
+    DayAfterRestart restartPoint() const;
+    // Ends the program as a cashier quits it, its folders left for the next run.
+    void closeProgram();
     test::CapturePrinter& cashierPrinter();
     test::CapturePrinter& kitchenPrinter();
     test::CapturePrinter& barPrinter();
@@ -92,12 +109,15 @@ public:
     void screenshot(const QString& fileName);
 
 private:
+    void _startProgram();
+
     QtWarningGuard _warnings;
     test::ProgramFolder _folder;
     test::CapturePrinter _cashierPrinter;
     test::CapturePrinter _kitchenPrinter;
     test::CapturePrinter _barPrinter;
     std::unique_ptr<test::DevBackendProcess> _backend;
+    QString _apiBaseUrl;
     DayLedger _ledger;
     std::unique_ptr<test::ScriptedConnectivityPlugin> _link;
     std::unique_ptr<QMainWindow> _window;

@@ -120,18 +120,41 @@ double DayLedger::salesBy(Tender tender) const
     return round2(sum);
 }
 
-double DayLedger::expectedCashInDrawer() const
+double DayLedger::takingsBy(Tender tender) const
 {
-    double cash = _openingFloat + salesBy(Tender::cash);
+    double takings = salesBy(tender);
     for (const Refund& refund : _refunds) {
-        if (refund.tender == Tender::cash) {
-            cash -= refund.amount;
+        if (refund.tender == tender) {
+            takings -= refund.amount;
         }
     }
+    return round2(takings);
+}
+
+double DayLedger::droppedCash() const
+{
+    double dropped = 0;
     for (const double drop : _drops) {
-        cash -= drop;
+        dropped += drop;
     }
-    return round2(cash);
+    return round2(dropped);
+}
+
+QList<qint64> DayLedger::orderIds() const
+{
+    QList<qint64> ids;
+    for (const Sale& sale : _sales) {
+        ids.append(sale.orderId);
+    }
+    for (const Sale& tab : _tabs) {
+        ids.append(tab.orderId);
+    }
+    return ids;
+}
+
+double DayLedger::expectedCashInDrawer() const
+{
+    return round2(_openingFloat + takingsBy(Tender::cash) - droppedCash());
 }
 
 bool DayLedger::isVoided(qint64 orderId) const

@@ -54,6 +54,11 @@ public:
     double refundedOn(qint64 orderId) const;
     // Settled sales not voided since, by tender.
     double salesBy(Tender tender) const;
+    // Those sales less what was refunded of them: what the tender took in.
+    double takingsBy(Tender tender) const;
+    double droppedCash() const;
+    // Every order the day rang up, settled or still open.
+    QList<qint64> orderIds() const;
     // The float, plus cash taken, less cash refunded and dropped.
     double expectedCashInDrawer() const;
 

@@ -8,8 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <optional>
 
 namespace e2e {
 
@@ -29,6 +30,9 @@ constexpr Stage stages[] = {
     {"house credit within and past the limit", &houseCreditSales},
     {"work through an outage", &workThroughAnOutage},
     {"reconnect and drain the queue", &reconnectAndDrain},
+    {"close the shift on a blind count", &closeTheShiftWithABlindCount},
+    {"the idle register locks", &lockTheIdleRegister},
+    {"restart on the same folders", &restartOnTheSameFolder},
 };
 
 // Runs one stage; whatever it throws fails the test under its name, and so
@@ -42,11 +46,7 @@ void runStage(Day& day, int number, const Stage& stage)
     } catch (const std::exception& failure) {
         ADD_FAILURE() << "stage " << number << " (" << stage.name << "): " << failure.what()
                       << "\nthe back end's last requests:\n"
-                      << day.backend()
-                             .requests()
-                             .mid(std::max<qsizetype>(0, day.backend().requests().size() - 12))
-                             .join(u'\n')
-                             .toStdString();
+                      << day.lastRequests(12).join(u'\n').toStdString();
     } catch (const test::AwaitTimedOut&) {
         ADD_FAILURE() << "stage " << number << " (" << stage.name << ") hung";
     }
@@ -75,6 +75,18 @@ TEST(DayAtTheCounter, RunsEveryStageInOrder)
             return;
         }
     }
+}
+
+// The second run of the restart the day's last stage makes: the program
+// again on the folders the first run left, against the same back end.
+TEST(DayAtTheCounter, CarriesOnAfterARestart)
+{
+    const std::optional<DayAfterRestart> restart = restartOfThisRun();
+    if (!restart) {
+        GTEST_SKIP() << "the day's restart runs it";
+    }
+    Day day(*restart);
+    runStage(day, static_cast<int>(std::size(stages)), {"carry on after the restart", &carryOnAfterTheRestart});
 }
 
 } // namespace e2e

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <optional>
+
 namespace e2e {
 
 class Day;
+struct DayAfterRestart;
 
 // The day's stages, in the order the day runs them; each starts where the one
 // before it ended. A stage checks with EXPECT_/ADD_FAILURE and ends early by
@@ -27,5 +30,18 @@ void workThroughAnOutage(Day& day);
 // The back end and the link back: the queue drains untouched, the back end and
 // the orders hub hold each order once, by the back end's numbers.
 void reconnectAndDrain(Day& day);
+// An X-report, then the shift closed on a blind count: both reports' figures are
+// the ledger's, the count one note short of the drawer.
+void closeTheShiftWithABlindCount(Day& day);
+// The next shift opened; the register locks itself after the idle time and
+// opens only to the cashier's PIN.
+void lockTheIdleRegister(Day& day);
+// The program ended and run again on the same folders: no pairing, nothing
+// sent twice, and the back end holding every order once.
+void restartOnTheSameFolder(Day& day);
+// The run the restart starts: the PIN pad, then every order of the day in the hub.
+void carryOnAfterTheRestart(Day& day);
+// Where the day goes on when this run is a restart; nothing when it is the first.
+std::optional<DayAfterRestart> restartOfThisRun();
 
 } // namespace e2e

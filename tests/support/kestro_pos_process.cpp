@@ -113,11 +113,20 @@ bool DevBackendProcess::waitForRequest(const QString& line, int timeoutMs)
     return true;
 }
 
-ProgramFolder::ProgramFolder() = default;
+ProgramFolder::ProgramFolder()
+    : _dir(std::in_place)
+    , _path(_dir->path())
+{
+}
+
+ProgramFolder::ProgramFolder(const QString& existingPath)
+    : _path(existingPath)
+{
+}
 
 QString ProgramFolder::path() const
 {
-    return _dir.path();
+    return _path;
 }
 
 QProcessEnvironment ProgramFolder::environment() const

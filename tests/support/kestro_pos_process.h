@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <optional>
+
 #include <qcoro/qcorotask.h>
 
 namespace test {
@@ -55,6 +57,8 @@ private:
 class ProgramFolder {
 public:
     ProgramFolder();
+    // The folders an earlier run left at `existingPath`, kept when this ends.
+    explicit ProgramFolder(const QString& existingPath);
 
     QString path() const;
     // The environment the program runs in: offscreen, its debug log on
@@ -68,7 +72,8 @@ public:
     QCoro::Task<> pairWithSeedTerminal(QString apiBaseUrl) const;
 
 private:
-    QTemporaryDir _dir;
+    std::optional<QTemporaryDir> _dir;
+    QString _path;
 };
 
 // Kestro_POS started in `folder`, its standard output and error read together.

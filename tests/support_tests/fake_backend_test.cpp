@@ -410,4 +410,51 @@ TEST_F(FakeBackendTest, AHouseCreditSaleFromTheThresholdIsChargedOnceTheCustomer
     EXPECT_EQ(entries.at(1).at("id"), 78) << "one charge, over the seed's entries";
 }
 
+// The drawer's figures follow the orders the shift took: by tender, a voided
+// one and an unpaid tab left out; the close measures the count against them.
+TEST_F(FakeBackendTest, AShiftsFiguresFollowItsOrdersUpToTheClose)
+{
+    const qint64 shiftId = call({.method = "POST", .path = "/shifts", .body = R"({"opening_float":1000})"})
+                               .json()
+                               .at("data")
+                               .at("shift")
+                               .at("id");
+    int orders = 0;
+    const auto order = [this, shiftId, &orders](const char* tender) {
+        const QString body = QStringLiteral(R"({"client_uuid":"%1-%3","order_type":"takeaway","payment_method":"%1",)"
+                                            R"("shift_id":%2,"cart":[{"menu_id":302,"name":"Roti","price":40.0,)"
+                                            R"("quantity":2}]})")
+                                 .arg(QLatin1String(tender))
+                                 .arg(shiftId)
+                                 .arg(++orders);
+        return call({.method = "POST", .path = "/orders", .body = body.toUtf8()}).json().at("data");
+    };
+    const double cash = order("cash").at("total");
+    const double card = order("card").at("total");
+    const double khata = order("khata").at("total");
+    order("unpaid");
+    const Json voided = order("cash");
+    ASSERT_EQ(call({.method = "POST",
+                    .path = QStringLiteral("/orders/%1/void").arg(voided.at("order_id").get<qint64>()),
+                    .body = R"({"pin":"482913"})"})
+                  .status,
+              200);
+
+    const Json shift = get(QStringLiteral("/shifts/current")).json().at("data").at("shift");
+    const Json report =
+        call({.method = "POST",
+              .path = QStringLiteral("/shifts/%1/close").arg(shiftId),
+              .body = QByteArray::number(1000 + cash - 10, 'f', 2).prepend(R"({"counted_cash":)") + "}"})
+            .json()
+            .at("data")
+            .at("z_report");
+
+    EXPECT_DOUBLE_EQ(shift.at("cash_sales"), cash);
+    EXPECT_DOUBLE_EQ(shift.at("digital_sales"), card);
+    EXPECT_DOUBLE_EQ(shift.at("khata_sales"), khata);
+    EXPECT_DOUBLE_EQ(shift.at("expected_cash"), 1000 + cash);
+    EXPECT_DOUBLE_EQ(report.at("expected_cash"), 1000 + cash);
+    EXPECT_NEAR(report.at("cash_variance").get<double>(), -10, 0.001);
+}
+
 } // namespace

@@ -396,6 +396,25 @@ std::optional<ScriptedReply> OrderBook::_addNew(const Json& body)
     return std::nullopt;
 }
 
+Json OrderBook::takingsOf(qint64 shiftId) const
+{
+    Json takings{{"cash_sales", 0.0}, {"digital_sales", 0.0}, {"khata_sales", 0.0}};
+    for (const Json& order : _orders) {
+        const QString status = text(order, "payment_status");
+        if (integer(order, "shift_id") != shiftId || status == QLatin1String("voided")
+            || status == QLatin1String("unpaid")) {
+            continue;
+        }
+        const QString tender = text(order, "payment_method").toLower();
+        const char* figure = tender == QLatin1String("cash") ? "cash_sales"
+            : tender == QLatin1String("khata")               ? "khata_sales"
+                                                             : "digital_sales";
+        takings[figure] =
+            round2(takings.at(figure).get<double>() + number(order, "total") - number(order, "refunded_amount"));
+    }
+    return takings;
+}
+
 ScriptedReply OrderBook::_settleKnown(Json& order, const Json& body)
 {
     const Json cart = member(body, "cart");

@@ -36,6 +36,9 @@ public:
     // Orders queued offline, in one batch: each is created once by its client
     // key, a repeat answered "duplicate" with the ids it has.
     ScriptedReply sync(const RecordedRequest& request);
+    // What the orders of shift `shiftId` took, net of refunds, by tender:
+    // "cash_sales", "digital_sales" (card and other tenders) and "khata_sales".
+    Json takingsOf(qint64 shiftId) const;
 
 private:
     // Runs `handle` once per key; a success is replayed for the same key.

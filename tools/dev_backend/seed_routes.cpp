@@ -421,17 +421,35 @@ Json* SeedRoutes::_shiftOf(const QStringList& captures)
     bool isNumber = false;
     const qint64 id = captures.value(0).toLongLong(&isNumber);
     const auto found = _shifts.find(id);
-    return isNumber && found != _shifts.end() ? &found->second : nullptr;
+    if (!isNumber || found == _shifts.end()) {
+        return nullptr;
+    }
+    _tally(found->second);
+    return &found->second;
 }
 
 Json* SeedRoutes::_openShiftOf(int terminalId)
 {
     for (auto& [id, shift] : _shifts) {
         if (shift.at("status") == "open" && shift.at("terminal_id") == terminalId) {
+            _tally(shift);
             return &shift;
         }
     }
     return nullptr;
+}
+
+// A closed shift keeps the figures it closed with.
+void SeedRoutes::_tally(Json& shift) const
+{
+    if (shift.at("status") != "open") {
+        return;
+    }
+    const Json takings = _orders.takingsOf(shift.at("id").get<qint64>());
+    for (const auto& [figure, amount] : takings.items()) {
+        shift[figure] = amount;
+    }
+    recomputeExpectedCash(shift);
 }
 
 const Json& SeedRoutes::_startShift(int terminalId, qint64 userId, const std::string& userName, double openingFloat)

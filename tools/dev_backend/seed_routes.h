@@ -104,8 +104,10 @@ private:
     bool _isPinOf(const Json& staff, const QString& pin) const;
     const Json* _staffMember(const Json& id) const;
     const Json* _managerWithPin(const QString& pin) const;
+    // The shift, its takings brought up to date while it is open.
     Json* _shiftOf(const QStringList& captures);
     Json* _openShiftOf(int terminalId);
+    void _tally(Json& shift) const;
     const Json& _startShift(int terminalId, qint64 userId, const std::string& userName, double openingFloat);
     Json _shiftReport(const Json& shift) const;
 

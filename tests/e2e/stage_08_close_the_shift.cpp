@@ -1,0 +1,180 @@
+#include "capture_printers/escpos_reader.h"
+#include "e2e/counter_moves.h"
+#include "e2e/day.h"
+#include "e2e/seed_menu.h"
+#include "e2e/stages.h"
+#include "e2e/till_moves.h"
+
+#include "support/qstring_printer.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace e2e {
+
+namespace {
+
+// The drawer as the day's own amounts make it, worked out by hand.
+struct DrawerTable {
+    double openingFloat = 0;
+    double cashSales = 0;
+    double cardSales = 0;
+    double creditSales = 0;
+    double paidOut = 0;
+    double expectedCash = 0;
+    double countedCash = 0;
+
+    double variance() const { return DayLedger::round2(countedCash - expectedCash); }
+};
+
+// One Rs. 100 note short of the whole rupees the drawer should hold.
+constexpr double missingNote = 100;
+
+DrawerTable tableOf(const DayLedger& ledger)
+{
+    DrawerTable table;
+    table.openingFloat = ledger.openingFloat();
+    table.cashSales = ledger.takingsBy(Tender::cash);
+    table.cardSales = ledger.takingsBy(Tender::card);
+    table.creditSales = ledger.takingsBy(Tender::houseCredit);
+    table.paidOut = ledger.droppedCash();
+    table.expectedCash = ledger.expectedCashInDrawer();
+    table.countedCash = std::floor(table.expectedCash) - missingNote;
+    return table;
+}
+
+// Counts `amount` (whole rupees) into the blind count, note by note, then the coins.
+void countIntoTheDrawer(Day& day, double amount)
+{
+    auto left = static_cast<qint64>(amount);
+    for (const qint64 note : {5000, 1000, 500, 100, 50, 20, 10, 1}) {
+        const QString plus = note == 1 ? QStringLiteral("plus_coins") : QStringLiteral("plus_%1").arg(note);
+        for (; left >= note; left -= note) {
+            day.tap(plus);
+        }
+    }
+}
+
+// Whether any text on `screen` shows `amount`.
+bool showsAmount(const QWidget& screen, double amount)
+{
+    const QList<QLabel*> labels = screen.findChildren<QLabel*>();
+    return std::any_of(labels.cbegin(), labels.cend(),
+                       [&amount](const QLabel* label) { return label->text().contains(seed::rupees(amount)); });
+}
+
+// The figure the report's slip shows on the row `label`.
+QString slipValue(Day& day, const QString& label)
+{
+    return day.textOf(QStringLiteral("slipValue_") + label);
+}
+
+// The printed line that starts with `caption`; empty when none or several do.
+QString printedRow(const QStringList& lines, const QString& caption)
+{
+    QStringList found;
+    for (const QString& line : lines) {
+        if (line.trimmed().startsWith(caption)) {
+            found.append(line);
+        }
+    }
+    return found.size() == 1 ? found.first() : QString();
+}
+
+void checkTheXReport(Day& day, const DrawerTable& table)
+{
+    day.tap(QStringLiteral("tillOperation2")); // "View Mid-Shift X-Report"
+    typeManagerPin(day, QString::fromLatin1(seed::managerPin));
+    day.waitFor(QStringLiteral("xReportDialog"));
+    for (const auto& [label, amount] : {std::pair(QStringLiteral("Starting Cash Float"), table.openingFloat),
+                                        std::pair(QStringLiteral("Cash Sales (+)"), table.cashSales),
+                                        std::pair(QStringLiteral("Digital / Card Sales"), table.cardSales),
+                                        std::pair(QStringLiteral("Paid Out Expenses (-)"), table.paidOut),
+                                        std::pair(QStringLiteral("CURRENT EXPECTED CASH"), table.expectedCash)}) {
+        EXPECT_EQ(slipValue(day, label), signedRupees(amount)) << label.toStdString();
+    }
+    day.tap(QStringLiteral("printXSlipButton"));
+    const QStringList lines = EscPosReader::read(day.nextPrintout(day.cashierPrinter())).lines;
+    for (const auto& [caption, amount] : {std::pair(QStringLiteral("Cash Sales (+):"), table.cashSales),
+                                          std::pair(QStringLiteral("Digital / Card Sales:"), table.cardSales),
+                                          std::pair(QStringLiteral("EXPECTED CASH:"), table.expectedCash)}) {
+        EXPECT_TRUE(printedRow(lines, caption).endsWith(signedRupees(amount))) << caption.toStdString() << "\n"
+                                                                               << lines.join(u'\n').toStdString();
+    }
+    day.tap(QStringLiteral("returnToRegisterButton"));
+    day.waitUntilGone(QStringLiteral("xReportDialog"));
+}
+
+void checkTheZReport(Day& day, const DrawerTable& table)
+{
+    day.waitFor(QStringLiteral("zReportDialog"));
+    QList<std::pair<QString, double>> rows{{QStringLiteral("Starting Cash Float"), table.openingFloat},
+                                           {QStringLiteral("Cash Sales (+)"), table.cashSales},
+                                           {QStringLiteral("Digital / Card Sales"), table.cardSales},
+                                           {QStringLiteral("Paid Out Expenses (-)"), table.paidOut},
+                                           {QStringLiteral("SYSTEM EXPECTED CASH"), table.expectedCash},
+                                           {QStringLiteral("PHYSICAL CASH COUNTED"), table.countedCash},
+                                           {QStringLiteral("TILL CASH VARIANCE"), table.variance()}};
+    // The house-credit row shows only on a day that sold on credit.
+    if (table.creditSales > 0) {
+        rows.append({QStringLiteral("Khata Credit Sales"), table.creditSales});
+    } else {
+        EXPECT_EQ(day.find(QStringLiteral("slipValue_Khata Credit Sales")), nullptr);
+    }
+    for (const auto& [label, amount] : rows) {
+        EXPECT_EQ(slipValue(day, label), signedRupees(amount)) << label.toStdString();
+    }
+    EXPECT_TRUE(day.textOf(QStringLiteral("zStatusText")).contains(QStringLiteral("SHORTAGE")))
+        << day.textOf(QStringLiteral("zStatusText")).toStdString();
+
+    day.tap(QStringLiteral("printZSlipButton"));
+    const QStringList lines = EscPosReader::read(day.nextPrintout(day.cashierPrinter())).lines;
+    for (const auto& [caption, shown] :
+         {std::pair(QStringLiteral("Cash Orders:"), signedRupees(table.cashSales)),
+          std::pair(QStringLiteral("Digital / Card:"), signedRupees(table.cardSales)),
+          std::pair(QStringLiteral("Expected Cash in Till:"), signedRupees(table.expectedCash)),
+          std::pair(QStringLiteral("Actual Counted Cash:"), signedRupees(table.countedCash)),
+          std::pair(QStringLiteral("VARIANCE:"), signedRupees(table.variance()) + QStringLiteral(" (SHORT)"))}) {
+        EXPECT_TRUE(printedRow(lines, caption).endsWith(shown)) << caption.toStdString() << "\n"
+                                                                << lines.join(u'\n').toStdString();
+    }
+}
+
+} // namespace
+
+void closeTheShiftWithABlindCount(Day& day)
+{
+    const DrawerTable table = tableOf(day.ledger());
+    day.tap(QStringLiteral("registerTillChip"));
+    day.waitFor(QStringLiteral("shiftControlCenterSheet"));
+    checkTheXReport(day, table);
+
+    day.tap(QStringLiteral("tillOperation4")); // "End Shift & Reconcile Till (Z-Report)"
+    day.waitUntil(
+        [&day] {
+            return day.find(QStringLiteral("blindCountSheet")) != nullptr
+                || day.find(QStringLiteral("shiftResolutionDialog")) != nullptr;
+        },
+        QStringLiteral("the blind count"));
+    if (day.find(QStringLiteral("shiftResolutionDialog")) != nullptr) {
+        throw StageFailure("the shift still has open orders: an earlier stage left a tab unsettled");
+    }
+    EXPECT_FALSE(showsAmount(*day.waitFor(QStringLiteral("blindCountSheet")), table.expectedCash))
+        << "a blind count hides what the drawer should hold";
+    countIntoTheDrawer(day, table.countedCash);
+    EXPECT_EQ(day.textOf(QStringLiteral("totalCountedCash")), signedRupees(table.countedCash));
+    day.tap(QStringLiteral("reconcileCloseButton"));
+    checkTheZReport(day, table);
+
+    const Json current = day.backendGet(QStringLiteral("/shifts/current"));
+    EXPECT_EQ(current.value("has_active_shift", true), false) << current.dump();
+    day.tap(QStringLiteral("closeAndLockButton"));
+    day.waitFor(QStringLiteral("pinPadScreen"));
+}
+
+} // namespace e2e
