@@ -35,14 +35,49 @@ KestroPosApp::KestroPosApp(ProviderContainer& container, QWidget* parent)
     setObjectName(QStringLiteral("kestroPosApp"));
     setWindowTitle(QStringLiteral("Kestro POS"));
     // Above the navigator, so that no page, dialog or sheet covers it.
-    auto* damageBanner = new DamagedDataBanner(this);
+    _damageBanner = new DamagedDataBanner(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(damageBanner);
+    layout->addWidget(_damageBanner);
     layout->addWidget(_navigator, 1);
     _navigator->setObjectName(QStringLiteral("rootNavigator"));
 
+    _makeController();
+    _prompts = new UpdatePrompts(
+        container.read(urlOpenerClientProvider), container.read(appVersionServiceProvider),
+        [&container] { return container.read(outboxRepositoryProvider).getPendingCount(); },
+        container.read(clockProvider), this);
+
+    const bool isPaired = _controller->home() == KestroPosAppController::Home::pinPad;
+    qDebug().noquote() << QStringLiteral("🧭 [KestroPosApp]: first screen: %1")
+                              .arg(isPaired ? QStringLiteral("PIN pad") : QStringLiteral("pairing"));
+    QWidget* home = isPaired ? makePinPadScreen(container) : makeTenantSignInScreen(container);
+    _navigator->push(new PageRoute(home));
+    afterFirstFrame(this, source, [this] { return _controller->afterFirstFrame(); });
+}
+
+KestroPosApp::~KestroPosApp() = default;
+
+KestroPosApp* KestroPosApp::of(QWidget* widget)
+{
+    for (QWidget* ancestor = widget; ancestor != nullptr; ancestor = ancestor->parentWidget()) {
+        if (auto* root = qobject_cast<KestroPosApp*>(ancestor)) {
+            return root;
+        }
+    }
+    return nullptr;
+}
+
+void KestroPosApp::followRebuiltHolders()
+{
+    delete _controller;
+    _makeController();
+}
+
+void KestroPosApp::_makeController()
+{
+    ProviderContainer& container = _container;
     _controller = new KestroPosAppController(
         KestroPosAppController::Collaborators{
             .auth = container.read(authProvider),
@@ -55,16 +90,11 @@ KestroPosApp::KestroPosApp(ProviderContainer& container, QWidget* parent)
             .syncWakeLock = [](bool shiftActive) { return KioskService::instance().syncShiftState(shiftActive); },
         },
         container.read(clockProvider), this);
-    _prompts = new UpdatePrompts(
-        container.read(urlOpenerClientProvider), container.read(appVersionServiceProvider),
-        [&container] { return container.read(outboxRepositoryProvider).getPendingCount(); },
-        container.read(clockProvider), this);
 
-    damageBanner->setVisible(_controller->showsDamageWarning());
-    connect(_controller, &KestroPosAppController::damageWarningChanged, damageBanner, &QWidget::setVisible);
-
+    _damageBanner->setVisible(_controller->showsDamageWarning());
+    connect(_controller, &KestroPosAppController::damageWarningChanged, _damageBanner, &QWidget::setVisible);
     // The whole application is watched, overlays included; nothing is consumed.
-    auto* activity = new PointerActivityFilter(this);
+    auto* activity = new PointerActivityFilter(_controller);
     connect(activity, &PointerActivityFilter::activity, _controller, &KestroPosAppController::recordActivity);
     connect(_controller, &KestroPosAppController::locked, this,
             [this] { runGuarded([this] { _lockToPinPad(); }, source); });
@@ -74,16 +104,7 @@ KestroPosApp::KestroPosApp(ProviderContainer& container, QWidget* parent)
     connect(_controller, &KestroPosAppController::optionalUpdateDue, this, [this](const AppVersionManifest& manifest) {
         runDetached(_prompts->offer(*_navigator, manifest), source);
     });
-
-    const bool isPaired = _controller->home() == KestroPosAppController::Home::pinPad;
-    qDebug().noquote() << QStringLiteral("🧭 [KestroPosApp]: first screen: %1")
-                              .arg(isPaired ? QStringLiteral("PIN pad") : QStringLiteral("pairing"));
-    QWidget* home = isPaired ? makePinPadScreen(container) : makeTenantSignInScreen(container);
-    _navigator->push(new PageRoute(home));
-    afterFirstFrame(this, source, [this] { return _controller->afterFirstFrame(); });
 }
-
-KestroPosApp::~KestroPosApp() = default;
 
 Navigator& KestroPosApp::navigator() const
 {

@@ -5,6 +5,7 @@
 #include "core/utils/clock.h"
 #include "pos/presentation/screens/auth/pin_pad_screen.h"
 #include "pos/presentation/screens/auth/tenant_sign_in_screen.h"
+#include "pos/presentation/screens/root/kestro_pos_app.h"
 #include "pos/presentation/screens/root/screen_entries.h"
 #include "pos/providers/auth_notifier.h"
 #include "pos/providers/config_provider.h"
@@ -16,13 +17,27 @@
 #include "ui/page_route.h"
 #include "ui/snack_bar.h"
 
+namespace {
+
+// Another tenant, or none: everything built on the API client starts afresh
+// (the next request reaches the new tenant), and the root follows the rebuilt
+// holders.
+void startAfresh(ProviderContainer& container, QWidget* screen)
+{
+    container.invalidate(apiClientProvider);
+    if (KestroPosApp* root = KestroPosApp::of(screen)) {
+        root->followRebuiltHolders();
+    }
+}
+
+} // namespace
+
 QWidget* makeTenantSignInScreen(ProviderContainer& container)
 {
     const TerminalConfigService& config = container.read(terminalConfigServiceProvider);
     return new TenantSignInScreen(container.read(authProvider), container.read(appVersionServiceProvider),
                                   TenantSignInController::prefilledSubdomain(config), [&container](QWidget* screen) {
-                                      // The next request is to reach the newly paired tenant.
-                                      container.invalidate(apiClientProvider);
+                                      startAfresh(container, screen);
                                       Navigator::of(screen)->replace(new PageRoute(makePinPadScreen(container)));
                                   });
 }
@@ -38,7 +53,7 @@ QWidget* makePinPadScreen(ProviderContainer& container)
             },
         .unpaired =
             [&container](QWidget* screen) {
-                container.invalidate(apiClientProvider);
+                startAfresh(container, screen);
                 showPairingOnly(container, *Navigator::of(screen));
             },
         .openStationSelector =

@@ -202,6 +202,10 @@ TEST_F(KestroPosAppTest, PairingComesFirstThenThePinPadThenTheShiftGate)
     EXPECT_EQ(auth.state().enteredPin, QStringLiteral("123"));
     press(pinPad, Qt::Key_4);
     ASSERT_TRUE(waitForOnlyPage("shiftGateScreen")); // the seed has no shift open
+
+    // The holders rebuilt for the new tenant are the ones the auto-lock follows.
+    _clock.advance(300s);
+    EXPECT_TRUE(waitForOnlyPage("pinPadScreen")) << "the seed's idle time locks a register paired in this run";
 }
 
 TEST_F(KestroPosAppTest, ASignInWithAnOpenShiftLeadsToTheRegister)
