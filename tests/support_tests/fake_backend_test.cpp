@@ -421,9 +421,10 @@ TEST_F(FakeBackendTest, AShiftsFiguresFollowItsOrdersUpToTheClose)
                                .at("id");
     int orders = 0;
     const auto order = [this, shiftId, &orders](const char* tender) {
+        // A house-credit sale is charged to a customer: the seed's account holder.
         const QString body = QStringLiteral(R"({"client_uuid":"%1-%3","order_type":"takeaway","payment_method":"%1",)"
-                                            R"("shift_id":%2,"cart":[{"menu_id":302,"name":"Roti","price":40.0,)"
-                                            R"("quantity":2}]})")
+                                            R"("shift_id":%2,"customer":{"id":501},)"
+                                            R"("cart":[{"menu_id":302,"name":"Roti","price":40.0,"quantity":2}]})")
                                  .arg(QLatin1String(tender))
                                  .arg(shiftId)
                                  .arg(++orders);
