@@ -156,6 +156,9 @@ QCoro::Task<> AuthNotifier::_applyCachedStaff(quint64 call)
 QCoro::Task<> AuthNotifier::_applyLiveStaff(quint64 call)
 {
     const QPointer<AuthNotifier> self(this);
+    // The load clears the error it found; a PIN refused while it ran keeps its message.
+    const std::optional<QString> errorAtStart = state().errorMessage;
+    const int attemptsAtStart = state().failedAttempts;
     try {
         const LoadedBootstrap loaded = loadedBootstrap(co_await _auth.getBootstrap());
         if (!self || !_isLatestStaffLoad(call)) {
@@ -167,7 +170,9 @@ QCoro::Task<> AuthNotifier::_applyLiveStaff(quint64 call)
             next.selectedStaff = reselect(next.selectedStaff, loaded.staff);
         }
         applyBootstrap(next, loaded, true);
-        next.errorMessage.reset();
+        if (next.errorMessage == errorAtStart && next.failedAttempts == attemptsAtStart) {
+            next.errorMessage.reset();
+        }
         setState(std::move(next));
         co_await _localSettings.cacheBootstrap(*loaded.bootstrap, _config.tenantId());
     } catch (const std::exception& error) {

@@ -227,6 +227,27 @@ TEST_F(AuthNotifierTest, AManagerSignsInWithTheSixthDigit)
     EXPECT_EQ(auth.state().session->staff.name, QStringLiteral("Sana Raza"));
 }
 
+// A staff load still waiting for the back end when a wrong PIN is refused:
+// the refusal stays on the pad; an error that was there before the load goes.
+TEST_F(AuthNotifierTest, AStaffLoadEndingAfterARefusedPinKeepsTheRefusal)
+{
+    AuthNotifier& auth = loadedAuth();
+    const Json bootstrap = *auth.state().bootstrapData;
+    _backend.queueReply("GET", "/bootstrap", test::ScriptedReply{.body = {{"data", bootstrap}}, .isHeld = true});
+    QCoro::Task<> lateLoad = auth.loadStaff();
+    ASSERT_TRUE(_backend.waitForRequests("GET", "/bootstrap", 2));
+
+    typePin(auth, QStringLiteral("0000"));
+    const std::optional<QString> refusal = auth.state().errorMessage;
+    ASSERT_TRUE(refusal.has_value());
+    _backend.releaseHeldReplies();
+    test::await(std::move(lateLoad));
+    EXPECT_EQ(auth.state().errorMessage, refusal);
+
+    test::await(auth.loadStaff());
+    EXPECT_EQ(auth.state().errorMessage, std::nullopt);
+}
+
 // A station switch supersedes a staff load still waiting for its bootstrap:
 // the old station's bootstrap neither shows nor reaches the cache.
 TEST_F(AuthNotifierTest, ALoadAnsweredAfterAStationSwitchChangesNothing)
