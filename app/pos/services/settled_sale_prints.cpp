@@ -65,10 +65,13 @@ QCoro::Task<> SettledSalePrints::print(CheckoutResult result, KitchenShare kitch
     if (_settings.state().autoPrintCustomerInvoice) {
         jobs.push_back(CheckoutPrintJob{result, PrintOrderType::receipt});
     }
-    if (_settings.state().autoPrintKitchenDocket && !kitchen.hasRounds) {
-        jobs.push_back(CheckoutPrintJob{result, PrintOrderType::kitchenDocket});
-    } else if (_settings.state().autoPrintKitchenDocket && !kitchen.newLines.isEmpty()) {
-        jobs.push_back(CheckoutPrintJob{result, PrintOrderType::kitchenDocket, kitchen.newLines, kitchen.nextRound});
+    if (_settings.state().autoPrintKitchenDocket) {
+        if (!kitchen.hasRounds) {
+            jobs.push_back(CheckoutPrintJob{result, PrintOrderType::kitchenDocket});
+        } else if (!kitchen.newLines.isEmpty()) {
+            jobs.push_back(
+                CheckoutPrintJob{result, PrintOrderType::kitchenDocket, kitchen.newLines, kitchen.nextRound});
+        }
     }
     PrinterOrderDispatcher& dispatcher = _dispatcher;
     for (CheckoutPrintJob& job : jobs) {
