@@ -10,8 +10,6 @@ namespace e2e {
 
 namespace {
 
-const QString table = QStringLiteral("table 7");
-
 // Whether any printed line holds `text`.
 bool printed(const QStringList& lines, const QString& text)
 {
@@ -34,9 +32,9 @@ void fireTwoRoundsForATable(Day& day)
 
     EXPECT_EQ(fireRound(day), 1);
     const qint64 orderId = shownOrderId(day, QStringLiteral("kitchenSuccessTitle"));
-    day.ledger().openTab(table, orderId);
-    day.ledger().addToTab(table, seed::chickenKarahi + seed::fullSize);
-    day.ledger().addToTab(table, seed::seekhKebab + seed::raita);
+    day.ledger().openTab(tableSeven, orderId);
+    day.ledger().addToTab(tableSeven, seed::chickenKarahi + seed::fullSize);
+    day.ledger().addToTab(tableSeven, seed::seekhKebab + seed::raita);
     const QStringList first = EscPosReader::read(day.nextPrintout(day.kitchenPrinter())).lines;
     EXPECT_TRUE(printed(first, QStringLiteral("Round: #1"))) << first.join(u'\n').toStdString();
     EXPECT_TRUE(printed(first, QStringLiteral("Chicken Karahi"))) << first.join(u'\n').toStdString();
@@ -52,7 +50,7 @@ void fireTwoRoundsForATable(Day& day)
     day.tapTile(QStringLiteral("Mint Lemonade"));
     EXPECT_EQ(fireRound(day), 2);
     EXPECT_EQ(shownOrderId(day, QStringLiteral("kitchenSuccessTitle")), orderId);
-    day.ledger().addToTab(table, seed::roti + seed::mintLemonade);
+    day.ledger().addToTab(tableSeven, seed::roti + seed::mintLemonade);
     const QStringList second = EscPosReader::read(day.nextPrintout(day.kitchenPrinter())).lines;
     EXPECT_TRUE(printed(second, QStringLiteral("Round: #2"))) << second.join(u'\n').toStdString();
     EXPECT_TRUE(printed(second, QStringLiteral("Roti"))) << second.join(u'\n').toStdString();

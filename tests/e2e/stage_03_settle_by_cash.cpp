@@ -14,21 +14,20 @@ namespace e2e {
 
 namespace {
 
-const QString table = QStringLiteral("table 7");
-constexpr double handedOver = 5000;
+constexpr double cashHandedOver = 5000;
 
 } // namespace
 
 void settleTheTableByCash(Day& day)
 {
-    const qint64 orderId = day.ledger().tabOrderId(table);
+    const qint64 orderId = day.ledger().tabOrderId(tableSeven);
     recallToRegister(day, orderId);
     day.tap(QStringLiteral("cartSettle"));
     day.waitFor(QStringLiteral("checkoutStage"));
     day.tap(QStringLiteral("tenderCashTab"));
-    const Sale sale = day.ledger().settleTab(table, Tender::cash, seed::cashTaxRate, handedOver);
+    const Sale sale = day.ledger().settleTab(tableSeven, Tender::cash, seed::cashTaxRate, cashHandedOver);
     EXPECT_EQ(day.textOf(QStringLiteral("checkoutTotalPayable")), seed::rupees(sale.total()));
-    tenderCash(day, handedOver);
+    tenderCash(day, cashHandedOver);
     day.tap(QStringLiteral("settleButton"));
 
     day.waitFor(QStringLiteral("checkoutSuccessStage"));

@@ -14,7 +14,7 @@ namespace {
 
 // Chicken Tikka is counted stock, four in the seed: two leave some for later stages.
 constexpr int tikkas = 2;
-constexpr int lemonades = 3;
+constexpr int cardTakeawayLemonades = 3;
 // Flat: past Rs. 500 it takes the manager's PIN, and it stays under the
 // policy's cap of 30% of the subtotal.
 constexpr double manualDiscount = 600;
@@ -27,7 +27,7 @@ void takeawayWithDiscountsByCard(Day& day)
     for (int tikka = 0; tikka < tikkas; ++tikka) {
         day.tapTile(QStringLiteral("Chicken Tikka"));
     }
-    for (int lemonade = 0; lemonade < lemonades; ++lemonade) {
+    for (int lemonade = 0; lemonade < cardTakeawayLemonades; ++lemonade) {
         day.tapTile(QStringLiteral("Mint Lemonade"));
     }
     day.tap(QStringLiteral("cartSettle"));
@@ -51,7 +51,7 @@ void takeawayWithDiscountsByCard(Day& day)
     Sale sale;
     sale.label = QStringLiteral("takeaway");
     sale.tender = Tender::card;
-    sale.subtotal = tikkas * seed::chickenTikka + lemonades * seed::mintLemonade;
+    sale.subtotal = tikkas * seed::chickenTikka + cardTakeawayLemonades * seed::mintLemonade;
     const double coupon = DayLedger::round2(sale.subtotal * seed::save10Percent / 100);
     sale.discounts = coupon + manualDiscount;
     sale.tax = DayLedger::taxOn(sale.subtotal - sale.discounts, seed::cardTaxRate);

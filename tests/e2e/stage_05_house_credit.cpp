@@ -22,7 +22,7 @@ const QString imranName = QStringLiteral("Imran Qureshi");
 const QString imranPhone = QStringLiteral("03001234567");
 // From this charge up the customer approves on WhatsApp.
 constexpr double customerApprovalThreshold = 3000;
-constexpr int lemonades = 2;
+constexpr int lemonadesPastTheLimit = 2;
 
 const QString withinLimitBadge = QStringLiteral("HOUSE CREDIT AUTHORIZED");
 const QString overLimitBadge = QStringLiteral("EXCEEDS CREDIT LIMIT (PIN OVERRIDE)");
@@ -139,7 +139,7 @@ Sale saleTheCustomerApproves(Day& day, double owed, double creditLimit)
 Sale saleTheManagerOverrides(Day& day, double owed, double creditLimit)
 {
     day.tap(QStringLiteral("orderType_pickup"));
-    for (int lemonade = 0; lemonade < lemonades; ++lemonade) {
+    for (int lemonade = 0; lemonade < lemonadesPastTheLimit; ++lemonade) {
         day.tapTile(QStringLiteral("Mint Lemonade"));
     }
     day.tap(QStringLiteral("cartCustomerChip"));
@@ -147,7 +147,7 @@ Sale saleTheManagerOverrides(Day& day, double owed, double creditLimit)
     openCreditTender(day);
     expectImranOwes(day, owed, creditLimit);
 
-    Sale sale = creditSale(QStringLiteral("lemonades over the limit"), lemonades * seed::mintLemonade);
+    Sale sale = creditSale(QStringLiteral("lemonades over the limit"), lemonadesPastTheLimit * seed::mintLemonade);
     EXPECT_LT(sale.total(), customerApprovalThreshold);
     EXPECT_GT(owed + sale.total(), creditLimit);
     EXPECT_EQ(day.textOf(QStringLiteral("khataCreditBadge")), overLimitBadge);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <optional>
 
 namespace e2e {
@@ -11,6 +13,9 @@ struct DayAfterRestart;
 // before it ended. A stage checks with EXPECT_/ADD_FAILURE and ends early by
 // throwing (the Day's helpers throw StageFailure when the register never
 // shows what they wait for).
+
+// The dine-in table whose two rounds stage two fires and stage three settles.
+inline const QString tableSeven = QStringLiteral("table 7");
 
 // The seed tenant paired, the seed cashier signed in, a shift opened with a float.
 void pairAndOpenTheTill(Day& day);

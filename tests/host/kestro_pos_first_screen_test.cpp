@@ -8,7 +8,7 @@
 
 namespace {
 
-const QString programPath = QStringLiteral(KESTRO_LOOPBACK_PROGRAM_PATH);
+const QString loopbackProgramPath = QStringLiteral(KESTRO_LOOPBACK_PROGRAM_PATH);
 const QString backendPath = QStringLiteral(DEV_BACKEND_PATH);
 const QString firstScreen = QStringLiteral("[KestroPosApp]: first screen: ");
 const QString pinPadDrawn = QStringLiteral("[PinPadScreen]: first frame drawn");
@@ -28,7 +28,7 @@ protected:
 TEST_F(KestroPosFirstScreen, AFreshFolderOpensOnPairing)
 {
     _folder.setPreferences(Json{{"pos_server_url", _backend.apiBaseUrl().toStdString()}});
-    test::ProgramRun program(programPath, _folder);
+    test::ProgramRun program(loopbackProgramPath, _folder);
 
     ASSERT_TRUE(program.waitFor(firstScreen)) << program.output().toStdString();
     EXPECT_TRUE(program.output().contains(firstScreen + QStringLiteral("pairing"))) << program.output().toStdString();
@@ -44,7 +44,7 @@ TEST_F(KestroPosFirstScreen, APairedFolderOpensOnThePinPad)
         GTEST_SKIP() << "no Secret Service on the session bus to keep the pairing in (scripts/test runs one)";
     }
     test::await(_folder.pairWithSeedTerminal(_backend.apiBaseUrl()));
-    test::ProgramRun program(programPath, _folder);
+    test::ProgramRun program(loopbackProgramPath, _folder);
 
     ASSERT_TRUE(program.waitFor(pinPadDrawn)) << program.output().toStdString();
     EXPECT_TRUE(program.output().contains(firstScreen + QStringLiteral("PIN pad"))) << program.output().toStdString();

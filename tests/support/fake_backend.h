@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <memory>
+#include <utility>
 
 namespace dev_backend {
 class BackendServer;
@@ -19,6 +20,15 @@ namespace test {
 using RecordedRequest = dev_backend::RecordedRequest;
 using ScriptedReply = dev_backend::ScriptedReply;
 using ReplyHold = dev_backend::ReplyHold;
+
+// A scripted reply with a JSON body.
+inline ScriptedReply jsonReply(int status, Json body)
+{
+    ScriptedReply reply;
+    reply.status = status;
+    reply.body = std::move(body);
+    return reply;
+}
 
 // The back end in process on 127.0.0.1 (any free port), serving the seed routes of
 // the development back end, with scripted replies and faults for tests.

@@ -10,22 +10,9 @@
 #include <optional>
 #include <string_view>
 
-// Writing: a QString goes into Json as UTF-8 text, an empty std::optional as
-// null, so records can assign their fields directly (`json["name"] = name;`).
+// Writing: a QString goes into Json as UTF-8 text (and an empty std::optional
+// as null), so records can assign their fields directly (`json["name"] = name;`).
 void to_json(Json& json, const QString& text);
-
-namespace nlohmann {
-template <typename T> struct adl_serializer<std::optional<T>> {
-    template <typename BasicJson> static void to_json(BasicJson& json, const std::optional<T>& value)
-    {
-        if (value.has_value()) {
-            json = *value;
-        } else {
-            json = nullptr;
-        }
-    }
-};
-} // namespace nlohmann
 
 // A list of records as a JSON list, each through its toJson.
 template <typename Record> Json toJsonArray(const QList<Record>& records)

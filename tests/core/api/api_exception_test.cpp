@@ -1,5 +1,6 @@
 #include "core/api/api_exception.h"
 
+#include "core/api/failure_messages.h"
 #include "support/qstring_printer.h"
 
 #include <gtest/gtest.h>
@@ -9,10 +10,7 @@
 
 namespace {
 
-const QString timeoutMessage = QStringLiteral("The server request timed out. Please check server responsiveness.");
 const QString refusedMessage = QStringLiteral("Could not reach server at the specified address.");
-const QString networkMessage =
-    QStringLiteral("Unable to connect to the POS server. Please check your network connection.");
 const QString serverMessage = QStringLiteral("An unexpected server error occurred.");
 
 struct MappingCase {
@@ -71,13 +69,13 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ErrorMapping,
     ::testing::Values(
         MappingCase{"connect time-out", noReply(HttpFailureKind::connectTimeout), std::nullopt, "TIMEOUT",
-                    timeoutMessage, std::nullopt},
+                    test::timeoutMessage, std::nullopt},
         MappingCase{"receive time-out", noReply(HttpFailureKind::receiveTimeout), std::nullopt, "TIMEOUT",
-                    timeoutMessage, std::nullopt},
+                    test::timeoutMessage, std::nullopt},
         MappingCase{"connection failed", noReply(HttpFailureKind::connectionFailed), std::nullopt, "CONNECTION_REFUSED",
                     refusedMessage, std::nullopt},
         MappingCase{"other transport failure", noReply(HttpFailureKind::otherTransport), std::nullopt, "NETWORK_ERROR",
-                    networkMessage, std::nullopt},
+                    test::networkMessage, std::nullopt},
         MappingCase{"server code, message and details",
                     errorReply(422,
                                {{"code", "INVALID_PIN"},
@@ -103,11 +101,11 @@ INSTANTIATE_TEST_SUITE_P(
                     serverMessage, std::nullopt},
         MappingCase{"text body is the message", errorReply(502, "Bad gateway"), 502, "NETWORK_ERROR", "Bad gateway",
                     std::nullopt},
-        MappingCase{"empty text body", errorReply(404, ""), 404, "NETWORK_ERROR", networkMessage, std::nullopt},
-        MappingCase{"no body", errorReply(503, nullptr), 503, "NETWORK_ERROR", networkMessage, std::nullopt},
-        MappingCase{"array body", errorReply(400, Json::array({1, 2})), 400, "NETWORK_ERROR", networkMessage,
+        MappingCase{"empty text body", errorReply(404, ""), 404, "NETWORK_ERROR", test::networkMessage, std::nullopt},
+        MappingCase{"no body", errorReply(503, nullptr), 503, "NETWORK_ERROR", test::networkMessage, std::nullopt},
+        MappingCase{"array body", errorReply(400, Json::array({1, 2})), 400, "NETWORK_ERROR", test::networkMessage,
                     std::nullopt},
-        MappingCase{"body cut off midway keeps the status", unreadable(200), 200, "NETWORK_ERROR", networkMessage,
+        MappingCase{"body cut off midway keeps the status", unreadable(200), 200, "NETWORK_ERROR", test::networkMessage,
                     std::nullopt}));
 
 struct KindCase {
@@ -183,8 +181,8 @@ TEST(ApiExceptionText, NamesCodeStatusAndMessage)
 {
     EXPECT_EQ(ApiException("INVALID_COUPON", "Coupon expired", 422).toString(),
               "ApiException [INVALID_COUPON] (Status: 422): Coupon expired");
-    const ApiException noStatus("TIMEOUT", timeoutMessage);
-    EXPECT_EQ(noStatus.toString(), "ApiException [TIMEOUT] (Status: null): " + timeoutMessage);
+    const ApiException noStatus("TIMEOUT", test::timeoutMessage);
+    EXPECT_EQ(noStatus.toString(), "ApiException [TIMEOUT] (Status: null): " + test::timeoutMessage);
     EXPECT_STREQ(noStatus.what(), noStatus.toString().toUtf8().constData());
 }
 

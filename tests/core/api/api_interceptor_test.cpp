@@ -5,6 +5,7 @@
 #include "core/config/app_env.h"
 #include "support/await.h"
 #include "support/qstring_printer.h"
+#include "support/tenant_host.h"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +15,11 @@
 
 namespace {
 
-std::string onBaseDomain(const char* label)
-{
-    return (QString::fromLatin1(label) + QLatin1Char('.') + AppEnv::baseDomain()).toStdString();
-}
-
 Json pairedPreferences()
 {
     return {{"pos_tenant_id", 12},
             {"pos_tenant_subdomain", "karahicorner"},
-            {"pos_tenant_host", onBaseDomain("karahicorner")},
+            {"pos_tenant_host", test::onBaseDomain("karahicorner")},
             {"pos_location_id", 4},
             {"pos_terminal_id", "3"},
             {"pos_staff_id", 7}};
@@ -79,8 +75,8 @@ TEST_P(InterceptorHeaders, FollowTheConfigurationOverTheCaller)
 }
 
 const QString defaultHost = AppEnv::defaultTenantHost();
-const QString pairedHost = QString::fromStdString(onBaseDomain("karahicorner"));
-const QString typedHost = QString::fromStdString(onBaseDomain("typed"));
+const QString pairedHost = QString::fromStdString(test::onBaseDomain("karahicorner"));
+const QString typedHost = QString::fromStdString(test::onBaseDomain("typed"));
 const QString json = QStringLiteral("application/json");
 
 INSTANTIATE_TEST_SUITE_P(

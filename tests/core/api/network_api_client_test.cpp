@@ -3,12 +3,14 @@
 #include "core/api/api_endpoints.h"
 #include "core/api/api_exception.h"
 #include "core/api/config_fixture.h"
+#include "core/api/failure_messages.h"
 #include "core/config/app_env.h"
 #include "support/await.h"
 #include "support/failure_of.h"
 #include "support/fake_backend.h"
 #include "support/loopback_sockets.h"
 #include "support/qstring_printer.h"
+#include "support/tenant_host.h"
 
 #include <QElapsedTimer>
 
@@ -20,23 +22,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-const QString networkMessage =
-    QStringLiteral("Unable to connect to the POS server. Please check your network connection.");
-const QString timeoutMessage = QStringLiteral("The server request timed out. Please check server responsiveness.");
-
-std::string onBaseDomain(const char* label)
-{
-    return (QString::fromLatin1(label) + QLatin1Char('.') + AppEnv::baseDomain()).toStdString();
-}
-
-test::ScriptedReply jsonReply(int status, Json body)
-{
-    test::ScriptedReply reply;
-    reply.status = status;
-    reply.body = std::move(body);
-    return reply;
-}
 
 test::ScriptedReply rawReply(int status, QByteArray body, QByteArray contentType = "application/json")
 {
@@ -87,7 +72,7 @@ protected:
     NetworkApiClientTest()
         : _fixture({{"pos_tenant_id", 12},
                     {"pos_tenant_subdomain", "karahicorner"},
-                    {"pos_tenant_host", onBaseDomain("karahicorner")},
+                    {"pos_tenant_host", test::onBaseDomain("karahicorner")},
                     {"pos_location_id", 1},
                     {"pos_terminal_id", "1"},
                     {"pos_staff_id", 7}},
@@ -126,7 +111,7 @@ class Operations : public NetworkApiClientTest, public ::testing::WithParamInter
 TEST_P(Operations, SendTheirRequestAndYieldTheBody)
 {
     const OperationCase& operation = GetParam();
-    _backend.setReply(operation.method, operation.path, jsonReply(200, {{"data", {{"id", 5}}}}));
+    _backend.setReply(operation.method, operation.path, test::jsonReply(200, {{"data", {{"id", 5}}}}));
     auto api = client();
 
     EXPECT_EQ(test::await(operation.call(api)), Json({{"data", {{"id", 5}}}}));
@@ -188,7 +173,7 @@ TEST_P(ReplyBodies, AreDecodedByContentType)
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, ReplyBodies,
-    ::testing::Values(BodyCase{"array", jsonReply(200, Json::array({1, 2})), Json::array({1, 2})},
+    ::testing::Values(BodyCase{"array", test::jsonReply(200, Json::array({1, 2})), Json::array({1, 2})},
                       BodyCase{"empty JSON body", rawReply(200, QByteArray()), nullptr},
                       BodyCase{"JSON with a charset", rawReply(200, R"({"a":1})", "application/json; charset=utf-8"),
                                Json{{"a", 1}}},
@@ -197,14 +182,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(NetworkApiClientTest, SendsTheTenantHostAndTheConfiguredHeadersToTheServer)
 {
-    _backend.setReply("POST", "/orders/*/void", jsonReply(200, Json::object()));
+    _backend.setReply("POST", "/orders/*/void", test::jsonReply(200, Json::object()));
     auto api = client();
 
     test::await(api.post(ApiEndpoints::orderVoid(12), Json::object(), {{"X-Idempotency-Key", "void_ord_1_5"}}));
 
     const auto headers = _backend.requests().value(0).headers;
-    EXPECT_EQ(headers.value("host"), QString::fromStdString(onBaseDomain("karahicorner")));
-    EXPECT_EQ(headers.value("x-tenant-host"), QString::fromStdString(onBaseDomain("karahicorner")));
+    EXPECT_EQ(headers.value("host"), QString::fromStdString(test::onBaseDomain("karahicorner")));
+    EXPECT_EQ(headers.value("x-tenant-host"), QString::fromStdString(test::onBaseDomain("karahicorner")));
     EXPECT_EQ(headers.value("x-tenant-id"), "12");
     EXPECT_EQ(headers.value("x-platform"), "macOS");
     EXPECT_EQ(headers.value("x-device-token"), "dvt_karahicorner_7f3a91c2");
@@ -215,8 +200,8 @@ TEST_F(NetworkApiClientTest, SendsTheTenantHostAndTheConfiguredHeadersToTheServe
 TEST_F(NetworkApiClientTest, ARequestAfterTheServerUrlChangesGoesToTheNewServer)
 {
     test::FakeBackend otherBackend;
-    _backend.setReply("GET", "/shifts/current", jsonReply(200, {{"server", "first"}}));
-    otherBackend.setReply("GET", "/shifts/current", jsonReply(200, {{"server", "second"}}));
+    _backend.setReply("GET", "/shifts/current", test::jsonReply(200, {{"server", "first"}}));
+    otherBackend.setReply("GET", "/shifts/current", test::jsonReply(200, {{"server", "second"}}));
     auto api = client();
     ASSERT_EQ(test::await(api.get("/shifts/current")), Json({{"server", "first"}}));
 
@@ -257,27 +242,29 @@ TEST_P(FailedReplies, BecomeApiExceptions)
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, FailedReplies,
-    ::testing::Values(
-        FailureCase{"server error object", jsonReply(500, {{"error", {{"code", "DB"}, {"message", "Down"}}}}), 500,
-                    "DB", "Down", std::nullopt},
-        FailureCase{"refusal with data", jsonReply(401, {{"message", "Incorrect PIN."}, {"data", {{"left", 2}}}}), 401,
-                    "SERVER_ERROR", "Incorrect PIN.", Json{{"left", 2}}},
-        FailureCase{"empty text", rawReply(404, QByteArray(), "text/plain"), 404, "NETWORK_ERROR", networkMessage,
-                    std::nullopt},
-        FailureCase{"text", rawReply(502, "upstream down", "text/html"), 502, "NETWORK_ERROR", "upstream down",
-                    std::nullopt},
-        FailureCase{"success labelled JSON that is not JSON", rawReply(200, "{\"data\": [1, 2"), 200, "NETWORK_ERROR",
-                    networkMessage, std::nullopt},
-        FailureCase{"a page of orders that is not JSON", rawReply(200, manyOrdersText().chopped(1)), 200,
-                    "NETWORK_ERROR", networkMessage, std::nullopt},
-        FailureCase{"reply cut off midway", cutOff(jsonReply(200, {{"data", {{"token", "stf_7_0123456789abcdef"}}}})),
-                    200, "NETWORK_ERROR", networkMessage, std::nullopt},
-        FailureCase{"connection dropped before any reply", dropped(), std::nullopt, "NETWORK_ERROR", networkMessage,
-                    std::nullopt}));
+    ::testing::Values(FailureCase{"server error object",
+                                  test::jsonReply(500, {{"error", {{"code", "DB"}, {"message", "Down"}}}}), 500, "DB",
+                                  "Down", std::nullopt},
+                      FailureCase{"refusal with data",
+                                  test::jsonReply(401, {{"message", "Incorrect PIN."}, {"data", {{"left", 2}}}}), 401,
+                                  "SERVER_ERROR", "Incorrect PIN.", Json{{"left", 2}}},
+                      FailureCase{"empty text", rawReply(404, QByteArray(), "text/plain"), 404, "NETWORK_ERROR",
+                                  test::networkMessage, std::nullopt},
+                      FailureCase{"text", rawReply(502, "upstream down", "text/html"), 502, "NETWORK_ERROR",
+                                  "upstream down", std::nullopt},
+                      FailureCase{"success labelled JSON that is not JSON", rawReply(200, "{\"data\": [1, 2"), 200,
+                                  "NETWORK_ERROR", test::networkMessage, std::nullopt},
+                      FailureCase{"a page of orders that is not JSON", rawReply(200, manyOrdersText().chopped(1)), 200,
+                                  "NETWORK_ERROR", test::networkMessage, std::nullopt},
+                      FailureCase{"reply cut off midway",
+                                  cutOff(test::jsonReply(200, {{"data", {{"token", "stf_7_0123456789abcdef"}}}})), 200,
+                                  "NETWORK_ERROR", test::networkMessage, std::nullopt},
+                      FailureCase{"connection dropped before any reply", dropped(), std::nullopt, "NETWORK_ERROR",
+                                  test::networkMessage, std::nullopt}));
 
 TEST_F(NetworkApiClientTest, AReplyThatNeverComesTimesOutAfterTheReceiveTimeout)
 {
-    _backend.setReply("GET", "/bootstrap", delayed(jsonReply(200, Json::object()), 5000));
+    _backend.setReply("GET", "/bootstrap", delayed(test::jsonReply(200, Json::object()), 5000));
     auto api = client({.connect = 5s, .receive = 300ms});
     QElapsedTimer elapsed;
     elapsed.start();
@@ -285,14 +272,14 @@ TEST_F(NetworkApiClientTest, AReplyThatNeverComesTimesOutAfterTheReceiveTimeout)
     const ApiException error = test::failureOf(api.get("/bootstrap"));
 
     EXPECT_EQ(error.code(), "TIMEOUT");
-    EXPECT_EQ(error.message(), timeoutMessage);
+    EXPECT_EQ(error.message(), test::timeoutMessage);
     EXPECT_EQ(error.status(), std::nullopt);
     EXPECT_LT(elapsed.elapsed(), 3000);
 }
 
 TEST_F(NetworkApiClientTest, TheConnectTimeoutStopsOnceTheRequestIsSent)
 {
-    _backend.setReply("GET", "/bootstrap", delayed(jsonReply(200, {{"late", true}}), 1500));
+    _backend.setReply("GET", "/bootstrap", delayed(test::jsonReply(200, {{"late", true}}), 1500));
     auto api = client({.connect = 500ms, .receive = 5s});
 
     EXPECT_EQ(test::await(api.get("/bootstrap")), Json({{"late", true}}));

@@ -8,7 +8,7 @@
 
 namespace {
 
-const QDateTime now(QDate(2025, 3, 9), QTime(10, 5), Qt::UTC);
+const QDateTime answeredAt(QDate(2025, 3, 9), QTime(10, 5), Qt::UTC);
 
 struct RetryCase {
     const char* name;
@@ -25,14 +25,14 @@ class RetryAfterValues : public ::testing::TestWithParam<RetryCase> { };
 
 TEST_P(RetryAfterValues, NameAMomentAfterNowOrNone)
 {
-    const std::optional<QDateTime> until = RetryAfter::until(QString::fromLatin1(GetParam().value), now);
+    const std::optional<QDateTime> until = RetryAfter::until(QString::fromLatin1(GetParam().value), answeredAt);
 
     if (!GetParam().secondsFromNow) {
         EXPECT_EQ(until, std::nullopt);
         return;
     }
     ASSERT_TRUE(until.has_value());
-    EXPECT_EQ(now.secsTo(*until), *GetParam().secondsFromNow);
+    EXPECT_EQ(answeredAt.secsTo(*until), *GetParam().secondsFromNow);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -7,6 +7,7 @@
 #include "core/storage/preferences_store.h"
 #include "support/await.h"
 #include "support/qstring_printer.h"
+#include "support/tenant_host.h"
 
 #include <QStringList>
 #include <QUrl>
@@ -20,11 +21,6 @@
 namespace {
 
 const QStringList tokenKeys = {"pos_device_token", "pos_staff_token"};
-
-std::string onBaseDomain(const char* label)
-{
-    return (QString::fromLatin1(label) + QLatin1Char('.') + AppEnv::baseDomain()).toStdString();
-}
 
 // The built-in API URL moved to another port and path, optionally another scheme.
 std::string builtInHostUrl(const char* scheme, int port, const char* path)
@@ -174,7 +170,7 @@ TEST_P(StartupCleanUp, LeavesOnlyValuesThatBelongToThisEnvironment)
 
 const Json pairedPreferences = {{"pos_tenant_id", 12},
                                 {"pos_tenant_subdomain", "karahicorner"},
-                                {"pos_tenant_host", onBaseDomain("karahicorner")},
+                                {"pos_tenant_host", test::onBaseDomain("karahicorner")},
                                 {"pos_tenant_name", "Karahi Corner"}};
 const Json deviceToken = {{"pos_device_token", "dvt_1"}};
 const Json stationAndStaff = {
@@ -330,7 +326,7 @@ TEST_P(Pairing, StoresTrimmedValuesAndDerivesTheHost)
 
 INSTANTIATE_TEST_SUITE_P(Hosts, Pairing,
                          ::testing::Values(PairingCase{"bare subdomain", " bare ", "bare",
-                                                       QString::fromStdString(onBaseDomain("bare"))},
+                                                       QString::fromStdString(test::onBaseDomain("bare"))},
                                            PairingCase{"subdomain with a dot is the host", " pos.karahi.test ",
                                                        "pos.karahi.test", "pos.karahi.test"}));
 
@@ -392,7 +388,7 @@ TEST_F(TerminalConfigServiceTest, UnpairingKeepsHostStationAndServerOverride)
 
     EXPECT_EQ(storedPreferences(),
               nlohmann::json({{"pos_server_url", override},
-                              {"pos_tenant_host", onBaseDomain("karahicorner")},
+                              {"pos_tenant_host", test::onBaseDomain("karahicorner")},
                               {"pos_location_id", 2},
                               {"pos_terminal_id", "4"}}));
     EXPECT_EQ(nlohmann::json(_credentials.tokens()), nlohmann::json(Json::object()));

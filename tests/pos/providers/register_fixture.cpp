@@ -14,7 +14,7 @@ namespace {
 
 const QString deviceToken = QStringLiteral("dvt_karahicorner_7f3a91c2");
 
-Json pairedTerminal()
+Json pairedTerminalOfAnUnnamedTenant()
 {
     return Json{{"pos_tenant_id", 12},
                 {"pos_tenant_subdomain", "karahicorner"},
@@ -26,7 +26,7 @@ Json pairedTerminal()
 } // namespace
 
 RegisterFixture::RegisterFixture()
-    : _preferencesBackend(pairedTerminal())
+    : _preferencesBackend(pairedTerminalOfAnUnnamedTenant())
 {
     await(_credentials.write(QStringLiteral("pos_device_token"), deviceToken));
     _start();

@@ -30,7 +30,7 @@ using ::testing::UnorderedElementsAre;
 const AvailableLocation dhaBranch{2, QStringLiteral("DHA Branch"), {}};
 const AvailableTerminal dhaCounter{3, QStringLiteral("DHA Counter"), false};
 
-QList<qint64> idsOf(const QList<MenuItem>& menus)
+QList<qint64> menuIdsOf(const QList<MenuItem>& menus)
 {
     QList<qint64> ids;
     for (const MenuItem& menu : menus) {
@@ -169,7 +169,7 @@ TEST_F(StationSwitch, ReloadsEveryHolderForTheNewStationInOrder)
     EXPECT_EQ(_cart.state().orderType, QStringLiteral("collection"));
     EXPECT_DOUBLE_EQ(_cart.state().taxRate, 13);
     EXPECT_DOUBLE_EQ(_cart.state().cardTaxRate, 8);
-    EXPECT_EQ(idsOf(_catalog.state().menus), QList<qint64>{901});
+    EXPECT_EQ(menuIdsOf(_catalog.state().menus), QList<qint64>{901});
     ASSERT_TRUE(_shift.state().activeShift.has_value());
     EXPECT_EQ(_shift.state().activeShift->id, 77);
     EXPECT_EQ(_customers.state().searchResults.first().id, 611);
@@ -186,11 +186,11 @@ TEST_F(StationSwitch, OldStationsCatalogueAnsweredAfterTheSwitchDoesNotReturn)
 
     test::await(_coordinator.switchStationAndRefresh(dhaBranch, dhaCounter));
     waitForCustomers();
-    ASSERT_EQ(idsOf(_catalog.state().menus), QList<qint64>{901});
+    ASSERT_EQ(menuIdsOf(_catalog.state().menus), QList<qint64>{901});
     oldLoad->release();
     test::await(std::move(retry));
 
-    EXPECT_EQ(idsOf(_catalog.state().menus), QList<qint64>{901});
+    EXPECT_EQ(menuIdsOf(_catalog.state().menus), QList<qint64>{901});
 }
 
 struct Refusal {
@@ -299,7 +299,7 @@ TEST_F(StationSwitch, RefreshKeepsTheTicketAndTakesTheNewSettingsAndTax)
     EXPECT_EQ(_cart.state().orderType, QStringLiteral("counter"));
     EXPECT_EQ(_cart.state().items.size(), 1);
     EXPECT_DOUBLE_EQ(_cart.state().taxRate, 13);
-    EXPECT_EQ(idsOf(_catalog.state().menus), QList<qint64>{901});
+    EXPECT_EQ(menuIdsOf(_catalog.state().menus), QList<qint64>{901});
 }
 
 TEST_F(StationSwitch, RefreshPassesOnABootstrapTheSettingsCannotRead)
@@ -310,7 +310,7 @@ TEST_F(StationSwitch, RefreshPassesOnABootstrapTheSettingsCannotRead)
     EXPECT_THROW(test::await(_coordinator.refreshCurrentStation()), Json::type_error);
 
     EXPECT_THAT(takeRequestLog(), ElementsAre("GET /bootstrap"));
-    EXPECT_EQ(idsOf(_catalog.state().menus).size(), 9);
+    EXPECT_EQ(menuIdsOf(_catalog.state().menus).size(), 9);
 }
 
 } // namespace

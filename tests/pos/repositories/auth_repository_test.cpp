@@ -39,17 +39,9 @@ QString onBaseDomain(const QString& label)
     return label + QLatin1Char('.') + AppEnv::baseDomain();
 }
 
-test::ScriptedReply jsonReply(int status, Json body)
-{
-    test::ScriptedReply reply;
-    reply.status = status;
-    reply.body = std::move(body);
-    return reply;
-}
-
 test::ScriptedReply refusal(int status)
 {
-    return jsonReply(status, {{"success", false}, {"code", "REFUSED"}, {"message", "Refused."}});
+    return test::jsonReply(status, {{"success", false}, {"code", "REFUSED"}, {"message", "Refused."}});
 }
 
 test::ScriptedReply rawReply(QByteArray body, QByteArray contentType = "application/json")
@@ -69,7 +61,7 @@ test::ScriptedReply dropped()
 
 test::ScriptedReply lateBeyondTimeout()
 {
-    test::ScriptedReply reply = jsonReply(200, {{"success", true}});
+    test::ScriptedReply reply = test::jsonReply(200, {{"success", true}});
     reply.delayMs = 1500;
     return reply;
 }
@@ -228,7 +220,7 @@ class StationChoice : public AuthRepositoryTest, public ::testing::WithParamInte
 TEST_P(StationChoice, FollowsTheReplysDefaults)
 {
     const StationChoiceCase& choice = GetParam();
-    _backend.setReply("POST", "/auth/login", jsonReply(200, {{"success", true}, {"data", choice.reply}}));
+    _backend.setReply("POST", "/auth/login", test::jsonReply(200, {{"success", true}, {"data", choice.reply}}));
 
     test::await(_auth->loginTenant("owner@karahicorner.test", "devpass123", "karahicorner"));
 
@@ -327,9 +319,10 @@ TEST_F(AuthRepositoryTest, PinSignInStoresTheStaffMemberOfTheReply)
 
     _backend.setReply(
         "POST", "/auth/pin",
-        jsonReply(200,
-                  {{"success", true},
-                   {"data", {{"token", "stf_9_x"}, {"staff", {{"id", 9}, {"name", "Ali"}, {"role", "Manager"}}}}}}));
+        test::jsonReply(
+            200,
+            {{"success", true},
+             {"data", {{"token", "stf_9_x"}, {"staff", {{"id", 9}, {"name", "Ali"}, {"role", "Manager"}}}}}}));
     test::await(_auth->loginPin("1234", 7));
 
     EXPECT_EQ(_config->staffId(), 9);
@@ -365,7 +358,7 @@ TEST_F(AuthRepositoryTest, BootstrapIsUnwrappedAndTheServerLocationWins)
 
     _backend.setReply(
         "GET", "/bootstrap",
-        jsonReply(200, {{"success", true}, {"data", {{"location", {{"id", 5}, {"name", "Model Town"}}}}}}));
+        test::jsonReply(200, {{"success", true}, {"data", {{"location", {{"id", 5}, {"name", "Model Town"}}}}}}));
     test::await(_auth->getBootstrap(1, 1));
 
     EXPECT_EQ(_config->locationId(), 5);
@@ -373,7 +366,7 @@ TEST_F(AuthRepositoryTest, BootstrapIsUnwrappedAndTheServerLocationWins)
 
 TEST_F(AuthRepositoryTest, BootstrapThatIsNotAnObjectFails)
 {
-    _backend.setReply("GET", "/bootstrap", jsonReply(200, Json::array({1, 2})));
+    _backend.setReply("GET", "/bootstrap", test::jsonReply(200, Json::array({1, 2})));
 
     EXPECT_THROW(test::await(_auth->getBootstrap()), Json::type_error);
 }
@@ -417,7 +410,7 @@ TEST_P(StationSwitch, IsStoredUnlessTheBackEndRefusesTheStaffMember)
 INSTANTIATE_TEST_SUITE_P(Stations, StationSwitch,
                          ::testing::Values(SwitchCase{"accepted",
                                                       [] {
-                                                          return jsonReply(200, {{"success", true}});
+                                                          return test::jsonReply(200, {{"success", true}});
                                                       },
                                                       false},
                                            SwitchCase{"unauthorised", [] { return refusal(401); }, true},
@@ -441,7 +434,7 @@ TEST_F(AuthRepositoryTest, StationSwitchWithNoBackEndStillStoresTheStation)
 
 TEST_F(AuthRepositoryTest, LocationListGivesOnlyTheCurrentLocationTheBootstrapTerminals)
 {
-    _backend.setReply("GET", "/bootstrap", jsonReply(200, {{"success", true}, {"data", Json::parse(R"({
+    _backend.setReply("GET", "/bootstrap", test::jsonReply(200, {{"success", true}, {"data", Json::parse(R"({
         "location": {"id": 2},
         "available_locations": [
             {"id": 1, "name": "Gulberg Branch", "terminals": [{"id": 11, "name": "Front", "is_default": true}]},
@@ -477,7 +470,7 @@ TEST_F(AuthRepositoryTest, ManagerPinCheckedByTheBackEnd)
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests[0].body, R"({"pin":"482913","action_type":"void_order"})");
 
-    _backend.setReply("POST", "/auth/manager-pin", jsonReply(200, {{"success", false}}));
+    _backend.setReply("POST", "/auth/manager-pin", test::jsonReply(200, {{"success", false}}));
     EXPECT_FALSE(test::await(_auth->authorizeManagerPin(sanaPin, "void_order")).success);
 }
 

@@ -22,14 +22,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-test::ScriptedReply jsonReply(int status, Json body)
-{
-    test::ScriptedReply reply;
-    reply.status = status;
-    reply.body = std::move(body);
-    return reply;
-}
-
 test::ScriptedReply textReply(QByteArray text)
 {
     test::ScriptedReply reply;
@@ -74,11 +66,11 @@ TEST_F(CatalogRepositoryTest, CatalogIsReadFromTheDataObject)
 
 TEST_F(CatalogRepositoryTest, CatalogFailuresReachTheCaller)
 {
-    _backend.setReply("GET", "/catalog", jsonReply(500, {{"success", false}, {"message", "Down"}}));
+    _backend.setReply("GET", "/catalog", test::jsonReply(500, {{"success", false}, {"message", "Down"}}));
     EXPECT_EQ(test::failureOf(_catalog->getCatalog()).status(), 500);
 
-    for (const test::ScriptedReply& unreadable : {textReply("maintenance"), jsonReply(200, Json::array()),
-                                                  jsonReply(200, {{"data", {{"menus", {{{"id", "5"}}}}}}})}) {
+    for (const test::ScriptedReply& unreadable : {textReply("maintenance"), test::jsonReply(200, Json::array()),
+                                                  test::jsonReply(200, {{"data", {{"menus", {{{"id", "5"}}}}}}})}) {
         _backend.setReply("GET", "/catalog", unreadable);
         EXPECT_THROW(test::await(_catalog->getCatalog()), Json::type_error);
     }
@@ -91,7 +83,7 @@ TEST_F(CatalogRepositoryTest, AffinitiesAreTheDataObject)
     EXPECT_EQ(affinities.at("affinities").at("101").size(), 2);
     EXPECT_EQ(affinities.at("bestsellers").at(0), Json({{"menu_id", 101}, {"order_count", 310}}));
 
-    _backend.setReply("GET", "/catalog/affinities", jsonReply(200, {{"affinities", Json::object()}}));
+    _backend.setReply("GET", "/catalog/affinities", test::jsonReply(200, {{"affinities", Json::object()}}));
     EXPECT_EQ(test::await(_catalog->getAffinities()), Json({{"affinities", Json::object()}}));
 }
 
@@ -108,13 +100,13 @@ TEST_P(AffinitiesWithoutAnswer, AreEmpty)
 INSTANTIATE_TEST_SUITE_P(Catalog, AffinitiesWithoutAnswer,
                          ::testing::Values(
                              [] {
-                                 return jsonReply(500, {{"message", "Down"}});
+                                 return test::jsonReply(500, {{"message", "Down"}});
                              },
                              [] {
-                                 return jsonReply(404, {{"message", "No route"}});
+                                 return test::jsonReply(404, {{"message", "No route"}});
                              },
                              [] {
-                                 return jsonReply(200, Json::array({1, 2}));
+                                 return test::jsonReply(200, Json::array({1, 2}));
                              },
                              [] { return textReply("busy"); },
                              [] {
@@ -123,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Catalog, AffinitiesWithoutAnswer,
                                  return reply;
                              },
                              [] {
-                                 test::ScriptedReply reply = jsonReply(200, {{"affinities", Json::object()}});
+                                 test::ScriptedReply reply = test::jsonReply(200, {{"affinities", Json::object()}});
                                  reply.delayMs = 1500;
                                  return reply;
                              }));

@@ -18,8 +18,8 @@
 
 namespace {
 
-const Json blindCount = {{"5000", 1}, {"1000", 2}, {"500", 0}, {"100", 1},
-                         {"50", 0},   {"20", 0},   {"10", 1},  {"coins", 0}};
+const Json countedNotes = {{"5000", 1}, {"1000", 2}, {"500", 0}, {"100", 1},
+                           {"50", 0},   {"20", 0},   {"10", 1},  {"coins", 0}};
 
 test::ScriptedReply reply(Json body, int status = 200)
 {
@@ -110,7 +110,7 @@ TEST_F(ShiftRepositoryTest, RunsAShiftFromOpeningToCloseAgainstTheBackEnd)
     EXPECT_EQ(handedOver.openingFloat, 4500.0);
 
     CloseShiftPayload close;
-    close.denominations = blindCount;
+    close.denominations = countedNotes;
     close.countedCash = 4480;
     const CloseShiftResult closed = test::await(_shifts->closeShift(42, close));
     EXPECT_EQ(_backend.requestsTo("POST", "/shifts/42/close").value(0).json(), close.toJson());

@@ -18,7 +18,6 @@ namespace {
 using test::await;
 using test::ScriptedReply;
 
-const QString managerPin = QStringLiteral("482913");
 const QString unopenablePin = QStringLiteral("sealed:v1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA");
 
 class OutboxSenderTest : public test::OutboxFixture {
@@ -342,7 +341,8 @@ TEST_F(OutboxSenderTest, ARowWhosePinCannotBeOpenedIsGivenUpUnsentAndSparesTheOt
 TEST_F(OutboxSenderTest, ASingleRowIsPostedUnderItsClientKeyWithItsPinOpened)
 {
     const qint64 orderId = createServerOrder(QStringLiteral("ord_1741497600000_5"));
-    queue(QStringLiteral("order_void"), QStringLiteral("void_ord_1741497600000_5"), voidPayload(orderId, managerPin));
+    queue(QStringLiteral("order_void"), QStringLiteral("void_ord_1741497600000_5"),
+          voidPayload(orderId, test::managerPin));
     _backend.clearRequests();
 
     send(QStringLiteral("void_ord_1741497600000_5"));
@@ -352,7 +352,7 @@ TEST_F(OutboxSenderTest, ASingleRowIsPostedUnderItsClientKeyWithItsPinOpened)
     EXPECT_EQ(sent.first().path, QStringLiteral("/api/pos/v1/orders/%1/void").arg(orderId));
     EXPECT_EQ(sent.first().headers.value(QStringLiteral("x-idempotency-key")),
               QStringLiteral("void_ord_1741497600000_5"));
-    EXPECT_EQ(sent.first().json().at("pin"), managerPin.toStdString());
+    EXPECT_EQ(sent.first().json().at("pin"), test::managerPin.toStdString());
     const OutboxItem row = item(QStringLiteral("void_ord_1741497600000_5"));
     EXPECT_EQ(row.status, QStringLiteral("synced"));
     EXPECT_TRUE(
@@ -406,7 +406,7 @@ TEST_F(OutboxSenderTest, ActionsQueuedBeforeTheirOrderWasNumberedGoToItsServerId
                {"reason_note", "Customer Walkout"},
                {"reason_code", "walkout"},
                {"global_restock", true},
-               {"pin", managerPin.toStdString()}});
+               {"pin", test::managerPin.toStdString()}});
     _backend.clearRequests();
 
     send(QStringLiteral("fire_ord_1741497600000_5_2"));
@@ -426,10 +426,13 @@ TEST_F(OutboxSenderTest, AVoidOfAnOrderWithdrawnBeforeItWasSentNeedsNoRequest)
     queue(QStringLiteral("order_create"), QStringLiteral("ord_wasted"), Json{{"cart", cart(101, 100, 1)}});
     await(_outbox.markStatus(QStringLiteral("ord_wasted"), QStringLiteral("canceled")));
     queue(QStringLiteral("order_void"), QStringLiteral("void_ord_wasted"),
-          Json{{"order_client_uuid", "ord_wasted"}, {"client_uuid", "ord_wasted"}, {"pin", managerPin.toStdString()}});
-    queue(
-        QStringLiteral("order_void"), QStringLiteral("void_ord_waiting"),
-        Json{{"order_client_uuid", "ord_waiting"}, {"client_uuid", "ord_waiting"}, {"pin", managerPin.toStdString()}});
+          Json{{"order_client_uuid", "ord_wasted"},
+               {"client_uuid", "ord_wasted"},
+               {"pin", test::managerPin.toStdString()}});
+    queue(QStringLiteral("order_void"), QStringLiteral("void_ord_waiting"),
+          Json{{"order_client_uuid", "ord_waiting"},
+               {"client_uuid", "ord_waiting"},
+               {"pin", test::managerPin.toStdString()}});
 
     send(QStringLiteral("void_ord_wasted"));
     send(QStringLiteral("void_ord_waiting"));
@@ -452,7 +455,7 @@ TEST_F(OutboxSenderTest, ARefundGoesToTheLocalOrdersServerIdWithItsServerLines)
                 Json::array({Json{{"line_index", 1}, {"menu_id", 301}, {"order_menu_id", 0}, {"quantity", 1}},
                              Json{{"menu_id", 101}, {"quantity", 1}}})},
                {"reason_code", "customer_complaint"},
-               {"pin", managerPin.toStdString()}});
+               {"pin", test::managerPin.toStdString()}});
     _backend.clearRequests();
 
     send(QStringLiteral("refund_ord_paid_1"));

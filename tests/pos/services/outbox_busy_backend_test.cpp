@@ -21,7 +21,7 @@ using test::await;
 using test::ScriptedReply;
 
 const QString orderKey = QStringLiteral("ord_busy");
-const QString cashDropKey = QStringLiteral("cash_drop_busy");
+const QString busyCashDropKey = QStringLiteral("cash_drop_busy");
 const QString customerKey = QStringLiteral("cust_busy");
 
 class OutboxBusyBackendTest : public test::OutboxFixture {
@@ -35,7 +35,7 @@ protected:
         _monitor.setLinkTypes({QStringLiteral("none")});
         _shiftId = openServerShift();
         storeOfflineOrder(orderKey);
-        queueCashDrop(cashDropKey, 250);
+        queueCashDrop(busyCashDropKey, 250);
         CustomerModel customer;
         customer.id = -1741500000000;
         customer.name = QStringLiteral("Zainab Farooq");
@@ -97,7 +97,7 @@ TEST_P(BusyBackend, NothingIsGivenUpAndEachRowArrivesOnceWhenItEnds)
         passRetryWait();
     }
 
-    for (const QString& key : {orderKey, cashDropKey, customerKey}) {
+    for (const QString& key : {orderKey, busyCashDropKey, customerKey}) {
         const OutboxItem row = item(key);
         EXPECT_EQ(row.status, QStringLiteral("failed")) << key.toStdString();
         EXPECT_EQ(row.retryCount, busyPasses) << key.toStdString();
@@ -108,7 +108,7 @@ TEST_P(BusyBackend, NothingIsGivenUpAndEachRowArrivesOnceWhenItEnds)
     _backend.limitRequests(0, {});
     await(service->syncPendingOutbox());
 
-    for (const QString& key : {orderKey, cashDropKey, customerKey}) {
+    for (const QString& key : {orderKey, busyCashDropKey, customerKey}) {
         EXPECT_EQ(item(key).status, QStringLiteral("synced")) << key.toStdString();
     }
     EXPECT_EQ(service->state().pendingCount, 0);
@@ -159,7 +159,7 @@ TEST_F(OutboxBusyBackendTest, RetryAfterHoldsTheRowAndTheRowsBehindItInItsTier)
     await(service->syncPendingOutbox());
 
     EXPECT_EQ(sendsTo(cashDrops), 3);
-    EXPECT_EQ(item(cashDropKey).status, QStringLiteral("synced"));
+    EXPECT_EQ(item(busyCashDropKey).status, QStringLiteral("synced"));
     EXPECT_EQ(item(QStringLiteral("cash_drop_behind")).status, QStringLiteral("synced"));
     EXPECT_EQ(backend(QStringLiteral("/shifts/current")).at("shift").at("paid_in"), 350.0);
 }
@@ -188,11 +188,11 @@ TEST_P(LongRetryAfter, IsCappedAtFifteenMinutes)
 
     _clock.set(turnedAway.addSecs(15 * 60 - 2));
     await(service->syncPendingOutbox());
-    EXPECT_EQ(item(cashDropKey).status, QStringLiteral("failed"));
+    EXPECT_EQ(item(busyCashDropKey).status, QStringLiteral("failed"));
 
     _clock.set(turnedAway.addSecs(15 * 60 + 2));
     await(service->syncPendingOutbox());
-    EXPECT_EQ(item(cashDropKey).status, QStringLiteral("synced"));
+    EXPECT_EQ(item(busyCashDropKey).status, QStringLiteral("synced"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

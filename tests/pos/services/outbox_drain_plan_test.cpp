@@ -10,7 +10,7 @@
 
 namespace {
 
-const QDateTime now = QDateTime(QDate(2025, 3, 9), QTime(12, 0));
+const QDateTime planTime = QDateTime(QDate(2025, 3, 9), QTime(12, 0));
 
 OutboxItem row(qint64 id, const QString& actionType, int retryCount = 0,
                std::optional<QDateTime> lastAttemptAt = std::nullopt)
@@ -51,12 +51,13 @@ class RetryGate : public ::testing::TestWithParam<GateCase> { };
 TEST_P(RetryGate, WaitsForTheBackOffOfTheRetryCount)
 {
     const GateCase& gate = GetParam();
-    const std::optional<QDateTime> lastAttemptAt =
-        gate.secondsSinceAttempt ? std::optional<QDateTime>(now.addSecs(-*gate.secondsSinceAttempt)) : std::nullopt;
+    const std::optional<QDateTime> lastAttemptAt = gate.secondsSinceAttempt
+        ? std::optional<QDateTime>(planTime.addSecs(-*gate.secondsSinceAttempt))
+        : std::nullopt;
 
-    EXPECT_EQ(
-        OutboxDrainPlan::isEligibleForRetry(row(1, QStringLiteral("cash_drop"), gate.retryCount, lastAttemptAt), now),
-        gate.isEligible);
+    EXPECT_EQ(OutboxDrainPlan::isEligibleForRetry(row(1, QStringLiteral("cash_drop"), gate.retryCount, lastAttemptAt),
+                                                  planTime),
+              gate.isEligible);
 }
 
 // The wait is strictly passed: at exactly 4 s a first failure still waits.
@@ -130,12 +131,12 @@ TEST(OutboxTiers, EachTierTakesItsTypesInItsOrderAndLeavesOthersOut)
         row(8, QStringLiteral("shift_open")),
         row(9, QStringLiteral("order_void")),
         row(10, QStringLiteral("shift_close")),
-        row(11, QStringLiteral("order_refund"), 2, now.addSecs(-5)), // still waiting out its second failure
+        row(11, QStringLiteral("order_refund"), 2, planTime.addSecs(-5)), // still waiting out its second failure
     };
 
     QList<QList<qint64>> tiers;
     for (int tier = OutboxDrainPlan::firstTier; tier <= OutboxDrainPlan::lastTier; ++tier) {
-        tiers.append(idsOf(OutboxDrainPlan::tierRows(epoch, tier, now)));
+        tiers.append(idsOf(OutboxDrainPlan::tierRows(epoch, tier, planTime)));
     }
 
     EXPECT_EQ(tiers, (QList<QList<qint64>>{{8}, {4, 1}, {3}, {5, 9}, {6, 2, 10}}));
@@ -147,17 +148,17 @@ TEST(OutboxTiers, AHeldRowHoldsTheRowsBehindItInItsTier)
 {
     const QList<OutboxItem> epoch{
         row(1, QStringLiteral("cash_drop")),
-        row(2, QStringLiteral("order_void"), 1, now.addSecs(-2)), // held, and within its 4 s wait
+        row(2, QStringLiteral("order_void"), 1, planTime.addSecs(-2)), // held, and within its 4 s wait
         row(3, QStringLiteral("cash_drop")),
         row(4, QStringLiteral("order_create")),
         row(5, QStringLiteral("order_refund")),
     };
-    const QHash<QString, QDateTime> holds{{epoch[1].clientUuid, now.addSecs(90)},
-                                          {epoch[3].clientUuid, now.addSecs(-1)}}; // over
+    const QHash<QString, QDateTime> holds{{epoch[1].clientUuid, planTime.addSecs(90)},
+                                          {epoch[3].clientUuid, planTime.addSecs(-1)}}; // over
 
-    EXPECT_EQ(idsOf(OutboxDrainPlan::tierRows(epoch, 4, now, holds)), (QList<qint64>{1}));
-    EXPECT_EQ(idsOf(OutboxDrainPlan::tierRows(epoch, 3, now, holds)), (QList<qint64>{4}));
-    EXPECT_EQ(idsOf(OutboxDrainPlan::tierRows(epoch, 4, now.addSecs(91), holds)), (QList<qint64>{1, 2, 3, 5}));
+    EXPECT_EQ(idsOf(OutboxDrainPlan::tierRows(epoch, 4, planTime, holds)), (QList<qint64>{1}));
+    EXPECT_EQ(idsOf(OutboxDrainPlan::tierRows(epoch, 3, planTime, holds)), (QList<qint64>{4}));
+    EXPECT_EQ(idsOf(OutboxDrainPlan::tierRows(epoch, 4, planTime.addSecs(91), holds)), (QList<qint64>{1, 2, 3, 5}));
 }
 
 } // namespace

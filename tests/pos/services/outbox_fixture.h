@@ -37,6 +37,9 @@
 
 namespace test {
 
+// The seed manager's PIN.
+inline const QString managerPin = QStringLiteral("482913");
+
 // Everything the outbox drain stands on, real: a fresh application folder with
 // its database, the local stores, a PIN sealer, terminal 1 at location 1 whose
 // server is the fake back end on loopback, the HTTP client (400 ms to answer),

@@ -25,7 +25,6 @@ namespace {
 
 using test::await;
 
-const QString managerPin = QStringLiteral("482913");
 const QString saleKey = QStringLiteral("pos_1741500600000_2");
 const QString tableKey = QStringLiteral("ord_table5");
 const QString voidedKey = QStringLiteral("ord_voided");
@@ -99,7 +98,7 @@ protected:
                 .reasonNote = QStringLiteral("Customer Walkout"),
                 .reasonCode = QStringLiteral("walkout"),
                 .globalRestock = true,
-                .pin = managerPin};
+                .pin = test::managerPin};
     }
 
     static OrderRefundPayload firstLineOnce(qint64 orderId)
@@ -108,7 +107,7 @@ protected:
                 .items = Json::array({Json{{"line_index", 0}, {"quantity", 1}, {"restock", false}}}),
                 .reasonNote = QStringLiteral("Food Quality"),
                 .reasonCode = QStringLiteral("customer_complaint"),
-                .pin = managerPin};
+                .pin = test::managerPin};
     }
 
     static KhataSettlePayload cashSettlement(double amount)

@@ -25,8 +25,6 @@ namespace {
 using namespace std::chrono_literals;
 using test::await;
 
-const QString managerPin = QStringLiteral("482913");
-
 class OutboxOfflineDayTest : public test::OutboxFixture {
 protected:
     OutboxOfflineDayTest()
@@ -123,13 +121,13 @@ TEST_F(OutboxOfflineDayTest, EveryActionOfTheDayArrivesOnceInOrderAndTheIdsComeB
     nextMinute();
     queueCashDrop(bilal, QStringLiteral("paid_in"), 1000, std::nullopt);
     nextMinute();
-    queueCashDrop(bilal, QStringLiteral("paid_out"), 300, managerPin);
+    queueCashDrop(bilal, QStringLiteral("paid_out"), 300, test::managerPin);
     nextMinute();
     await(_orders.voidOrder(OrderVoidPayload{.orderId = tableOrderId,
                                              .reasonNote = QStringLiteral("Customer Walkout"),
                                              .reasonCode = QStringLiteral("walkout"),
                                              .globalRestock = true,
-                                             .pin = managerPin},
+                                             .pin = test::managerPin},
                             QStringLiteral("ord_table5")));
     nextMinute();
     await(_orders.refundOrder(
@@ -139,7 +137,7 @@ TEST_F(OutboxOfflineDayTest, EveryActionOfTheDayArrivesOnceInOrderAndTheIdsComeB
                 {"line_index", 0}, {"menu_id", 101}, {"quantity", 1}, {"unit_price", 100.0}, {"restock", false}}}),
             .reasonNote = QStringLiteral("Food Quality"),
             .reasonCode = QStringLiteral("customer_complaint"),
-            .pin = managerPin},
+            .pin = test::managerPin},
         *cashSale.clientUuid));
     nextMinute();
     KhataSettlePayload settlement;
@@ -154,7 +152,7 @@ TEST_F(OutboxOfflineDayTest, EveryActionOfTheDayArrivesOnceInOrderAndTheIdsComeB
     const CheckoutResult eveningSale =
         sell(epochKey(QStringLiteral("pos_")) + QStringLiteral("_2"), QStringLiteral("cash"));
     nextMinute();
-    await(_localShifts->closeWasteLocally(true, managerPin, QStringLiteral("End of Day Store Closeout"),
+    await(_localShifts->closeWasteLocally(true, test::managerPin, QStringLiteral("End of Day Store Closeout"),
                                           *hina.localRowId));
     ASSERT_TRUE(_backend.requests().isEmpty());
     const QList<OutboxItem> queued = items();
@@ -231,7 +229,7 @@ TEST_F(OutboxOfflineDayTest, EveryActionOfTheDayArrivesOnceInOrderAndTheIdsComeB
 
     // PINs reached the back end opened and stay sealed here.
     const auto voids = _backend.requestsTo(QStringLiteral("POST"), QStringLiteral("/orders/*/void"));
-    EXPECT_EQ(voids.first().json().at("pin"), managerPin.toStdString());
+    EXPECT_EQ(voids.first().json().at("pin"), test::managerPin.toStdString());
     EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) AS n FROM pos_outbox WHERE payload_json LIKE ?"),
                    {QStringLiteral("%482913%")})
                   .first()

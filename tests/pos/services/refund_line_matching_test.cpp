@@ -16,7 +16,7 @@ OrderItemDetail line(const Json& catalogueId, qint64 serverLineId)
 
 // Two lines of item 101 (server lines 5001 and 5003) around one of item 301;
 // the last line has no server id yet.
-const QList<OrderItemDetail> lines{line(101, 5001), line(301, 5002), line(101, 5003), line(Json("402"), 0)};
+const QList<OrderItemDetail> orderedLines{line(101, 5001), line(301, 5002), line(101, 5003), line(Json("402"), 0)};
 
 struct MatchCase {
     const char* name;
@@ -33,7 +33,7 @@ class RefundLines : public ::testing::TestWithParam<MatchCase> { };
 
 TEST_P(RefundLines, TakeTheirServerLineIds)
 {
-    const Json matched = RefundLineMatching::matchLines(GetParam().items, lines);
+    const Json matched = RefundLineMatching::matchLines(GetParam().items, orderedLines);
 
     Json serverLineIds = Json::array();
     for (const Json& item : matched) {

@@ -18,8 +18,8 @@ using namespace EscPosReportEncoder;
 
 namespace {
 
-const PrinterPaperWidth wide = PrinterPaperWidth::mm80;
-const PrinterPaperWidth narrow = PrinterPaperWidth::mm58;
+const PrinterPaperWidth wideSlip = PrinterPaperWidth::mm80;
+const PrinterPaperWidth narrowSlip = PrinterPaperWidth::mm58;
 const StoreNames karahiCorner{QStringLiteral("Karahi Corner"), QStringLiteral("Gulberg")};
 
 ReportSection section(const QString& title, QList<ReportSectionLine> lines)
@@ -161,8 +161,8 @@ TEST_F(ReportEncoder, ZReportPrintsItsOwnSectionsAfterTheBuiltInBlocks)
         test::hex("1B 64 05 1D 56 01"),
     });
 
-    EXPECT_TRUE(
-        test::sameStream(encodeZReport(dayEnd(), karahiCorner, QStringLiteral("Counter 1"), wide, now()), expected));
+    EXPECT_TRUE(test::sameStream(encodeZReport(dayEnd(), karahiCorner, QStringLiteral("Counter 1"), wideSlip, now()),
+                                 expected));
 }
 
 TEST_F(ReportEncoder, CashSettlementPulsesTheDrawerAfterItsLastLine)
@@ -206,7 +206,7 @@ TEST_F(ReportEncoder, CashSettlementPulsesTheDrawerAfterItsLastLine)
 
     const QByteArray bytes =
         encodeKhataSettlement(settlement(1250), customer(QStringLiteral("Ayesha Malik"), QStringLiteral("03214567890")),
-                              QStringLiteral("Bilal Ahmed"), true, karahiCorner, narrow, now());
+                              QStringLiteral("Bilal Ahmed"), true, karahiCorner, narrowSlip, now());
     EXPECT_TRUE(test::sameStream(bytes, expected));
 }
 
@@ -271,7 +271,7 @@ TEST_F(ReportEncoder, StatementListsEntriesWithTheirSignsAndNotes)
     const QByteArray bytes =
         encodeKhataStatement(customer(QStringLiteral("Imran Qureshi"), QStringLiteral("03001234567")),
                              {charge, payment, refund}, 5000, 1250, QStringLiteral("Karahi Corner"),
-                             QStringLiteral("Gulberg"), QStringLiteral("Bilal Ahmed"), true, logo, wide, now());
+                             QStringLiteral("Gulberg"), QStringLiteral("Bilal Ahmed"), true, logo, wideSlip, now());
     EXPECT_TRUE(test::sameStream(bytes, expected));
 }
 
@@ -315,7 +315,7 @@ TEST_F(ReportEncoder, CashDropVoucherOfAnExpense)
     result.newExpectedCash = 8500;
     const QByteArray bytes =
         encodeCashDropVoucher(result, QStringLiteral("Bilal Ahmed"), 1500, QStringLiteral("paid_out"),
-                              QStringLiteral("Gas cylinder refill"), karahiCorner, narrow, now());
+                              QStringLiteral("Gas cylinder refill"), karahiCorner, narrowSlip, now());
     EXPECT_TRUE(test::sameStream(bytes, expected));
 }
 
@@ -341,7 +341,8 @@ TEST_F(ReportEncoder, VarianceAndRemainingDebtCompareRoundedAmounts)
     for (const Case& v : variances) {
         ZReportData report = dayEnd();
         report.cashVariance = v.amount;
-        EXPECT_TRUE(encodeZReport(report, karahiCorner, std::nullopt, wide, now()).contains(QByteArray(v.line) + '\n'))
+        EXPECT_TRUE(
+            encodeZReport(report, karahiCorner, std::nullopt, wideSlip, now()).contains(QByteArray(v.line) + '\n'))
             << v.amount << " should print " << v.line;
     }
 
@@ -357,7 +358,7 @@ TEST_F(ReportEncoder, VarianceAndRemainingDebtCompareRoundedAmounts)
     for (const Case& b : balances) {
         const QByteArray bytes =
             encodeKhataSettlement(settlement(b.amount), customer(QStringLiteral("Ayesha Malik"), {}), std::nullopt,
-                                  false, karahiCorner, wide, now());
+                                  false, karahiCorner, wideSlip, now());
         EXPECT_TRUE(bytes.contains(QByteArray(b.line) + '\n')) << b.amount << " should print " << b.line;
     }
 }
@@ -392,7 +393,7 @@ TEST_F(ReportEncoder, MidShiftReportFallsBackToTheReportsOwnNamesAndShortLabels)
     report.isOffline = true;
     report.voidOrdersCount = 2;
     report.voidOrdersAmount = 1200;
-    const QByteArray bare = encodeXReport(report, {}, std::nullopt, narrow, now());
+    const QByteArray bare = encodeXReport(report, {}, std::nullopt, narrowSlip, now());
     EXPECT_TRUE(test::printsLines(bare, {"KESTRO POS", "Main Branch", "Terminal #3"}));
     EXPECT_TRUE(test::printsLines(bare, {"Business Date:        05/03/2024", "Audit Time:  05/03/2024 02:05 PM"}));
     EXPECT_TRUE(test::printsLines(
@@ -406,13 +407,13 @@ TEST_F(ReportEncoder, MidShiftReportFallsBackToTheReportsOwnNamesAndShortLabels)
     report.storeName = QStringLiteral("Karahi Corner");
     report.branchName = QStringLiteral("DHA");
     report.terminalName = QStringLiteral("Counter 2");
-    const QByteArray named = encodeXReport(report, {}, std::nullopt, wide, now());
+    const QByteArray named = encodeXReport(report, {}, std::nullopt, wideSlip, now());
     EXPECT_TRUE(test::printsLines(named, {"KARAHI CORNER", "DHA", "Counter 2"}));
     EXPECT_TRUE(test::printsLines(named, {"Voided Orders:                                  2 (Rs. 1,200.00)"}));
-    EXPECT_TRUE(test::printsLines(encodeXReport(report, karahiCorner, QStringLiteral("Counter 1"), wide, now()),
+    EXPECT_TRUE(test::printsLines(encodeXReport(report, karahiCorner, QStringLiteral("Counter 1"), wideSlip, now()),
                                   {"KARAHI CORNER", "Gulberg", "Counter 1"}));
 
-    const QByteArray dayEndBare = encodeZReport(ZReportData{}, {}, std::nullopt, narrow, now());
+    const QByteArray dayEndBare = encodeZReport(ZReportData{}, {}, std::nullopt, narrowSlip, now());
     EXPECT_TRUE(test::printsLines(dayEndBare, {"KESTRO POS", "Main Branch", "Register 1"}));
     EXPECT_TRUE(test::printsLines(dayEndBare, {"Closed At:   05/03/2024 02:05 PM"}));
 }
@@ -422,7 +423,7 @@ TEST_F(ReportEncoder, DepositVoucherWithoutReasonAndStatementWithoutEntries)
     CashDropResult result;
     result.cashDropId = 10;
     const QByteArray deposit = encodeCashDropVoucher(result, QStringLiteral("Hina Tariq"), 500,
-                                                     QStringLiteral("paid_in"), QString(), {}, narrow, now());
+                                                     QStringLiteral("paid_in"), QString(), {}, narrowSlip, now());
     EXPECT_TRUE(test::printsLines(
         deposit,
         {"KESTRO POS", "================================", "CASH DROP VOUCHER", "[ PAID IN: FLOAT ADDITION ]"}));
@@ -434,7 +435,7 @@ TEST_F(ReportEncoder, DepositVoucherWithoutReasonAndStatementWithoutEntries)
 
     const QByteArray statement =
         encodeKhataStatement(customer(QStringLiteral("Usman Ali"), {}), {}, 1000, 1500, QStringLiteral("Karahi Corner"),
-                             QString(), QString(), true, std::nullopt, narrow, now());
+                             QString(), QString(), true, std::nullopt, narrowSlip, now());
     EXPECT_TRUE(test::printsLines(statement, {"Credit Limit:       Rs. 1,000.00", "Available Credit:       Rs. 0.00"}));
     EXPECT_TRUE(test::printsLines(statement,
                                   {"================================", "CURRENT BALANCE:    Rs. 1,500.00",

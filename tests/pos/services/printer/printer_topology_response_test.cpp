@@ -6,7 +6,7 @@
 
 namespace {
 
-PrinterTopologyResponse read(const char* text)
+PrinterTopologyResponse readTopology(const char* text)
 {
     return PrinterTopologyResponse::fromJson(Json::parse(text));
 }
@@ -15,10 +15,10 @@ PrinterTopologyResponse read(const char* text)
 
 TEST(PrinterTopologyResponse, ReadsTheListsAndSkipsElementsThatAreNoMap)
 {
-    const PrinterTopologyResponse topology =
-        read(R"({"available_printers":[{"id":11,"name":"Front Counter"},"junk",{"id":12,"name":"Kitchen Main"}],)"
-             R"("prep_stations":[{"id":1,"name":"Grill"},7,{"id":2,"name":"Drinks Bar"}],)"
-             R"("terminal_config":{"cashier_printer_id":11,"kitchen_routing_mode":"multi"}})");
+    const PrinterTopologyResponse topology = readTopology(
+        R"({"available_printers":[{"id":11,"name":"Front Counter"},"junk",{"id":12,"name":"Kitchen Main"}],)"
+        R"("prep_stations":[{"id":1,"name":"Grill"},7,{"id":2,"name":"Drinks Bar"}],)"
+        R"("terminal_config":{"cashier_printer_id":11,"kitchen_routing_mode":"multi"}})");
     ASSERT_EQ(topology.availablePrinters.size(), 2);
     EXPECT_EQ(topology.availablePrinters[1].name, QStringLiteral("Kitchen Main"));
     ASSERT_EQ(topology.prepStations.size(), 2);
@@ -30,7 +30,7 @@ TEST(PrinterTopologyResponse, ReadsTheListsAndSkipsElementsThatAreNoMap)
 TEST(PrinterTopologyResponse, MissingOrMalformedPartsFallBackOrFailAsAWhole)
 {
     const PrinterTopologyResponse bare =
-        read(R"({"available_printers":{},"prep_stations":"none","terminal_config":[]})");
+        readTopology(R"({"available_printers":{},"prep_stations":"none","terminal_config":[]})");
     EXPECT_TRUE(bare.availablePrinters.isEmpty());
     EXPECT_TRUE(bare.prepStations.isEmpty());
     EXPECT_EQ(bare.terminalConfig, TerminalPrinterConfig{});
@@ -42,8 +42,8 @@ TEST(PrinterTopologyResponse, MissingOrMalformedPartsFallBackOrFailAsAWhole)
         R"({"terminal_config":{"cashier_printer_id":"11"}})",
     };
     for (const char* json : unreadable) {
-        EXPECT_THROW(read(json), Json::type_error) << json;
+        EXPECT_THROW(readTopology(json), Json::type_error) << json;
     }
     // The discarded role printers are read only when they carry an id.
-    EXPECT_NO_THROW(read(R"({"cashier":{"id":null,"name":5},"kitchen":"Kitchen Main"})"));
+    EXPECT_NO_THROW(readTopology(R"({"cashier":{"id":null,"name":5},"kitchen":"Kitchen Main"})"));
 }

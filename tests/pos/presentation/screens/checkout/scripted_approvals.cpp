@@ -12,9 +12,9 @@ template <typename T> static QCoro::Task<T> answerLater(T answer)
     co_return answer;
 }
 
-class ScriptedAuthoriser : public ManagerAuthoriser {
+class ApprovalsAuthoriser : public ManagerAuthoriser {
 public:
-    explicit ScriptedAuthoriser(ScriptedApprovals& script)
+    explicit ApprovalsAuthoriser(ScriptedApprovals& script)
         : _script(script)
     {
     }
@@ -45,7 +45,7 @@ private:
 
 std::unique_ptr<ManagerAuthoriser> ScriptedApprovals::authoriser()
 {
-    return std::make_unique<ScriptedAuthoriser>(*this);
+    return std::make_unique<ApprovalsAuthoriser>(*this);
 }
 
 QCoro::Task<std::optional<CustomerKhataOtpResult>> ScriptedApprovals::askCustomer(CustomerKhataOtpRequest request)

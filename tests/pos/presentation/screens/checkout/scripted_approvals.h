@@ -41,7 +41,7 @@ public:
     QCoro::Task<std::optional<CustomerKhataOtpResult>> askCustomer(CustomerKhataOtpRequest request);
 
 private:
-    friend class ScriptedAuthoriser;
+    friend class ApprovalsAuthoriser;
 
     template <typename T> static T next(std::deque<T>& answers, const T& cancelled)
     {

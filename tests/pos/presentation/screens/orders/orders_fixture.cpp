@@ -44,7 +44,7 @@ QCoro::Task<> firstTopologyLoad(PrinterTopologyNotifier& topology)
 
 OrdersFixture::OrdersFixture()
 {
-    _manager.fallback = managerPin;
+    _manager.answerPastTheScript(managerPin);
     // The settings follow the sign-in state, whose first loads run on the
     // database: they end here, so none outlives a short test.
     read(posSettingsProvider);
@@ -113,8 +113,7 @@ qsizetype OrdersFixture::outboxRows(const QString& actionType)
 
 std::function<std::unique_ptr<ManagerAuthoriser>()> OrdersFixture::authoriser()
 {
-    AuthoriserScript* script = &_manager;
-    return [script] { return ScriptedAuthoriser::make(*script); };
+    return [manager = _manager] { return std::make_unique<ScriptedAuthoriser>(manager); };
 }
 
 } // namespace test

@@ -2,7 +2,7 @@
 
 #include "core/models/checkout_result.h"
 #include "core/models/order_detail.h"
-#include "pos/presentation/screens/orders/scripted_authoriser.h"
+#include "pos/presentation/screens/scripted_authoriser.h"
 #include "pos/providers/session_fixture.h"
 #include "support/capture_printer.h"
 
@@ -42,8 +42,8 @@ protected:
     void keepClockRunning();
 
     std::unique_ptr<CapturePrinter> _cashierPrinter = std::make_unique<CapturePrinter>();
-    AuthoriserScript _manager;
-    QTimer _clockRunner; // answers the seed manager's PIN unless told otherwise
+    ScriptedAuthoriser _manager; // answers the seed manager's PIN unless told otherwise
+    QTimer _clockRunner;
 };
 
 } // namespace test

@@ -41,10 +41,9 @@ protected:
     explicit OrdersScreenTest(Manager manager = Manager::scripted)
     {
         if (manager == Manager::scripted) {
-            test::AuthoriserScript* script = &_manager;
-            _container.overrideWith(managerAuthoriserEntry, [script](ProviderContainer&) {
-                return std::make_unique<ManagerAuthoriserEntry>(
-                    ManagerAuthoriserEntry{[script](QWidget*) { return test::ScriptedAuthoriser::make(*script); }});
+            _container.overrideWith(managerAuthoriserEntry, [manager = _manager](ProviderContainer&) {
+                return std::make_unique<ManagerAuthoriserEntry>(ManagerAuthoriserEntry{
+                    [manager](QWidget*) { return std::make_unique<test::ScriptedAuthoriser>(manager); }});
             });
         }
         _first = sell(QStringLiteral("pos_1741500000000_1"), 1);

@@ -119,8 +119,8 @@ TEST_F(RefundOrderControllerTest, ARefundOfSomeUnitsIsSentWithThePinAndItsReceip
     ASSERT_TRUE(outcome.has_value());
     EXPECT_TRUE(outcome->isDone);
     EXPECT_EQ(outcome->notice->text, QStringLiteral("Refund of %1 processed").arg(total));
-    EXPECT_EQ(_manager.descriptions, QStringList{QStringLiteral("Refund 2 items (%1)").arg(total)});
-    EXPECT_EQ(_manager.actionTypes, QStringList{QStringLiteral("refund")});
+    EXPECT_EQ(_manager.descriptions(), QStringList{QStringLiteral("Refund 2 items (%1)").arg(total)});
+    EXPECT_EQ(_manager.actionTypes(), QStringList{QStringLiteral("refund")});
     const QList<test::RecordedRequest> sent =
         _backend.requestsTo(QStringLiteral("POST"), QStringLiteral("/orders/%1/refund").arg(sold.orderId));
     ASSERT_EQ(sent.size(), 1);
@@ -159,13 +159,13 @@ TEST_F(RefundOrderControllerTest, ARefusedRefundKeepsEveryChoiceAndChangesNothin
     EXPECT_EQ(outboxRows(QStringLiteral("order_refund")), 0);
 
     test::await(refund->confirmRefund());
-    EXPECT_EQ(_manager.descriptions.size(), 2); // a new try asks a new PIN
+    EXPECT_EQ(_manager.descriptions().size(), 2); // a new try asks a new PIN
 }
 
 TEST_F(RefundOrderControllerTest, NoPinSendsNothing)
 {
     const CheckoutResult sold = sell(QStringLiteral("pos_1741500000000_1"), 3);
-    _manager.answers = {std::nullopt};
+    _manager.script({std::nullopt});
     auto refund = controllerFor(detailOf(sold));
     refund->increase(0);
 

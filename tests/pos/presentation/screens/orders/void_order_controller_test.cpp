@@ -108,8 +108,8 @@ TEST_F(VoidOrderControllerTest, AnOfflineVoidIsDoneLocallyAndQueuedWithoutThePin
     EXPECT_EQ(outcome->notice,
               (OrderChangeNotice{QStringLiteral("Order %1 voided successfully").arg(order.displayOrderNumber()),
                                  Tone::danger}));
-    EXPECT_EQ(_manager.descriptions, QStringList{QStringLiteral("Void Order ") + order.displayOrderNumber()});
-    EXPECT_EQ(_manager.actionTypes, QStringList{QStringLiteral("void_order")});
+    EXPECT_EQ(_manager.descriptions(), QStringList{QStringLiteral("Void Order ") + order.displayOrderNumber()});
+    EXPECT_EQ(_manager.actionTypes(), QStringList{QStringLiteral("void_order")});
     EXPECT_TRUE(detailOf(sold).isVoided());
     EXPECT_DOUBLE_EQ(drawer(), drawerBefore - order.total);
     const QList<SqlRow> queued =
@@ -168,9 +168,9 @@ TEST_F(VoidOrderControllerTest, ARefusedVoidKeepsTheDialogAndChangesNothing)
     EXPECT_DOUBLE_EQ(drawer(), drawerBefore);
     EXPECT_EQ(outboxRows(QStringLiteral("order_void")), 0);
 
-    _manager.answers = {std::nullopt};
+    _manager.script({std::nullopt});
     EXPECT_EQ(test::await(voiding->confirmVoid()), std::nullopt); // a new try asks a new PIN
-    EXPECT_EQ(_manager.descriptions.size(), 2);
+    EXPECT_EQ(_manager.descriptions().size(), 2);
     EXPECT_EQ(_backend.requestsTo(QStringLiteral("POST"), QStringLiteral("/orders/*/void")).size(), 1);
 }
 

@@ -37,7 +37,7 @@ MenuItem itemWith(QList<MenuOption> groups, double price = 10)
 }
 
 // Size (radio, required), Spice (radio, required), Extras (checkbox).
-MenuItem karahi()
+MenuItem karahiWithOptions()
 {
     return itemWith({groupOf(1, "Size", "radio", {valueOf(11, "Half"), valueOf(12, "Full", 700)}, true),
                      groupOf(2, "Spice", "Select", {valueOf(21, "Mild"), valueOf(22, "Hot")}, true),
@@ -144,7 +144,7 @@ TEST_F(ModifierPicking, QuantityGroupsStopAtTheirMaximumAndPricesStayUnrounded)
 
 TEST_F(ModifierPicking, ASingleChoicePickMovesOnAfter350MsUnlessAGroupTapCancelsIt)
 {
-    open(karahi());
+    open(karahiWithOptions());
     tap(0, 1);
     _clock.advanceMs(349);
     EXPECT_EQ(_selection->state().activeGroupId, 1);
@@ -172,7 +172,7 @@ TEST_F(ModifierPicking, ASingleChoicePickMovesOnAfter350MsUnlessAGroupTapCancels
 
 TEST_F(ModifierPicking, ThePickThatCompletesTheLastGroupConfirmsOnceAfter400Ms)
 {
-    MenuItem item = karahi();
+    MenuItem item = karahiWithOptions();
     item.options.removeLast(); // Spice is now the last group
     open(item);
     _selection->showGroup(2);

@@ -1,7 +1,7 @@
 #include "pos/presentation/screens/shift/blind_count_controller.h"
 
+#include "pos/presentation/screens/scripted_authoriser.h"
 #include "pos/presentation/screens/shift/denomination_count.h"
-#include "pos/presentation/screens/shift/scripted_authoriser.h"
 #include "pos/presentation/screens/shift/till_fixture.h"
 #include "pos/providers/shift_notifier.h"
 #include "support/await.h"

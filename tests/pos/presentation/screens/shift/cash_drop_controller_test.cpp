@@ -1,6 +1,6 @@
 #include "pos/presentation/screens/shift/cash_drop_controller.h"
 
-#include "pos/presentation/screens/shift/scripted_authoriser.h"
+#include "pos/presentation/screens/scripted_authoriser.h"
 #include "pos/presentation/screens/shift/till_fixture.h"
 #include "pos/providers/printer_dispatch_provider.h"
 #include "pos/providers/shift_notifier.h"

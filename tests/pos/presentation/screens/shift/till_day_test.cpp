@@ -15,7 +15,7 @@
 
 namespace {
 
-const QString closePath = QStringLiteral("/shifts/*/close");
+const QString shiftClosePath = QStringLiteral("/shifts/*/close");
 
 QString textOf(QWidget* widget)
 {
@@ -124,7 +124,7 @@ TEST_F(TillDay, FromTheFloatToTheLockedRegister)
     tapShown(QStringLiteral("returnToRegisterButton"));
 
     // The end of shift: the blind count, the manager's override, the Z-report.
-    _backend.queueReply(QStringLiteral("POST"), closePath,
+    _backend.queueReply(QStringLiteral("POST"), shiftClosePath,
                         {.body = Json{{"success", true},
                                       {"data",
                                        {{"success", false},

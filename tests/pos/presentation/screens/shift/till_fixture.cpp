@@ -12,7 +12,7 @@ namespace test {
 
 namespace {
 
-Json cashierPrinterTopology(quint16 port)
+Json counterReceiptTopology(quint16 port)
 {
     const Json printer = {{"id", 11},
                           {"server_id", 11},
@@ -38,7 +38,7 @@ Json cashierPrinterTopology(quint16 port)
 TillFixture::TillFixture()
 {
     _backend.setReply(QStringLiteral("GET"), QStringLiteral("/printers/topology"),
-                      {.body = cashierPrinterTopology(_cashierPrinter.port())});
+                      {.body = counterReceiptTopology(_cashierPrinter.port())});
     cacheSeedBootstrap();
     await(auth().loadStaff());
     signIn(7, bilalPin);

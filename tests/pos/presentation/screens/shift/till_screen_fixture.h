@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pos/presentation/screens/shift/scripted_authoriser.h"
+#include "pos/presentation/screens/scripted_authoriser.h"
 #include "pos/presentation/screens/shift/till_fixture.h"
 
 #include <QPointer>

@@ -22,7 +22,7 @@
 
 namespace {
 
-AppVersionManifest offer(const char* notes)
+AppVersionManifest offerWithNotes(const char* notes)
 {
     AppVersionManifest manifest;
     manifest.latestVersion = QStringLiteral("2.4.0");
@@ -44,7 +44,7 @@ protected:
     // Opens the dialog; `closed` completes when it has closed.
     UpdateAvailableDialog* open(const char* notes = "")
     {
-        closed.emplace(UpdateAvailableDialog::show(&navigator, offer(notes), opener.client(), versions));
+        closed.emplace(UpdateAvailableDialog::show(&navigator, offerWithNotes(notes), opener.client(), versions));
         // The top route's: a dialog closed before may still wait for deletion.
         return navigator.topRoute()->findChild<UpdateAvailableDialog*>(QStringLiteral("updateAvailableDialog"));
     }

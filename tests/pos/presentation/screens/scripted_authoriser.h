@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -11,9 +12,9 @@
 namespace test {
 
 // A manager who answers from a script: each request takes the next answer (a
-// PIN, or none for a cancelled dialog); past the script every request is
-// cancelled. Every request is kept, in order. Copies share one script, so a
-// screen may make an authoriser per request.
+// PIN, or none for a cancelled dialog); past the script every request takes
+// the standing answer, cancelled unless set. Every request is kept, in order.
+// Copies share one script, so a screen may make an authoriser per request.
 class ScriptedAuthoriser : public ManagerAuthoriser {
 public:
     struct Request {
@@ -29,11 +30,16 @@ public:
 
     // The next requests take these answers.
     void script(QList<std::optional<QString>> answers);
+    // What every request past the script answers.
+    void answerPastTheScript(std::optional<QString> answer);
     const QList<Request>& requests() const;
+    QStringList descriptions() const;
+    QStringList actionTypes() const;
 
 private:
     struct Script {
         QList<std::optional<QString>> answers;
+        std::optional<QString> standingAnswer;
         QList<Request> requests;
     };
 

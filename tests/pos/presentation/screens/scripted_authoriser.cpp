@@ -1,4 +1,4 @@
-#include "pos/presentation/screens/shift/scripted_authoriser.h"
+#include "pos/presentation/screens/scripted_authoriser.h"
 
 namespace test {
 
@@ -28,15 +28,38 @@ QCoro::Task<std::optional<ManagerAuthorizationResult>> ScriptedAuthoriser::autho
     co_return std::nullopt;
 }
 
+void ScriptedAuthoriser::answerPastTheScript(std::optional<QString> answer)
+{
+    _script->standingAnswer = std::move(answer);
+}
+
 const QList<ScriptedAuthoriser::Request>& ScriptedAuthoriser::requests() const
 {
     return _script->requests;
 }
 
+QStringList ScriptedAuthoriser::descriptions() const
+{
+    QStringList descriptions;
+    for (const Request& request : _script->requests) {
+        descriptions.append(request.description);
+    }
+    return descriptions;
+}
+
+QStringList ScriptedAuthoriser::actionTypes() const
+{
+    QStringList actionTypes;
+    for (const Request& request : _script->requests) {
+        actionTypes.append(request.actionType);
+    }
+    return actionTypes;
+}
+
 std::optional<QString> ScriptedAuthoriser::_answer(QString description, QString actionType)
 {
     _script->requests.append({std::move(description), std::move(actionType)});
-    return _script->answers.isEmpty() ? std::nullopt : _script->answers.takeFirst();
+    return _script->answers.isEmpty() ? _script->standingAnswer : _script->answers.takeFirst();
 }
 
 } // namespace test
