@@ -75,14 +75,17 @@ const QString itemSql = QStringLiteral("SELECT * FROM pos_outbox WHERE client_uu
 const QString updatePayloadSql = QStringLiteral("UPDATE pos_outbox SET payload_json = ? WHERE client_uuid = ?");
 const QString updatePayloadByIdSql = QStringLiteral("UPDATE pos_outbox SET payload_json = ? WHERE id = ?");
 // Work still on its way to the back end names an order by its row key, by its
-// "srv_" key, by "order_id" in the payload or by "order_client_uuid". Payloads
-// are compact JSON, so a key and its value sit side by side. Only a payload
-// holding one of the two labels can name an order by them, so the others are
-// not read out of the database.
-const QString unconfirmedRowsSql =
-    QStringLiteral("SELECT client_uuid, CASE WHEN instr(payload_json, '\"order_id\":') > 0 "
-                   "OR instr(payload_json, '\"order_client_uuid\":\"') > 0 THEN payload_json END AS payload_json "
-                   "FROM pos_outbox WHERE status IN (?, ?, ?)");
+// "srv_" key, by "order_id" in the payload or by "order_client_uuid". The keys
+// come as one JSON list: a queue of a thousand rows is one value to read, not
+// a thousand rows. Payloads are compact JSON, so a key and its value sit side
+// by side; only a payload holding one of the two labels can name an order by
+// them, so only those are read out of the database.
+const QString unconfirmedKeysSql =
+    QStringLiteral("SELECT json_group_array(client_uuid) AS client_uuid FROM pos_outbox WHERE status IN (?, ?, ?)");
+const QString unconfirmedNamingPayloadsSql =
+    QStringLiteral("SELECT payload_json FROM pos_outbox WHERE status IN (?, ?, ?) "
+                   "AND (instr(payload_json, '\"order_id\":') > 0 "
+                   "OR instr(payload_json, '\"order_client_uuid\":\"') > 0)");
 const QVariantList unconfirmedStatuses{OutboxStatuses::pending, OutboxStatuses::syncing, OutboxStatuses::failed};
 
 // Unsent rows of the given action types; `%1` takes one "?" per type.
@@ -410,8 +413,14 @@ void OutboxRows::patchPendingRefunds(Db& database, const QList<AcceptedOrder>& o
 UnconfirmedWork UnconfirmedWork::read(Db& database)
 {
     UnconfirmedWork work;
-    for (const SqlRow& row : database.query(unconfirmedRowsSql, unconfirmedStatuses)) {
-        work._rowKeys.insert(row.value(clientUuidColumn).toString());
+    const std::optional<SqlRow> keys = database.queryFirst(unconfirmedKeysSql, unconfirmedStatuses);
+    if (keys) {
+        const std::string keysText = keys->value(clientUuidColumn).toString().toStdString();
+        for (const Json& key : Json::parse(keysText.empty() ? std::string("[]") : keysText)) {
+            work._rowKeys.insert(QString::fromStdString(key.get<std::string>()));
+        }
+    }
+    for (const SqlRow& row : database.query(unconfirmedNamingPayloadsSql, unconfirmedStatuses)) {
         const QString payload = row.value(payloadColumn).toString();
         collectNamedOrderIds(payload, work._namedOrderIds);
         collectNamedClientUuids(payload, work._namedClientUuids);
