@@ -14,6 +14,7 @@
 #include "dev_backend/backend_server.h"
 #include "dev_backend/quick_ack_tcp_server.h"
 #include "engine/messenger.h"
+#include "engine/platform_channels.h"
 #include "pos/providers/connectivity_provider.h"
 #include "pos/repositories/local_customer_repository.h"
 #include "pos/repositories/local_order_repository.h"
@@ -247,9 +248,21 @@ private:
     std::atomic<int> _count = 0;
 };
 
+// The platform's reachability monitor, reporting no link: the service then
+// starts no pass of its own.
+class NoLinkHost : public QObject {
+public:
+    explicit NoLinkHost(Messenger& messenger)
+    {
+        messenger.setMethodCallHandler(PlatformChannels::connectivity, this, &NoLinkHost::answer);
+    }
+
+    QCoro::Task<Json> answer(QString, Json) { co_return Json::array({"none"}); }
+};
+
 // The register with `queuedOrders` sales in its outbox, and the back end on
-// loopback. No reachability monitor answers, so only the passes the benchmark
-// starts run.
+// loopback. The reachability monitor reports no link, so only the passes the
+// benchmark starts run.
 struct DrainFixture {
     DrainFixture()
     {
@@ -296,6 +309,7 @@ struct DrainFixture {
     std::unique_ptr<NetworkApiClient> api;
     std::unique_ptr<PullWatchingApi> watchedApi;
     Messenger messenger;
+    NoLinkHost host{messenger};
     ConnectivityClient monitor{messenger};
     ConnectivityStatusNotifier connectivity{monitor};
     std::unique_ptr<OutboxSyncService> service;

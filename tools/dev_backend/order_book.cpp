@@ -62,10 +62,20 @@ const Json& memberRef(const Json& object, const char* key)
     return object.is_object() && found != object.end() ? *found : missing;
 }
 
+// To the second: working out the local offset is the dear part, so the text
+// of one second serves every record stamped in it (a batch creates hundreds).
 QString nowText()
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    return now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate);
+    thread_local qint64 shownSecond = -1;
+    thread_local QString shown;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const qint64 second = now.toSecsSinceEpoch();
+    if (second != shownSecond) {
+        const QDateTime local = now.toLocalTime();
+        shown = local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate);
+        shownSecond = second;
+    }
+    return shown;
 }
 
 bool isUnpaidTender(const QString& tender)
@@ -390,7 +400,7 @@ std::optional<ScriptedReply> OrderBook::_addNew(const Json& body)
                {"shift_id", member(body, "shift_id")},
                {"created_at", nowText().toStdString()},
                {"refunded_amount", 0.0},
-               {"items", items}};
+               {"items", std::move(items)}};
     _reprice(order, memberRef(body, "coupon"), memberRef(body, "manual_discount"));
     _orders.push_back(std::move(order));
     return std::nullopt;
@@ -509,24 +519,28 @@ ScriptedReply OrderBook::_refundKnown(Json& order, const Json& body)
 
 Json OrderBook::_storedLine(const Json& cartLine, std::optional<qint64> batchId, std::optional<qint64> batchNumber)
 {
-    const Json menuId = member(cartLine, "menu_id").is_null() ? member(cartLine, "id") : member(cartLine, "menu_id");
-    return Json{
-        {"id", menuId},
-        {"menu_id", menuId},
-        {"order_menu_id", _nextLineId++},
-        {"line_id", member(cartLine, "line_id")},
-        {"name", member(cartLine, "name")},
-        {"base_name", member(cartLine, "name")},
-        {"price", number(cartLine, "price")},
-        {"quantity", integer(cartLine, "quantity").value_or(1)},
-        {"refunded_qty", 0},
-        {"is_custom", member(cartLine, "is_custom") == Json(true)},
-        {"selected_options",
-         member(cartLine, "selected_options").is_array() ? member(cartLine, "selected_options") : Json::array()},
-        {"comment", member(cartLine, "comment")},
-        {"is_fired", batchNumber.has_value()},
-        {"order_batch_id", batchId ? Json(*batchId) : Json()},
-        {"batch_number", batchNumber ? Json(*batchNumber) : Json()}};
+    // Read in place and written member by member: a batch stores hundreds of
+    // lines, and copies of the cart's values add up.
+    const Json& menuId =
+        memberRef(cartLine, "menu_id").is_null() ? memberRef(cartLine, "id") : memberRef(cartLine, "menu_id");
+    const Json& options = memberRef(cartLine, "selected_options");
+    Json line = Json::object();
+    line["id"] = menuId;
+    line["menu_id"] = menuId;
+    line["order_menu_id"] = _nextLineId++;
+    line["line_id"] = memberRef(cartLine, "line_id");
+    line["name"] = memberRef(cartLine, "name");
+    line["base_name"] = memberRef(cartLine, "name");
+    line["price"] = number(cartLine, "price");
+    line["quantity"] = integer(cartLine, "quantity").value_or(1);
+    line["refunded_qty"] = 0;
+    line["is_custom"] = memberRef(cartLine, "is_custom") == Json(true);
+    line["selected_options"] = options.is_array() ? options : Json::array();
+    line["comment"] = memberRef(cartLine, "comment");
+    line["is_fired"] = batchNumber.has_value();
+    line["order_batch_id"] = batchId ? Json(*batchId) : Json();
+    line["batch_number"] = batchNumber ? Json(*batchNumber) : Json();
+    return line;
 }
 
 // The register's own pricing rule, so its stored figures agree with ours.

@@ -12,6 +12,7 @@
 #include "pos/repositories/stored_order_lines.h"
 
 #include <QDebug>
+#include <QMap>
 #include <QSet>
 #include <QStringList>
 
@@ -19,6 +20,7 @@
 #include <array>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -436,16 +438,19 @@ QCoro::Task<> LocalOrderRepository::applyBatchOutcomes(QList<OrderBatchOutcome> 
     auto job = [outcomes, now = _now()](Db& database) {
         database.transaction([&] {
             QList<OutboxRows::AcceptedOrder> accepted;
+            // Rows that end alike are marked together.
+            QMap<std::pair<QString, std::optional<QString>>, QStringList> marks;
             for (const OrderBatchOutcome& outcome : outcomes) {
                 if (outcome.serverOrderId > 0) {
                     OrderRows::markSynced(database, outcome.clientUuid, outcome.serverOrderId, outcome.lineItems, now);
                     accepted.append({outcome.clientUuid, outcome.serverOrderId, outcome.lineItems});
                 }
+                marks[{outcome.status, outcome.errorMessage}].append(outcome.clientUuid);
             }
             OutboxRows::patchPendingRefunds(database, accepted);
             const QString markTime = OutboxRows::markTime();
-            for (const OrderBatchOutcome& outcome : outcomes) {
-                OutboxRows::markStatus(database, outcome.clientUuid, outcome.status, outcome.errorMessage, markTime);
+            for (auto mark = marks.cbegin(); mark != marks.cend(); ++mark) {
+                OutboxRows::markStatuses(database, mark.value(), mark.key().first, mark.key().second, markTime);
             }
         });
     };

@@ -4,6 +4,7 @@
 #include "core/constants/outbox_statuses.h"
 #include "core/constants/server_row_key.h"
 #include "core/storage/local_database_service.h"
+#include "core/storage/sql_text_list.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -41,13 +42,27 @@ const QString settlementsSql = QStringLiteral("SELECT id, client_uuid, payload_j
 const QString requeueSql = QStringLiteral("UPDATE pos_outbox SET status = ? WHERE status = ?");
 const QString pruneSql = QStringLiteral("DELETE FROM pos_outbox WHERE status IN (?, ?) AND created_at < ?");
 constexpr qint64 prunedAfterSeconds = 7 * 24 * 60 * 60;
-const QString markSyncedSql = QStringLiteral(
-    "UPDATE pos_outbox SET status = ?, synced_at = ?, last_attempt_at = ?, error_message = NULL WHERE client_uuid = ?");
-const QString markFailedSql = QStringLiteral(
-    "UPDATE pos_outbox SET status = ?, retry_count = retry_count + 1, error_message = ?, last_attempt_at = ? "
-    "WHERE client_uuid = ?");
-const QString markOtherSql =
-    QStringLiteral("UPDATE pos_outbox SET status = ?, error_message = ?, last_attempt_at = ? WHERE client_uuid = ?");
+// The marks, each for one row (the key bound last) and for many rows (their
+// keys bound last as one list).
+struct MarkStatements {
+    QString synced;
+    QString failed;
+    QString other;
+
+    explicit MarkStatements(const QString& rows)
+        : synced(QStringLiteral("UPDATE pos_outbox SET status = ?, synced_at = ?, last_attempt_at = ?, "
+                                "error_message = NULL WHERE %1")
+                     .arg(rows))
+        , failed(QStringLiteral("UPDATE pos_outbox SET status = ?, retry_count = retry_count + 1, error_message = ?, "
+                                "last_attempt_at = ? WHERE %1")
+                     .arg(rows))
+        , other(QStringLiteral("UPDATE pos_outbox SET status = ?, error_message = ?, last_attempt_at = ? WHERE %1")
+                    .arg(rows))
+    {
+    }
+};
+const MarkStatements markOneRow(QStringLiteral("client_uuid = ?"));
+const MarkStatements markManyRows(QStringLiteral("client_uuid IN (SELECT value FROM json_each(?))"));
 // Rows the drain still has to send: "pending" and "failed" ones.
 const QVariantList unsentStatuses{OutboxStatuses::pending, OutboxStatuses::failed};
 
@@ -60,14 +75,17 @@ const QString itemSql = QStringLiteral("SELECT * FROM pos_outbox WHERE client_uu
 const QString updatePayloadSql = QStringLiteral("UPDATE pos_outbox SET payload_json = ? WHERE client_uuid = ?");
 const QString updatePayloadByIdSql = QStringLiteral("UPDATE pos_outbox SET payload_json = ? WHERE id = ?");
 // Work still on its way to the back end names an order by its row key, by its
-// "srv_" key, by "order_id" in the payload or by "order_client_uuid". Payloads
-// are compact JSON, so a key and its value sit side by side. Only a payload
-// holding one of the two labels can name an order by them, so the others are
-// not read out of the database.
-const QString unconfirmedRowsSql =
-    QStringLiteral("SELECT client_uuid, CASE WHEN instr(payload_json, '\"order_id\":') > 0 "
-                   "OR instr(payload_json, '\"order_client_uuid\":\"') > 0 THEN payload_json END AS payload_json "
-                   "FROM pos_outbox WHERE status IN (?, ?, ?)");
+// "srv_" key, by "order_id" in the payload or by "order_client_uuid". The keys
+// come as one JSON list: a queue of a thousand rows is one value to read, not
+// a thousand rows. Payloads are compact JSON, so a key and its value sit side
+// by side; only a payload holding one of the two labels can name an order by
+// them, so only those are read out of the database.
+const QString unconfirmedKeysSql =
+    QStringLiteral("SELECT json_group_array(client_uuid) AS client_uuid FROM pos_outbox WHERE status IN (?, ?, ?)");
+const QString unconfirmedNamingPayloadsSql =
+    QStringLiteral("SELECT payload_json FROM pos_outbox WHERE status IN (?, ?, ?) "
+                   "AND (instr(payload_json, '\"order_id\":') > 0 "
+                   "OR instr(payload_json, '\"order_client_uuid\":\"') > 0)");
 const QVariantList unconfirmedStatuses{OutboxStatuses::pending, OutboxStatuses::syncing, OutboxStatuses::failed};
 
 // Unsent rows of the given action types; `%1` takes one "?" per type.
@@ -92,6 +110,19 @@ QString now()
 QVariant nullable(const std::optional<QString>& text)
 {
     return text ? QVariant(*text) : QVariant();
+}
+
+// `rows` is the bound value that picks the rows: a key or a list of keys.
+void mark(Db& database, const MarkStatements& statements, const QString& rows, const QString& status,
+          const std::optional<QString>& errorMessage, const QString& time)
+{
+    if (status == OutboxStatuses::synced) {
+        database.exec(statements.synced, {status, time, time, rows});
+    } else if (status == OutboxStatuses::failed) {
+        database.exec(statements.failed, {status, nullable(errorMessage), time, rows});
+    } else {
+        database.exec(statements.other, {status, nullable(errorMessage), time, rows});
+    }
 }
 
 // SQLite GLOB has no escape character: a metacharacter matches itself only
@@ -313,13 +344,7 @@ void OutboxRows::markStatus(Db& database, const QString& clientUuid, const QStri
 void OutboxRows::markStatus(Db& database, const QString& clientUuid, const QString& status,
                             const std::optional<QString>& errorMessage, const QString& time)
 {
-    if (status == OutboxStatuses::synced) {
-        database.exec(markSyncedSql, {status, time, time, clientUuid});
-    } else if (status == OutboxStatuses::failed) {
-        database.exec(markFailedSql, {status, nullable(errorMessage), time, clientUuid});
-    } else {
-        database.exec(markOtherSql, {status, nullable(errorMessage), time, clientUuid});
-    }
+    mark(database, markOneRow, clientUuid, status, errorMessage, time);
 }
 
 void OutboxRows::cancelOrderCreation(Db& database, const QString& orderClientUuid)
@@ -341,9 +366,14 @@ QString OutboxRows::markTime()
 
 void OutboxRows::markStatuses(Db& database, const QStringList& clientUuids, const QString& status)
 {
-    const QString time = markTime();
-    for (const QString& clientUuid : clientUuids) {
-        markStatus(database, clientUuid, status, std::nullopt, time);
+    markStatuses(database, clientUuids, status, std::nullopt, markTime());
+}
+
+void OutboxRows::markStatuses(Db& database, const QStringList& clientUuids, const QString& status,
+                              const std::optional<QString>& errorMessage, const QString& time)
+{
+    if (!clientUuids.isEmpty()) {
+        mark(database, markManyRows, sqlTextList(clientUuids), status, errorMessage, time);
     }
 }
 
@@ -383,8 +413,14 @@ void OutboxRows::patchPendingRefunds(Db& database, const QList<AcceptedOrder>& o
 UnconfirmedWork UnconfirmedWork::read(Db& database)
 {
     UnconfirmedWork work;
-    for (const SqlRow& row : database.query(unconfirmedRowsSql, unconfirmedStatuses)) {
-        work._rowKeys.insert(row.value(clientUuidColumn).toString());
+    const std::optional<SqlRow> keys = database.queryFirst(unconfirmedKeysSql, unconfirmedStatuses);
+    if (keys) {
+        const std::string keysText = keys->value(clientUuidColumn).toString().toStdString();
+        for (const Json& key : Json::parse(keysText.empty() ? std::string("[]") : keysText)) {
+            work._rowKeys.insert(QString::fromStdString(key.get<std::string>()));
+        }
+    }
+    for (const SqlRow& row : database.query(unconfirmedNamingPayloadsSql, unconfirmedStatuses)) {
         const QString payload = row.value(payloadColumn).toString();
         collectNamedOrderIds(payload, work._namedOrderIds);
         collectNamedClientUuids(payload, work._namedClientUuids);

@@ -55,8 +55,10 @@ public:
     // Settlements of house credit still to be sent or sent, not withdrawn,
     // newest first: `id`, `client_uuid`, `payload_json`, `created_at`.
     static QList<SqlRow> queuedSettlements(Db& database);
-    // Marks every row of `clientUuids` as markStatus does.
+    // Marks every row of `clientUuids` as markStatus does, in one statement.
     static void markStatuses(Db& database, const QStringList& clientUuids, const QString& status);
+    static void markStatuses(Db& database, const QStringList& clientUuids, const QString& status,
+                             const std::optional<QString>& errorMessage, const QString& time);
     // As OutboxRepository::updatePendingRefundServerOrderId for each order in
     // turn, reading the unsent refunds once.
     struct AcceptedOrder {

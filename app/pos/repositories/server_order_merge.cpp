@@ -15,8 +15,13 @@
 
 namespace {
 
-const QString byServerIdSql = QStringLiteral("SELECT * FROM local_orders WHERE server_order_id = ? LIMIT 1");
-const QString byClientUuidSql = QStringLiteral("SELECT * FROM local_orders WHERE client_uuid = ? LIMIT 1");
+// Only the columns the update keeps or weighs: each row read becomes a map.
+const QString mergedColumns =
+    QStringLiteral("client_uuid, server_order_id, daily_seq, order_status, payment_status, items_json, notes");
+const QString byServerIdSql =
+    QStringLiteral("SELECT %1 FROM local_orders WHERE server_order_id = ? LIMIT 1").arg(mergedColumns);
+const QString byClientUuidSql =
+    QStringLiteral("SELECT %1 FROM local_orders WHERE client_uuid = ? LIMIT 1").arg(mergedColumns);
 
 const QString updateSql = QStringLiteral(
     "UPDATE local_orders SET server_order_id = ?, daily_seq = ?, display_order_id = ?, order_type = ?, "

@@ -191,6 +191,7 @@ QCoro::Task<> OutboxSyncService::syncPendingOutbox()
 
 QCoro::Task<> OutboxSyncService::_drain()
 {
+    _hasSentThisPass = false;
     const QList<OutboxItem> rows = co_await whileAlive(this, _outbox.getPendingItems());
     const QList<QList<OutboxItem>> epochs = OutboxDrainPlan::partitionIntoEpochs(rows);
     for (const QList<OutboxItem>& epoch : epochs) {
@@ -213,19 +214,25 @@ QCoro::Task<> OutboxSyncService::_drainEpoch(QList<OutboxItem> epoch)
 }
 
 // Customers and orders are read again before they go: earlier tiers may have
-// written the server ids they wait for into their payloads.
+// written the server ids they wait for into their payloads. Before anything
+// was sent, the pass's own read is still current.
 QCoro::Task<> OutboxSyncService::_sendTier(int tier, QList<OutboxItem> rows)
 {
     if (tier == batchedTier) {
-        QList<OutboxItem> batch = co_await _rereadAll(std::move(rows));
+        QList<OutboxItem> batch = std::move(rows);
+        if (_hasSentThisPass) {
+            batch = co_await _rereadAll(std::move(batch));
+        }
         batch.removeIf(
             [this](const OutboxItem& row) { return !OutboxDrainPlan::isEligibleForRetry(row, _clock.now()); });
         if (!batch.isEmpty()) {
+            _hasSentThisPass = true;
             co_await _sender.processBatchOrders(std::move(batch));
         }
         co_return;
     }
     for (const OutboxItem& row : rows) {
+        _hasSentThisPass = true;
         if (tier != sentAloneTier) {
             co_await _sender.processSingleItem(row);
         } else {

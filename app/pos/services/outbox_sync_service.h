@@ -91,4 +91,7 @@ private:
     std::unique_ptr<ClockTimer> _heartbeat;
     bool _isBusy = false;
     bool _isDisposed = false;
+    // Whether this pass has sent anything yet: until then the rows it read
+    // are the queue as it stands.
+    bool _hasSentThisPass = false;
 };
