@@ -6,6 +6,7 @@
 #include "pos/providers/startup_objects.h"
 #include "pos/providers/storage_provider.h"
 #include "support/await.h"
+#include "support/database_drain.h"
 #include "support/loopback.h"
 
 namespace test {
@@ -30,6 +31,15 @@ RegisterFixture::RegisterFixture()
 {
     await(_credentials.write(QStringLiteral("pos_device_token"), deviceToken));
     _start();
+}
+
+RegisterFixture::~RegisterFixture()
+{
+    // Work a test set off (a refresh, a cached load) may still be on the
+    // database; it ends here, not in the next test's event loop.
+    if (LocalDatabaseService* database = _container->find(localDatabaseServiceProvider)) {
+        drainDatabaseJobs(*database);
+    }
 }
 
 void RegisterFixture::restart()

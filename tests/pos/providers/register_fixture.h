@@ -27,6 +27,7 @@ namespace test {
 class RegisterFixture : public ::testing::Test {
 protected:
     RegisterFixture();
+    ~RegisterFixture() override;
 
     template <typename T> T& read(const Provider<T>& provider) { return _container->read(provider); }
     ProviderContainer& container() { return *_container; }

@@ -12,7 +12,7 @@
 #include "pos/repositories/local_shift_repository.h"
 #include "pos/repositories/order_repository.h"
 #include "support/await.h"
-#include "support/next_turn.h"
+#include "support/database_drain.h"
 #include "support/wait_until.h"
 
 namespace test {
@@ -122,11 +122,7 @@ namespace test {
 
 void OrdersFixture::drainDatabase()
 {
-    constexpr int chainedJobs = 4;
-    for (int round = 0; round < chainedJobs; ++round) {
-        await(read(localDatabaseServiceProvider).run([](Db&) { return true; }));
-        runPostedEvents();
-    }
+    drainDatabaseJobs(read(localDatabaseServiceProvider));
 }
 
 void OrdersFixture::keepClockRunning()
