@@ -216,9 +216,10 @@ SavedOrder OrderRows::save(Db& database, const LocalOrderModel& order, const std
     saved.previousOutboxRow = OutboxRows::row(database, outbox->clientUuid);
     const bool isSameAction =
         saved.previousOutboxRow && saved.previousOutboxRow->value(actionTypeColumn).toString() == outbox->actionType;
-    OutboxEntry queued = *outbox;
-    queued.payload = sealer.sealPins(
-        withKeptKeys(outbox->payload, isSameAction ? saved.previousOutboxRow->value(payloadColumn) : QVariant()));
+    const OutboxEntry queued{
+        outbox->actionType, outbox->clientUuid,
+        sealer.sealPins(
+            withKeptKeys(outbox->payload, isSameAction ? saved.previousOutboxRow->value(payloadColumn) : QVariant()))};
     saved.outboxRowId = OutboxRows::replace(database, queued, now);
     return saved;
 }
