@@ -1,11 +1,15 @@
 #include "core/storage/db.h"
 
 #include "core/storage/database_error.h"
+#include "core/storage/sqlite_values.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
+
+#include <sqlite3.h>
 
 // Statements built from a varying number of values (IN lists, column sets)
 // could fill the cache without end; past this many it starts again.
@@ -29,6 +33,12 @@ QVariant sqlText(const QString& text)
 Db::Db(QSqlDatabase connection)
     : _connection(std::move(connection))
 {
+}
+
+// SQLite closes the connection only once every statement is finalized.
+Db::~Db()
+{
+    _finalizeDirect();
 }
 
 int Db::exec(const QString& sql, const QVariantList& values)
@@ -83,9 +93,38 @@ void Db::insertOrReplace(const QString& table, const SqlRow& row)
     const QStringList columns = row.keys();
     QStringList placeholders;
     placeholders.fill(QStringLiteral("?"), columns.size());
-    exec(QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES (%3)")
-             .arg(table, columns.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", "))),
-         row.values());
+    execDirect(QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES (%3)")
+                   .arg(table, columns.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", "))),
+               row.values());
+}
+
+int Db::execDirect(const QString& sql, const QVariantList& values)
+{
+    sqlite3_stmt* statement = _stepDirect(sql, values);
+    sqlite3_reset(statement);
+    return sqlite3_changes(_handle);
+}
+
+qint64 Db::insertDirect(const QString& sql, const QVariantList& values)
+{
+    sqlite3_stmt* statement = _stepDirect(sql, values);
+    sqlite3_reset(statement);
+    return sqlite3_last_insert_rowid(_handle);
+}
+
+std::optional<SqlRow> Db::queryFirstDirect(const QString& sql, const QVariantList& values)
+{
+    sqlite3_stmt* statement = _stepDirect(sql, values);
+    std::optional<SqlRow> row;
+    if (sqlite3_stmt_busy(statement) != 0) {
+        row.emplace();
+        for (int column = 0; column < sqlite3_column_count(statement); ++column) {
+            row->insert(SqliteValues::columnName(statement, column), SqliteValues::read(statement, column));
+        }
+    }
+    // A reset statement holds no read lock between jobs.
+    sqlite3_reset(statement);
+    return row;
 }
 
 QSqlQuery& Db::_run(const QString& sql, const QVariantList& values)
@@ -121,14 +160,69 @@ QSqlQuery& Db::_prepared(const QString& sql)
     return _statements.emplace(sql, std::move(statement)).first->second;
 }
 
+sqlite3_stmt* Db::_stepDirect(const QString& sql, const QVariantList& values)
+{
+    sqlite3_stmt* statement = _preparedDirect(sql);
+    int result = SQLITE_OK;
+    for (int index = 0; index < values.size() && result == SQLITE_OK; ++index) {
+        result = SqliteValues::bind(statement, index + 1, values.at(index));
+    }
+    if (result == SQLITE_OK && values.size() != sqlite3_bind_parameter_count(statement)) {
+        result = SQLITE_RANGE;
+    }
+    if (result == SQLITE_OK) {
+        result = sqlite3_step(statement);
+    }
+    if (result != SQLITE_ROW && result != SQLITE_DONE) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(_handle));
+        sqlite3_reset(statement);
+        throw DatabaseError(statementContext(sql), QSqlError(QStringLiteral("Unable to fetch row"), message));
+    }
+    return statement;
+}
+
+sqlite3_stmt* Db::_preparedDirect(const QString& sql)
+{
+    if (const auto kept = _directStatements.find(sql); kept != _directStatements.end()) {
+        return kept->second;
+    }
+    if (!_connection.isOpen()) {
+        throw DatabaseError(QStringLiteral("The local database is not open."));
+    }
+    if (_handle == nullptr) {
+        _handle = *static_cast<sqlite3* const*>(_connection.driver()->handle().constData());
+    }
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v3(_handle, text.constData(), static_cast<int>(text.size()), SQLITE_PREPARE_PERSISTENT,
+                           &statement, nullptr)
+        != SQLITE_OK) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(_handle));
+        sqlite3_finalize(statement);
+        throw DatabaseError(statementContext(sql), QSqlError(QStringLiteral("Unable to prepare"), message));
+    }
+    if (_directStatements.size() >= keptStatements) {
+        _finalizeDirect();
+    }
+    return _directStatements.emplace(sql, statement).first->second;
+}
+
+void Db::_finalizeDirect()
+{
+    for (const auto& [sql, statement] : _directStatements) {
+        sqlite3_finalize(statement);
+    }
+    _directStatements.clear();
+}
+
 void Db::_begin(TransactionKind kind)
 {
-    exec(kind == TransactionKind::exclusive ? QStringLiteral("BEGIN EXCLUSIVE") : QStringLiteral("BEGIN"));
+    execDirect(kind == TransactionKind::exclusive ? QStringLiteral("BEGIN EXCLUSIVE") : QStringLiteral("BEGIN"));
 }
 
 void Db::_commit()
 {
-    exec(QStringLiteral("COMMIT"));
+    execDirect(QStringLiteral("COMMIT"));
 }
 
 void Db::_rollbackAfterFailure()

@@ -13,6 +13,9 @@
 #include <type_traits>
 #include <unordered_map>
 
+struct sqlite3;
+struct sqlite3_stmt;
+
 // One result row: column name to value (NULL reads as a null QVariant).
 using SqlRow = QVariantMap;
 
@@ -31,6 +34,9 @@ public:
     enum class TransactionKind { deferred, exclusive };
 
     explicit Db(QSqlDatabase connection);
+    ~Db();
+    Db(const Db&) = delete;
+    Db& operator=(const Db&) = delete;
 
     // Runs a statement that returns no rows; yields the number of rows changed.
     int exec(const QString& sql, const QVariantList& values = {});
@@ -44,6 +50,13 @@ public:
     // names come from our own records or from a row read back, never from outside.
     void insertOrReplace(const QString& table, const SqlRow& row);
 
+    // The same runs straight through SQLite's own interface, for the
+    // statements of every sale: no per-run column record or value copies of
+    // the driver. Values are bound and read back exactly as above.
+    int execDirect(const QString& sql, const QVariantList& values = {});
+    qint64 insertDirect(const QString& sql, const QVariantList& values = {});
+    std::optional<SqlRow> queryFirstDirect(const QString& sql, const QVariantList& values = {});
+
     // Runs `job` inside one transaction: committed when it returns, rolled back
     // when it (or the commit) throws, the failure passed on. Not reentrant.
     template <typename Job>
@@ -53,12 +66,18 @@ private:
     // The statement after its run, ready to read; finished by the next run.
     QSqlQuery& _run(const QString& sql, const QVariantList& values);
     QSqlQuery& _prepared(const QString& sql);
+    // The statement stepped once with `values` bound: on its first row, or done.
+    sqlite3_stmt* _stepDirect(const QString& sql, const QVariantList& values);
+    sqlite3_stmt* _preparedDirect(const QString& sql);
+    void _finalizeDirect();
     void _begin(TransactionKind kind);
     void _commit();
     void _rollbackAfterFailure();
 
     QSqlDatabase _connection;
     std::unordered_map<QString, QSqlQuery> _statements;
+    sqlite3* _handle = nullptr;
+    std::unordered_map<QString, sqlite3_stmt*> _directStatements;
 };
 
 template <typename Job> std::invoke_result_t<Job&> Db::transaction(Job job, TransactionKind kind)

@@ -3,6 +3,7 @@
 #include "core/storage/database_integrity.h"
 #include "core/storage/db.h"
 
+#include <QAbstractEventDispatcher>
 #include <QFuture>
 #include <QList>
 #include <QObject>
@@ -13,10 +14,13 @@
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
+#include <coroutine>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <variant>
 
 // Owner of the register's one local SQLite database ("databases/kestro_pos_local.db"
 // in the application-support folder). The file is opened at first use, never
@@ -81,6 +85,41 @@ private:
     // Queues `task` on the worker; it receives the open database, or nullptr
     // when the database was closed before the task ran.
     void _post(std::function<void(Db*)> task);
+
+    // What a job hands back to the coroutine awaiting it.
+    template <typename Result> struct JobOutcome {
+        std::optional<std::conditional_t<std::is_void_v<Result>, std::monostate, Result>> value;
+        std::exception_ptr failure;
+    };
+
+    // Suspends the awaiting coroutine while `work` runs on the worker, and
+    // resumes it on its own thread once the work is done: one event each way.
+    class JobHandoff {
+    public:
+        JobHandoff(LocalDatabaseService& service, std::function<void(Db*)> work)
+            : _service(service)
+            , _work(std::move(work))
+        {
+        }
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> awaiting)
+        {
+            QObject* resumer = QAbstractEventDispatcher::instance();
+            if (resumer == nullptr) {
+                resumer = &_service;
+            }
+            _service._post([work = std::move(_work), awaiting, resumer](Db* database) {
+                work(database);
+                QMetaObject::invokeMethod(
+                    resumer, [awaiting] { awaiting.resume(); }, Qt::QueuedConnection);
+            });
+        }
+        void await_resume() const noexcept { }
+
+    private:
+        LocalDatabaseService& _service;
+        std::function<void(Db*)> _work;
+    };
     static Db& _requireOpen(Db* database);
     QFuture<OpenReport> _startOpen();
     // True for the one caller that settled the open.
@@ -101,24 +140,25 @@ template <typename Job> QCoro::Task<std::invoke_result_t<Job&, Db&>> LocalDataba
 {
     using Result = std::invoke_result_t<Job&, Db&>;
     co_await database();
-    auto promise = std::make_shared<QPromise<Result>>();
-    const QFuture<Result> future = promise->future();
-    promise->start();
-    _post([promise, job = std::move(job)](Db* database) mutable {
+    // Shared, so the worker never writes into a frame that is gone.
+    auto outcome = std::make_shared<JobOutcome<Result>>();
+    auto work = [outcome, job = std::move(job)](Db* database) mutable {
         try {
             if constexpr (std::is_void_v<Result>) {
                 job(_requireOpen(database));
             } else {
-                promise->addResult(job(_requireOpen(database)));
+                outcome->value.emplace(job(_requireOpen(database)));
             }
         } catch (...) {
-            promise->setException(std::current_exception());
+            outcome->failure = std::current_exception();
         }
-        promise->finish();
-    });
-    if constexpr (std::is_void_v<Result>) {
-        co_await future;
-    } else {
-        co_return co_await future;
+    };
+    JobHandoff handoff(*this, std::move(work));
+    co_await handoff;
+    if (outcome->failure) {
+        std::rethrow_exception(outcome->failure);
+    }
+    if constexpr (!std::is_void_v<Result>) {
+        co_return std::move(*outcome->value);
     }
 }

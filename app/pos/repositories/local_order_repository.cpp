@@ -209,7 +209,7 @@ SavedOrder OrderRows::save(Db& database, const LocalOrderModel& order, const std
     }
     SavedOrder saved;
     saved.clientUuid = order.clientUuid;
-    saved.previousOrder = database.queryFirst(orderByKeySql, {order.clientUuid});
+    saved.previousOrder = database.queryFirstDirect(orderByKeySql, {order.clientUuid});
     database.insertOrReplace(localOrdersTable, order.toMap());
     if (!outbox) {
         return saved;
@@ -218,9 +218,10 @@ SavedOrder OrderRows::save(Db& database, const LocalOrderModel& order, const std
     saved.previousOutboxRow = OutboxRows::row(database, outbox->clientUuid);
     const bool isSameAction =
         saved.previousOutboxRow && saved.previousOutboxRow->value(actionTypeColumn).toString() == outbox->actionType;
-    OutboxEntry queued = *outbox;
-    queued.payload = sealer.sealPins(
-        withKeptKeys(outbox->payload, isSameAction ? saved.previousOutboxRow->value(payloadColumn) : QVariant()));
+    const OutboxEntry queued{
+        outbox->actionType, outbox->clientUuid,
+        sealer.sealPins(
+            withKeptKeys(outbox->payload, isSameAction ? saved.previousOutboxRow->value(payloadColumn) : QVariant()))};
     saved.outboxRowId = OutboxRows::replace(database, queued, now);
     return saved;
 }
@@ -231,10 +232,10 @@ std::optional<LocalOrderModel> OrderRows::byKey(Db& database, const QString& key
     if (key.isEmpty()) {
         return std::nullopt;
     }
-    std::optional<SqlRow> row = database.queryFirst(orderByKeySql, {key});
+    std::optional<SqlRow> row = database.queryFirstDirect(orderByKeySql, {key});
     const std::optional<qint64> serverOrderId = JsonRead::parseDecimalInteger(key);
     if (!row && serverOrderId) {
-        row = database.queryFirst(orderByServerIdSql, {*serverOrderId});
+        row = database.queryFirstDirect(orderByServerIdSql, {*serverOrderId});
     }
     return toModel(row);
 }
@@ -244,12 +245,12 @@ std::optional<LocalOrderModel> OrderRows::byClientUuid(Db& database, const QStri
     if (clientUuid.isEmpty()) {
         return std::nullopt;
     }
-    return toModel(database.queryFirst(orderByKeySql, {clientUuid}));
+    return toModel(database.queryFirstDirect(orderByKeySql, {clientUuid}));
 }
 
 std::optional<LocalOrderModel> OrderRows::byServerId(Db& database, qint64 serverOrderId)
 {
-    return toModel(database.queryFirst(orderByServerIdSql, {serverOrderId}));
+    return toModel(database.queryFirstDirect(orderByServerIdSql, {serverOrderId}));
 }
 
 void OrderRows::undoSave(Db& database, const SavedOrder& saved)
@@ -275,15 +276,15 @@ void OrderRows::undoSave(Db& database, const SavedOrder& saved)
 
 qint64 OrderRows::nextDailySeq(Db& database, const QString& day)
 {
-    if (const auto row = database.queryFirst(sequenceSql, {day})) {
+    if (const auto row = database.queryFirstDirect(sequenceSql, {day})) {
         const qint64 next = row->value(lastSeqColumn).toLongLong() + 1;
-        database.exec(updateSequenceSql, {next, day});
+        database.execDirect(updateSequenceSql, {next, day});
         return next;
     }
-    const auto highest = database.queryFirst(highestSequenceSql, {day});
+    const auto highest = database.queryFirstDirect(highestSequenceSql, {day});
     const qint64 stored = highest ? highest->value(maxSeqColumn).toLongLong() : sequenceFloor;
     const qint64 next = std::max(sequenceFloor, stored) + 1;
-    database.exec(insertSequenceSql, {day, next});
+    database.execDirect(insertSequenceSql, {day, next});
     return next;
 }
 

@@ -45,11 +45,11 @@ Json decode(const QString& text)
 
 std::optional<QString> readValue(Db& db, const QString& key)
 {
-    const QList<SqlRow> rows = db.query(valueSql, {key});
-    if (rows.isEmpty()) {
+    const std::optional<SqlRow> row = db.queryFirstDirect(valueSql, {key});
+    if (!row) {
         return std::nullopt;
     }
-    return rows.first().value(valueColumn).toString();
+    return row->value(valueColumn).toString();
 }
 
 // A number member truncated toward zero; anything else (or a number beyond

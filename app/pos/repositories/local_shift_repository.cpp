@@ -139,7 +139,7 @@ QVariant nullable(const std::optional<qint64>& value)
 std::optional<SqlRow> activeRowOrNone(Db& database, const QString& sql = activeShiftSql)
 {
     try {
-        return database.queryFirst(sql);
+        return database.queryFirstDirect(sql);
     } catch (const std::exception& error) {
         warn("could not read the active shift:", error);
         return std::nullopt;
@@ -390,7 +390,7 @@ std::optional<ShiftRows::ActiveKeys> ShiftRows::activeKeys(Db& database)
 
 void ShiftRows::addToDrawer(Db& database, double amount)
 {
-    database.exec(drawerSql, {amount});
+    database.execDirect(drawerSql, {amount});
 }
 
 CashDropResult LocalShiftRepository::_recordCashDrop(Db& database, const std::optional<SqlRow>& row,

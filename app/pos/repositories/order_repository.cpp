@@ -25,6 +25,8 @@
 
 #include <QDebug>
 
+#include <memory>
+
 using namespace JsonRead;
 
 namespace {
@@ -137,9 +139,10 @@ void addOpenShift(Json& payload, const OrderShift& shift)
     }
 }
 
+// Starts from the request's JSON form, already built as the call's body.
 Json creationPayload(const CheckoutDraft& draft, const OrderShift& shift, const QDateTime& now)
 {
-    Json payload = draft.request.toJson();
+    Json payload = draft.body;
     payload["total_amount"] = draft.price.total;
     payload["order_total"] = draft.price.total;
     addCreationTime(payload, draft.row.createdAt, now);
@@ -280,9 +283,9 @@ void OrderRepository::_setOutboxWork(CheckoutDraft& draft, const OrderShift& shi
     if (!settledOrderId) {
         draft.actionType = OutboxActions::orderCreate;
         draft.outboxClientUuid = draft.row.clientUuid;
-        draft.outboxPayload = creationPayload(draft, shift, moment.now);
         draft.path = QStringLiteral("/orders");
         draft.body = draft.request.toJson();
+        draft.outboxPayload = creationPayload(draft, shift, moment.now);
         return;
     }
     draft.actionType = OutboxActions::orderCheckout;
@@ -390,26 +393,30 @@ QCoro::Task<StoredCheckout> OrderRepository::_storeCheckout(CreateOrderPayload r
     const QDateTime now = _clock.now();
     const CheckoutMoment moment{now, now.toLocalTime().toString(Qt::ISODateWithMs), _terminalNumber()};
     const PinSealer* sealer = &_pinSealer;
+    // Handed back by pointer, so the draft's JSON is not copied on its way to the loop.
     auto job = [request = std::move(request), settledOrderId, moment, sealer](Db& database) {
         return database.transaction([&] {
             const CheckoutBasis basis =
                 readCheckoutBasis(database, request.paymentMethod, request.clientUuid, settledOrderId);
-            StoredCheckout stored{_draft(request, settledOrderId, basis, moment), {}};
-            LocalOrderModel& row = stored.draft.row;
-            if (stored.draft.drawsDailySeq) {
+            auto stored =
+                std::make_shared<StoredCheckout>(StoredCheckout{_draft(request, settledOrderId, basis, moment), {}});
+            CheckoutDraft& draft = stored->draft;
+            LocalOrderModel& row = draft.row;
+            if (draft.drawsDailySeq) {
                 row.dailySeq = OrderRows::nextDailySeq(database, moment.nowText.left(dayLength));
                 if (row.displayOrderId.isEmpty()) {
                     row.displayOrderId = OrderStatus::displayOrderNumber(0, moment.terminalNumber, row.dailySeq);
                 }
             }
-            const CheckoutDraft& draft = stored.draft;
-            const OutboxEntry queued{draft.actionType, draft.outboxClientUuid, draft.outboxPayload};
-            stored.saved = OrderRows::save(database, row, queued, *sealer, moment.nowText);
+            // The payload is written here and needed no more.
+            const OutboxEntry queued{draft.actionType, draft.outboxClientUuid, std::move(draft.outboxPayload)};
+            stored->saved = OrderRows::save(database, row, queued, *sealer, moment.nowText);
             draft.till.apply(database, moment.nowText);
             return stored;
         });
     };
-    co_return co_await _database.run(std::move(job));
+    const std::shared_ptr<StoredCheckout> stored = co_await _database.run(std::move(job));
+    co_return std::move(*stored);
 }
 
 // A new sale counts as done only under the number the back end gave it; a

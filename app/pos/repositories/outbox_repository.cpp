@@ -304,14 +304,14 @@ void OutboxRows::enqueue(Db& database, const OutboxEntry& entry, std::optional<Q
 
 qint64 OutboxRows::replace(Db& database, const OutboxEntry& entry, const QString& createdAt)
 {
-    return database.insert(
+    return database.insertDirect(
         replaceSql,
         {entry.clientUuid, entry.actionType, encodePayload(entry.payload), OutboxStatuses::pending, createdAt});
 }
 
 std::optional<SqlRow> OutboxRows::row(Db& database, const QString& clientUuid)
 {
-    return database.queryFirst(itemSql, {clientUuid});
+    return database.queryFirstDirect(itemSql, {clientUuid});
 }
 
 std::optional<OutboxItem> OutboxRows::item(Db& database, const QString& clientUuid)

@@ -577,4 +577,69 @@ TEST_F(LocalDatabaseServiceTest, KeptStatementsReadFreshRowsRecoverFromFailuresA
     EXPECT_EQ(checkpoint.value(QStringLiteral("busy")).toInt(), 0);
 }
 
+// Statements run straight through SQLite bind and read every kind of value
+// as the driver does, report failures the same way and keep no read open.
+TEST_F(LocalDatabaseServiceTest, DirectStatementsBindAndReadValuesAsTheDriverDoes)
+{
+    const QVariantList values{42,
+                              true,
+                              2.5,
+                              qlonglong(1) << 40,
+                              QStringLiteral("karahi ✓"),
+                              sqlText(QString()),
+                              QString(),
+                              QVariant(),
+                              QByteArray("\x01\x02", 2),
+                              QDateTime(QDate(2025, 3, 9), QTime(8, 30))};
+    const QString insert = QStringLiteral("INSERT INTO probe (via, position, value) VALUES (?, ?, ?)");
+    const auto rowsThrough = [&](bool isDirect) {
+        QList<std::optional<SqlRow>> rows;
+        test::await(_service.run([&](Db& database) {
+            database.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS probe (via, position, value)"));
+            for (int position = 0; position < values.size(); ++position) {
+                const QVariantList bound{isDirect, position, values.at(position)};
+                isDirect ? database.execDirect(insert, bound) : database.exec(insert, bound);
+            }
+        }));
+        for (int position = 0; position < values.size(); ++position) {
+            const QString select = QStringLiteral("SELECT p.value FROM probe p WHERE via = ? AND position = ?");
+            test::await(_service.run([&](Db& database) {
+                rows.append(isDirect ? database.queryFirstDirect(select, {true, position})
+                                     : database.queryFirst(select, {false, position}));
+            }));
+        }
+        return rows;
+    };
+    const QList<std::optional<SqlRow>> driver = rowsThrough(false);
+    const QList<std::optional<SqlRow>> direct = rowsThrough(true);
+    for (int position = 0; position < values.size(); ++position) {
+        SCOPED_TRACE(position);
+        ASSERT_TRUE(direct.at(position).has_value());
+        EXPECT_EQ(direct.at(position)->keys(), driver.at(position)->keys());
+        const QVariant expected = driver.at(position)->value(QStringLiteral("value"));
+        const QVariant read = direct.at(position)->value(QStringLiteral("value"));
+        EXPECT_EQ(read.typeId(), expected.typeId());
+        EXPECT_EQ(read.isNull(), expected.isNull());
+        EXPECT_EQ(read, expected);
+    }
+
+    const auto failure = [this](const QString& sql) {
+        auto run = _service.run([sql](Db& database) { database.execDirect(sql, {1}); });
+        return QString::fromUtf8(test::failureOf<DatabaseError>(std::move(run)).what());
+    };
+    EXPECT_EQ(failure(QStringLiteral("INSERT INTO no_such_table VALUES (?)")),
+              QStringLiteral("SQLite refused \"INSERT INTO no_such_table VALUES (?)\": no such table: no_such_table"));
+    EXPECT_TRUE(
+        failure(QStringLiteral("INSERT INTO cached_settings (key, value_json, updated_at) VALUES (?, NULL, 'x')"))
+            .contains(QStringLiteral("NOT NULL constraint failed")));
+    const qint64 rowId = test::await(_service.run([](Db& database) {
+        return database.insertDirect(QStringLiteral("INSERT INTO probe (via) VALUES (?)"), {QStringLiteral("after")});
+    }));
+    EXPECT_EQ(rowId, 2 * values.size() + 1);
+
+    test::RawDatabaseFile other(_path);
+    const SqlRow checkpoint = other.db().query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")).first();
+    EXPECT_EQ(checkpoint.value(QStringLiteral("busy")).toInt(), 0);
+}
+
 } // namespace
