@@ -194,7 +194,7 @@ QCoro::Task<> OutboxSyncService::syncPendingOutbox()
 QCoro::Task<> OutboxSyncService::_drain()
 {
     _hasSentThisPass = false;
-    _recentOrdersReply.reset();
+    _recentOrders.reset();
     const QList<OutboxItem> rows = co_await whileAlive(this, _outbox.getPendingItems());
     const QList<QList<OutboxItem>> epochs = OutboxDrainPlan::partitionIntoEpochs(rows);
     for (qsizetype index = 0; index < epochs.size(); ++index) {
@@ -223,8 +223,8 @@ QCoro::Task<> OutboxSyncService::_drainEpoch(QList<OutboxItem> epoch, bool isLas
 //
 // When the batch is the pass's last request before the pulls, the recent
 // orders are asked for as soon as the back end has accepted it: the back end
-// answers while the batch's answer is written here. Nothing is sent earlier
-// than before, only sooner.
+// answers, and its answer is read, while the batch's answer is written here.
+// Nothing is sent earlier than before, only sooner.
 QCoro::Task<> OutboxSyncService::_sendTier(int tier, QList<OutboxItem> rows, bool endsSending)
 {
     if (tier == batchedTier) {
@@ -238,7 +238,7 @@ QCoro::Task<> OutboxSyncService::_sendTier(int tier, QList<OutboxItem> rows, boo
             _hasSentThisPass = true;
             std::function<void()> pullRecentOrders;
             if (endsSending) {
-                pullRecentOrders = [this] { _recentOrdersReply.emplace(_fetchOrders(recentOrdersQuery())); };
+                pullRecentOrders = [this] { _recentOrders.emplace(_fetchOrders(recentOrdersQuery())); };
             }
             co_await _sender.processBatchOrders(std::move(batch), std::move(pullRecentOrders));
         }
@@ -293,15 +293,15 @@ QCoro::Task<QList<OutboxItem>> OutboxSyncService::_rereadAll(QList<OutboxItem> r
 // Pull failures are quiet: a failed first pull skips the second.
 QCoro::Task<> OutboxSyncService::_pullOrders()
 {
-    std::optional<QCoro::Task<Json>> recentReply = std::exchange(_recentOrdersReply, std::nullopt);
-    if (!recentReply) {
-        recentReply.emplace(_fetchOrders(recentOrdersQuery()));
+    std::optional<QCoro::Task<QList<OrderSummary>>> recentOrders = std::exchange(_recentOrders, std::nullopt);
+    if (!recentOrders) {
+        recentOrders.emplace(_fetchOrders(recentOrdersQuery()));
     }
     QString failure;
     try {
-        Json recent = co_await std::move(*recentReply);
+        QList<OrderSummary> recent = co_await std::move(*recentOrders);
         co_await _mergeOrders(std::move(recent));
-        Json unpaid = co_await _fetchOrders(unpaidOrdersQuery());
+        QList<OrderSummary> unpaid = co_await _fetchOrders(unpaidOrdersQuery());
         co_await _mergeOrders(std::move(unpaid));
         co_return;
     } catch (const std::exception& error) {
@@ -310,19 +310,19 @@ QCoro::Task<> OutboxSyncService::_pullOrders()
     qDebug().noquote() << QStringLiteral("ℹ️ [OutboxSyncService]: order pull skipped: %1").arg(failure);
 }
 
-QCoro::Task<Json> OutboxSyncService::_fetchOrders(Json query)
-{
-    co_return co_await whileAlive(this, _api.get(ordersPath, std::move(query)));
-}
-
 // The orders are read off the event loop: a page of orders with their lines
 // takes milliseconds to read and to let go of.
-QCoro::Task<> OutboxSyncService::_mergeOrders(Json reply)
+QCoro::Task<QList<OrderSummary>> OutboxSyncService::_fetchOrders(Json query)
 {
+    Json reply = co_await whileAlive(this, _api.get(ordersPath, std::move(query)));
     auto read = [reply = std::move(reply)] {
         return JsonRead::readObjectList<OrderSummary>(JsonRead::unwrapData(reply), "orders", &OrderSummary::fromJson);
     };
-    QList<OrderSummary> orders = co_await whileAlive(this, offLoop(std::move(read)));
+    co_return co_await whileAlive(this, offLoop(std::move(read)));
+}
+
+QCoro::Task<> OutboxSyncService::_mergeOrders(QList<OrderSummary> orders)
+{
     if (!orders.isEmpty()) {
         co_await whileAlive(this, _localOrders.upsertRemoteOrders(std::move(orders)));
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/models/order_summary.h"
 #include "core/state/notifier.h"
 #include "core/utils/json.h"
 #include "pos/repositories/outbox_item.h"
@@ -78,8 +79,8 @@ private:
     QCoro::Task<OutboxItem> _reread(OutboxItem row);
     QCoro::Task<QList<OutboxItem>> _rereadAll(QList<OutboxItem> rows);
     QCoro::Task<> _pullOrders();
-    QCoro::Task<Json> _fetchOrders(Json query);
-    QCoro::Task<> _mergeOrders(Json reply);
+    QCoro::Task<QList<OrderSummary>> _fetchOrders(Json query);
+    QCoro::Task<> _mergeOrders(QList<OrderSummary> orders);
 
     void _publish(OutboxSyncState next);
 
@@ -98,5 +99,5 @@ private:
     bool _hasSentThisPass = false;
     // The pull of recent orders, asked for while the pass's last answer is
     // still being written locally; empty until then.
-    std::optional<QCoro::Task<Json>> _recentOrdersReply;
+    std::optional<QCoro::Task<QList<OrderSummary>>> _recentOrders;
 };
