@@ -333,7 +333,7 @@ OutboxActionSender::OutboxActionSender(const QObject& owner, OutboxRepository& o
 {
 }
 
-QCoro::Task<> OutboxActionSender::processBatchOrders(QList<OutboxItem> rows)
+QCoro::Task<> OutboxActionSender::processBatchOrders(QList<OutboxItem> rows, std::function<void()> onAccepted)
 {
     QList<OutboxItem> batch;
     for (OutboxItem& row : rows) {
@@ -346,11 +346,11 @@ QCoro::Task<> OutboxActionSender::processBatchOrders(QList<OutboxItem> rows)
         co_await _mark(row.clientUuid, OutboxStatuses::synced);
     }
     if (!batch.isEmpty()) {
-        co_await _sendBatch(std::move(batch));
+        co_await _sendBatch(std::move(batch), std::move(onAccepted));
     }
 }
 
-QCoro::Task<> OutboxActionSender::_sendBatch(QList<OutboxItem> rows)
+QCoro::Task<> OutboxActionSender::_sendBatch(QList<OutboxItem> rows, std::function<void()> onAccepted)
 {
     const PinSealer* pinSealer = &_pinSealer;
     auto prepare = [rows = std::move(rows), pinSealer]() mutable { return prepareBatch(std::move(rows), *pinSealer); };
@@ -372,6 +372,9 @@ QCoro::Task<> OutboxActionSender::_sendBatch(QList<OutboxItem> rows)
     QString failure;
     try {
         Json reply = co_await whileAlive(_owner, _api.post(ordersSyncPath, batchBody(std::move(orders))));
+        if (onAccepted) {
+            onAccepted();
+        }
         co_await _applyBatchReply(batch, JsonRead::unwrapData(reply));
         co_return;
     } catch (const ApiException& error) {

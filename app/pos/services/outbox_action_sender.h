@@ -11,6 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 class ApiClient;
@@ -51,8 +52,10 @@ public:
                        LocalOrderRepository& localOrders, LocalShiftRepository& localShifts,
                        LocalCustomerRepository& localCustomers, const PinSealer& pinSealer, OutboxRetryHolds& holds);
 
-    // "order_create" rows already past the retry gate.
-    QCoro::Task<> processBatchOrders(QList<OutboxItem> rows);
+    // "order_create" rows already past the retry gate. `onAccepted`, when
+    // given, runs once the back end has accepted the batch, before its answer
+    // is written locally; not when the batch fails or goes row by row.
+    QCoro::Task<> processBatchOrders(QList<OutboxItem> rows, std::function<void()> onAccepted = {});
     // One row of any other action type.
     QCoro::Task<> processSingleItem(OutboxItem row);
 
@@ -65,7 +68,7 @@ private:
     };
 
     // Batch of new orders.
-    QCoro::Task<> _sendBatch(QList<OutboxItem> rows);
+    QCoro::Task<> _sendBatch(QList<OutboxItem> rows, std::function<void()> onAccepted);
     QCoro::Task<> _applyBatchReply(QList<OutboxItem> rows, Json reply);
     QCoro::Task<> _failBatch(QList<OutboxItem> rows, QString message, std::optional<ApiException> error);
     void _holdIfAsked(const QString& clientUuid, const std::optional<ApiException>& error);

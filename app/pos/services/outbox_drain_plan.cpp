@@ -42,6 +42,18 @@ const Tier& tierAt(int tier)
 
 namespace OutboxDrainPlan {
 
+bool hasRowsAfterTier(const QList<OutboxItem>& epoch, int tier)
+{
+    return std::any_of(epoch.begin(), epoch.end(), [tier](const OutboxItem& row) {
+        for (int later = tier + 1; later <= lastTier; ++later) {
+            if (tierAt(later).actionTypes.contains(row.actionType)) {
+                return true;
+            }
+        }
+        return false;
+    });
+}
+
 bool isEligibleForRetry(const OutboxItem& row, const QDateTime& now)
 {
     if (row.retryCount <= 0 || !row.lastAttemptAt) {

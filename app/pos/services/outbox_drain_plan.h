@@ -34,4 +34,7 @@ QList<QList<OutboxItem>> partitionIntoEpochs(const QList<OutboxItem>& rows);
 QList<OutboxItem> tierRows(const QList<OutboxItem>& epoch, int tier, const QDateTime& now,
                            const QHash<QString, QDateTime>& holds = {});
 
+// Whether any row of `epoch` belongs to a tier after `tier`, gated or not.
+bool hasRowsAfterTier(const QList<OutboxItem>& epoch, int tier);
+
 } // namespace OutboxDrainPlan

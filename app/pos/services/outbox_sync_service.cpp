@@ -18,6 +18,8 @@
 #include <QPointer>
 
 #include <exception>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -192,10 +194,11 @@ QCoro::Task<> OutboxSyncService::syncPendingOutbox()
 QCoro::Task<> OutboxSyncService::_drain()
 {
     _hasSentThisPass = false;
+    _recentOrders.reset();
     const QList<OutboxItem> rows = co_await whileAlive(this, _outbox.getPendingItems());
     const QList<QList<OutboxItem>> epochs = OutboxDrainPlan::partitionIntoEpochs(rows);
-    for (const QList<OutboxItem>& epoch : epochs) {
-        co_await _drainEpoch(epoch);
+    for (qsizetype index = 0; index < epochs.size(); ++index) {
+        co_await _drainEpoch(epochs.at(index), index == epochs.size() - 1);
     }
     co_await _pullOrders();
     emit ordersRefreshRequested();
@@ -206,17 +209,23 @@ QCoro::Task<> OutboxSyncService::_drain()
     _publish(std::move(done));
 }
 
-QCoro::Task<> OutboxSyncService::_drainEpoch(QList<OutboxItem> epoch)
+QCoro::Task<> OutboxSyncService::_drainEpoch(QList<OutboxItem> epoch, bool isLastEpoch)
 {
     for (int tier = OutboxDrainPlan::firstTier; tier <= OutboxDrainPlan::lastTier; ++tier) {
-        co_await _sendTier(tier, OutboxDrainPlan::tierRows(epoch, tier, _clock.now(), _holds.until()));
+        const bool endsSending = isLastEpoch && !OutboxDrainPlan::hasRowsAfterTier(epoch, tier);
+        co_await _sendTier(tier, OutboxDrainPlan::tierRows(epoch, tier, _clock.now(), _holds.until()), endsSending);
     }
 }
 
 // Customers and orders are read again before they go: earlier tiers may have
 // written the server ids they wait for into their payloads. Before anything
 // was sent, the pass's own read is still current.
-QCoro::Task<> OutboxSyncService::_sendTier(int tier, QList<OutboxItem> rows)
+//
+// When the batch is the pass's last request before the pulls, the recent
+// orders are asked for as soon as the back end has accepted it: the back end
+// answers, and its answer is read, while the batch's answer is written here.
+// Nothing is sent earlier than before, only sooner.
+QCoro::Task<> OutboxSyncService::_sendTier(int tier, QList<OutboxItem> rows, bool endsSending)
 {
     if (tier == batchedTier) {
         QList<OutboxItem> batch = std::move(rows);
@@ -227,7 +236,11 @@ QCoro::Task<> OutboxSyncService::_sendTier(int tier, QList<OutboxItem> rows)
             [this](const OutboxItem& row) { return !OutboxDrainPlan::isEligibleForRetry(row, _clock.now()); });
         if (!batch.isEmpty()) {
             _hasSentThisPass = true;
-            co_await _sender.processBatchOrders(std::move(batch));
+            std::function<void()> pullRecentOrders;
+            if (endsSending) {
+                pullRecentOrders = [this] { _recentOrders.emplace(_fetchOrders(recentOrdersQuery())); };
+            }
+            co_await _sender.processBatchOrders(std::move(batch), std::move(pullRecentOrders));
         }
         co_return;
     }
@@ -280,10 +293,16 @@ QCoro::Task<QList<OutboxItem>> OutboxSyncService::_rereadAll(QList<OutboxItem> r
 // Pull failures are quiet: a failed first pull skips the second.
 QCoro::Task<> OutboxSyncService::_pullOrders()
 {
+    std::optional<QCoro::Task<QList<OrderSummary>>> recentOrders = std::exchange(_recentOrders, std::nullopt);
+    if (!recentOrders) {
+        recentOrders.emplace(_fetchOrders(recentOrdersQuery()));
+    }
     QString failure;
     try {
-        co_await _pullInto(recentOrdersQuery());
-        co_await _pullInto(unpaidOrdersQuery());
+        QList<OrderSummary> recent = co_await std::move(*recentOrders);
+        co_await _mergeOrders(std::move(recent));
+        QList<OrderSummary> unpaid = co_await _fetchOrders(unpaidOrdersQuery());
+        co_await _mergeOrders(std::move(unpaid));
         co_return;
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
@@ -293,13 +312,17 @@ QCoro::Task<> OutboxSyncService::_pullOrders()
 
 // The orders are read off the event loop: a page of orders with their lines
 // takes milliseconds to read and to let go of.
-QCoro::Task<> OutboxSyncService::_pullInto(Json query)
+QCoro::Task<QList<OrderSummary>> OutboxSyncService::_fetchOrders(Json query)
 {
     Json reply = co_await whileAlive(this, _api.get(ordersPath, std::move(query)));
     auto read = [reply = std::move(reply)] {
         return JsonRead::readObjectList<OrderSummary>(JsonRead::unwrapData(reply), "orders", &OrderSummary::fromJson);
     };
-    QList<OrderSummary> orders = co_await whileAlive(this, offLoop(std::move(read)));
+    co_return co_await whileAlive(this, offLoop(std::move(read)));
+}
+
+QCoro::Task<> OutboxSyncService::_mergeOrders(QList<OrderSummary> orders)
+{
     if (!orders.isEmpty()) {
         co_await whileAlive(this, _localOrders.upsertRemoteOrders(std::move(orders)));
     }

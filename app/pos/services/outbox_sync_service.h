@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/models/order_summary.h"
 #include "core/state/notifier.h"
 #include "core/utils/json.h"
 #include "pos/repositories/outbox_item.h"
@@ -13,6 +14,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 class ApiClient;
 class Clock;
@@ -72,12 +74,13 @@ private:
     bool _isOnline() const;
 
     QCoro::Task<> _drain();
-    QCoro::Task<> _drainEpoch(QList<OutboxItem> epoch);
-    QCoro::Task<> _sendTier(int tier, QList<OutboxItem> rows);
+    QCoro::Task<> _drainEpoch(QList<OutboxItem> epoch, bool isLastEpoch);
+    QCoro::Task<> _sendTier(int tier, QList<OutboxItem> rows, bool endsSending);
     QCoro::Task<OutboxItem> _reread(OutboxItem row);
     QCoro::Task<QList<OutboxItem>> _rereadAll(QList<OutboxItem> rows);
     QCoro::Task<> _pullOrders();
-    QCoro::Task<> _pullInto(Json query);
+    QCoro::Task<QList<OrderSummary>> _fetchOrders(Json query);
+    QCoro::Task<> _mergeOrders(QList<OrderSummary> orders);
 
     void _publish(OutboxSyncState next);
 
@@ -94,4 +97,7 @@ private:
     // Whether this pass has sent anything yet: until then the rows it read
     // are the queue as it stands.
     bool _hasSentThisPass = false;
+    // The pull of recent orders, asked for while the pass's last answer is
+    // still being written locally; empty until then.
+    std::optional<QCoro::Task<QList<OrderSummary>>> _recentOrders;
 };

@@ -140,6 +140,21 @@ TEST(OutboxTiers, EachTierTakesItsTypesInItsOrderAndLeavesOthersOut)
     }
 
     EXPECT_EQ(tiers, (QList<QList<qint64>>{{8}, {4, 1}, {3}, {5, 9}, {6, 2, 10}}));
+    EXPECT_TRUE(OutboxDrainPlan::hasRowsAfterTier(epoch, 3));
+    EXPECT_TRUE(OutboxDrainPlan::hasRowsAfterTier(epoch, 4));
+    EXPECT_FALSE(OutboxDrainPlan::hasRowsAfterTier(epoch, 5));
+}
+
+// Work of a later tier counts even while the retry gate holds it back; work
+// of no tier does not.
+TEST(OutboxTiers, LaterWorkIsSeenGatedOrNot)
+{
+    const QList<OutboxItem> waiting{row(1, QStringLiteral("order_create")), row(2, QStringLiteral("menu_toggle_86")),
+                                    row(3, QStringLiteral("order_void"), 2, planTime.addSecs(-5))};
+
+    EXPECT_TRUE(OutboxDrainPlan::hasRowsAfterTier(waiting, 3));
+    EXPECT_FALSE(OutboxDrainPlan::hasRowsAfterTier(waiting.first(2), 3));
+    EXPECT_FALSE(OutboxDrainPlan::hasRowsAfterTier({}, 1));
 }
 
 // A row the back end asked to wait holds the rows its tier sends after it,

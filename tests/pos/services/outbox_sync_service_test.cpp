@@ -318,6 +318,51 @@ TEST_F(OutboxSyncServiceTest, AFaultOnOneRowLeavesTheOthersProgressing)
     EXPECT_EQ(shift.at("paid_in"), 200.0);
 }
 
+// The pulls come after every request of the pass, whatever follows the batch
+// of new orders or however it ends; the orders pulled are merged over the
+// batch's confirmations.
+TEST_F(OutboxSyncServiceTest, ThePullsFollowEveryRequestOfThePass)
+{
+    enum class After { nothing, workOfALaterTier, aRefusedBatch };
+    for (const After after : {After::nothing, After::workOfALaterTier, After::aRefusedBatch}) {
+        SCOPED_TRACE(static_cast<int>(after));
+        _monitor.setLinkTypes({QStringLiteral("none")});
+        const QString key = QStringLiteral("ord_pulled_%1").arg(static_cast<int>(after));
+        storeOfflineOrder(key);
+        QStringList expected{QStringLiteral("POST /orders/sync")};
+        if (after == After::workOfALaterTier) {
+            const qint64 shiftId = openServerShift(QStringLiteral("shift_pulled"));
+            queueCashDrop(QStringLiteral("cash_drop_pulled"), shiftId);
+            expected.append(QStringLiteral("POST /shifts/%1/cash-drops").arg(shiftId));
+        }
+        if (after == After::aRefusedBatch) {
+            _backend.queueReply(QStringLiteral("POST"), QStringLiteral("/orders/sync"),
+                                replies::failure(500, "SERVER_ERROR", "Database unavailable."));
+        }
+        expected.append({QStringLiteral("GET /orders?limit=50&include_items=1"),
+                         QStringLiteral("GET /orders?status=unpaid&limit=100&include_items=1")});
+        _backend.clearRequests();
+        const auto service = makeService();
+
+        await(service->syncPendingOutbox());
+
+        QStringList requests;
+        for (const dev_backend::RecordedRequest& request : _backend.requests()) {
+            const QString path = request.path.mid(QStringLiteral("/api/pos/v1").size());
+            requests.append(request.method + u' ' + path
+                            + (request.query.isEmpty() ? QString() : u'?' + request.query));
+        }
+        EXPECT_EQ(requests, expected);
+        const std::optional<LocalOrderModel> order = await(_localOrders->getOrderByClientUuid(key));
+        ASSERT_TRUE(order.has_value());
+        const bool isAccepted = after != After::aRefusedBatch;
+        EXPECT_EQ(item(key).status, isAccepted ? QStringLiteral("synced") : QStringLiteral("failed"));
+        EXPECT_EQ(order->syncStatus, isAccepted ? QStringLiteral("synced") : QStringLiteral("pending"));
+        EXPECT_EQ(order->serverOrderId.value_or(0) > 0, isAccepted);
+        service->dispose();
+    }
+}
+
 TEST_F(OutboxSyncServiceTest, TheProviderKeepsOneServiceAndRebuildsItWithANewClient)
 {
     _monitor.setLinkTypes({QStringLiteral("none")});
