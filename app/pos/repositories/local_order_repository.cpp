@@ -315,17 +315,18 @@ void OrderRows::markSynced(Db& database, const QString& clientUuid, qint64 serve
 {
     std::optional<QString> lines;
     if (lineItems.is_array() && !lineItems.empty()) {
-        if (const auto row = database.queryFirst(itemsByKeySql, {clientUuid})) {
+        if (const auto row = database.queryFirstDirect(itemsByKeySql, {clientUuid})) {
             lines = linesWithServerIds(row->value(itemsJsonColumn), lineItems);
         }
     }
     const QString& synced = OrderSyncStatuses::synced;
-    const int changed = lines ? database.exec(markSyncedWithLinesSql, {serverOrderId, synced, now, *lines, clientUuid})
-                              : database.exec(markSyncedSql, {serverOrderId, synced, now, clientUuid});
+    const int changed = lines
+        ? database.execDirect(markSyncedWithLinesSql, {serverOrderId, synced, now, *lines, clientUuid})
+        : database.execDirect(markSyncedSql, {serverOrderId, synced, now, clientUuid});
     // The twin goes only when the order's own row now carries the id;
     // otherwise it would be the order's last row here.
     if (changed > 0 && clientUuid != ServerRowKey::of(serverOrderId)) {
-        database.exec(deleteOrderSql, {ServerRowKey::of(serverOrderId)});
+        database.execDirect(deleteOrderSql, {ServerRowKey::of(serverOrderId)});
     }
 }
 
