@@ -1,23 +1,10 @@
 #pragma once
 
-#include <QHostAddress>
-#include <QString>
-#include <QTcpServer>
+#include "support/loopback_sockets.h"
 
-#include <stdexcept>
+#include <QString>
 
 namespace test {
-
-// A loopback port nothing listens on once this returns: connections to it are
-// refused at once.
-inline quint16 closedPort()
-{
-    QTcpServer server;
-    if (!server.listen(QHostAddress::LocalHost)) {
-        throw std::runtime_error("cannot bind a loopback port");
-    }
-    return server.serverPort();
-}
 
 // The API base address of a back end listening on loopback `port`.
 inline QString loopbackApiUrl(quint16 port, const QString& host = QStringLiteral("127.0.0.1"))

@@ -68,7 +68,21 @@ RefusingPort::RefusingPort()
 
 RefusingPort::~RefusingPort()
 {
-    ::close(_fd);
+    release();
+}
+
+void RefusingPort::release()
+{
+    if (_fd >= 0) {
+        ::close(_fd);
+        _fd = -1;
+    }
+}
+
+quint16 closedPort()
+{
+    static const RefusingPort held;
+    return held.port();
 }
 
 quint16 RefusingPort::port() const

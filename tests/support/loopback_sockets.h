@@ -18,11 +18,19 @@ public:
 
     quint16 port() const;
     QString baseUrl() const;
+    // Frees the port for a listener of the test's own (a printer coming back).
+    void release();
 
 private:
     int _fd = -1;
     quint16 _port = 0;
 };
+
+// A loopback port that refuses every connection for as long as the program
+// runs. A port that was merely free when asked could be taken meanwhile by
+// another test program's back end or printer, and an "offline" register would
+// then talk to that one.
+quint16 closedPort();
 
 // A listener with a backlog of zero that never accepts, its queue filled at
 // construction: the kernel drops every further SYN, so a connect neither

@@ -84,7 +84,8 @@ protected:
         _outcome = controller.state().outcome;
     }
 
-    const quint16 _deadPort = test::closedPort();
+    test::RefusingPort _deadPrinter;
+    const quint16 _deadPort = _deadPrinter.port();
     test::CapturePrinter _backup;
     Navigator _navigator;
     QWidget* _screen = new QWidget;
@@ -105,6 +106,7 @@ TEST_F(PrinterFailureDialogTest, AFailedReceiptOpensTheDialogAndRetryPrintsTheSa
     EXPECT_EQ(dialog()->findChild<QLabel*>("printerFailureJobTitle")->text(),
               QStringLiteral("Customer Receipt (INV-1001)"));
 
+    _deadPrinter.release();
     test::CapturePrinter revived(QHostAddress(QHostAddress::LocalHost), _deadPort);
     tap("printerFailureRetryButton");
 

@@ -500,13 +500,14 @@ TEST_F(PrinterOrderDispatcherTest, EachEndpointRunsItsJobsInOrderWhileAnotherRun
 
 TEST_F(PrinterOrderDispatcherTest, AFailedJobLeavesItsQueueWorking)
 {
-    const quint16 port = test::closedPort();
-    const DiscoveredPrinter printer = branchPrinter(11, "Counter", port);
+    test::RefusingPort dead;
+    const DiscoveredPrinter printer = branchPrinter(11, "Counter", dead.port());
     auto failing = queue(dispatcher(), printer, "first");
     auto following = queue(dispatcher(), printer, "second");
 
     const PrintDispatchResult failed = test::await(std::move(failing));
-    test::CapturePrinter revived(QHostAddress(QHostAddress::LocalHost), port);
+    dead.release();
+    test::CapturePrinter revived(QHostAddress(QHostAddress::LocalHost), dead.port());
 
     EXPECT_EQ(failed.error(),
               QStringLiteral("Connection timed out after 2.5s. Ensure printer is powered on and "
