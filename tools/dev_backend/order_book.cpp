@@ -366,10 +366,8 @@ Json* OrderBook::_find(const QString& id)
 
 Json* OrderBook::_findByClientUuid(const QString& clientUuid)
 {
-    const auto found = std::find_if(_orders.begin(), _orders.end(), [&](const Json& order) {
-        return !clientUuid.isEmpty() && text(order, "client_uuid") == clientUuid;
-    });
-    return found == _orders.end() ? nullptr : &*found;
+    const auto found = _byClientUuid.constFind(clientUuid);
+    return found == _byClientUuid.constEnd() ? nullptr : &_orders[*found];
 }
 
 std::optional<ScriptedReply> OrderBook::_addNew(const Json& body)
@@ -402,6 +400,10 @@ std::optional<ScriptedReply> OrderBook::_addNew(const Json& body)
                {"refunded_amount", 0.0},
                {"items", std::move(items)}};
     _reprice(order, memberRef(body, "coupon"), memberRef(body, "manual_discount"));
+    const QString clientUuid = text(order, "client_uuid");
+    if (!clientUuid.isEmpty() && !_byClientUuid.contains(clientUuid)) {
+        _byClientUuid.insert(clientUuid, _orders.size());
+    }
     _orders.push_back(std::move(order));
     return std::nullopt;
 }

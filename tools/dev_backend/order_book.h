@@ -52,8 +52,7 @@ private:
     ScriptedReply _settleKnown(Json& order, const Json& body);
     ScriptedReply _fireKnown(Json& order, const Json& body);
     ScriptedReply _refundKnown(Json& order, const Json& body);
-    // `byClientUuid` indexes `_orders` by client key; a new order is added to it.
-    Json _syncOne(const Json& order, QHash<QString, std::size_t>& byClientUuid);
+    Json _syncOne(const Json& order);
 
     Json _storedLine(const Json& cartLine, std::optional<qint64> batchId, std::optional<qint64> batchNumber);
     void _reprice(Json& order, const Json& coupon, const Json& manualDiscount);
@@ -62,7 +61,8 @@ private:
     Json _tax;
     Json _coupons;
     ManagerPinCheck _isManagerPin;
-    std::vector<Json> _orders; // in creation order
+    std::vector<Json> _orders;                 // in creation order
+    QHash<QString, std::size_t> _byClientUuid; // the first of `_orders` with each client key
     QHash<QString, ScriptedReply> _firstReplies;
     qint64 _nextOrderId = 1001;
     qint64 _nextLineId = 5001;

@@ -55,38 +55,30 @@ ScriptedReply OrderBook::sync(const RecordedRequest& request)
     if (!body.is_object() || orders == body.end() || !orders->is_array()) {
         return replies::failure(422, "VALIDATION_ERROR", "The batch needs a list of orders.");
     }
-    QHash<QString, std::size_t> byClientUuid;
-    for (std::size_t index = 0; index < _orders.size(); ++index) {
-        const QString clientUuid = clientUuidOf(_orders[index]);
-        if (!clientUuid.isEmpty() && !byClientUuid.contains(clientUuid)) {
-            byClientUuid.insert(clientUuid, index);
-        }
-    }
     Json results = Json::array();
     for (const Json& order : *orders) {
         if (order.is_object()) {
-            results.push_back(_syncOne(order, byClientUuid));
+            results.push_back(_syncOne(order));
         }
     }
     return replies::success(Json{{"results", std::move(results)}});
 }
 
 // An order voided before it reached us is recorded as voided.
-Json OrderBook::_syncOne(const Json& order, QHash<QString, std::size_t>& byClientUuid)
+Json OrderBook::_syncOne(const Json& order)
 {
     const QString clientUuid = clientUuidOf(order);
     if (clientUuid.isEmpty()) {
         return Json{{"status", "failed"}, {"error", "The order has no client_uuid."}};
     }
-    if (const auto known = byClientUuid.constFind(clientUuid); known != byClientUuid.constEnd()) {
-        return accepted(_orders[*known], "duplicate");
+    if (const Json* known = _findByClientUuid(clientUuid)) {
+        return accepted(*known, "duplicate");
     }
     if (const std::optional<ScriptedReply> refusal = _addNew(order)) {
         return Json{{"client_uuid", clientUuid.toStdString()},
                     {"status", "failed"},
                     {"error", refusal->body.value("message", std::string("Sync failed"))}};
     }
-    byClientUuid.insert(clientUuid, _orders.size() - 1);
     Json& stored = _orders.back();
     if (const auto isVoided = order.find("is_voided"); isVoided != order.end() && *isVoided == true) {
         stored["payment_status"] = "voided";

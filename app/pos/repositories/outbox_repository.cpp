@@ -70,7 +70,8 @@ const QString pendingItemsSql =
     QStringLiteral("SELECT * FROM pos_outbox WHERE status IN (?, ?) ORDER BY id ASC LIMIT ?");
 const QString recentItemsSql = QStringLiteral("SELECT * FROM pos_outbox ORDER BY id DESC LIMIT ?");
 const QString pendingCountSql = QStringLiteral("SELECT COUNT(*) as count FROM pos_outbox WHERE status IN (?, ?)");
-const QString deadLetterCountSql = QStringLiteral("SELECT COUNT(*) as count FROM pos_outbox WHERE status = ?");
+const QString countsSql = QStringLiteral("SELECT (SELECT COUNT(*) FROM pos_outbox WHERE status IN (?, ?)) AS pending, "
+                                         "(SELECT COUNT(*) FROM pos_outbox WHERE status = ?) AS dead_letter");
 const QString itemSql = QStringLiteral("SELECT * FROM pos_outbox WHERE client_uuid = ? LIMIT 1");
 const QString updatePayloadSql = QStringLiteral("UPDATE pos_outbox SET payload_json = ? WHERE client_uuid = ?");
 const QString updatePayloadByIdSql = QStringLiteral("UPDATE pos_outbox SET payload_json = ? WHERE id = ?");
@@ -481,9 +482,16 @@ QCoro::Task<int> OutboxRepository::getPendingCount()
     return _count(pendingCountSql, unsentStatuses);
 }
 
-QCoro::Task<int> OutboxRepository::getDeadLetterCount()
+QCoro::Task<OutboxCounts> OutboxRepository::getCounts()
 {
-    return _count(deadLetterCountSql, {OutboxStatuses::deadLetter});
+    auto job = [](Db& database) {
+        const std::optional<SqlRow> row =
+            database.queryFirstDirect(countsSql, unsentStatuses + QVariantList{OutboxStatuses::deadLetter});
+        return row ? OutboxCounts{row->value(QStringLiteral("pending")).toInt(),
+                                  row->value(QStringLiteral("dead_letter")).toInt()}
+                   : OutboxCounts{};
+    };
+    co_return co_await _database.run(std::move(job));
 }
 
 QCoro::Task<std::optional<OutboxItem>> OutboxRepository::getItem(QString clientUuid)

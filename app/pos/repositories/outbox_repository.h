@@ -91,6 +91,12 @@ private:
 // keys in insertion order, which the server order merge relies on when it
 // searches payload text. Every operation fails with the database's error; none
 // is caught here.
+// How many rows wait to be sent ("pending", "failed") and how many were given up.
+struct OutboxCounts {
+    int pending = 0;
+    int deadLetter = 0;
+};
+
 class OutboxRepository {
 public:
     explicit OutboxRepository(LocalDatabaseService& database);
@@ -109,7 +115,8 @@ public:
     // Rows of any status, newest first, at most 100.
     QCoro::Task<QList<OutboxItem>> getAllRecentItems();
     QCoro::Task<int> getPendingCount();
-    QCoro::Task<int> getDeadLetterCount();
+    // Both counts in one read.
+    QCoro::Task<OutboxCounts> getCounts();
     QCoro::Task<std::optional<OutboxItem>> getItem(QString clientUuid);
 
     // Replaces the payload only; status, counters and times stay.

@@ -106,13 +106,13 @@ struct Merged {
 std::optional<SqlRow> findLocalRow(Db& database, const Merged& order)
 {
     if (order.hasServerId()) {
-        if (auto row = database.queryFirst(byServerIdSql, {order.serverId})) {
+        if (auto row = database.queryFirstDirect(byServerIdSql, {order.serverId})) {
             return row;
         }
     }
     const std::optional<QString>& clientUuid = order.summary.clientUuid;
     if (clientUuid && !clientUuid->isEmpty()) {
-        return database.queryFirst(byClientUuidSql, {*clientUuid});
+        return database.queryFirstDirect(byClientUuidSql, {*clientUuid});
     }
     return std::nullopt;
 }
@@ -135,15 +135,15 @@ void updateRow(Db& database, const SqlRow& row, const Merged& order, const Uncon
     // A summary without a server id must not erase the one the row has.
     const QVariant serverId = order.hasServerId() ? QVariant(order.serverId) : row.value(serverOrderIdColumn);
 
-    database.exec(updateSql,
-                  {serverId, valueOr(summary.dailySeq, row.value(dailySeqColumn)), summary.displayOrderNumber(),
-                   summary.orderType, summary.paymentMethod, summary.customerName, summary.telephone, orderStatus,
-                   paymentStatus, order.subtotal(), summary.taxAmount, summary.total, summary.amountPaid,
-                   summary.balanceDue, lines, valueOr(summary.tableNumber, row.value(notesColumn)), now,
-                   isProtected ? OrderSyncStatuses::pending : OrderSyncStatuses::synced, key});
+    database.execDirect(updateSql,
+                        {serverId, valueOr(summary.dailySeq, row.value(dailySeqColumn)), summary.displayOrderNumber(),
+                         summary.orderType, summary.paymentMethod, summary.customerName, summary.telephone, orderStatus,
+                         paymentStatus, order.subtotal(), summary.taxAmount, summary.total, summary.amountPaid,
+                         summary.balanceDue, lines, valueOr(summary.tableNumber, row.value(notesColumn)), now,
+                         isProtected ? OrderSyncStatuses::pending : OrderSyncStatuses::synced, key});
 
     if (order.hasServerId() && key != ServerRowKey::of(order.serverId)) {
-        database.exec(deleteTwinSql, {ServerRowKey::of(order.serverId)});
+        database.execDirect(deleteTwinSql, {ServerRowKey::of(order.serverId)});
     }
 }
 
@@ -152,27 +152,27 @@ void insertRow(Db& database, const Merged& order, const QString& now)
     const OrderSummary& summary = order.summary;
     const bool hasClientUuid = summary.clientUuid && !summary.clientUuid->isEmpty();
     const QString key = hasClientUuid ? *summary.clientUuid : ServerRowKey::of(order.serverId);
-    database.exec(insertSql,
-                  {key,
-                   order.hasServerId() ? QVariant(order.serverId) : QVariant(),
-                   summary.dailySeq.value_or(order.serverId),
-                   summary.displayOrderNumber(),
-                   summary.orderType,
-                   order.localStatus(),
-                   summary.paymentStatus,
-                   summary.paymentMethod,
-                   summary.customerName,
-                   summary.telephone,
-                   order.subtotal(),
-                   summary.taxAmount,
-                   summary.total,
-                   summary.amountPaid,
-                   summary.balanceDue,
-                   order.lines().value_or(emptyLines),
-                   nullable(summary.tableNumber),
-                   order.createdAt(now),
-                   now,
-                   OrderSyncStatuses::synced});
+    database.execDirect(insertSql,
+                        {key,
+                         order.hasServerId() ? QVariant(order.serverId) : QVariant(),
+                         summary.dailySeq.value_or(order.serverId),
+                         summary.displayOrderNumber(),
+                         summary.orderType,
+                         order.localStatus(),
+                         summary.paymentStatus,
+                         summary.paymentMethod,
+                         summary.customerName,
+                         summary.telephone,
+                         order.subtotal(),
+                         summary.taxAmount,
+                         summary.total,
+                         summary.amountPaid,
+                         summary.balanceDue,
+                         order.lines().value_or(emptyLines),
+                         nullable(summary.tableNumber),
+                         order.createdAt(now),
+                         now,
+                         OrderSyncStatuses::synced});
 }
 
 void mergeOne(Db& database, const OrderSummary& summary, const UnconfirmedWork& waiting, const QString& now)

@@ -352,9 +352,18 @@ QCoro::Task<> OutboxActionSender::processBatchOrders(QList<OutboxItem> rows, std
 
 QCoro::Task<> OutboxActionSender::_sendBatch(QList<OutboxItem> rows, std::function<void()> onAccepted)
 {
+    QStringList sent;
+    for (const OutboxItem& row : rows) {
+        sent.append(row.clientUuid);
+    }
+    // The rows are marked "syncing" while their payloads are copied: both end
+    // before anything is sent. A row whose PINs cannot be opened is given up
+    // right after its mark.
     const PinSealer* pinSealer = &_pinSealer;
     auto prepare = [rows = std::move(rows), pinSealer]() mutable { return prepareBatch(std::move(rows), *pinSealer); };
-    PreparedBatch prepared = co_await whileAlive(_owner, offLoop(std::move(prepare)));
+    QCoro::Task<PreparedBatch> preparing = offLoop(std::move(prepare));
+    co_await whileAlive(_owner, _outbox.markStatuses(std::move(sent), OutboxStatuses::syncing));
+    PreparedBatch prepared = co_await whileAlive(_owner, std::move(preparing));
     for (const OutboxItem& row : prepared.unopenable) {
         co_await _giveUp(row);
     }
@@ -363,11 +372,6 @@ QCoro::Task<> OutboxActionSender::_sendBatch(QList<OutboxItem> rows, std::functi
     if (batch.isEmpty()) {
         co_return;
     }
-    QStringList sent;
-    for (const OutboxItem& row : batch) {
-        sent.append(row.clientUuid);
-    }
-    co_await whileAlive(_owner, _outbox.markStatuses(std::move(sent), OutboxStatuses::syncing));
     std::optional<ApiException> apiFailure;
     QString failure;
     try {

@@ -141,11 +141,10 @@ QCoro::Task<> OutboxSyncService::refreshCounts()
 {
     QString failure;
     try {
-        const int pendingCount = co_await whileAlive(this, _outbox.getPendingCount());
-        const int deadLetterCount = co_await whileAlive(this, _outbox.getDeadLetterCount());
+        const OutboxCounts counts = co_await whileAlive(this, _outbox.getCounts());
         OutboxSyncState next = state();
-        next.pendingCount = pendingCount;
-        next.deadLetterCount = deadLetterCount;
+        next.pendingCount = counts.pending;
+        next.deadLetterCount = counts.deadLetter;
         _publish(std::move(next));
         co_return;
     } catch (const OwnerGone&) {

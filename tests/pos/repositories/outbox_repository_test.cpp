@@ -146,7 +146,9 @@ TEST_F(OutboxRepositoryTest, EmptyQueueReadsEmpty)
     EXPECT_TRUE(test::await(_outbox.getPendingItems()).isEmpty());
     EXPECT_TRUE(test::await(_outbox.getAllRecentItems()).isEmpty());
     EXPECT_EQ(test::await(_outbox.getPendingCount()), 0);
-    EXPECT_EQ(test::await(_outbox.getDeadLetterCount()), 0);
+    const OutboxCounts counts = test::await(_outbox.getCounts());
+    EXPECT_EQ(counts.pending, 0);
+    EXPECT_EQ(counts.deadLetter, 0);
     EXPECT_FALSE(test::await(_outbox.getItem(QStringLiteral("missing"))).has_value());
 }
 
@@ -183,7 +185,9 @@ TEST_F(OutboxRepositoryTest, OnlyPendingAndFailedRowsAreWorkToSend)
     EXPECT_EQ(keys(test::await(_outbox.getPendingItems())),
               (QStringList{QStringLiteral("pending"), QStringLiteral("failed")}));
     EXPECT_EQ(test::await(_outbox.getPendingCount()), 2);
-    EXPECT_EQ(test::await(_outbox.getDeadLetterCount()), 1);
+    const OutboxCounts counts = test::await(_outbox.getCounts());
+    EXPECT_EQ(counts.pending, 2);
+    EXPECT_EQ(counts.deadLetter, 1);
     EXPECT_EQ(test::await(_outbox.getAllRecentItems()).size(), 6);
     const std::optional<OutboxItem> canceled = test::await(_outbox.getItem(QStringLiteral("canceled")));
     ASSERT_TRUE(canceled.has_value());
