@@ -5,6 +5,7 @@
 #include "core/constants/tenders.h"
 #include "core/storage/local_database_service.h"
 #include "core/storage/pin_sealer.h"
+#include "core/storage/sql_text_list.h"
 #include "core/utils/clock.h"
 #include "core/utils/json_parse.h"
 #include "core/utils/json_read.h"
@@ -49,6 +50,13 @@ const QString markSyncedWithLinesSql =
     QStringLiteral("UPDATE local_orders SET server_order_id = ?, sync_status = ?, updated_at = ?, items_json = ? "
                    "WHERE client_uuid = ?");
 const QString itemsByKeySql = QStringLiteral("SELECT items_json FROM local_orders WHERE client_uuid = ?");
+const QString itemsOfKeysSql =
+    QStringLiteral("SELECT client_uuid, items_json FROM local_orders "
+                   "WHERE client_uuid IN (SELECT value FROM json_each(?)) AND items_json IS NOT NULL");
+// Only while the lines are still those read before.
+const QString markSyncedWithLinesReadSql =
+    QStringLiteral("UPDATE local_orders SET server_order_id = ?, sync_status = ?, updated_at = ?, items_json = ? "
+                   "WHERE client_uuid = ? AND items_json = ?");
 const QString updateItemsWithServerIdSql =
     QStringLiteral("UPDATE local_orders SET items_json = ?, server_order_id = ?, updated_at = ? "
                    "WHERE client_uuid = ? OR (server_order_id = ? AND server_order_id IS NOT NULL)");
@@ -141,19 +149,37 @@ Json withKeptKeys(Json payload, const QVariant& queuedText)
     return payload;
 }
 
+void noteLinesKept(const std::exception& error)
+{
+    qDebug().noquote() << QStringLiteral("⚠️ [LocalOrderRepository]: Keeping the lines without server ids: %1")
+                              .arg(QString::fromUtf8(error.what()));
+}
+
+// The lines with the server's line ids, as text; none (and a note) when they
+// cannot take them.
+std::optional<QString> withServerIds(Json& lines, const Json& lineItems)
+{
+    try {
+        StoredOrderLines::assignServerLineIds(lines, lineItems);
+        return QString::fromStdString(lines.dump());
+    } catch (const std::exception& error) {
+        noteLinesKept(error);
+        return std::nullopt;
+    }
+}
+
 // Gives the stored lines their server line ids; a failure leaves the lines as
 // they were, the synced mark still applies.
 std::optional<QString> linesWithServerIds(const QVariant& storedLines, const Json& lineItems)
 {
+    Json lines;
     try {
-        Json lines = StoredOrderLines::decode(storedLines.isNull() ? QStringLiteral("[]") : storedLines.toString());
-        StoredOrderLines::assignServerLineIds(lines, lineItems);
-        return QString::fromStdString(lines.dump());
+        lines = StoredOrderLines::decode(storedLines.isNull() ? QStringLiteral("[]") : storedLines.toString());
     } catch (const std::exception& error) {
-        qDebug().noquote() << QStringLiteral("⚠️ [LocalOrderRepository]: Keeping the lines without server ids: %1")
-                                  .arg(QString::fromUtf8(error.what()));
+        noteLinesKept(error);
         return std::nullopt;
     }
+    return withServerIds(lines, lineItems);
 }
 
 std::optional<LocalOrderModel> toModel(const std::optional<SqlRow>& row)
@@ -311,18 +337,27 @@ void OrderRows::updateStatus(Db& database, const QString& clientUuid, const QStr
 }
 
 void OrderRows::markSynced(Db& database, const QString& clientUuid, qint64 serverOrderId, const Json& lineItems,
-                           const QString& now)
+                           const QString& now, StoredLinesRead* readBefore)
 {
-    std::optional<QString> lines;
-    if (lineItems.is_array() && !lineItems.empty()) {
-        if (const auto row = database.queryFirstDirect(itemsByKeySql, {clientUuid})) {
-            lines = linesWithServerIds(row->value(itemsJsonColumn), lineItems);
+    const QString& synced = OrderSyncStatuses::synced;
+    const bool hasServerLines = lineItems.is_array() && !lineItems.empty();
+    int changed = 0;
+    if (hasServerLines && readBefore != nullptr) {
+        if (const std::optional<QString> lines = withServerIds(readBefore->lines, lineItems)) {
+            changed = database.execDirect(markSyncedWithLinesReadSql,
+                                          {serverOrderId, synced, now, *lines, clientUuid, readBefore->text});
         }
     }
-    const QString& synced = OrderSyncStatuses::synced;
-    const int changed = lines
-        ? database.execDirect(markSyncedWithLinesSql, {serverOrderId, synced, now, *lines, clientUuid})
-        : database.execDirect(markSyncedSql, {serverOrderId, synced, now, clientUuid});
+    if (changed == 0) {
+        std::optional<QString> lines;
+        if (hasServerLines) {
+            if (const auto row = database.queryFirstDirect(itemsByKeySql, {clientUuid})) {
+                lines = linesWithServerIds(row->value(itemsJsonColumn), lineItems);
+            }
+        }
+        changed = lines ? database.execDirect(markSyncedWithLinesSql, {serverOrderId, synced, now, *lines, clientUuid})
+                        : database.execDirect(markSyncedSql, {serverOrderId, synced, now, clientUuid});
+    }
     // The twin goes only when the order's own row now carries the id;
     // otherwise it would be the order's last row here.
     if (changed > 0 && clientUuid != ServerRowKey::of(serverOrderId)) {
@@ -435,16 +470,18 @@ QCoro::Task<> LocalOrderRepository::markOrderSynced(QString clientUuid, qint64 s
     co_await _database.run(std::move(job));
 }
 
-QCoro::Task<> LocalOrderRepository::applyBatchOutcomes(QList<OrderBatchOutcome> outcomes)
+QCoro::Task<> LocalOrderRepository::applyBatchOutcomes(QList<OrderBatchOutcome> outcomes, StoredLinesByKey readBefore)
 {
-    auto job = [outcomes, now = _now()](Db& database) {
+    auto job = [outcomes, readBefore = std::move(readBefore), now = _now()](Db& database) mutable {
         database.transaction([&] {
             QList<OutboxRows::AcceptedOrder> accepted;
             // Rows that end alike are marked together.
             QMap<std::pair<QString, std::optional<QString>>, QStringList> marks;
             for (const OrderBatchOutcome& outcome : outcomes) {
                 if (outcome.serverOrderId > 0) {
-                    OrderRows::markSynced(database, outcome.clientUuid, outcome.serverOrderId, outcome.lineItems, now);
+                    const auto read = readBefore.find(outcome.clientUuid);
+                    OrderRows::markSynced(database, outcome.clientUuid, outcome.serverOrderId, outcome.lineItems, now,
+                                          read != readBefore.end() ? &*read : nullptr);
                     accepted.append({outcome.clientUuid, outcome.serverOrderId, outcome.lineItems});
                 }
                 marks[{outcome.status, outcome.errorMessage}].append(outcome.clientUuid);
@@ -457,6 +494,24 @@ QCoro::Task<> LocalOrderRepository::applyBatchOutcomes(QList<OrderBatchOutcome> 
         });
     };
     co_await _database.run(std::move(job));
+}
+
+QCoro::Task<StoredLinesByKey> LocalOrderRepository::readStoredLines(QStringList clientUuids)
+{
+    auto job = [keys = sqlTextList(clientUuids)](Db& database) {
+        StoredLinesByKey read;
+        for (const SqlRow& row : database.query(itemsOfKeysSql, {keys})) {
+            StoredLinesRead lines{row.value(itemsJsonColumn).toString(), Json()};
+            try {
+                lines.lines = StoredOrderLines::decode(lines.text);
+            } catch (const std::exception&) {
+                continue;
+            }
+            read.insert(row.value(clientUuidColumn).toString(), std::move(lines));
+        }
+        return read;
+    };
+    co_return co_await _database.run(std::move(job));
 }
 
 QCoro::Task<> LocalOrderRepository::updateOrderItems(QList<OrderItemDetail> lines, QString clientUuid,

@@ -9,6 +9,7 @@
 #include "pos/repositories/outbox_repository.h"
 #include "pos/repositories/saved_order.h"
 #include "pos/repositories/shift_report_figures.h"
+#include "pos/repositories/stored_lines_read.h"
 
 #include <QList>
 #include <QString>
@@ -62,9 +63,10 @@ public:
     static void updateStatus(Db& database, const QString& clientUuid, const QString& paymentStatus,
                              const std::optional<QString>& orderStatus, const std::optional<QString>& itemsJson,
                              const QString& now);
-    // As LocalOrderRepository::markOrderSynced.
+    // As LocalOrderRepository::markOrderSynced. Lines read before, if still
+    // the stored ones, take the server ids without being read again.
     static void markSynced(Db& database, const QString& clientUuid, qint64 serverOrderId, const Json& lineItems,
-                           const QString& now);
+                           const QString& now, StoredLinesRead* readBefore = nullptr);
 
     // The terminal's open orders, whatever their shift: unpaid, or not yet
     // completed, canceled or voided; money already voided or refunded is
@@ -120,7 +122,13 @@ public:
     // markOrderSynced does, the queued refunds of them given their server ids
     // (OutboxRepository::updatePendingRefundServerOrderId), then every row's
     // outbox status set.
-    QCoro::Task<> applyBatchOutcomes(QList<OrderBatchOutcome> outcomes);
+    // Lines in `readBefore` (readStoredLines) that are still stored are not
+    // read again.
+    QCoro::Task<> applyBatchOutcomes(QList<OrderBatchOutcome> outcomes, StoredLinesByKey readBefore = {});
+    // The lines of those of the orders that have any, read and decoded ahead
+    // of applyBatchOutcomes: while the batch is on its way, the database
+    // worker is otherwise idle. Unreadable lines are left out.
+    QCoro::Task<StoredLinesByKey> readStoredLines(QStringList clientUuids);
     // Stores lines fetched from the back end on the order's row and on a row
     // carrying its server id.
     QCoro::Task<> updateOrderItems(QList<OrderItemDetail> lines, QString clientUuid, qint64 serverOrderId);

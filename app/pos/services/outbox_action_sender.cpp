@@ -372,6 +372,12 @@ QCoro::Task<> OutboxActionSender::_sendBatch(QList<OutboxItem> rows, std::functi
     if (batch.isEmpty()) {
         co_return;
     }
+    QStringList batchKeys;
+    for (const OutboxItem& row : batch) {
+        batchKeys.append(row.clientUuid);
+    }
+    // The orders' lines are read while the batch is on its way.
+    QCoro::Task<StoredLinesByKey> readingLines = _localOrders.readStoredLines(std::move(batchKeys));
     std::optional<ApiException> apiFailure;
     QString failure;
     try {
@@ -379,7 +385,8 @@ QCoro::Task<> OutboxActionSender::_sendBatch(QList<OutboxItem> rows, std::functi
         if (onAccepted) {
             onAccepted();
         }
-        co_await _applyBatchReply(batch, JsonRead::unwrapData(reply));
+        StoredLinesByKey linesRead = co_await whileAlive(_owner, std::move(readingLines));
+        co_await _applyBatchReply(batch, JsonRead::unwrapData(reply), std::move(linesRead));
         co_return;
     } catch (const ApiException& error) {
         apiFailure = error;
@@ -409,14 +416,14 @@ QCoro::Task<> OutboxActionSender::_sendBatch(QList<OutboxItem> rows, std::functi
 
 // Every entry is read before anything is written, then the whole answer is
 // written in one transaction.
-QCoro::Task<> OutboxActionSender::_applyBatchReply(QList<OutboxItem> rows, Json reply)
+QCoro::Task<> OutboxActionSender::_applyBatchReply(QList<OutboxItem> rows, Json reply, StoredLinesByKey linesRead)
 {
     const QHash<QString, const Json*> entries = batchEntries(reply);
     QList<OrderBatchOutcome> outcomes;
     for (const OutboxItem& row : rows) {
         outcomes.append(outcomeOf(row, entries.value(row.clientUuid, nullptr)));
     }
-    co_await whileAlive(_owner, _localOrders.applyBatchOutcomes(std::move(outcomes)));
+    co_await whileAlive(_owner, _localOrders.applyBatchOutcomes(std::move(outcomes), std::move(linesRead)));
 }
 
 QCoro::Task<> OutboxActionSender::_failBatch(QList<OutboxItem> rows, QString message, std::optional<ApiException> error)

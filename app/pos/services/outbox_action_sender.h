@@ -3,6 +3,7 @@
 #include "core/api/api_exception.h"
 #include "core/utils/json.h"
 #include "pos/repositories/outbox_item.h"
+#include "pos/repositories/stored_lines_read.h"
 
 #include <QList>
 #include <QObject>
@@ -69,7 +70,7 @@ private:
 
     // Batch of new orders.
     QCoro::Task<> _sendBatch(QList<OutboxItem> rows, std::function<void()> onAccepted);
-    QCoro::Task<> _applyBatchReply(QList<OutboxItem> rows, Json reply);
+    QCoro::Task<> _applyBatchReply(QList<OutboxItem> rows, Json reply, StoredLinesByKey linesRead);
     QCoro::Task<> _failBatch(QList<OutboxItem> rows, QString message, std::optional<ApiException> error);
     void _holdIfAsked(const QString& clientUuid, const std::optional<ApiException>& error);
 

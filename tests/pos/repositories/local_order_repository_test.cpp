@@ -271,6 +271,38 @@ INSTANTIATE_TEST_SUITE_P(
                                  R"(["note",{"id":"9","order_menu_id":77},{"menu_id":5,"order_menu_id":null}])"}),
     [](const auto& testCase) { return testCase.param.name; });
 
+// A batch's lines are read while it is on its way; lines changed meanwhile
+// (a round fired on the order) are read again, so none is lost.
+TEST_F(LocalOrderRepositoryTest, ABatchAnswerGivesServerLineIdsToTheLinesStoredWhenItArrives)
+{
+    for (const char* key : {"ord_kept", "ord_changed"}) {
+        LocalOrderModel order = makeOrder(QString::fromUtf8(key));
+        order.itemsJson = QStringLiteral(R"([{"menu_id":7}])");
+        store(order);
+    }
+    const StoredLinesByKey read = await(_repository->readStoredLines(
+        {QStringLiteral("ord_kept"), QStringLiteral("ord_changed"), QStringLiteral("ord_none")}));
+    exec(
+        QStringLiteral(R"(UPDATE local_orders SET items_json = '[{"menu_id":7},{"menu_id":8}]' WHERE client_uuid = ?)"),
+        {QStringLiteral("ord_changed")});
+    const Json serverLines =
+        Json::parse(R"([{"line_index":0,"order_menu_id":901},{"line_index":1,"order_menu_id":902}])");
+
+    await(_repository->applyBatchOutcomes(
+        {{QStringLiteral("ord_kept"), QStringLiteral("synced"), {}, 55, serverLines},
+         {QStringLiteral("ord_changed"), QStringLiteral("synced"), {}, 56, serverLines}},
+        read));
+
+    EXPECT_EQ(read.keys().size(), 2);
+    EXPECT_EQ(orderRow(QStringLiteral("ord_kept"))->value("items_json").toString(),
+              QStringLiteral(R"([{"menu_id":7,"order_menu_id":901}])"));
+    const auto changed = orderRow(QStringLiteral("ord_changed"));
+    EXPECT_EQ(changed->value("items_json").toString(),
+              QStringLiteral(R"([{"menu_id":7,"order_menu_id":901},{"menu_id":8,"order_menu_id":902}])"));
+    EXPECT_EQ(changed->value("server_order_id").toLongLong(), 56);
+    EXPECT_EQ(changed->value("sync_status").toString(), QStringLiteral("synced"));
+}
+
 TEST_F(LocalOrderRepositoryTest, UnreadableLinesStayAsTheyAreWhileTheOrderIsStillMarkedSynced)
 {
     LocalOrderModel order = makeOrder(QStringLiteral("ord_1_1"));
