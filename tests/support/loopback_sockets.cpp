@@ -79,12 +79,6 @@ void RefusingPort::release()
     }
 }
 
-quint16 closedPort()
-{
-    static const RefusingPort held;
-    return held.port();
-}
-
 quint16 RefusingPort::port() const
 {
     return _port;
@@ -93,6 +87,12 @@ quint16 RefusingPort::port() const
 QString RefusingPort::baseUrl() const
 {
     return loopbackApiUrl(_port);
+}
+
+quint16 closedPort()
+{
+    static const RefusingPort held;
+    return held.port();
 }
 
 FullBacklogListener::FullBacklogListener(const QHostAddress& address, quint16 port)

@@ -50,9 +50,10 @@ public:
     // names come from our own records or from a row read back, never from outside.
     void insertOrReplace(const QString& table, const SqlRow& row);
 
-    // The same runs straight through SQLite's own interface, for the
-    // statements of every sale: no per-run column record or value copies of
-    // the driver. Values are bound and read back exactly as above.
+    // The same runs straight through SQLite's own interface, for statements
+    // run over and over (a sale's, a drain's per order): no per-run column
+    // record or value copies of the driver. Values are bound and read back
+    // exactly as above.
     int execDirect(const QString& sql, const QVariantList& values = {});
     qint64 insertDirect(const QString& sql, const QVariantList& values = {});
     std::optional<SqlRow> queryFirstDirect(const QString& sql, const QVariantList& values = {});

@@ -121,9 +121,8 @@ public:
     // A batch answer in one transaction: the accepted orders confirmed as
     // markOrderSynced does, the queued refunds of them given their server ids
     // (OutboxRepository::updatePendingRefundServerOrderId), then every row's
-    // outbox status set.
-    // Lines in `readBefore` (readStoredLines) that are still stored are not
-    // read again.
+    // outbox status set. Lines in `readBefore` (readStoredLines) that are
+    // still the stored ones are not read again.
     QCoro::Task<> applyBatchOutcomes(QList<OrderBatchOutcome> outcomes, StoredLinesByKey readBefore = {});
     // The lines of those of the orders that have any, read and decoded ahead
     // of applyBatchOutcomes: while the batch is on its way, the database

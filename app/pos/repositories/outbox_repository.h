@@ -86,17 +86,17 @@ private:
     QSet<qint64> _namedOrderIds;
 };
 
-// The durable queue of back-end work not yet confirmed (`pos_outbox`). Rows
-// are addressed by their client key; payloads are stored as compact JSON with
-// keys in insertion order, which the server order merge relies on when it
-// searches payload text. Every operation fails with the database's error; none
-// is caught here.
 // How many rows wait to be sent ("pending", "failed") and how many were given up.
 struct OutboxCounts {
     int pending = 0;
     int deadLetter = 0;
 };
 
+// The durable queue of back-end work not yet confirmed (`pos_outbox`). Rows
+// are addressed by their client key; payloads are stored as compact JSON with
+// keys in insertion order, which the server order merge relies on when it
+// searches payload text. Every operation fails with the database's error; none
+// is caught here.
 class OutboxRepository {
 public:
     explicit OutboxRepository(LocalDatabaseService& database);

@@ -362,7 +362,7 @@ QCoro::Task<> OutboxActionSender::_sendBatch(QList<OutboxItem> rows, std::functi
     const PinSealer* pinSealer = &_pinSealer;
     auto prepare = [rows = std::move(rows), pinSealer]() mutable { return prepareBatch(std::move(rows), *pinSealer); };
     QCoro::Task<PreparedBatch> preparing = offLoop(std::move(prepare));
-    co_await whileAlive(_owner, _outbox.markStatuses(std::move(sent), OutboxStatuses::syncing));
+    co_await whileAlive(_owner, _outbox.markStatuses(sent, OutboxStatuses::syncing));
     PreparedBatch prepared = co_await whileAlive(_owner, std::move(preparing));
     for (const OutboxItem& row : prepared.unopenable) {
         co_await _giveUp(row);
@@ -372,12 +372,9 @@ QCoro::Task<> OutboxActionSender::_sendBatch(QList<OutboxItem> rows, std::functi
     if (batch.isEmpty()) {
         co_return;
     }
-    QStringList batchKeys;
-    for (const OutboxItem& row : batch) {
-        batchKeys.append(row.clientUuid);
-    }
-    // The orders' lines are read while the batch is on its way.
-    QCoro::Task<StoredLinesByKey> readingLines = _localOrders.readStoredLines(std::move(batchKeys));
+    // The orders' lines are read while the batch is on its way (a row given
+    // up above has none applied; reading it costs nothing worth a second list).
+    QCoro::Task<StoredLinesByKey> readingLines = _localOrders.readStoredLines(std::move(sent));
     std::optional<ApiException> apiFailure;
     QString failure;
     try {
