@@ -62,6 +62,15 @@ const Json& memberRef(const Json& object, const char* key)
     return object.is_object() && found != object.end() ? *found : missing;
 }
 
+// An object with room for `count` members. An ordered object that outgrows
+// its room copies every member it has (lines and all), not moves them.
+Json objectWithRoom(std::size_t count)
+{
+    Json object = Json::object();
+    object.get_ref<Json::object_t&>().reserve(count);
+    return object;
+}
+
 // To the second: working out the local offset is the dear part, so the text
 // of one second serves every record stamped in it (a batch creates hundreds).
 QString nowText()
@@ -137,7 +146,10 @@ QString statusNameOf(const Json& order)
 // The order as a hub row and as a detail: the back end's own view of it.
 Json summaryOf(const Json& order)
 {
-    Json summary = order;
+    Json summary = objectWithRoom(order.size() + 5);
+    for (const auto& [key, value] : order.get_ref<const Json::object_t&>()) {
+        summary[key] = value;
+    }
     summary["status_name"] = statusNameOf(order).toStdString();
     summary["is_unpaid"] = text(order, "payment_status") == QLatin1String("unpaid");
     summary["elapsed_time"] = "";
@@ -247,7 +259,7 @@ ScriptedReply OrderBook::list(const RecordedRequest& request)
             orders.push_back(summaryOf(*order));
         }
     }
-    return replies::success(Json{{"orders", orders}});
+    return replies::success(Json{{"orders", std::move(orders)}});
 }
 
 ScriptedReply OrderBook::details(const QString& id)
@@ -387,18 +399,20 @@ std::optional<ScriptedReply> OrderBook::_addNew(const Json& body)
     }
     const Json& customer = memberRef(body, "customer");
     const QString tender = text(body, "payment_method");
-    Json order{{"order_id", _nextOrderId++},
-               {"client_uuid", member(body, "client_uuid")},
-               {"order_type", member(body, "order_type")},
-               {"table_number", member(customer, "table_number")},
-               {"customer_name", text(customer, "name").isEmpty() ? "Walk-In" : text(customer, "name").toStdString()},
-               {"telephone", text(customer, "telephone").toStdString()},
-               {"payment_status", isUnpaidTender(tender) ? "unpaid" : "paid"},
-               {"payment_method", tender.toStdString()},
-               {"shift_id", member(body, "shift_id")},
-               {"created_at", nowText().toStdString()},
-               {"refunded_amount", 0.0},
-               {"items", std::move(items)}};
+    // With room for the figures the pricing adds.
+    Json order = objectWithRoom(18);
+    order["order_id"] = _nextOrderId++;
+    order["client_uuid"] = member(body, "client_uuid");
+    order["order_type"] = member(body, "order_type");
+    order["table_number"] = member(customer, "table_number");
+    order["customer_name"] = text(customer, "name").isEmpty() ? "Walk-In" : text(customer, "name").toStdString();
+    order["telephone"] = text(customer, "telephone").toStdString();
+    order["payment_status"] = isUnpaidTender(tender) ? "unpaid" : "paid";
+    order["payment_method"] = tender.toStdString();
+    order["shift_id"] = member(body, "shift_id");
+    order["created_at"] = nowText().toStdString();
+    order["refunded_amount"] = 0.0;
+    order["items"] = std::move(items);
     _reprice(order, memberRef(body, "coupon"), memberRef(body, "manual_discount"));
     const QString clientUuid = text(order, "client_uuid");
     if (!clientUuid.isEmpty() && !_byClientUuid.contains(clientUuid)) {
@@ -526,7 +540,7 @@ Json OrderBook::_storedLine(const Json& cartLine, std::optional<qint64> batchId,
     const Json& menuId =
         memberRef(cartLine, "menu_id").is_null() ? memberRef(cartLine, "id") : memberRef(cartLine, "menu_id");
     const Json& options = memberRef(cartLine, "selected_options");
-    Json line = Json::object();
+    Json line = objectWithRoom(15);
     line["id"] = menuId;
     line["menu_id"] = menuId;
     line["order_menu_id"] = _nextLineId++;

@@ -11,6 +11,8 @@
 
 #include <sqlite3.h>
 
+#include <memory>
+
 // Statements built from a varying number of values (IN lists, column sets)
 // could fill the cache without end; past this many it starts again.
 constexpr std::size_t keptStatements = 256;
@@ -127,6 +129,24 @@ std::optional<SqlRow> Db::queryFirstDirect(const QString& sql, const QVariantLis
     return row;
 }
 
+void Db::scanTextDirect(const QString& sql, const QVariantList& values,
+                        const std::function<void(const std::vector<std::string_view>& columns)>& visit)
+{
+    sqlite3_stmt* statement = _stepDirect(sql, values);
+    // A reset statement holds no read lock between jobs, whatever `visit` throws.
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> resetAfterwards(statement, &sqlite3_reset);
+    std::vector<std::string_view> columns(static_cast<std::size_t>(sqlite3_column_count(statement)));
+    for (bool hasRow = sqlite3_stmt_busy(statement) != 0; hasRow; hasRow = _nextDirect(sql, statement)) {
+        for (int column = 0; column < static_cast<int>(columns.size()); ++column) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+            columns[column] = text == nullptr
+                ? std::string_view()
+                : std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+        }
+        visit(columns);
+    }
+}
+
 QSqlQuery& Db::_run(const QString& sql, const QVariantList& values)
 {
     if (!_connection.isOpen()) {
@@ -179,6 +199,17 @@ sqlite3_stmt* Db::_stepDirect(const QString& sql, const QVariantList& values)
         throw DatabaseError(statementContext(sql), QSqlError(QStringLiteral("Unable to fetch row"), message));
     }
     return statement;
+}
+
+bool Db::_nextDirect(const QString& sql, sqlite3_stmt* statement)
+{
+    const int result = sqlite3_step(statement);
+    if (result != SQLITE_ROW && result != SQLITE_DONE) {
+        throw DatabaseError(
+            statementContext(sql),
+            QSqlError(QStringLiteral("Unable to fetch row"), QString::fromUtf8(sqlite3_errmsg(_handle))));
+    }
+    return result == SQLITE_ROW;
 }
 
 sqlite3_stmt* Db::_preparedDirect(const QString& sql)

@@ -9,9 +9,12 @@
 
 #include <QSqlQuery>
 
+#include <functional>
 #include <optional>
+#include <string_view>
 #include <type_traits>
 #include <unordered_map>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -57,6 +60,11 @@ public:
     int execDirect(const QString& sql, const QVariantList& values = {});
     qint64 insertDirect(const QString& sql, const QVariantList& values = {});
     std::optional<SqlRow> queryFirstDirect(const QString& sql, const QVariantList& values = {});
+    // Hands every row to `visit` as its columns' UTF-8 text (NULL as empty),
+    // viewed in place and valid only during the call: for scans of many rows
+    // whose text is searched, not kept.
+    void scanTextDirect(const QString& sql, const QVariantList& values,
+                        const std::function<void(const std::vector<std::string_view>& columns)>& visit);
 
     // Runs `job` inside one transaction: committed when it returns, rolled back
     // when it (or the commit) throws, the failure passed on. Not reentrant.
@@ -69,6 +77,8 @@ private:
     QSqlQuery& _prepared(const QString& sql);
     // The statement stepped once with `values` bound: on its first row, or done.
     sqlite3_stmt* _stepDirect(const QString& sql, const QVariantList& values);
+    // Steps on to the next row; false when done.
+    bool _nextDirect(const QString& sql, sqlite3_stmt* statement);
     sqlite3_stmt* _preparedDirect(const QString& sql);
     void _finalizeDirect();
     void _begin(TransactionKind kind);

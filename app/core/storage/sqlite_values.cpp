@@ -30,10 +30,12 @@ bool isNullValue(const QVariant& value)
     }
 }
 
+// Text goes in and out as UTF-8, the database's own encoding: Qt converts a
+// long order's lines many times faster than SQLite's own translation.
 int bindText(sqlite3_stmt* statement, int position, const QString& text)
 {
-    return sqlite3_bind_text16(statement, position, text.utf16(), static_cast<int>(text.size() * sizeof(QChar)),
-                               SQLITE_TRANSIENT);
+    const QByteArray utf8 = text.toUtf8();
+    return sqlite3_bind_text(statement, position, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
 }
 
 } // namespace
@@ -84,9 +86,8 @@ QVariant read(sqlite3_stmt* statement, int column)
         return QVariant(QByteArray(bytes, sqlite3_column_bytes(statement, column)));
     }
     default: {
-        const auto* text = static_cast<const QChar*>(sqlite3_column_text16(statement, column));
-        return QVariant(
-            QString(text, static_cast<qsizetype>(sqlite3_column_bytes16(statement, column) / sizeof(QChar))));
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(statement, column)));
     }
     }
 }

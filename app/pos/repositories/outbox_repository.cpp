@@ -10,9 +10,11 @@
 #include <QHash>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -76,17 +78,10 @@ const QString itemSql = QStringLiteral("SELECT * FROM pos_outbox WHERE client_uu
 const QString updatePayloadSql = QStringLiteral("UPDATE pos_outbox SET payload_json = ? WHERE client_uuid = ?");
 const QString updatePayloadByIdSql = QStringLiteral("UPDATE pos_outbox SET payload_json = ? WHERE id = ?");
 // Work still on its way to the back end names an order by its row key, by its
-// "srv_" key, by "order_id" in the payload or by "order_client_uuid". The keys
-// come as one JSON list: a queue of a thousand rows is one value to read, not
-// a thousand rows. Payloads are compact JSON, so a key and its value sit side
-// by side; only a payload holding one of the two labels can name an order by
-// them, so only those are read out of the database.
-const QString unconfirmedKeysSql =
-    QStringLiteral("SELECT json_group_array(client_uuid) AS client_uuid FROM pos_outbox WHERE status IN (?, ?, ?)");
-const QString unconfirmedNamingPayloadsSql =
-    QStringLiteral("SELECT payload_json FROM pos_outbox WHERE status IN (?, ?, ?) "
-                   "AND (instr(payload_json, '\"order_id\":') > 0 "
-                   "OR instr(payload_json, '\"order_client_uuid\":\"') > 0)");
+// "srv_" key, by "order_id" in the payload or by "order_client_uuid". Every
+// waiting row is read once, its payload searched as the stored text.
+const QString unconfirmedRowsSql =
+    QStringLiteral("SELECT client_uuid, payload_json FROM pos_outbox WHERE status IN (?, ?, ?)");
 const QVariantList unconfirmedStatuses{OutboxStatuses::pending, OutboxStatuses::syncing, OutboxStatuses::failed};
 
 // Unsent rows of the given action types; `%1` takes one "?" per type.
@@ -126,38 +121,39 @@ void mark(Db& database, const MarkStatements& statements, const QString& rows, c
     }
 }
 
-// SQLite GLOB has no escape character: a metacharacter matches itself only
-// inside brackets.
 // Every whole number written right after `"order_id":` in payload text.
-void collectNamedOrderIds(const QString& payload, QSet<qint64>& ids)
+void collectNamedOrderIds(std::string_view payload, QSet<qint64>& ids)
 {
-    static const QString label = QStringLiteral("\"order_id\":");
-    for (qsizetype at = payload.indexOf(label); at >= 0; at = payload.indexOf(label, at + 1)) {
-        const qsizetype digits = at + label.size();
-        qsizetype end = digits;
-        while (end < payload.size() && payload.at(end).isDigit() && payload.at(end).unicode() < 128) {
+    constexpr std::string_view label = "\"order_id\":";
+    for (std::size_t at = payload.find(label); at != std::string_view::npos; at = payload.find(label, at + 1)) {
+        const std::size_t digits = at + label.size();
+        std::size_t end = digits;
+        while (end < payload.size() && payload[end] >= '0' && payload[end] <= '9') {
             ++end;
         }
         // The number must be followed by something, as in `"order_id":12,`.
-        if (end > digits && end < payload.size()) {
-            ids.insert(QStringView(payload).sliced(digits, end - digits).toLongLong());
+        qint64 id = 0;
+        if (end > digits && end < payload.size()
+            && std::from_chars(payload.data() + digits, payload.data() + end, id).ec == std::errc()) {
+            ids.insert(id);
         }
     }
 }
 
 // Every JSON string written right after `"order_client_uuid":`, quotes and
 // escapes as stored.
-void collectNamedClientUuids(const QString& payload, QSet<QString>& keys)
+void collectNamedClientUuids(std::string_view payload, QSet<QString>& keys)
 {
-    static const QString label = QStringLiteral("\"order_client_uuid\":\"");
-    for (qsizetype at = payload.indexOf(label); at >= 0; at = payload.indexOf(label, at + 1)) {
-        const qsizetype opening = at + label.size() - 1;
-        qsizetype end = opening + 1;
-        while (end < payload.size() && payload.at(end) != u'"') {
-            end += payload.at(end) == u'\\' ? 2 : 1;
+    constexpr std::string_view label = "\"order_client_uuid\":\"";
+    for (std::size_t at = payload.find(label); at != std::string_view::npos; at = payload.find(label, at + 1)) {
+        const std::size_t opening = at + label.size() - 1;
+        std::size_t end = opening + 1;
+        while (end < payload.size() && payload[end] != '"') {
+            end += payload[end] == '\\' ? 2 : 1;
         }
         if (end < payload.size()) {
-            keys.insert(payload.sliced(opening, end - opening + 1));
+            const std::string_view key = payload.substr(opening, end - opening + 1);
+            keys.insert(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())));
         }
     }
 }
@@ -414,18 +410,11 @@ void OutboxRows::patchPendingRefunds(Db& database, const QList<AcceptedOrder>& o
 UnconfirmedWork UnconfirmedWork::read(Db& database)
 {
     UnconfirmedWork work;
-    const std::optional<SqlRow> keys = database.queryFirst(unconfirmedKeysSql, unconfirmedStatuses);
-    if (keys) {
-        const std::string keysText = keys->value(clientUuidColumn).toString().toStdString();
-        for (const Json& key : Json::parse(keysText.empty() ? std::string("[]") : keysText)) {
-            work._rowKeys.insert(QString::fromStdString(key.get<std::string>()));
-        }
-    }
-    for (const SqlRow& row : database.query(unconfirmedNamingPayloadsSql, unconfirmedStatuses)) {
-        const QString payload = row.value(payloadColumn).toString();
-        collectNamedOrderIds(payload, work._namedOrderIds);
-        collectNamedClientUuids(payload, work._namedClientUuids);
-    }
+    database.scanTextDirect(unconfirmedRowsSql, unconfirmedStatuses, [&work](const std::vector<std::string_view>& row) {
+        work._rowKeys.insert(QString::fromUtf8(row[0].data(), static_cast<qsizetype>(row[0].size())));
+        collectNamedOrderIds(row[1], work._namedOrderIds);
+        collectNamedClientUuids(row[1], work._namedClientUuids);
+    });
     return work;
 }
 
