@@ -251,11 +251,13 @@ ScriptedReply OrderBook::list(const RecordedRequest& request)
     const bool onlyUnpaid = query.queryItemValue(QStringLiteral("status")) == QLatin1String("unpaid");
     bool hasLimit = false;
     const int limit = query.queryItemValue(QStringLiteral("limit")).toInt(&hasLimit);
+    const std::optional<qint64> shift = shiftId.isEmpty() ? std::nullopt : std::optional<qint64>(shiftId.toLongLong());
     Json orders = Json::array();
-    for (auto order = _orders.rbegin(); order != _orders.rend(); ++order) {
-        const bool inShift = shiftId.isEmpty() || integer(*order, "shift_id") == shiftId.toLongLong();
-        const bool isWanted = !onlyUnpaid || text(*order, "payment_status") == QLatin1String("unpaid");
-        if (inShift && isWanted && (!hasLimit || static_cast<int>(orders.size()) < limit)) {
+    for (auto order = _orders.rbegin();
+         order != _orders.rend() && (!hasLimit || static_cast<int>(orders.size()) < limit); ++order) {
+        const bool inShift = !shift || integer(*order, "shift_id") == *shift;
+        const bool isWanted = !onlyUnpaid || memberRef(*order, "payment_status") == "unpaid";
+        if (inShift && isWanted) {
             orders.push_back(summaryOf(*order));
         }
     }

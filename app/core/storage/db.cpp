@@ -17,6 +17,9 @@
 // could fill the cache without end; past this many it starts again.
 constexpr std::size_t keptStatements = 256;
 
+// A reset statement holds no read lock between jobs, whatever a reader throws.
+using ResetAfterwards = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
+
 // Long statements are cut in error texts; the SQLite message says what failed.
 static QString statementContext(const QString& sql)
 {
@@ -114,6 +117,24 @@ qint64 Db::insertDirect(const QString& sql, const QVariantList& values)
     return sqlite3_last_insert_rowid(_handle);
 }
 
+QList<SqlRow> Db::queryDirect(const QString& sql, const QVariantList& values)
+{
+    sqlite3_stmt* statement = _stepDirect(sql, values);
+    const ResetAfterwards resetAfterwards(statement, &sqlite3_reset);
+    QStringList columns;
+    for (int column = 0; column < sqlite3_column_count(statement); ++column) {
+        columns.append(SqliteValues::columnName(statement, column));
+    }
+    QList<SqlRow> rows;
+    for (bool hasRow = sqlite3_stmt_busy(statement) != 0; hasRow; hasRow = _nextDirect(sql, statement)) {
+        SqlRow& row = rows.emplace_back();
+        for (int column = 0; column < columns.size(); ++column) {
+            row.insert(columns.at(column), SqliteValues::read(statement, column));
+        }
+    }
+    return rows;
+}
+
 std::optional<SqlRow> Db::queryFirstDirect(const QString& sql, const QVariantList& values)
 {
     sqlite3_stmt* statement = _stepDirect(sql, values);
@@ -133,8 +154,7 @@ void Db::scanTextDirect(const QString& sql, const QVariantList& values,
                         const std::function<void(const std::vector<std::string_view>& columns)>& visit)
 {
     sqlite3_stmt* statement = _stepDirect(sql, values);
-    // A reset statement holds no read lock between jobs, whatever `visit` throws.
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> resetAfterwards(statement, &sqlite3_reset);
+    const ResetAfterwards resetAfterwards(statement, &sqlite3_reset);
     std::vector<std::string_view> columns(static_cast<std::size_t>(sqlite3_column_count(statement)));
     for (bool hasRow = sqlite3_stmt_busy(statement) != 0; hasRow; hasRow = _nextDirect(sql, statement)) {
         for (int column = 0; column < static_cast<int>(columns.size()); ++column) {

@@ -94,11 +94,14 @@ private:
 
     // Suspends the awaiting coroutine while `work` runs on the worker, and
     // resumes it on its own thread once the work is done: one event each way.
+    // `work` is the awaiting frame's until it is moved to the worker: GCC 12
+    // copies an awaited object, and a copy of the work would copy everything
+    // the job captured (and let go of it on this thread).
     class JobHandoff {
     public:
-        JobHandoff(LocalDatabaseService& service, std::function<void(Db*)> work)
+        JobHandoff(LocalDatabaseService& service, std::function<void(Db*)>& work)
             : _service(service)
-            , _work(std::move(work))
+            , _work(work)
         {
         }
         bool await_ready() const noexcept { return false; }
@@ -118,7 +121,7 @@ private:
 
     private:
         LocalDatabaseService& _service;
-        std::function<void(Db*)> _work;
+        std::function<void(Db*)>& _work;
     };
     static Db& _requireOpen(Db* database);
     QFuture<OpenReport> _startOpen();
@@ -142,7 +145,7 @@ template <typename Job> QCoro::Task<std::invoke_result_t<Job&, Db&>> LocalDataba
     co_await database();
     // Shared, so the worker never writes into a frame that is gone.
     auto outcome = std::make_shared<JobOutcome<Result>>();
-    auto work = [outcome, job = std::move(job)](Db* database) mutable {
+    std::function<void(Db*)> work = [outcome, job = std::move(job)](Db* database) mutable {
         try {
             if constexpr (std::is_void_v<Result>) {
                 job(_requireOpen(database));
@@ -153,7 +156,7 @@ template <typename Job> QCoro::Task<std::invoke_result_t<Job&, Db&>> LocalDataba
             outcome->failure = std::current_exception();
         }
     };
-    JobHandoff handoff(*this, std::move(work));
+    JobHandoff handoff(*this, work);
     co_await handoff;
     if (outcome->failure) {
         std::rethrow_exception(outcome->failure);

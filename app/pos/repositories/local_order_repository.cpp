@@ -472,7 +472,8 @@ QCoro::Task<> LocalOrderRepository::markOrderSynced(QString clientUuid, qint64 s
 
 QCoro::Task<> LocalOrderRepository::applyBatchOutcomes(QList<OrderBatchOutcome> outcomes, StoredLinesByKey readBefore)
 {
-    auto job = [outcomes, readBefore = std::move(readBefore), now = _now()](Db& database) mutable {
+    auto job = [outcomes = std::move(outcomes), readBefore = std::move(readBefore),
+                now = _now()](Db& database) mutable {
         database.transaction([&] {
             QList<OutboxRows::AcceptedOrder> accepted;
             // Rows that end alike are marked together.

@@ -2,7 +2,12 @@
 
 #include "core/utils/json_parse.h"
 
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <exception>
+#include <numeric>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -25,24 +30,67 @@ std::optional<QDateTime> readTime(const QVariant& value)
     return time.isValid() ? std::optional<QDateTime>(time) : std::nullopt;
 }
 
-} // namespace
-
-OutboxItem OutboxItem::fromRow(const SqlRow& row)
+// Every column but the payload.
+OutboxItem withoutPayload(const SqlRow& row)
 {
     OutboxItem item;
     item.id = row.value(idColumn).toLongLong();
     item.clientUuid = row.value(clientUuidColumn).toString();
     item.actionType = row.value(actionTypeColumn).toString();
-    item.payload = decodePayload(row.value(payloadColumn).toString(), QStringLiteral("\"%1\"").arg(item.clientUuid));
     item.status = row.value(statusColumn).toString();
     item.retryCount = row.value(retryCountColumn).toInt();
     const QVariant errorMessage = row.value(errorMessageColumn);
     if (!errorMessage.isNull()) {
         item.errorMessage = errorMessage.toString();
     }
-    item.createdAt = readTime(row.value(createdAtColumn)).value_or(QDateTime::currentDateTime());
+    const std::optional<QDateTime> createdAt = readTime(row.value(createdAtColumn));
+    item.createdAt = createdAt ? *createdAt : QDateTime::currentDateTime();
     item.lastAttemptAt = readTime(row.value(lastAttemptAtColumn));
     return item;
+}
+
+Json payloadOf(const SqlRow& row, const OutboxItem& item)
+{
+    return OutboxItem::decodePayload(row.value(payloadColumn).toString(),
+                                     QStringLiteral("\"%1\"").arg(item.clientUuid));
+}
+
+} // namespace
+
+OutboxItem OutboxItem::fromRow(const SqlRow& row)
+{
+    OutboxItem item = withoutPayload(row);
+    item.payload = payloadOf(row, item);
+    return item;
+}
+
+// Two hundred payloads hold one thread for milliseconds, so they are decoded
+// on several at once. Times are read on this thread: turning local time into
+// an instant takes the C library's time-zone lock, which threads would queue on.
+QList<OutboxItem> OutboxItem::fromRows(const QList<SqlRow>& rows)
+{
+    QList<OutboxItem> items;
+    items.reserve(rows.size());
+    for (const SqlRow& row : rows) {
+        items.append(withoutPayload(row));
+    }
+    OutboxItem* const decoded = items.data();
+    std::vector<std::exception_ptr> failures(rows.size());
+    std::vector<qsizetype> positions(rows.size());
+    std::iota(positions.begin(), positions.end(), 0);
+    QtConcurrent::blockingMap(positions, [&](qsizetype at) {
+        try {
+            decoded[at].payload = payloadOf(rows.at(at), decoded[at]);
+        } catch (...) {
+            failures[at] = std::current_exception();
+        }
+    });
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    }
+    return items;
 }
 
 // The parser's own message may quote the payload, and a payload may hold a

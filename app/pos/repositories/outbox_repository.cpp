@@ -566,13 +566,7 @@ void OutboxRepository::pruneFinishedRows(Db& database)
 
 QCoro::Task<QList<OutboxItem>> OutboxRepository::_readItems(QString sql, QVariantList values)
 {
-    auto job = [sql, values](Db& database) {
-        QList<OutboxItem> items;
-        for (const SqlRow& row : database.query(sql, values)) {
-            items.append(OutboxItem::fromRow(row));
-        }
-        return items;
-    };
+    auto job = [sql, values](Db& database) { return OutboxItem::fromRows(database.queryDirect(sql, values)); };
     co_return co_await _database.run(std::move(job));
 }
 

@@ -383,7 +383,7 @@ QCoro::Task<> OutboxActionSender::_sendBatch(QList<OutboxItem> rows, std::functi
             onAccepted();
         }
         StoredLinesByKey linesRead = co_await whileAlive(_owner, std::move(readingLines));
-        co_await _applyBatchReply(batch, JsonRead::unwrapData(reply), std::move(linesRead));
+        co_await _applyBatchReply(batch, std::move(reply), std::move(linesRead));
         co_return;
     } catch (const ApiException& error) {
         apiFailure = error;
@@ -415,7 +415,7 @@ QCoro::Task<> OutboxActionSender::_sendBatch(QList<OutboxItem> rows, std::functi
 // written in one transaction.
 QCoro::Task<> OutboxActionSender::_applyBatchReply(QList<OutboxItem> rows, Json reply, StoredLinesByKey linesRead)
 {
-    const QHash<QString, const Json*> entries = batchEntries(reply);
+    const QHash<QString, const Json*> entries = batchEntries(JsonRead::unwrapData(reply));
     QList<OrderBatchOutcome> outcomes;
     for (const OutboxItem& row : rows) {
         outcomes.append(outcomeOf(row, entries.value(row.clientUuid, nullptr)));

@@ -89,16 +89,16 @@ QList<QList<OutboxItem>> partitionIntoEpochs(const QList<OutboxItem>& rows)
     return epochs;
 }
 
-QList<OutboxItem> tierRows(const QList<OutboxItem>& epoch, int tier, const QDateTime& now,
-                           const QHash<QString, QDateTime>& holds)
+QList<OutboxItem> takeTierRows(QList<OutboxItem>& epoch, int tier, const QDateTime& now,
+                               const QHash<QString, QDateTime>& holds)
 {
     const Tier& rule = tierAt(tier);
     QList<OutboxItem> rows;
-    for (const OutboxItem& row : epoch) {
-        if (rule.actionTypes.contains(row.actionType)) {
-            rows.append(row);
-        }
+    QList<OutboxItem> others;
+    for (OutboxItem& row : epoch) {
+        (rule.actionTypes.contains(row.actionType) ? rows : others).append(std::move(row));
     }
+    epoch = std::move(others);
     std::stable_sort(rows.begin(), rows.end(), [&rule](const OutboxItem& left, const OutboxItem& right) {
         const bool isLeftFirst = left.actionType == rule.sentFirst;
         const bool isRightFirst = right.actionType == rule.sentFirst;

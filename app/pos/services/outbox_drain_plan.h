@@ -24,15 +24,17 @@ bool isEligibleForRetry(const OutboxItem& row, const QDateTime& now);
 // "shift_close_waste", "shift_handover") ends one.
 QList<QList<OutboxItem>> partitionIntoEpochs(const QList<OutboxItem>& rows);
 
-// The rows of `epoch` (in queue order) that tier `tier` sends, in the order it
-// sends them, those held back by the retry gate left out:
-// 1 shift openings; 2 new customers, then customer edits; 3 new orders;
-// 4 rounds, voids, refunds, settlements, cash drops, credit settlements;
-// 5 waste closes, then the other closings. Other action types belong to no tier.
-// A row that `holds` (client key to moment) holds beyond `now` is left out
-// with every row the tier would send after it: the back end asked to wait.
-QList<OutboxItem> tierRows(const QList<OutboxItem>& epoch, int tier, const QDateTime& now,
-                           const QHash<QString, QDateTime>& holds = {});
+// Moves the rows of tier `tier` out of `epoch` (rows of other tiers stay) and
+// returns those the tier sends, in the order it sends them, those held back by
+// the retry gate left out. Moved, not copied: a tier of new orders holds two
+// hundred payloads. The tiers: 1 shift openings; 2 new customers, then
+// customer edits; 3 new orders; 4 rounds, voids, refunds, settlements, cash
+// drops, credit settlements; 5 waste closes, then the other closings. Other
+// action types belong to no tier. A row that `holds` (client key to moment)
+// holds beyond `now` is left out with every row the tier would send after it:
+// the back end asked to wait.
+QList<OutboxItem> takeTierRows(QList<OutboxItem>& epoch, int tier, const QDateTime& now,
+                               const QHash<QString, QDateTime>& holds = {});
 
 // Whether any row of `epoch` belongs to a tier after `tier`, gated or not.
 bool hasRowsAfterTier(const QList<OutboxItem>& epoch, int tier);

@@ -194,10 +194,12 @@ QCoro::Task<> OutboxSyncService::_drain()
 {
     _hasSentThisPass = false;
     _recentOrders.reset();
-    const QList<OutboxItem> rows = co_await whileAlive(this, _outbox.getPendingItems());
-    const QList<QList<OutboxItem>> epochs = OutboxDrainPlan::partitionIntoEpochs(rows);
+    QList<OutboxItem> rows = co_await whileAlive(this, _outbox.getPendingItems());
+    // The rows read are let go of at once: an epoch that shares them would
+    // copy every payload the first time a tier takes its rows.
+    QList<QList<OutboxItem>> epochs = OutboxDrainPlan::partitionIntoEpochs(std::exchange(rows, {}));
     for (qsizetype index = 0; index < epochs.size(); ++index) {
-        co_await _drainEpoch(epochs.at(index), index == epochs.size() - 1);
+        co_await _drainEpoch(std::move(epochs[index]), index == epochs.size() - 1);
     }
     co_await _pullOrders();
     emit ordersRefreshRequested();
@@ -212,7 +214,7 @@ QCoro::Task<> OutboxSyncService::_drainEpoch(QList<OutboxItem> epoch, bool isLas
 {
     for (int tier = OutboxDrainPlan::firstTier; tier <= OutboxDrainPlan::lastTier; ++tier) {
         const bool endsSending = isLastEpoch && !OutboxDrainPlan::hasRowsAfterTier(epoch, tier);
-        co_await _sendTier(tier, OutboxDrainPlan::tierRows(epoch, tier, _clock.now(), _holds.until()), endsSending);
+        co_await _sendTier(tier, OutboxDrainPlan::takeTierRows(epoch, tier, _clock.now(), _holds.until()), endsSending);
     }
 }
 

@@ -134,12 +134,14 @@ TEST(OutboxTiers, EachTierTakesItsTypesInItsOrderAndLeavesOthersOut)
         row(11, QStringLiteral("order_refund"), 2, planTime.addSecs(-5)), // still waiting out its second failure
     };
 
+    QList<OutboxItem> left = epoch;
     QList<QList<qint64>> tiers;
     for (int tier = OutboxDrainPlan::firstTier; tier <= OutboxDrainPlan::lastTier; ++tier) {
-        tiers.append(idsOf(OutboxDrainPlan::tierRows(epoch, tier, planTime)));
+        tiers.append(idsOf(OutboxDrainPlan::takeTierRows(left, tier, planTime)));
     }
 
     EXPECT_EQ(tiers, (QList<QList<qint64>>{{8}, {4, 1}, {3}, {5, 9}, {6, 2, 10}}));
+    EXPECT_EQ(idsOf(left), (QList<qint64>{7})); // work of no tier
     EXPECT_TRUE(OutboxDrainPlan::hasRowsAfterTier(epoch, 3));
     EXPECT_TRUE(OutboxDrainPlan::hasRowsAfterTier(epoch, 4));
     EXPECT_FALSE(OutboxDrainPlan::hasRowsAfterTier(epoch, 5));
@@ -171,9 +173,13 @@ TEST(OutboxTiers, AHeldRowHoldsTheRowsBehindItInItsTier)
     const QHash<QString, QDateTime> holds{{epoch[1].clientUuid, planTime.addSecs(90)},
                                           {epoch[3].clientUuid, planTime.addSecs(-1)}}; // over
 
-    EXPECT_EQ(idsOf(OutboxDrainPlan::tierRows(epoch, 4, planTime, holds)), (QList<qint64>{1}));
-    EXPECT_EQ(idsOf(OutboxDrainPlan::tierRows(epoch, 3, planTime, holds)), (QList<qint64>{4}));
-    EXPECT_EQ(idsOf(OutboxDrainPlan::tierRows(epoch, 4, planTime.addSecs(91), holds)), (QList<qint64>{1, 2, 3, 5}));
+    const auto sent = [&epoch, &holds](int tier, const QDateTime& now) {
+        QList<OutboxItem> left = epoch;
+        return idsOf(OutboxDrainPlan::takeTierRows(left, tier, now, holds));
+    };
+    EXPECT_EQ(sent(4, planTime), (QList<qint64>{1}));
+    EXPECT_EQ(sent(3, planTime), (QList<qint64>{4}));
+    EXPECT_EQ(sent(4, planTime.addSecs(91)), (QList<qint64>{1, 2, 3, 5}));
 }
 
 } // namespace
