@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <stdexcept>
 
 namespace {
@@ -541,6 +542,31 @@ TEST_F(LocalDatabaseServiceTest, JobFailuresReachTheCallerAndRollTheirTransactio
     EXPECT_EQ(column(QStringLiteral("SELECT key FROM cached_settings")), QStringList{QStringLiteral("committed")});
 }
 
+// What a job captures travels to the worker and is let go of there: a copy
+// on the way would cost the caller a deep copy of an order's lines and their
+// release on its own thread.
+TEST_F(LocalDatabaseServiceTest, AJobsCapturesReachTheWorkerWithoutACopy)
+{
+    struct Counted {
+        explicit Counted(std::atomic<int>& count)
+            : copies(&count)
+        {
+        }
+        Counted(const Counted& other)
+            : copies(other.copies)
+        {
+            ++*copies;
+        }
+        Counted(Counted&&) = default;
+        Counted& operator=(const Counted&) = delete;
+        std::atomic<int>* copies;
+    };
+    std::atomic<int> copies = 0;
+    const int answer = test::await(_service.run([counted = Counted(copies)](Db&) { return 42; }));
+    EXPECT_EQ(answer, 42);
+    EXPECT_EQ(copies.load(), 0);
+}
+
 // Statements stay prepared between jobs: one run again reads what was written
 // since, a failed run does not spoil the next, statements beyond those kept
 // still run, and no read is left open that would stop another connection from
@@ -622,6 +648,22 @@ TEST_F(LocalDatabaseServiceTest, DirectStatementsBindAndReadValuesAsTheDriverDoe
         EXPECT_EQ(read.isNull(), expected.isNull());
         EXPECT_EQ(read, expected);
     }
+
+    // Many rows read at once read alike; a scan sees each row's text as UTF-8
+    // and, stopped by its reader, keeps no read open either.
+    const QString everything = QStringLiteral("SELECT position, value FROM probe WHERE via = ? ORDER BY position");
+    test::await(_service.run([&](Db& database) {
+        EXPECT_EQ(database.queryDirect(everything, {true}), database.query(everything, {false}));
+        QStringList texts;
+        database.scanTextDirect(everything, {true}, [&texts](const std::vector<std::string_view>& columns) {
+            texts.append(QString::fromUtf8(columns.at(1).data(), static_cast<qsizetype>(columns.at(1).size())));
+        });
+        EXPECT_EQ(texts.mid(3, 5),
+                  (QStringList{QStringLiteral("1099511627776"), QStringLiteral("karahi ✓"), QString(), QString(),
+                               QString()}));
+        const auto stop = [](const std::vector<std::string_view>&) { throw std::runtime_error("enough"); };
+        EXPECT_THROW(database.scanTextDirect(everything, {true}, stop), std::runtime_error);
+    }));
 
     const auto failure = [this](const QString& sql) {
         auto run = _service.run([sql](Db& database) { database.execDirect(sql, {1}); });

@@ -271,34 +271,37 @@ TEST_F(OutboxRepositoryTest, StoredTimesAreReadLeniently)
     EXPECT_FALSE(unreadable->lastAttemptAt.has_value());
 }
 
+// A read of many rows fails with the first unreadable row it would return.
 TEST_F(OutboxRepositoryTest, APayloadThatIsNotAnObjectFailsReadsClearlyWithoutQuotingIt)
 {
     const char* badPayloads[] = {R"({"pin":"4321")", R"(not json "4321")", R"(["4321"])", R"("4321")"};
     for (const char* bad : badPayloads) {
-        insertRows({rawRow(QStringLiteral("bad")), rawRow(QStringLiteral("good"))});
+        insertRows({rawRow(QStringLiteral("bad")), rawRow(QStringLiteral("good")), rawRow(QStringLiteral("worse"))});
         test::await(_database.run([bad](Db& database) {
-            database.exec(QStringLiteral("UPDATE pos_outbox SET payload_json = ? WHERE client_uuid = 'bad'"),
-                          {QString::fromUtf8(bad)});
+            database.exec(
+                QStringLiteral("UPDATE pos_outbox SET payload_json = ? WHERE client_uuid IN ('bad', 'worse')"),
+                {QString::fromUtf8(bad)});
         }));
 
-        const std::vector<std::function<QCoro::Task<QList<OutboxItem>>()>> reads = {
-            [this] { return _outbox.getPendingItems(); },
-            [this] { return _outbox.getAllRecentItems(); },
+        const std::vector<std::pair<std::function<QCoro::Task<QList<OutboxItem>>()>, std::string>> reads = {
+            {[this] { return _outbox.getPendingItems(); }, "\"bad\""},     // oldest first
+            {[this] { return _outbox.getAllRecentItems(); }, "\"worse\""}, // newest first
         };
-        for (const auto& read : reads) {
+        for (const auto& [read, firstUnreadable] : reads) {
             try {
                 test::await(read());
                 ADD_FAILURE() << bad << " was read";
             } catch (const std::runtime_error& error) {
                 const std::string message = error.what();
-                EXPECT_NE(message.find("Outbox row \"bad\" has a payload that is not a JSON object"), std::string::npos)
+                EXPECT_NE(message.find("Outbox row " + firstUnreadable + " has a payload that is not a JSON object"),
+                          std::string::npos)
                     << message;
                 EXPECT_EQ(message.find("4321"), std::string::npos) << message;
             }
         }
         EXPECT_THROW(test::await(_outbox.getItem(QStringLiteral("bad"))), std::runtime_error);
         EXPECT_EQ(storedRow(QStringLiteral("bad")).value("payload_json").toString(), QString::fromUtf8(bad));
-        EXPECT_EQ(test::await(_outbox.getPendingCount()), 2);
+        EXPECT_EQ(test::await(_outbox.getPendingCount()), 3);
 
         test::await(_database.run([](Db& database) { database.exec(QStringLiteral("DELETE FROM pos_outbox")); }));
     }
