@@ -12,6 +12,7 @@
 #include "pos/repositories/order_repository.h"
 #include "pos/services/outbox_sync_service.h"
 #include "support/await.h"
+#include "support/database_drain.h"
 #include "support/next_turn.h"
 #include "support/qstring_printer.h"
 #include "support/tap.h"
@@ -95,6 +96,9 @@ TEST_F(OutboxActivitySheetTest, SyncAllNowOnceTheBackEndReturnsShowsTheRowSynced
     ASSERT_TRUE(test::waitUntil(&controller, &NotifierBase::changed, [&controller] {
         return !controller.state().isLoading && controller.state().items.value(0).status == QStringLiteral("synced");
     }));
+    // The tap's own reload of the rows may still be on its way: the sheet is
+    // judged once it has landed.
+    test::drainDatabaseJobs(read(localDatabaseServiceProvider));
     test::runPostedEvents();
 
     EXPECT_EQ(badges(), QStringList{QStringLiteral("Synced")});
