@@ -30,6 +30,25 @@ static QString statementContext(const QString& sql)
                                                  : simplified);
 }
 
+// The current row of a statement run directly, keyed by `columns`.
+static SqlRow currentRow(sqlite3_stmt* statement, const QStringList& columns)
+{
+    SqlRow row;
+    for (int column = 0; column < columns.size(); ++column) {
+        row.insert(columns.at(column), SqliteValues::read(statement, column));
+    }
+    return row;
+}
+
+static QStringList columnNames(sqlite3_stmt* statement)
+{
+    QStringList columns;
+    for (int column = 0; column < sqlite3_column_count(statement); ++column) {
+        columns.append(SqliteValues::columnName(statement, column));
+    }
+    return columns;
+}
+
 QVariant sqlText(const QString& text)
 {
     return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
@@ -121,16 +140,10 @@ QList<SqlRow> Db::queryDirect(const QString& sql, const QVariantList& values)
 {
     sqlite3_stmt* statement = _stepDirect(sql, values);
     const ResetAfterwards resetAfterwards(statement, &sqlite3_reset);
-    QStringList columns;
-    for (int column = 0; column < sqlite3_column_count(statement); ++column) {
-        columns.append(SqliteValues::columnName(statement, column));
-    }
+    const QStringList columns = columnNames(statement);
     QList<SqlRow> rows;
     for (bool hasRow = sqlite3_stmt_busy(statement) != 0; hasRow; hasRow = _nextDirect(sql, statement)) {
-        SqlRow& row = rows.emplace_back();
-        for (int column = 0; column < columns.size(); ++column) {
-            row.insert(columns.at(column), SqliteValues::read(statement, column));
-        }
+        rows.append(currentRow(statement, columns));
     }
     return rows;
 }
@@ -138,16 +151,11 @@ QList<SqlRow> Db::queryDirect(const QString& sql, const QVariantList& values)
 std::optional<SqlRow> Db::queryFirstDirect(const QString& sql, const QVariantList& values)
 {
     sqlite3_stmt* statement = _stepDirect(sql, values);
-    std::optional<SqlRow> row;
-    if (sqlite3_stmt_busy(statement) != 0) {
-        row.emplace();
-        for (int column = 0; column < sqlite3_column_count(statement); ++column) {
-            row->insert(SqliteValues::columnName(statement, column), SqliteValues::read(statement, column));
-        }
+    const ResetAfterwards resetAfterwards(statement, &sqlite3_reset);
+    if (sqlite3_stmt_busy(statement) == 0) {
+        return std::nullopt;
     }
-    // A reset statement holds no read lock between jobs.
-    sqlite3_reset(statement);
-    return row;
+    return currentRow(statement, columnNames(statement));
 }
 
 void Db::scanTextDirect(const QString& sql, const QVariantList& values,
@@ -214,9 +222,9 @@ sqlite3_stmt* Db::_stepDirect(const QString& sql, const QVariantList& values)
         result = sqlite3_step(statement);
     }
     if (result != SQLITE_ROW && result != SQLITE_DONE) {
-        const QString message = QString::fromUtf8(sqlite3_errmsg(_handle));
+        const DatabaseError refusal = _refusal(sql, QStringLiteral("Unable to fetch row"));
         sqlite3_reset(statement);
-        throw DatabaseError(statementContext(sql), QSqlError(QStringLiteral("Unable to fetch row"), message));
+        throw refusal;
     }
     return statement;
 }
@@ -225,9 +233,7 @@ bool Db::_nextDirect(const QString& sql, sqlite3_stmt* statement)
 {
     const int result = sqlite3_step(statement);
     if (result != SQLITE_ROW && result != SQLITE_DONE) {
-        throw DatabaseError(
-            statementContext(sql),
-            QSqlError(QStringLiteral("Unable to fetch row"), QString::fromUtf8(sqlite3_errmsg(_handle))));
+        throw _refusal(sql, QStringLiteral("Unable to fetch row"));
     }
     return result == SQLITE_ROW;
 }
@@ -248,14 +254,19 @@ sqlite3_stmt* Db::_preparedDirect(const QString& sql)
     if (sqlite3_prepare_v3(_handle, text.constData(), static_cast<int>(text.size()), SQLITE_PREPARE_PERSISTENT,
                            &statement, nullptr)
         != SQLITE_OK) {
-        const QString message = QString::fromUtf8(sqlite3_errmsg(_handle));
+        const DatabaseError refusal = _refusal(sql, QStringLiteral("Unable to prepare"));
         sqlite3_finalize(statement);
-        throw DatabaseError(statementContext(sql), QSqlError(QStringLiteral("Unable to prepare"), message));
+        throw refusal;
     }
     if (_directStatements.size() >= keptStatements) {
         _finalizeDirect();
     }
     return _directStatements.emplace(sql, statement).first->second;
+}
+
+DatabaseError Db::_refusal(const QString& sql, const QString& what) const
+{
+    return DatabaseError(statementContext(sql), QSqlError(what, QString::fromUtf8(sqlite3_errmsg(_handle))));
 }
 
 void Db::_finalizeDirect()

@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+class DatabaseError;
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -81,6 +82,9 @@ private:
     // Steps on to the next row; false when done.
     bool _nextDirect(const QString& sql, sqlite3_stmt* statement);
     sqlite3_stmt* _preparedDirect(const QString& sql);
+    // SQLite's refusal of `sql`, in its own words, read before anything else
+    // runs on the connection.
+    DatabaseError _refusal(const QString& sql, const QString& what) const;
     void _finalizeDirect();
     void _begin(TransactionKind kind);
     void _commit();
