@@ -1,14 +1,19 @@
 #pragma once
 
 #include "core/utils/json.h"
+#include "core/utils/json_direct_reader.h"
 
 #include <bit>
 #include <cstddef>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-// Reads JSON text into the same value as Json::parse, in about half the time.
+// Reads JSON text into the same value as Json::parse, several times as fast:
+// well-formed text is read directly (see DirectReader), the rest through the
+// library's parser with the event handler below.
 //
 // An ordered object keeps its members in a vector whose key is const, so each
 // time the vector grows while the parser adds members, every member already
@@ -116,8 +121,12 @@ private:
 } // namespace detail
 
 // Throws Json::parse_error where Json::parse would, with the same message.
+// Text the direct reader gives up on is read again by the library's parser.
 template <typename Text> Json parse(const Text& text)
 {
+    if (std::optional<Json> read = detail::DirectReader(std::data(text), std::data(text) + std::size(text)).read()) {
+        return std::move(*read);
+    }
     detail::Builder builder;
     Json::sax_parse(text.cbegin(), text.cend(), &builder);
     return builder.take();
