@@ -1,5 +1,6 @@
 #include "dev_backend/order_book.h"
 
+#include "dev_backend/json_building.h"
 #include "dev_backend/replies.h"
 
 #include <QDateTime>
@@ -12,6 +13,9 @@
 namespace dev_backend {
 
 namespace {
+
+using json_building::addNew;
+using json_building::objectWithRoom;
 
 double round2(double amount)
 {
@@ -60,15 +64,6 @@ const Json& memberRef(const Json& object, const char* key)
     static const Json missing;
     const auto found = object.is_object() ? object.find(key) : object.end();
     return object.is_object() && found != object.end() ? *found : missing;
-}
-
-// An object with room for `count` members. An ordered object that outgrows
-// its room copies every member it has (lines and all), not moves them.
-Json objectWithRoom(std::size_t count)
-{
-    Json object = Json::object();
-    object.get_ref<Json::object_t&>().reserve(count);
-    return object;
 }
 
 // To the second: working out the local offset is the dear part, so the text
@@ -403,18 +398,18 @@ std::optional<ScriptedReply> OrderBook::_addNew(const Json& body)
     const QString tender = text(body, "payment_method");
     // With room for the figures the pricing adds.
     Json order = objectWithRoom(18);
-    order["order_id"] = _nextOrderId++;
-    order["client_uuid"] = member(body, "client_uuid");
-    order["order_type"] = member(body, "order_type");
-    order["table_number"] = member(customer, "table_number");
-    order["customer_name"] = text(customer, "name").isEmpty() ? "Walk-In" : text(customer, "name").toStdString();
-    order["telephone"] = text(customer, "telephone").toStdString();
-    order["payment_status"] = isUnpaidTender(tender) ? "unpaid" : "paid";
-    order["payment_method"] = tender.toStdString();
-    order["shift_id"] = member(body, "shift_id");
-    order["created_at"] = nowText().toStdString();
-    order["refunded_amount"] = 0.0;
-    order["items"] = std::move(items);
+    addNew(order, "order_id", _nextOrderId++);
+    addNew(order, "client_uuid", member(body, "client_uuid"));
+    addNew(order, "order_type", member(body, "order_type"));
+    addNew(order, "table_number", member(customer, "table_number"));
+    addNew(order, "customer_name", text(customer, "name").isEmpty() ? "Walk-In" : text(customer, "name").toStdString());
+    addNew(order, "telephone", text(customer, "telephone").toStdString());
+    addNew(order, "payment_status", isUnpaidTender(tender) ? "unpaid" : "paid");
+    addNew(order, "payment_method", tender.toStdString());
+    addNew(order, "shift_id", member(body, "shift_id"));
+    addNew(order, "created_at", nowText().toStdString());
+    addNew(order, "refunded_amount", 0.0);
+    addNew(order, "items", std::move(items));
     _reprice(order, memberRef(body, "coupon"), memberRef(body, "manual_discount"));
     const QString clientUuid = text(order, "client_uuid");
     if (!clientUuid.isEmpty() && !_byClientUuid.contains(clientUuid)) {
@@ -543,21 +538,21 @@ Json OrderBook::_storedLine(const Json& cartLine, std::optional<qint64> batchId,
         memberRef(cartLine, "menu_id").is_null() ? memberRef(cartLine, "id") : memberRef(cartLine, "menu_id");
     const Json& options = memberRef(cartLine, "selected_options");
     Json line = objectWithRoom(15);
-    line["id"] = menuId;
-    line["menu_id"] = menuId;
-    line["order_menu_id"] = _nextLineId++;
-    line["line_id"] = memberRef(cartLine, "line_id");
-    line["name"] = memberRef(cartLine, "name");
-    line["base_name"] = memberRef(cartLine, "name");
-    line["price"] = number(cartLine, "price");
-    line["quantity"] = integer(cartLine, "quantity").value_or(1);
-    line["refunded_qty"] = 0;
-    line["is_custom"] = memberRef(cartLine, "is_custom") == Json(true);
-    line["selected_options"] = options.is_array() ? options : Json::array();
-    line["comment"] = memberRef(cartLine, "comment");
-    line["is_fired"] = batchNumber.has_value();
-    line["order_batch_id"] = batchId ? Json(*batchId) : Json();
-    line["batch_number"] = batchNumber ? Json(*batchNumber) : Json();
+    addNew(line, "id", menuId);
+    addNew(line, "menu_id", menuId);
+    addNew(line, "order_menu_id", _nextLineId++);
+    addNew(line, "line_id", memberRef(cartLine, "line_id"));
+    addNew(line, "name", memberRef(cartLine, "name"));
+    addNew(line, "base_name", memberRef(cartLine, "name"));
+    addNew(line, "price", number(cartLine, "price"));
+    addNew(line, "quantity", integer(cartLine, "quantity").value_or(1));
+    addNew(line, "refunded_qty", 0);
+    addNew(line, "is_custom", memberRef(cartLine, "is_custom") == Json(true));
+    addNew(line, "selected_options", options.is_array() ? options : Json::array());
+    addNew(line, "comment", memberRef(cartLine, "comment"));
+    addNew(line, "is_fired", batchNumber.has_value());
+    addNew(line, "order_batch_id", batchId ? Json(*batchId) : Json());
+    addNew(line, "batch_number", batchNumber ? Json(*batchNumber) : Json());
     return line;
 }
 

@@ -1,6 +1,7 @@
 // The batch of orders a register queued offline (POST /orders/sync).
 #include "dev_backend/order_book.h"
 
+#include "dev_backend/json_building.h"
 #include "dev_backend/replies.h"
 
 #include "core/utils/json_parse.h"
@@ -8,6 +9,9 @@
 namespace dev_backend {
 
 namespace {
+
+using json_building::addNew;
+using json_building::objectWithRoom;
 
 QString clientUuidOf(const Json& order)
 {
@@ -29,21 +33,28 @@ Json batchOf(const RecordedRequest& request)
 // The server's line ids by position, as the register matches them to its lines.
 Json lineItemsOf(const Json& order)
 {
-    Json lineItems = Json::array();
+    const Json& items = order.at("items");
+    Json::array_t lineItems;
+    lineItems.reserve(items.size());
     qint64 position = 0;
-    for (const Json& line : order.at("items")) {
-        lineItems.push_back(Json{
-            {"line_index", position++}, {"menu_id", line.at("menu_id")}, {"order_menu_id", line.at("order_menu_id")}});
+    for (const Json& line : items) {
+        Json lineItem = objectWithRoom(3);
+        addNew(lineItem, "line_index", position++);
+        addNew(lineItem, "menu_id", line.at("menu_id"));
+        addNew(lineItem, "order_menu_id", line.at("order_menu_id"));
+        lineItems.push_back(std::move(lineItem));
     }
     return lineItems;
 }
 
 Json accepted(const Json& order, const char* status)
 {
-    return Json{{"client_uuid", order.at("client_uuid")},
-                {"status", status},
-                {"server_order_id", order.at("order_id")},
-                {"line_items", lineItemsOf(order)}};
+    Json result = objectWithRoom(4);
+    addNew(result, "client_uuid", order.at("client_uuid"));
+    addNew(result, "status", status);
+    addNew(result, "server_order_id", order.at("order_id"));
+    addNew(result, "line_items", lineItemsOf(order));
+    return result;
 }
 
 } // namespace

@@ -291,7 +291,9 @@ QCoro::Task<QList<OutboxItem>> OutboxSyncService::_rereadAll(QList<OutboxItem> r
     co_return current;
 }
 
-// Pull failures are quiet: a failed first pull skips the second.
+// Pull failures are quiet: a failed first pull skips the second. The unpaid
+// orders are asked for as soon as the recent ones are in, so the back end
+// answers while the recent ones are written here.
 QCoro::Task<> OutboxSyncService::_pullOrders()
 {
     std::optional<QCoro::Task<QList<OrderSummary>>> recentOrders = std::exchange(_recentOrders, std::nullopt);
@@ -301,8 +303,9 @@ QCoro::Task<> OutboxSyncService::_pullOrders()
     QString failure;
     try {
         QList<OrderSummary> recent = co_await std::move(*recentOrders);
+        QCoro::Task<QList<OrderSummary>> unpaidOrders = _fetchOrders(unpaidOrdersQuery());
         co_await _mergeOrders(std::move(recent));
-        QList<OrderSummary> unpaid = co_await _fetchOrders(unpaidOrdersQuery());
+        QList<OrderSummary> unpaid = co_await std::move(unpaidOrders);
         co_await _mergeOrders(std::move(unpaid));
         co_return;
     } catch (const std::exception& error) {
