@@ -2,6 +2,8 @@
 
 #include "core/utils/json_parse.h"
 
+#include <QFuture>
+#include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <exception>
@@ -49,10 +51,10 @@ OutboxItem withoutPayload(const SqlRow& row)
     return item;
 }
 
-Json payloadOf(const SqlRow& row, const OutboxItem& item)
+Json payloadOf(const SqlRow& row)
 {
     return OutboxItem::decodePayload(row.value(payloadColumn).toString(),
-                                     QStringLiteral("\"%1\"").arg(item.clientUuid));
+                                     QStringLiteral("\"%1\"").arg(row.value(clientUuidColumn).toString()));
 }
 
 } // namespace
@@ -60,35 +62,42 @@ Json payloadOf(const SqlRow& row, const OutboxItem& item)
 OutboxItem OutboxItem::fromRow(const SqlRow& row)
 {
     OutboxItem item = withoutPayload(row);
-    item.payload = payloadOf(row, item);
+    item.payload = payloadOf(row);
     return item;
 }
 
 // Two hundred payloads hold one thread for milliseconds, so they are decoded
-// on several at once. Times are read on this thread: turning local time into
-// an instant takes the C library's time-zone lock, which threads would queue on.
+// on several at once while this thread reads the other columns. Times are
+// read on this thread only: turning local time into an instant takes the C
+// library's time-zone lock, which threads would queue on.
 QList<OutboxItem> OutboxItem::fromRows(const QList<SqlRow>& rows)
 {
+    std::vector<Json> payloads(rows.size());
+    std::vector<std::exception_ptr> failures(rows.size());
+    std::vector<qsizetype> positions(rows.size());
+    std::iota(positions.begin(), positions.end(), 0);
+    QFuture<void> decoding = QtConcurrent::map(positions, [&](qsizetype at) {
+        try {
+            payloads[at] = payloadOf(rows.at(at));
+        } catch (...) {
+            failures[at] = std::current_exception();
+        }
+    });
+    // The decoding uses this frame's lists: it ends before they do.
+    const auto waitForDecoding = qScopeGuard([&decoding] { decoding.waitForFinished(); });
     QList<OutboxItem> items;
     items.reserve(rows.size());
     for (const SqlRow& row : rows) {
         items.append(withoutPayload(row));
     }
-    OutboxItem* const decoded = items.data();
-    std::vector<std::exception_ptr> failures(rows.size());
-    std::vector<qsizetype> positions(rows.size());
-    std::iota(positions.begin(), positions.end(), 0);
-    QtConcurrent::blockingMap(positions, [&](qsizetype at) {
-        try {
-            decoded[at].payload = payloadOf(rows.at(at), decoded[at]);
-        } catch (...) {
-            failures[at] = std::current_exception();
-        }
-    });
+    decoding.waitForFinished();
     for (const std::exception_ptr& failure : failures) {
         if (failure) {
             std::rethrow_exception(failure);
         }
+    }
+    for (qsizetype at = 0; at < items.size(); ++at) {
+        items[at].payload = std::move(payloads[std::size_t(at)]);
     }
     return items;
 }
