@@ -13,15 +13,19 @@
 #include "pos/repositories/stored_order_lines.h"
 
 #include <QDebug>
+#include <QFuture>
 #include <QMap>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStringList>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -182,6 +186,22 @@ std::optional<QString> linesWithServerIds(const QVariant& storedLines, const Jso
     return withServerIds(lines, lineItems);
 }
 
+// The lines read before a batch went, each with the back end's lines for its order.
+using LinesToNumber = std::vector<std::pair<StoredLinesRead*, const Json*>>;
+
+LinesToNumber linesToNumber(const QList<OrderBatchOutcome>& outcomes, StoredLinesByKey& readBefore)
+{
+    LinesToNumber lines;
+    for (const OrderBatchOutcome& outcome : outcomes) {
+        const bool hasServerLines = outcome.lineItems.is_array() && !outcome.lineItems.empty();
+        const auto read = readBefore.find(outcome.clientUuid);
+        if (outcome.serverOrderId > 0 && hasServerLines && read != readBefore.end()) {
+            lines.emplace_back(&*read, &outcome.lineItems);
+        }
+    }
+    return lines;
+}
+
 std::optional<LocalOrderModel> toModel(const std::optional<SqlRow>& row)
 {
     return row ? std::optional<LocalOrderModel>(LocalOrderModel::fromMap(*row)) : std::nullopt;
@@ -337,16 +357,15 @@ void OrderRows::updateStatus(Db& database, const QString& clientUuid, const QStr
 }
 
 void OrderRows::markSynced(Db& database, const QString& clientUuid, qint64 serverOrderId, const Json& lineItems,
-                           const QString& now, StoredLinesRead* readBefore)
+                           const QString& now, const StoredLinesRead* readBefore)
 {
     const QString& synced = OrderSyncStatuses::synced;
     const bool hasServerLines = lineItems.is_array() && !lineItems.empty();
     int changed = 0;
-    if (hasServerLines && readBefore != nullptr) {
-        if (const std::optional<QString> lines = withServerIds(readBefore->lines, lineItems)) {
-            changed = database.execDirect(markSyncedWithLinesReadSql,
-                                          {serverOrderId, synced, now, *lines, clientUuid, readBefore->text});
-        }
+    if (hasServerLines && readBefore != nullptr && readBefore->withServerIds) {
+        changed =
+            database.execDirect(markSyncedWithLinesReadSql,
+                                {serverOrderId, synced, now, *readBefore->withServerIds, clientUuid, readBefore->text});
     }
     if (changed == 0) {
         std::optional<QString> lines;
@@ -474,15 +493,19 @@ QCoro::Task<> LocalOrderRepository::applyBatchOutcomes(QList<OrderBatchOutcome> 
 {
     auto job = [outcomes = std::move(outcomes), readBefore = std::move(readBefore),
                 now = _now()](Db& database) mutable {
+        // A batch has hundreds of orders: their lines take the back end's ids
+        // on other threads while the outbox rows are written, the orders last.
+        LinesToNumber lines = linesToNumber(outcomes, readBefore);
+        QFuture<void> numbering = QtConcurrent::map(lines, [](const LinesToNumber::value_type& order) {
+            order.first->withServerIds = withServerIds(order.first->lines, *order.second);
+        });
+        const auto waitForNumbering = qScopeGuard([&numbering] { numbering.waitForFinished(); });
         database.transaction([&] {
             QList<OutboxRows::AcceptedOrder> accepted;
             // Rows that end alike are marked together.
             QMap<std::pair<QString, std::optional<QString>>, QStringList> marks;
             for (const OrderBatchOutcome& outcome : outcomes) {
                 if (outcome.serverOrderId > 0) {
-                    const auto read = readBefore.find(outcome.clientUuid);
-                    OrderRows::markSynced(database, outcome.clientUuid, outcome.serverOrderId, outcome.lineItems, now,
-                                          read != readBefore.end() ? &*read : nullptr);
                     accepted.append({outcome.clientUuid, outcome.serverOrderId, outcome.lineItems});
                 }
                 marks[{outcome.status, outcome.errorMessage}].append(outcome.clientUuid);
@@ -491,6 +514,14 @@ QCoro::Task<> LocalOrderRepository::applyBatchOutcomes(QList<OrderBatchOutcome> 
             const QString markTime = OutboxRows::markTime();
             for (auto mark = marks.cbegin(); mark != marks.cend(); ++mark) {
                 OutboxRows::markStatuses(database, mark.value(), mark.key().first, mark.key().second, markTime);
+            }
+            numbering.waitForFinished();
+            for (const OrderBatchOutcome& outcome : outcomes) {
+                if (outcome.serverOrderId > 0) {
+                    const auto read = readBefore.constFind(outcome.clientUuid);
+                    OrderRows::markSynced(database, outcome.clientUuid, outcome.serverOrderId, outcome.lineItems, now,
+                                          read != readBefore.constEnd() ? &*read : nullptr);
+                }
             }
         });
     };
@@ -502,7 +533,7 @@ QCoro::Task<StoredLinesByKey> LocalOrderRepository::readStoredLines(QStringList 
     auto job = [keys = sqlTextList(clientUuids)](Db& database) {
         StoredLinesByKey read;
         for (const SqlRow& row : database.query(itemsOfKeysSql, {keys})) {
-            StoredLinesRead lines{row.value(itemsJsonColumn).toString(), Json()};
+            StoredLinesRead lines{row.value(itemsJsonColumn).toString(), Json(), std::nullopt};
             try {
                 lines.lines = StoredOrderLines::decode(lines.text);
             } catch (const std::exception&) {

@@ -63,10 +63,10 @@ public:
     static void updateStatus(Db& database, const QString& clientUuid, const QString& paymentStatus,
                              const std::optional<QString>& orderStatus, const std::optional<QString>& itemsJson,
                              const QString& now);
-    // As LocalOrderRepository::markOrderSynced. Lines read before, if still
-    // the stored ones, take the server ids without being read again.
+    // As LocalOrderRepository::markOrderSynced. Lines read before that have
+    // taken the server ids are written as they are, if still the stored ones.
     static void markSynced(Db& database, const QString& clientUuid, qint64 serverOrderId, const Json& lineItems,
-                           const QString& now, StoredLinesRead* readBefore = nullptr);
+                           const QString& now, const StoredLinesRead* readBefore = nullptr);
 
     // The terminal's open orders, whatever their shift: unpaid, or not yet
     // completed, canceled or voided; money already voided or refunded is

@@ -417,7 +417,9 @@ QCoro::Task<> OutboxActionSender::_applyBatchReply(QList<OutboxItem> rows, Json 
 {
     const QHash<QString, const Json*> entries = batchEntries(JsonRead::unwrapData(reply));
     QList<OrderBatchOutcome> outcomes;
-    for (const OutboxItem& row : rows) {
+    // Read as const: the caller still shares the rows, and a detach would copy
+    // every payload.
+    for (const OutboxItem& row : std::as_const(rows)) {
         outcomes.append(outcomeOf(row, entries.value(row.clientUuid, nullptr)));
     }
     co_await whileAlive(_owner, _localOrders.applyBatchOutcomes(std::move(outcomes), std::move(linesRead)));
@@ -425,7 +427,7 @@ QCoro::Task<> OutboxActionSender::_applyBatchReply(QList<OutboxItem> rows, Json 
 
 QCoro::Task<> OutboxActionSender::_failBatch(QList<OutboxItem> rows, QString message, std::optional<ApiException> error)
 {
-    for (const OutboxItem& row : rows) {
+    for (const OutboxItem& row : std::as_const(rows)) {
         _holdIfAsked(row.clientUuid, error);
         co_await _mark(row.clientUuid, statusAfterFailure(error, row.retryCount), message);
     }
