@@ -62,9 +62,10 @@ public:
     qint64 insertDirect(const QString& sql, const QVariantList& values = {});
     QList<SqlRow> queryDirect(const QString& sql, const QVariantList& values = {});
     std::optional<SqlRow> queryFirstDirect(const QString& sql, const QVariantList& values = {});
-    // Hands every row to `visit` as its columns' UTF-8 text (NULL as empty),
-    // viewed in place and valid only during the call: for scans of many rows
-    // whose text is searched, not kept.
+    // Hands every row to `visit` as its columns' UTF-8 text (NULL as a view
+    // with no data, empty text as an empty one), viewed in place and valid
+    // only during the call: for scans of many rows, read without a QVariant
+    // per column.
     void scanTextDirect(const QString& sql, const QVariantList& values,
                         const std::function<void(const std::vector<std::string_view>& columns)>& visit);
 

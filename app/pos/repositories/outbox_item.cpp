@@ -6,9 +6,12 @@
 #include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentMap>
 
+#include <charconv>
 #include <exception>
-#include <numeric>
 #include <stdexcept>
+#include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -23,72 +26,122 @@ const QString errorMessageColumn = QStringLiteral("error_message");
 const QString createdAtColumn = QStringLiteral("created_at");
 const QString lastAttemptAtColumn = QStringLiteral("last_attempt_at");
 
-std::optional<QDateTime> readTime(const QVariant& value)
+std::optional<QString> nullableText(const QVariant& value)
 {
-    if (value.isNull()) {
+    return value.isNull() ? std::nullopt : std::optional<QString>(value.toString());
+}
+
+// Text as the column held it; a NULL column has none.
+std::optional<QString> nullableText(std::string_view text)
+{
+    return text.data() == nullptr ? std::nullopt
+                                  : std::optional<QString>(QString::fromUtf8(text.data(), qsizetype(text.size())));
+}
+
+// A whole number, or 0 when the text is none.
+qint64 integerOf(std::string_view text)
+{
+    qint64 number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    return error == std::errc() && end == text.data() + text.size() ? number : 0;
+}
+
+std::optional<QDateTime> readTime(const std::optional<QString>& text)
+{
+    if (!text) {
         return std::nullopt;
     }
-    const QDateTime time = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+    const QDateTime time = QDateTime::fromString(*text, Qt::ISODateWithMs);
     return time.isValid() ? std::optional<QDateTime>(time) : std::nullopt;
 }
 
-// Every column but the payload.
-OutboxItem withoutPayload(const SqlRow& row)
+// The times as read, turned into instants.
+void setTimes(OutboxItem& item, const std::optional<QString>& createdAt, const std::optional<QString>& lastAttemptAt)
 {
-    OutboxItem item;
-    item.id = row.value(idColumn).toLongLong();
-    item.clientUuid = row.value(clientUuidColumn).toString();
-    item.actionType = row.value(actionTypeColumn).toString();
-    item.status = row.value(statusColumn).toString();
-    item.retryCount = row.value(retryCountColumn).toInt();
-    const QVariant errorMessage = row.value(errorMessageColumn);
-    if (!errorMessage.isNull()) {
-        item.errorMessage = errorMessage.toString();
-    }
-    const std::optional<QDateTime> createdAt = readTime(row.value(createdAtColumn));
-    item.createdAt = createdAt ? *createdAt : QDateTime::currentDateTime();
-    item.lastAttemptAt = readTime(row.value(lastAttemptAtColumn));
-    return item;
+    const std::optional<QDateTime> created = readTime(createdAt);
+    item.createdAt = created ? *created : QDateTime::currentDateTime();
+    item.lastAttemptAt = readTime(lastAttemptAt);
 }
 
-Json payloadOf(const SqlRow& row)
+QString rowNameOf(const QString& clientUuid)
 {
-    return OutboxItem::decodePayload(row.value(payloadColumn).toString(),
-                                     QStringLiteral("\"%1\"").arg(row.value(clientUuidColumn).toString()));
+    return QStringLiteral("\"%1\"").arg(clientUuid);
+}
+
+// A row of the outbox as scanned: its times and payload still as text.
+struct ScannedRow {
+    OutboxItem item;
+    std::optional<QString> createdAt;
+    std::optional<QString> lastAttemptAt;
+    std::string payload;
+};
+
+// The columns of `OutboxItem::columns`, by position.
+enum Column {
+    idAt,
+    clientUuidAt,
+    actionTypeAt,
+    payloadAt,
+    statusAt,
+    retryCountAt,
+    errorMessageAt,
+    createdAt,
+    lastAttemptAt
+};
+
+ScannedRow scannedRow(const std::vector<std::string_view>& columns)
+{
+    ScannedRow row;
+    row.item.id = integerOf(columns[idAt]);
+    row.item.clientUuid = nullableText(columns[clientUuidAt]).value_or(QString());
+    row.item.actionType = nullableText(columns[actionTypeAt]).value_or(QString());
+    row.item.status = nullableText(columns[statusAt]).value_or(QString());
+    row.item.retryCount = int(integerOf(columns[retryCountAt]));
+    row.item.errorMessage = nullableText(columns[errorMessageAt]);
+    row.createdAt = nullableText(columns[createdAt]);
+    row.lastAttemptAt = nullableText(columns[lastAttemptAt]);
+    row.payload = columns[payloadAt];
+    return row;
 }
 
 } // namespace
 
 OutboxItem OutboxItem::fromRow(const SqlRow& row)
 {
-    OutboxItem item = withoutPayload(row);
-    item.payload = payloadOf(row);
+    OutboxItem item;
+    item.id = row.value(QStringLiteral("id")).toLongLong();
+    item.clientUuid = row.value(QStringLiteral("client_uuid")).toString();
+    item.actionType = row.value(QStringLiteral("action_type")).toString();
+    item.status = row.value(QStringLiteral("status")).toString();
+    item.retryCount = row.value(QStringLiteral("retry_count")).toInt();
+    item.errorMessage = nullableText(row.value(QStringLiteral("error_message")));
+    setTimes(item, nullableText(row.value(QStringLiteral("created_at"))),
+             nullableText(row.value(QStringLiteral("last_attempt_at"))));
+    item.payload = decodePayload(row.value(QStringLiteral("payload_json")).toString(), rowNameOf(item.clientUuid));
     return item;
 }
 
-// Two hundred payloads hold one thread for milliseconds, so they are decoded
-// on several at once while this thread reads the other columns. Times are
-// read on this thread only: turning local time into an instant takes the C
-// library's time-zone lock, which threads would queue on.
-QList<OutboxItem> OutboxItem::fromRows(const QList<SqlRow>& rows)
+// The rows are scanned as the database holds their text. Two hundred payloads
+// hold one thread for milliseconds, so they are decoded on several at once
+// while this thread reads the times: turning local time into an instant takes
+// the C library's time-zone lock, which threads would queue on.
+QList<OutboxItem> OutboxItem::readAll(Db& database, const QString& sql, const QVariantList& values)
 {
-    std::vector<Json> payloads(rows.size());
+    std::vector<ScannedRow> rows;
+    database.scanTextDirect(
+        sql, values, [&rows](const std::vector<std::string_view>& columns) { rows.push_back(scannedRow(columns)); });
     std::vector<std::exception_ptr> failures(rows.size());
-    std::vector<qsizetype> positions(rows.size());
-    std::iota(positions.begin(), positions.end(), 0);
-    QFuture<void> decoding = QtConcurrent::map(positions, [&](qsizetype at) {
+    QFuture<void> decoding = QtConcurrent::map(rows, [&rows, &failures](ScannedRow& row) {
         try {
-            payloads[at] = payloadOf(rows.at(at));
+            row.item.payload = decodePayload(row.payload, rowNameOf(row.item.clientUuid));
         } catch (...) {
-            failures[at] = std::current_exception();
+            failures[std::size_t(&row - rows.data())] = std::current_exception();
         }
     });
     // The decoding uses this frame's lists: it ends before they do.
     const auto waitForDecoding = qScopeGuard([&decoding] { decoding.waitForFinished(); });
-    QList<OutboxItem> items;
-    items.reserve(rows.size());
-    for (const SqlRow& row : rows) {
-        items.append(withoutPayload(row));
+    for (ScannedRow& row : rows) {
+        setTimes(row.item, row.createdAt, row.lastAttemptAt);
     }
     decoding.waitForFinished();
     for (const std::exception_ptr& failure : failures) {
@@ -96,8 +149,10 @@ QList<OutboxItem> OutboxItem::fromRows(const QList<SqlRow>& rows)
             std::rethrow_exception(failure);
         }
     }
-    for (qsizetype at = 0; at < items.size(); ++at) {
-        items[at].payload = std::move(payloads[std::size_t(at)]);
+    QList<OutboxItem> items;
+    items.reserve(qsizetype(rows.size()));
+    for (ScannedRow& row : rows) {
+        items.append(std::move(row.item));
     }
     return items;
 }
@@ -106,6 +161,11 @@ QList<OutboxItem> OutboxItem::fromRows(const QList<SqlRow>& rows)
 // PIN, so the error gives the position only.
 Json OutboxItem::decodePayload(const QString& text, const QString& rowName)
 {
+    return decodePayload(std::string_view(text.toStdString()), rowName);
+}
+
+Json OutboxItem::decodePayload(std::string_view text, const QString& rowName)
+{
     const auto fail = [&rowName](const QString& reason) {
         return std::runtime_error(QStringLiteral("Outbox row %1 has a payload that is not a JSON object (%2).")
                                       .arg(rowName, reason)
@@ -113,7 +173,7 @@ Json OutboxItem::decodePayload(const QString& text, const QString& rowName)
     };
     Json payload;
     try {
-        payload = JsonParse::parse(text.toStdString());
+        payload = JsonParse::parse(text);
     } catch (const Json::parse_error& error) {
         throw fail(QStringLiteral("unreadable at byte %1").arg(error.byte));
     }

@@ -69,8 +69,10 @@ const MarkStatements markManyRows(QStringLiteral("client_uuid IN (SELECT value F
 const QVariantList unsentStatuses{OutboxStatuses::pending, OutboxStatuses::failed};
 
 const QString pendingItemsSql =
-    QStringLiteral("SELECT * FROM pos_outbox WHERE status IN (?, ?) ORDER BY id ASC LIMIT ?");
-const QString recentItemsSql = QStringLiteral("SELECT * FROM pos_outbox ORDER BY id DESC LIMIT ?");
+    QStringLiteral("SELECT %1 FROM pos_outbox WHERE status IN (?, ?) ORDER BY id ASC LIMIT ?")
+        .arg(QLatin1String(OutboxItem::columns));
+const QString recentItemsSql =
+    QStringLiteral("SELECT %1 FROM pos_outbox ORDER BY id DESC LIMIT ?").arg(QLatin1String(OutboxItem::columns));
 const QString pendingCountSql = QStringLiteral("SELECT COUNT(*) as count FROM pos_outbox WHERE status IN (?, ?)");
 const QString countsSql = QStringLiteral("SELECT (SELECT COUNT(*) FROM pos_outbox WHERE status IN (?, ?)) AS pending, "
                                          "(SELECT COUNT(*) FROM pos_outbox WHERE status = ?) AS dead_letter");
@@ -566,7 +568,7 @@ void OutboxRepository::pruneFinishedRows(Db& database)
 
 QCoro::Task<QList<OutboxItem>> OutboxRepository::_readItems(QString sql, QVariantList values)
 {
-    auto job = [sql, values](Db& database) { return OutboxItem::fromRows(database.queryDirect(sql, values)); };
+    auto job = [sql, values](Db& database) { return OutboxItem::readAll(database, sql, values); };
     co_return co_await _database.run(std::move(job));
 }
 

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <stdexcept>
+#include <tuple>
 
 namespace {
 
@@ -269,6 +270,21 @@ TEST_F(OutboxRepositoryTest, StoredTimesAreReadLeniently)
     EXPECT_GE(unreadable->createdAt, before);
     EXPECT_LE(unreadable->createdAt, QDateTime::currentDateTime());
     EXPECT_FALSE(unreadable->lastAttemptAt.has_value());
+
+    // A read of many rows reads each column as a read of one row does.
+    test::await(_outbox.markStatus(QStringLiteral("written"), QStringLiteral("failed"), QStringLiteral("timeout")));
+    const std::optional<OutboxItem> one = test::await(_outbox.getItem(QStringLiteral("written")));
+    const QList<OutboxItem> many = test::await(_outbox.getPendingItems());
+    ASSERT_EQ(many.size(), 2);
+    const OutboxItem& listed = many.at(0);
+    EXPECT_EQ(std::tie(listed.id, listed.clientUuid, listed.actionType, listed.status, listed.retryCount,
+                       listed.errorMessage, listed.createdAt, listed.lastAttemptAt, listed.payload),
+              std::tie(one->id, one->clientUuid, one->actionType, one->status, one->retryCount, one->errorMessage,
+                       one->createdAt, one->lastAttemptAt, one->payload));
+    EXPECT_EQ(listed.errorMessage, QStringLiteral("timeout"));
+    EXPECT_EQ(many.at(1).errorMessage, std::nullopt);
+    EXPECT_GE(many.at(1).createdAt, before);
+    EXPECT_FALSE(many.at(1).lastAttemptAt.has_value());
 }
 
 // A read of many rows fails with the first unreadable row it would return.
