@@ -3,6 +3,7 @@
 #include "core/utils/json.h"
 
 #include <cstddef>
+#include <string>
 #include <utility>
 
 // Building the back end's answers and records: a batch of orders builds
@@ -21,9 +22,9 @@ inline Json objectWithRoom(std::size_t count)
 
 // Adds a member the object does not hold yet, without the search for it that
 // `object[key]` makes through every member already there.
-inline void addNew(Json& object, const char* key, Json value)
+inline void addNew(Json& object, std::string key, Json value)
 {
-    object.get_ref<Json::object_t&>().emplace_back(key, std::move(value));
+    object.get_ref<Json::object_t&>().emplace_back(std::move(key), std::move(value));
 }
 
 } // namespace dev_backend::json_building

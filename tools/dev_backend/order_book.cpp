@@ -143,7 +143,7 @@ Json summaryOf(const Json& order)
 {
     Json summary = objectWithRoom(order.size() + 5);
     for (const auto& [key, value] : order.get_ref<const Json::object_t&>()) {
-        summary[key] = value;
+        addNew(summary, key, value);
     }
     summary["status_name"] = statusNameOf(order).toStdString();
     summary["is_unpaid"] = text(order, "payment_status") == QLatin1String("unpaid");

@@ -136,18 +136,6 @@ qint64 Db::insertDirect(const QString& sql, const QVariantList& values)
     return sqlite3_last_insert_rowid(_handle);
 }
 
-QList<SqlRow> Db::queryDirect(const QString& sql, const QVariantList& values)
-{
-    sqlite3_stmt* statement = _stepDirect(sql, values);
-    const ResetAfterwards resetAfterwards(statement, &sqlite3_reset);
-    const QStringList columns = columnNames(statement);
-    QList<SqlRow> rows;
-    for (bool hasRow = sqlite3_stmt_busy(statement) != 0; hasRow; hasRow = _nextDirect(sql, statement)) {
-        rows.append(currentRow(statement, columns));
-    }
-    return rows;
-}
-
 std::optional<SqlRow> Db::queryFirstDirect(const QString& sql, const QVariantList& values)
 {
     sqlite3_stmt* statement = _stepDirect(sql, values);

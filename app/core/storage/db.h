@@ -60,7 +60,6 @@ public:
     // exactly as above.
     int execDirect(const QString& sql, const QVariantList& values = {});
     qint64 insertDirect(const QString& sql, const QVariantList& values = {});
-    QList<SqlRow> queryDirect(const QString& sql, const QVariantList& values = {});
     std::optional<SqlRow> queryFirstDirect(const QString& sql, const QVariantList& values = {});
     // Hands every row to `visit` as its columns' UTF-8 text (NULL as a view
     // with no data, empty text as an empty one), viewed in place and valid

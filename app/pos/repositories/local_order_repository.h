@@ -118,10 +118,10 @@ public:
     // `line_index`, `menu_id`, `order_menu_id` maps) give the lines their
     // server line ids. The order's "srv_<id>" twin from an earlier merge goes.
     QCoro::Task<> markOrderSynced(QString clientUuid, qint64 serverOrderId, Json lineItems = Json::array());
-    // A batch answer in one transaction: the accepted orders confirmed as
-    // markOrderSynced does, the queued refunds of them given their server ids
-    // (OutboxRepository::updatePendingRefundServerOrderId), then every row's
-    // outbox status set. Lines in `readBefore` (readStoredLines) that are
+    // A batch answer in one transaction: the queued refunds of the accepted
+    // orders given their server ids (OutboxRepository::updatePendingRefundServerOrderId),
+    // every row's outbox status set, and the accepted orders confirmed as
+    // markOrderSynced does. Lines in `readBefore` (readStoredLines) that are
     // still the stored ones are not read again.
     QCoro::Task<> applyBatchOutcomes(QList<OrderBatchOutcome> outcomes, StoredLinesByKey readBefore = {});
     // The lines of those of the orders that have any, read and decoded ahead

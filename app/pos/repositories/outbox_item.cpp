@@ -78,29 +78,29 @@ struct ScannedRow {
 
 // The columns of `OutboxItem::columns`, by position.
 enum Column {
-    idAt,
-    clientUuidAt,
-    actionTypeAt,
-    payloadAt,
-    statusAt,
-    retryCountAt,
-    errorMessageAt,
-    createdAt,
-    lastAttemptAt
+    atId,
+    atClientUuid,
+    atActionType,
+    atPayload,
+    atStatus,
+    atRetryCount,
+    atErrorMessage,
+    atCreatedAt,
+    atLastAttemptAt
 };
 
 ScannedRow scannedRow(const std::vector<std::string_view>& columns)
 {
     ScannedRow row;
-    row.item.id = integerOf(columns[idAt]);
-    row.item.clientUuid = nullableText(columns[clientUuidAt]).value_or(QString());
-    row.item.actionType = nullableText(columns[actionTypeAt]).value_or(QString());
-    row.item.status = nullableText(columns[statusAt]).value_or(QString());
-    row.item.retryCount = int(integerOf(columns[retryCountAt]));
-    row.item.errorMessage = nullableText(columns[errorMessageAt]);
-    row.createdAt = nullableText(columns[createdAt]);
-    row.lastAttemptAt = nullableText(columns[lastAttemptAt]);
-    row.payload = columns[payloadAt];
+    row.item.id = integerOf(columns[atId]);
+    row.item.clientUuid = nullableText(columns[atClientUuid]).value_or(QString());
+    row.item.actionType = nullableText(columns[atActionType]).value_or(QString());
+    row.item.status = nullableText(columns[atStatus]).value_or(QString());
+    row.item.retryCount = int(integerOf(columns[atRetryCount]));
+    row.item.errorMessage = nullableText(columns[atErrorMessage]);
+    row.createdAt = nullableText(columns[atCreatedAt]);
+    row.lastAttemptAt = nullableText(columns[atLastAttemptAt]);
+    row.payload = columns[atPayload];
     return row;
 }
 
@@ -109,15 +109,14 @@ ScannedRow scannedRow(const std::vector<std::string_view>& columns)
 OutboxItem OutboxItem::fromRow(const SqlRow& row)
 {
     OutboxItem item;
-    item.id = row.value(QStringLiteral("id")).toLongLong();
-    item.clientUuid = row.value(QStringLiteral("client_uuid")).toString();
-    item.actionType = row.value(QStringLiteral("action_type")).toString();
-    item.status = row.value(QStringLiteral("status")).toString();
-    item.retryCount = row.value(QStringLiteral("retry_count")).toInt();
-    item.errorMessage = nullableText(row.value(QStringLiteral("error_message")));
-    setTimes(item, nullableText(row.value(QStringLiteral("created_at"))),
-             nullableText(row.value(QStringLiteral("last_attempt_at"))));
-    item.payload = decodePayload(row.value(QStringLiteral("payload_json")).toString(), rowNameOf(item.clientUuid));
+    item.id = row.value(idColumn).toLongLong();
+    item.clientUuid = row.value(clientUuidColumn).toString();
+    item.actionType = row.value(actionTypeColumn).toString();
+    item.status = row.value(statusColumn).toString();
+    item.retryCount = row.value(retryCountColumn).toInt();
+    item.errorMessage = nullableText(row.value(errorMessageColumn));
+    setTimes(item, nullableText(row.value(createdAtColumn)), nullableText(row.value(lastAttemptAtColumn)));
+    item.payload = decodePayload(row.value(payloadColumn).toString(), rowNameOf(item.clientUuid));
     return item;
 }
 

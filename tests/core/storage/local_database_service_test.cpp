@@ -649,11 +649,10 @@ TEST_F(LocalDatabaseServiceTest, DirectStatementsBindAndReadValuesAsTheDriverDoe
         EXPECT_EQ(read, expected);
     }
 
-    // Many rows read at once read alike; a scan sees each row's text as UTF-8
-    // and, stopped by its reader, keeps no read open either.
+    // A scan sees each row's text as UTF-8 and, stopped by its reader, keeps
+    // no read open either.
     const QString everything = QStringLiteral("SELECT position, value FROM probe WHERE via = ? ORDER BY position");
     test::await(_service.run([&](Db& database) {
-        EXPECT_EQ(database.queryDirect(everything, {true}), database.query(everything, {false}));
         QStringList texts;
         database.scanTextDirect(everything, {true}, [&texts](const std::vector<std::string_view>& columns) {
             texts.append(QString::fromUtf8(columns.at(1).data(), static_cast<qsizetype>(columns.at(1).size())));
