@@ -183,6 +183,14 @@ Json withOrderFigures(Json body, qint64 orderId, const OrderPrice& price)
     return body;
 }
 
+// The result carries what the ticket was: its kitchen docket prints it.
+CheckoutResult ofTicket(CheckoutResult result, const CreateOrderPayload& request)
+{
+    result.orderType = request.orderType;
+    result.tableNumber = request.tableNumber;
+    return result;
+}
+
 // A sale's money: cash into the drawer, a credit sale onto the customer's
 // balance. A settlement charges credit by customer id alone.
 TillEffects checkoutTill(const CheckoutDraft& draft, const CustomerIdentity& customer, bool isSettlement)
@@ -435,8 +443,10 @@ QCoro::Task<CheckoutResult> OrderRepository::_sendCheckout(const CheckoutDraft& 
         });
     };
     co_await _database.run(std::move(confirm));
-    co_return CheckoutResult::fromJson(withOrderFigures(body, orderId, draft.price), draft.request.paymentMethod,
-                                       draft.request.amountTendered, draft.request.changeDue);
+    co_return ofTicket(CheckoutResult::fromJson(withOrderFigures(body, orderId, draft.price),
+                                                draft.request.paymentMethod, draft.request.amountTendered,
+                                                draft.request.changeDue),
+                       draft.request);
 }
 
 QCoro::Task<> OrderRepository::_undoCheckout(SavedOrder saved, TillEffects till)
@@ -453,9 +463,11 @@ QCoro::Task<> OrderRepository::_undoCheckout(SavedOrder saved, TillEffects till)
 CheckoutResult OrderRepository::_offlineResult(const CheckoutDraft& draft) const
 {
     const CreateOrderPayload& request = draft.request;
-    return CheckoutResult::offline(draft.row.clientUuid, draft.row.dailySeq, request.paymentMethod, _terminalNumber(),
-                                   request.amountTendered, request.changeDue, draft.price.subtotal,
-                                   draft.price.discount, draft.price.tax, draft.price.total, request.cart);
+    return ofTicket(CheckoutResult::offline(draft.row.clientUuid, draft.row.dailySeq, request.paymentMethod,
+                                            _terminalNumber(), request.amountTendered, request.changeDue,
+                                            draft.price.subtotal, draft.price.discount, draft.price.tax,
+                                            draft.price.total, request.cart),
+                    request);
 }
 
 // The refusal reaches the caller even when taking the writes back fails.

@@ -182,6 +182,7 @@ QCoro::Task<std::optional<QString>> CartPanelController::fire()
     const KitchenPrint print = _sources.printKitchen;
     std::exception_ptr failure;
     std::optional<QString> tableNumber = cart.state().tableNumber;
+    QString orderType = cart.state().orderType;
     std::optional<qint64> ticketOrderId = cart.state().activeOrderId;
     std::optional<FireBatchResult> result;
     try {
@@ -197,9 +198,9 @@ QCoro::Task<std::optional<QString>> CartPanelController::fire()
         co_return CartPanelText::fireFailedPrefix + failureText(failure);
     }
     _startOrderRefresh(*result, ticketOrderId);
-    _keepRound(*result, tableNumber);
+    _keepRound(*result, tableNumber, orderType);
     if (_sources.settings.state().autoPrintKitchenDocket) {
-        KitchenFirePrintJob job{*result, tableNumber, state().roundNumber};
+        KitchenFirePrintJob job{*result, tableNumber, state().roundNumber, orderType};
         runDetached(printUnwatched(print, std::move(job)), QStringLiteral("CartPanelController"));
     }
     co_return std::nullopt;
@@ -231,7 +232,7 @@ QCoro::Task<PrintDispatchResult> CartPanelController::reprint(QPointer<QObject> 
     }
     const std::optional<QString> table =
         panel.roundTableNumber ? panel.roundTableNumber : _sources.cart.state().tableNumber;
-    KitchenFirePrintJob job{*panel.lastRound, table, panel.roundNumber};
+    KitchenFirePrintJob job{*panel.lastRound, table, panel.roundNumber, panel.roundOrderType};
     const KitchenPrint print = _sources.printKitchen;
     co_return co_await print(std::move(job), context);
 }
@@ -252,13 +253,15 @@ void CartPanelController::_setPanel(CartPanelState next)
     _refresh();
 }
 
-void CartPanelController::_keepRound(const FireBatchResult& result, std::optional<QString> tableNumber)
+void CartPanelController::_keepRound(const FireBatchResult& result, std::optional<QString> tableNumber,
+                                     QString orderType)
 {
     CartPanelState next = state();
     next.lastRound = result;
     next.roundNumber = roundOnTicket(_sources.cart.state(), result);
     next.roundItemCount = result.itemsCount();
     next.roundTableNumber = std::move(tableNumber);
+    next.roundOrderType = std::move(orderType);
     next.stage = CartPanelStage::kitchenSuccess;
     _setPanel(next);
 }

@@ -200,6 +200,8 @@ QCoro::Task<PrintDispatchResult> PrinterOrderDispatcher::_print(const CheckoutPr
         KitchenDispatch request;
         request.cartItems = job.kitchenLines;
         request.checkoutResult = job.result;
+        request.orderType = job.result.orderType;
+        request.tableNumber = job.result.tableNumber;
         request.roundNumber = job.kitchenRound;
         co_return co_await _kitchenOf(context, std::move(request), QStringLiteral("Kitchen Docket"));
     }
@@ -255,7 +257,7 @@ QCoro::Task<PrintDispatchResult> PrinterOrderDispatcher::_print(const KitchenFir
         request.cartItems = fired.items;
     }
     request.orderNumber = fired.effectiveOrderNumber();
-    request.orderType = QStringLiteral("dinein");
+    request.orderType = job.orderType;
     request.tableNumber = job.tableNumber;
     request.roundNumber = job.roundNumber ? *job.roundNumber : fired.batchNumber.value_or(fired.batchId);
     const QString title = QStringLiteral("Kitchen Fire (%1)").arg(fired.effectiveOrderNumber());

@@ -39,7 +39,7 @@ struct KitchenDispatch {
     bool isReprint = false;
     std::optional<OrderDetail> orderDetail = std::nullopt;
     std::optional<QString> orderNumber = std::nullopt;
-    std::optional<QString> orderType = std::nullopt;
+    std::optional<QString> orderType = std::nullopt; // absent or empty: "dinein"
     std::optional<qint64> roundNumber = std::nullopt;
     std::optional<QString> tableNumber = std::nullopt;
 };

@@ -129,7 +129,9 @@ KitchenDocketPayload PrinterOrderDispatcher::_resolveKitchenPayload(const Kitche
     docket.stationName = std::move(stationName);
     docket.orderNumber =
         request.orderNumber.value_or(request.checkoutResult ? request.checkoutResult->orderNumber : QString());
-    docket.orderType = request.orderType.value_or(QStringLiteral("dinein"));
+    // "dinein" only where the caller knows no type at all.
+    const bool hasOrderType = request.orderType && !request.orderType->isEmpty();
+    docket.orderType = hasOrderType ? *request.orderType : QStringLiteral("dinein");
     docket.tableNumber = request.tableNumber;
     if (!docket.tableNumber && request.orderDetail) {
         docket.tableNumber = request.orderDetail->tableNumber();
