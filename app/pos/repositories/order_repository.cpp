@@ -15,6 +15,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/json_read.h"
 #include "core/utils/money.h"
+#include "core/utils/while_alive.h"
 #include "pos/repositories/local_customer_repository.h"
 #include "pos/repositories/local_order_repository.h"
 #include "pos/repositories/local_settings_repository.h"
@@ -423,7 +424,7 @@ QCoro::Task<StoredCheckout> OrderRepository::_storeCheckout(CreateOrderPayload r
             return stored;
         });
     };
-    const std::shared_ptr<StoredCheckout> stored = co_await _database.run(std::move(job));
+    const std::shared_ptr<StoredCheckout> stored = co_await _database.run(*this, std::move(job));
     co_return std::move(*stored);
 }
 
@@ -431,7 +432,7 @@ QCoro::Task<StoredCheckout> OrderRepository::_storeCheckout(CreateOrderPayload r
 // settlement keeps the order's number unless the reply names another.
 QCoro::Task<CheckoutResult> OrderRepository::_sendCheckout(const CheckoutDraft& draft)
 {
-    const Json reply = co_await _api.post(draft.path, draft.body, _headers(draft.outboxClientUuid));
+    const Json reply = co_await whileAlive(this, _api.post(draft.path, draft.body, _headers(draft.outboxClientUuid)));
     const Json& body = unwrapData(reply);
     const qint64 orderId = draft.knownOrderId > 0 ? ReplyId::optional(body, "order_id").value_or(draft.knownOrderId)
                                                   : ReplyId::required(body, "order_id");
@@ -442,7 +443,7 @@ QCoro::Task<CheckoutResult> OrderRepository::_sendCheckout(const CheckoutDraft& 
             OutboxRows::markStatus(database, outboxClientUuid, OutboxStatuses::synced);
         });
     };
-    co_await _database.run(std::move(confirm));
+    co_await _database.run(*this, std::move(confirm));
     co_return ofTicket(CheckoutResult::fromJson(withOrderFigures(body, orderId, draft.price),
                                                 draft.request.paymentMethod, draft.request.amountTendered,
                                                 draft.request.changeDue),
@@ -457,7 +458,7 @@ QCoro::Task<> OrderRepository::_undoCheckout(SavedOrder saved, TillEffects till)
             till.reversed().apply(database, now);
         });
     };
-    co_await _database.run(std::move(undo));
+    co_await _database.run(*this, std::move(undo));
 }
 
 CheckoutResult OrderRepository::_offlineResult(const CheckoutDraft& draft) const
@@ -485,7 +486,7 @@ QCoro::Task<> OrderRepository::_queue(OutboxEntry entry)
 {
     entry.payload = _pinSealer.sealPins(std::move(entry.payload));
     auto job = [entry](Db& database) { OutboxRows::enqueue(database, entry); };
-    co_await _database.run(std::move(job));
+    co_await _database.run(*this, std::move(job));
 }
 
 QString OrderRepository::_lookupKey(qint64 orderId, const std::optional<QString>& clientUuid)

@@ -2,6 +2,7 @@
 
 #include "core/api/api_exception.h"
 #include "core/utils/detached_task.h"
+#include "core/utils/while_alive.h"
 #include "pos/providers/cart_notifier.h"
 #include "pos/providers/pos_settings_notifier.h"
 #include "pos/providers/shift_notifier.h"
@@ -177,7 +178,6 @@ QString CartPanelController::detach()
 
 QCoro::Task<std::optional<QString>> CartPanelController::fire()
 {
-    QPointer<CartPanelController> self(this);
     CartNotifier& cart = _sources.cart;
     const KitchenPrint print = _sources.printKitchen;
     std::exception_ptr failure;
@@ -187,12 +187,11 @@ QCoro::Task<std::optional<QString>> CartPanelController::fire()
     std::optional<FireBatchResult> result;
     try {
         const std::optional<qint64> staffId = _sources.staffId ? _sources.staffId() : std::nullopt;
-        result = co_await cart.fireDraftsToKitchen(staffId, _sources.orders, _shiftIdForFire());
+        result = co_await whileAlive(this, cart.fireDraftsToKitchen(staffId, _sources.orders, _shiftIdForFire()));
+    } catch (const OwnerGone&) {
+        throw;
     } catch (...) {
         failure = std::current_exception();
-    }
-    if (!self) {
-        co_return std::nullopt;
     }
     if (failure) {
         co_return CartPanelText::fireFailedPrefix + failureText(failure);
