@@ -144,7 +144,8 @@ protected:
         tap(screen.waitFor(QStringLiteral("push button"), QStringLiteral("Pair Register")));
         screen.waitFor(QStringLiteral("label"), QStringLiteral("Hello, Bilal"));
         _display.type(QStringLiteral("1234"));
-        const std::optional<test::AccessibleElement> open = screen.waitFor(buttonStartingWith(QStringLiteral("Open Register")));
+        const std::optional<test::AccessibleElement> open =
+            screen.waitFor(buttonStartingWith(QStringLiteral("Open Register")));
         ASSERT_TRUE(open.has_value());
         tap(*open);
     }
@@ -175,10 +176,12 @@ TEST_F(OverlaysOnAnXServer, SheetsAndDialogsStandOnOpaquePanelsOverADimmedRegist
     ASSERT_NO_FATAL_FAILURE(pairAndSignIn());
     test::AccessibleTree& screen = tree();
 
-    const test::AccessibleElement karahi = screen.waitFor(QStringLiteral("list item"), QStringLiteral("Chicken Karahi"));
+    const test::AccessibleElement karahi =
+        screen.waitFor(QStringLiteral("list item"), QStringLiteral("Chicken Karahi"));
     const QImage catalogue = look(QStringLiteral("register"));
     tap(karahi);
-    const std::optional<test::AccessibleElement> add = screen.waitFor(buttonStartingWith(QStringLiteral("Add to Order")));
+    const std::optional<test::AccessibleElement> add =
+        screen.waitFor(buttonStartingWith(QStringLiteral("Add to Order")));
     ASSERT_TRUE(add.has_value());
     const QRect sheet = panelOf(*add);
     const OverlayReading options = read(catalogue, look(QStringLiteral("item_options_sheet")), sheet);
@@ -194,7 +197,8 @@ TEST_F(OverlaysOnAnXServer, SheetsAndDialogsStandOnOpaquePanelsOverADimmedRegist
         screen.waitFor(QStringLiteral("push button"), QStringLiteral("View Mid-Shift X-Report"));
     const QImage centre = look(QStringLiteral("till_control_centre"));
     tap(xReport);
-    const test::AccessibleElement title = screen.waitFor(QStringLiteral("label"), QStringLiteral("Manager Authorization"));
+    const test::AccessibleElement title =
+        screen.waitFor(QStringLiteral("label"), QStringLiteral("Manager Authorization"));
     const QRect dialog = panelOf(title);
     const OverlayReading pin = read(centre, look(QStringLiteral("manager_pin_dialog")), dialog);
     EXPECT_GT(pin.dimmedBeside, 0.97) << "the till control centre beside the PIN dialog is not dimmed";

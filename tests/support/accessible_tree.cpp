@@ -58,7 +58,8 @@ QString nameOf(const QDBusConnection& bus, const Node& node)
 {
     const QDBusMessage reply = ask(bus, node, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
                                    {accessibleInterface, QStringLiteral("Name")});
-    return reply.arguments().isEmpty() ? QString() : reply.arguments().first().value<QDBusVariant>().variant().toString();
+    return reply.arguments().isEmpty() ? QString()
+                                       : reply.arguments().first().value<QDBusVariant>().variant().toString();
 }
 
 QString roleOf(const QDBusConnection& bus, const Node& node)
@@ -81,8 +82,8 @@ bool isShowing(const QDBusConnection& bus, const Node& node)
 QRect extentsOf(const QDBusConnection& bus, const Node& node)
 {
     // Coordinates on the screen (0), not in the window.
-    const QDBusMessage reply =
-        ask(bus, node, QStringLiteral("org.a11y.atspi.Component"), QStringLiteral("GetExtents"), {QVariant::fromValue(0u)});
+    const QDBusMessage reply = ask(bus, node, QStringLiteral("org.a11y.atspi.Component"), QStringLiteral("GetExtents"),
+                                   {QVariant::fromValue(0u)});
     if (reply.arguments().isEmpty()) {
         return {};
     }
@@ -121,9 +122,9 @@ AccessibleTree::AccessibleTree(const QString& sessionBusAddress, QString applica
     QString address;
     {
         const QDBusConnection session = QDBusConnection::connectToBus(sessionBusAddress, sessionName);
-        const QDBusMessage reply = session.call(QDBusMessage::createMethodCall(
-            QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"),
-            QStringLiteral("GetAddress")));
+        const QDBusMessage reply =
+            session.call(QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                                        QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")));
         address = reply.arguments().isEmpty() ? QString() : reply.arguments().first().toString();
     }
     QDBusConnection::disconnectFromBus(sessionName);

@@ -54,8 +54,9 @@ PrivateSessionBus::PrivateSessionBus()
     environment.insert(QStringLiteral("XDG_DATA_HOME"), _folder.filePath(QStringLiteral("keyring")));
     _keyring.setProcessEnvironment(environment);
     _keyring.setProcessChannelMode(QProcess::MergedChannels);
-    _keyring.start(QStringLiteral("gnome-keyring-daemon"),
-                   {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
+    _keyring.start(
+        QStringLiteral("gnome-keyring-daemon"),
+        {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
     // Nothing here runs an event loop: the password is handed over by waiting.
     if (!_keyring.waitForStarted(startTimeoutMs)) {
         throw std::runtime_error("the private session's keyring did not start");

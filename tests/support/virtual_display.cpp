@@ -135,8 +135,8 @@ void VirtualDisplay::_xdotool(const QStringList& arguments) const
     tool.setProcessEnvironment(environment);
     tool.start(QStringLiteral("xdotool"), arguments);
     if (!tool.waitForFinished(startTimeoutMs) || tool.exitCode() != 0) {
-        throw std::runtime_error("xdotool " + arguments.join(u' ').toStdString() + " failed: "
-                                 + QString::fromLocal8Bit(tool.readAllStandardError()).toStdString());
+        throw std::runtime_error("xdotool " + arguments.join(u' ').toStdString()
+                                 + " failed: " + QString::fromLocal8Bit(tool.readAllStandardError()).toStdString());
     }
 }
 

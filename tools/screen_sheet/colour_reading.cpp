@@ -43,7 +43,8 @@ std::optional<ColourReading> readColours(const QImage& picture, const QRect& are
     for (int y = inside.top(); y <= inside.bottom(); ++y) {
         for (int x = inside.left(); x <= inside.right(); ++x) {
             const QPoint point(x, y);
-            if (std::none_of(covered.begin(), covered.end(), [point](const QRect& rect) { return rect.contains(point); })) {
+            if (std::none_of(covered.begin(), covered.end(),
+                             [point](const QRect& rect) { return rect.contains(point); })) {
                 ++counts[picture.pixel(point) | 0xFF000000];
             }
         }

@@ -33,8 +33,8 @@ const QStringList kitClasses = QString::fromLatin1(KESTRO_KIT_CLASSES).split(u',
 // Qt's own inputs and buttons, which take none of the theme's look unless a
 // kit control holds them.
 const QStringList stockControls{
-    QStringLiteral("QPushButton"), QStringLiteral("QToolButton"),    QStringLiteral("QCheckBox"),
-    QStringLiteral("QRadioButton"), QStringLiteral("QLineEdit"),     QStringLiteral("QTextEdit"),
+    QStringLiteral("QPushButton"),    QStringLiteral("QToolButton"), QStringLiteral("QCheckBox"),
+    QStringLiteral("QRadioButton"),   QStringLiteral("QLineEdit"),   QStringLiteral("QTextEdit"),
     QStringLiteral("QPlainTextEdit"), QStringLiteral("QComboBox"),   QStringLiteral("QSpinBox"),
     QStringLiteral("QDoubleSpinBox"), QStringLiteral("QTabBar"),     QStringLiteral("QSlider")};
 
@@ -45,7 +45,9 @@ constexpr double largeContrast = 3.0;
 
 QColor over(const QColor& colour, double opacity, const QColor& under)
 {
-    const auto mix = [opacity](int top, int bottom) { return int(std::lround(top * opacity + bottom * (1 - opacity))); };
+    const auto mix = [opacity](int top, int bottom) {
+        return int(std::lround(top * opacity + bottom * (1 - opacity)));
+    };
     return {mix(colour.red(), under.red()), mix(colour.green(), under.green()), mix(colour.blue(), under.blue())};
 }
 
@@ -242,11 +244,12 @@ private:
                 return;
             }
         }
-        _add(widget, QStringLiteral("contrast %1:1 (needs %2:1): %3 %4 on %5")
-                         .arg(reading->contrast(), 0, 'f', 2)
-                         .arg(needed, 0, 'f', 1)
-                         .arg(isIcon ? QStringLiteral("icon") : QStringLiteral("text \"%1\"").arg(text.left(40)),
-                              colourName(reading->foreground), colourName(reading->background)));
+        _add(widget,
+             QStringLiteral("contrast %1:1 (needs %2:1): %3 %4 on %5")
+                 .arg(reading->contrast(), 0, 'f', 2)
+                 .arg(needed, 0, 'f', 1)
+                 .arg(isIcon ? QStringLiteral("icon") : QStringLiteral("text \"%1\"").arg(text.left(40)),
+                      colourName(reading->foreground), colourName(reading->background)));
     }
 
     void _checkTarget(const WalkedWidget& widget, const QList<WalkedWidget>& walked)
@@ -256,10 +259,11 @@ private:
         }
         const QRect target = tapTarget(widget, walked);
         if (target.width() < smallestTarget || target.height() < smallestTarget) {
-            _add(widget, QStringLiteral("tap target %1 x %2 px (needs %3 x %3)")
-                             .arg(target.width())
-                             .arg(target.height())
-                             .arg(smallestTarget));
+            _add(widget,
+                 QStringLiteral("tap target %1 x %2 px (needs %3 x %3)")
+                     .arg(target.width())
+                     .arg(target.height())
+                     .arg(smallestTarget));
         }
     }
 
