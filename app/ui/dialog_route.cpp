@@ -1,8 +1,11 @@
 #include "ui/dialog_route.h"
 
+#include "core/theme/kestro_colors_build_context.h"
+
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 
@@ -51,7 +54,13 @@ void DialogRoute::mousePressEvent(QMouseEvent* event)
 void DialogRoute::paintEvent(QPaintEvent* event)
 {
     Q_UNUSED(event);
-    QPainter(this).fillRect(rect(), _options.barrierColor.value_or(overlayColors().barrier));
+    const QRectF card = QRectF(_content->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath face;
+    face.addRoundedRect(card, _options.cornerRadius, _options.cornerRadius);
+    QPainter painter(this);
+    paintBarrierAndPanel(painter, _options.barrierColor.value_or(overlayColors().barrier), face);
+    painter.setPen(QPen(KestroColorsBuildContext::colors(this).border, 1));
+    painter.drawPath(face);
 }
 
 void DialogRoute::resizeEvent(QResizeEvent* event)

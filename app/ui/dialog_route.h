@@ -11,11 +11,15 @@ struct DialogOptions {
     bool barrierDismissible = true;
     // Absent: the navigator's barrier colour.
     std::optional<QColor> barrierColor;
+    // The corners of the card the route paints under the content.
+    double cornerRadius = 16;
 };
 
-// A modal card centred over a dimmed barrier. The content sizes itself through
-// its size hint (and height for width), bounded by its minimum and maximum
-// sizes and by the navigator; it may read parentWidget()->size() for rules
+// A modal card centred over a dimmed barrier. The route paints the card's face
+// (the theme's surface, a border, rounded corners) under the content, so
+// content without a background of its own still stands on an opaque card. The
+// content sizes itself through its size hint (and height for width), bounded by
+// its minimum and maximum sizes and by the navigator; it may read parentWidget()->size() for rules
 // relative to the screen. A tap on the barrier closes the dialog with none
 // unless the options forbid it.
 class DialogRoute : public Route {

@@ -1,6 +1,10 @@
 #include "ui/route.h"
 
+#include "core/theme/kestro_colors_build_context.h"
 #include "ui/navigator.h"
+
+#include <QPainter>
+#include <QPainterPath>
 
 static QCoro::Task<> awaitClosed(std::shared_ptr<RouteCompletion> completion)
 {
@@ -61,6 +65,13 @@ OverlayColors Route::overlayColors() const
 {
     const auto* navigator = qobject_cast<Navigator*>(parentWidget());
     return navigator != nullptr ? navigator->overlayColors() : OverlayColors{};
+}
+
+void Route::paintBarrierAndPanel(QPainter& painter, const QColor& barrier, const QPainterPath& panel) const
+{
+    painter.fillRect(rect(), barrier);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(panel, KestroColorsBuildContext::colors(this).surface);
 }
 
 QCoro::Task<> Route::closed() const

@@ -5,6 +5,9 @@
 
 #include <QWidget>
 
+class QPainter;
+class QPainterPath;
+
 #include <qcoro/qcorotask.h>
 
 #include <any>
@@ -46,6 +49,10 @@ protected:
 
     // The colours of the navigator holding this route, else the defaults.
     OverlayColors overlayColors() const;
+    // Fills the barrier over the whole route, then `panel` in the surface of the
+    // theme in force: the panel under a dialog's or a sheet's content is opaque
+    // whether or not the content paints a background of its own.
+    void paintBarrierAndPanel(QPainter& painter, const QColor& barrier, const QPainterPath& panel) const;
 
 private:
     friend class Navigator;

@@ -104,14 +104,11 @@ void SheetRoute::mouseReleaseEvent(QMouseEvent* event)
 void SheetRoute::paintEvent(QPaintEvent* event)
 {
     Q_UNUSED(event);
-    const OverlayColors colors = overlayColors();
-    QPainter painter(this);
-    painter.fillRect(rect(), _options.barrierColor.value_or(colors.barrier));
     // Only the top corners are rounded: the bottom ones lie below the edge.
     QPainterPath face;
     face.addRoundedRect(QRectF(_panel->geometry()).adjusted(0, 0, 0, cornerRadius), cornerRadius, cornerRadius);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(face, colors.sheetSurface);
+    QPainter painter(this);
+    paintBarrierAndPanel(painter, _options.barrierColor.value_or(overlayColors().barrier), face);
 }
 
 void SheetRoute::resizeEvent(QResizeEvent* event)

@@ -173,8 +173,13 @@ QCoro::Task<> ProgramFolder::pairWithSeedTerminal(QString apiBaseUrl) const
 }
 
 ProgramRun::ProgramRun(const QString& programPath, const ProgramFolder& folder)
+    : ProgramRun(programPath, folder.environment())
 {
-    _process.setProcessEnvironment(folder.environment());
+}
+
+ProgramRun::ProgramRun(const QString& programPath, const QProcessEnvironment& environment)
+{
+    _process.setProcessEnvironment(environment);
     _process.setProcessChannelMode(QProcess::MergedChannels);
     _sinceStart.start();
     _process.start(programPath, {});

@@ -80,6 +80,8 @@ private:
 class ProgramRun {
 public:
     ProgramRun(const QString& programPath, const ProgramFolder& folder);
+    // In `environment` (the folder's, with more set) instead.
+    ProgramRun(const QString& programPath, const QProcessEnvironment& environment);
     ~ProgramRun();
     ProgramRun(const ProgramRun&) = delete;
     ProgramRun& operator=(const ProgramRun&) = delete;

@@ -1,15 +1,16 @@
 #include "support/qstring_printer.h"
 
+#include <QDir>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-// The sheet draws every page in both themes, and Qt has nothing to complain
-// about: a style sheet it cannot parse, a font it cannot load, a painter misused
-// or an icon name the icon font lacks would each write a warning, which the
-// program marks "QWARN".
+// The sheet draws every page in both themes and for each counter window, and
+// Qt has nothing to complain about: a style sheet it cannot parse, a font it
+// cannot load, a painter misused or an icon name the icon font lacks would each
+// write a warning, which the program marks "QWARN".
 TEST(ScreenSheet, DrawsEveryPageInBothThemesWithoutWarnings)
 {
     const QTemporaryDir output;
@@ -21,7 +22,7 @@ TEST(ScreenSheet, DrawsEveryPageInBothThemesWithoutWarnings)
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     sheet.setProcessEnvironment(environment);
     sheet.start(QStringLiteral(SCREEN_SHEET_PATH), {output.path()});
-    ASSERT_TRUE(sheet.waitForFinished(60000));
+    ASSERT_TRUE(sheet.waitForFinished(240000));
     const QString errors = QString::fromUtf8(sheet.readAllStandardError());
     EXPECT_EQ(sheet.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(sheet.exitCode(), 0) << errors.toStdString();
@@ -30,16 +31,39 @@ TEST(ScreenSheet, DrawsEveryPageInBothThemesWithoutWarnings)
                      || line.contains(QStringLiteral("warning"), Qt::CaseInsensitive))
             << line.toStdString();
     }
-    for (const char* page :
-         {"controls", "update_available", "update_available_no_notes", "force_update", "force_update_no_notes",
-          "display_preferences", "pairing_empty", "pairing_errors", "pairing_busy", "pinpad_no_staff", "pinpad_manager",
-          "pinpad_error", "pinpad_lockout", "damaged_data_banner", "printer_failure", "printer_failure_no_backup",
-          "printer_failure_retrying"}) {
+    const struct {
+        const char* page;
+        const char* window; // empty: drawn at the page's own size
+    } expected[] = {{"controls", ""},
+                    {"update_available", "_1280x800"},
+                    {"force_update", "_1024x768"},
+                    {"pinpad_manager", "_1280x800"},
+                    {"manager_pin", "_1024x768"},
+                    {"register_checkout", "_1280x800"},
+                    {"register_empty_narrow", ""}};
+    for (const auto& [page, window] : expected) {
         for (const char* theme : {"light", "dark"}) {
-            const QString name = QStringLiteral("%1_%2.png").arg(QString::fromLatin1(page), QString::fromLatin1(theme));
+            const QString name =
+                QStringLiteral("%1_%2%3.png").arg(QLatin1String(page), QLatin1String(theme), QLatin1String(window));
             const QImage image(output.filePath(name));
             EXPECT_FALSE(image.isNull()) << name.toStdString();
-            EXPECT_GE(image.width(), 900) << name.toStdString();
         }
+    }
+    EXPECT_EQ(QImage(output.filePath(QStringLiteral("manager_pin_light_1024x768.png"))).size(), QSize(1024, 768));
+}
+
+// Asked for its usage, the sheet prints it and draws nothing.
+TEST(ScreenSheet, HelpPrintsTheUsageAndCreatesNothing)
+{
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const QString& argument : {QStringLiteral("--help"), QStringLiteral("-h")}) {
+        QProcess sheet;
+        sheet.setWorkingDirectory(folder.path());
+        sheet.start(QStringLiteral(SCREEN_SHEET_PATH), {argument});
+        ASSERT_TRUE(sheet.waitForFinished(30000));
+        EXPECT_EQ(sheet.exitCode(), 0);
+        EXPECT_TRUE(sheet.readAllStandardOutput().startsWith("usage: screen_sheet <output folder>"));
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
     }
 }

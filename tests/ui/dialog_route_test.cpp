@@ -1,5 +1,6 @@
 #include "ui/dialog_route.h"
 
+#include "core/theme/kestro_colors_build_context.h"
 #include "support/await.h"
 #include "support/next_turn.h"
 #include "ui/page_route.h"
@@ -115,6 +116,26 @@ TEST_F(DialogRouteTest, BarrierTakesTheOptionsColourElseTheNavigators)
     for (const auto& testCase : cases) {
         navigator.push(new DialogRoute(card({100, 100}), DialogOptions{true, testCase.option}));
         EXPECT_EQ(navigator.grab().toImage().pixelColor(5, 5), testCase.expected);
+        navigator.pop();
+    }
+}
+
+// Content that paints nothing of its own (a plain form) still stands on an
+// opaque card: nothing of the page under the barrier shows through it.
+TEST_F(DialogRouteTest, RoutePaintsAnOpaqueCardInTheSurfaceOfTheThemeInForce)
+{
+    for (const KestroColorsExtension& colors : {KestroColorsExtension::light(), KestroColorsExtension::dark()}) {
+        KestroColorsBuildContext::install(navigator, colors);
+        auto* content = new WishedSize({300, 200});
+        content->setText(QString());
+        navigator.push(new DialogRoute(content));
+        const QImage picture = navigator.grab().toImage();
+
+        EXPECT_EQ(picture.pixelColor(400, 300), colors.surface);
+        EXPECT_EQ(picture.pixelColor(260, 300), colors.surface);
+        EXPECT_EQ(picture.pixelColor(400, 200), colors.border);
+        // Beside the card's rounded corner lies the barrier.
+        EXPECT_NE(picture.pixelColor(250, 200), colors.surface);
         navigator.pop();
     }
 }

@@ -1,5 +1,6 @@
 #include "ui/sheet_route.h"
 
+#include "core/theme/kestro_colors_build_context.h"
 #include "support/await.h"
 #include "ui/page_route.h"
 #include "ui/pointer_events.h"
@@ -63,6 +64,19 @@ TEST_F(SheetRouteTest, PanelTakesTheContentsHeightUpToItsOwnLimit)
     for (const auto& testCase : cases) {
         navigator.push(new SheetRoute(body(testCase.contentHeight), testCase.options));
         EXPECT_EQ(panel()->geometry(), testCase.expected);
+        navigator.pop();
+    }
+}
+
+TEST_F(SheetRouteTest, PanelIsOpaqueInTheSurfaceOfTheThemeInForce)
+{
+    for (const KestroColorsExtension& colors : {KestroColorsExtension::light(), KestroColorsExtension::dark()}) {
+        KestroColorsBuildContext::install(navigator, colors);
+        auto* content = new QWidget;
+        content->setFixedHeight(200);
+        navigator.push(new SheetRoute(content));
+
+        EXPECT_EQ(navigator.grab().toImage().pixelColor(400, 500), colors.surface);
         navigator.pop();
     }
 }

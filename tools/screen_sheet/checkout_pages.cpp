@@ -1,5 +1,6 @@
 #include "sheet_pages.h"
 
+#include "sheet_backdrop.h"
 #include "sheet_terminal.h"
 
 #include "core/api/api_client.h"
@@ -7,6 +8,7 @@
 #include "core/constants/tenders.h"
 #include "core/models/menu_item.h"
 #include "core/state/provider_container.h"
+#include "core/theme/kestro_colors_build_context.h"
 #include "pos/presentation/components/manager_pin_dialog.h"
 #include "pos/presentation/screens/checkout/checkout_drawer_stage.h"
 #include "pos/presentation/screens/checkout/checkout_stages.h"
@@ -14,6 +16,7 @@
 #include "pos/presentation/screens/checkout/discounts_accordion.h"
 #include "pos/presentation/screens/checkout/kitchen_success_stage.h"
 #include "pos/presentation/screens/checkout/manual_discount_panel.h"
+#include "pos/presentation/screens/register/register_top_bar_model.h"
 #include "pos/providers/auth_notifier.h"
 #include "pos/providers/cart_notifier.h"
 #include "pos/providers/config_provider.h"
@@ -21,7 +24,11 @@
 #include "pos/providers/pos_settings_notifier.h"
 #include "pos/providers/repository_providers.h"
 #include "pos/repositories/local_settings_repository.h"
+#include "ui/dialog_route.h"
+#include "ui/navigator.h"
 
+#include <QHBoxLayout>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotimer.h>
@@ -123,37 +130,85 @@ std::unique_ptr<QWidget> framed(QWidget* content, QSize size)
     return frame;
 }
 
+// The register of a wide window reduced to what frames its cart panel: the top
+// bar's strip and the panel's place at the right, in the theme's colours.
+class RegisterFrame : public QWidget {
+public:
+    RegisterFrame(QWidget* panel, QSize window)
+    {
+        resize(window);
+        auto* column = new QVBoxLayout(this);
+        column->setSizeConstraint(QLayout::SetNoConstraint);
+        column->setContentsMargins(0, RegisterLayout::topBarHeight + 1, 0, 0);
+        auto* row = new QHBoxLayout();
+        row->addStretch(1);
+        panel->setFixedWidth(RegisterLayout::panelWidth);
+        row->addWidget(panel);
+        column->addLayout(row, 1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        Q_UNUSED(event);
+        const KestroColorsExtension colors = KestroColorsBuildContext::colors(this);
+        QPainter painter(this);
+        painter.fillRect(rect(), colors.background);
+        painter.fillRect(QRect(0, 0, width(), RegisterLayout::topBarHeight), colors.surface);
+        painter.fillRect(QRect(0, RegisterLayout::topBarHeight, width(), 1), colors.border);
+        const QRect panel(width() - RegisterLayout::panelWidth, RegisterLayout::topBarHeight + 1,
+                          RegisterLayout::panelWidth, height());
+        painter.fillRect(panel, colors.surface);
+        painter.fillRect(QRect(panel.left() - 1, panel.top(), 1, panel.height()), colors.border);
+    }
+};
+
+// A stage of the cart panel where the register of a wide window shows it, or
+// in a narrow window's ticket drawer of its own size.
+std::unique_ptr<QWidget> inCartPanel(QWidget* stage, QSize window, std::optional<QSize> drawer)
+{
+    if (drawer.has_value()) {
+        return framed(stage, *drawer);
+    }
+    return std::make_unique<RegisterFrame>(stage, window);
+}
+
 using Arrange = void (*)(CheckoutSession& session, CheckoutDrawerStage& stage);
 
-SheetPage drawer(QObject* sessions, const char* name, QSize size, Arrange arrange)
+SheetPage drawer(QObject* sessions, const char* name, std::optional<QSize> drawer, Arrange arrange)
 {
-    return SheetPage{QString::fromLatin1(name), [sessions, size, arrange](const AppTheme&) -> std::unique_ptr<QWidget> {
+    return SheetPage{QString::fromLatin1(name),
+                     [sessions, drawer, arrange](const AppTheme&, QSize window) -> std::unique_ptr<QWidget> {
                          auto* session = new CheckoutSession(sessions);
                          auto* stage = static_cast<CheckoutDrawerStage*>(CheckoutStages::makeCheckoutDrawerStage(
                              session->container(), [] {}, [](auto&) {}));
                          arrange(*session, *stage);
-                         return framed(stage, size);
-                     }};
+                         return inCartPanel(stage, window, drawer);
+                     },
+                     drawer.has_value()};
 }
 
 using Steer = void (*)(ManagerPinDialogController& controller);
 
 SheetPage managerDialog(QObject* sessions, const char* name, Steer steer)
 {
-    return SheetPage{QString::fromLatin1(name), [sessions, steer](const AppTheme&) -> std::unique_ptr<QWidget> {
-                         auto* session = new CheckoutSession(sessions);
-                         ProviderContainer& container = session->container();
-                         const ManagerPinDialogServices services{
-                             container.read(authRepositoryProvider), container.read(authProvider),
-                             container.read(posSettingsProvider), container.read(connectivityStatusProvider),
-                             container.read(clockProvider)};
-                         auto* dialog = new ManagerPinDialog({QStringLiteral("Authorize 15% discount (15.0% exceeds "
-                                                                             "cashier threshold of 10%)"),
-                                                              QStringLiteral("discount_tier1_override"), 300, false},
-                                                             services);
-                         steer(dialog->controller());
-                         return framed(dialog, QSize(ManagerPinDialog::maxWidth, 880));
-                     }};
+    return SheetPage{
+        QString::fromLatin1(name), [sessions, steer](const AppTheme& theme, QSize window) -> std::unique_ptr<QWidget> {
+            auto* session = new CheckoutSession(sessions);
+            ProviderContainer& container = session->container();
+            const ManagerPinDialogServices services{container.read(authRepositoryProvider),
+                                                    container.read(authProvider), container.read(posSettingsProvider),
+                                                    container.read(connectivityStatusProvider),
+                                                    container.read(clockProvider)};
+            auto* dialog = new ManagerPinDialog({QStringLiteral("Authorize 15% discount (15.0% exceeds "
+                                                                "cashier threshold of 10%)"),
+                                                 QStringLiteral("discount_tier1_override"), 300, false},
+                                                services);
+            steer(dialog->controller());
+            return screenWith(theme, window, [dialog](Navigator& navigator) {
+                navigator.push(new DialogRoute(dialog, ManagerPinDialog::dialogOptions()));
+            });
+        }};
 }
 
 CheckoutResult cashSale()
@@ -188,7 +243,8 @@ QCoro::Task<PrintDispatchResult> printed()
 
 SheetPage checkoutSuccess(const Clock& clock, const char* name, bool isPrinting)
 {
-    return SheetPage{QString::fromLatin1(name), [&clock, isPrinting](const AppTheme&) -> std::unique_ptr<QWidget> {
+    return SheetPage{QString::fromLatin1(name),
+                     [&clock, isPrinting](const AppTheme&, QSize window) -> std::unique_ptr<QWidget> {
                          auto make = [&clock](QWidget*) {
                              return std::make_unique<CheckoutSuccessController>(
                                  cashSale(), 15, clock, [](PrintOrderType) { return neverAnswers(); }, [] {});
@@ -198,13 +254,14 @@ SheetPage checkoutSuccess(const Clock& clock, const char* name, bool isPrinting)
                          if (isPrinting) {
                              stage->controller().printDocument(PrintOrderType::receipt);
                          }
-                         return framed(stage, QSize(380, 880));
+                         return inCartPanel(stage, window, std::nullopt);
                      }};
 }
 
 SheetPage kitchenSuccess(const Clock& clock, const char* name, bool isPrinted)
 {
-    return SheetPage{QString::fromLatin1(name), [&clock, isPrinted](const AppTheme&) -> std::unique_ptr<QWidget> {
+    return SheetPage{QString::fromLatin1(name),
+                     [&clock, isPrinted](const AppTheme&, QSize window) -> std::unique_ptr<QWidget> {
                          auto controller = std::make_unique<KitchenSuccessController>(
                              KitchenRoundOutcome{57, QStringLiteral("A12"), 2, 3, QStringLiteral("T4")}, 15, clock,
                              [] { return printed(); }, [] {});
@@ -213,7 +270,7 @@ SheetPage kitchenSuccess(const Clock& clock, const char* name, bool isPrinted)
                          if (isPrinted) {
                              QCoro::waitFor(stage->controller().printTokens());
                          }
-                         return framed(stage, QSize(380, 880));
+                         return inCartPanel(stage, window, std::nullopt);
                      }};
 }
 
@@ -233,33 +290,34 @@ void expandDiscounts(CheckoutSession& session, CheckoutDrawerStage& stage)
 
 QList<SheetPage> SheetPages::checkout(QObject& sessions, const Clock& clock)
 {
-    const QSize narrow(380, 880);
+    // The ticket drawer of a window narrower than a counter's.
     const QSize sheet(800, 880);
+    const std::optional<QSize> panel;
     return {
-        drawer(&sessions, "checkout_cash", narrow,
+        drawer(&sessions, "checkout_cash", panel,
                [](CheckoutSession&, CheckoutDrawerStage& stage) {
                    stage.controller().pressDigit(QStringLiteral("2"));
                    stage.controller().pressDigit(QStringLiteral("0"));
                }),
         drawer(&sessions, "checkout_cash_wide", sheet, [](CheckoutSession&, CheckoutDrawerStage&) {}),
-        drawer(&sessions, "checkout_card", narrow,
+        drawer(&sessions, "checkout_card", panel,
                [](CheckoutSession&, CheckoutDrawerStage& stage) {
                    stage.controller().selectTender(Tenders::card);
                    stage.controller().tapPartner(PaymentPartnerModel{2, QStringLiteral("Card Machine B"), 2.5});
                }),
-        drawer(&sessions, "checkout_card_required", narrow,
+        drawer(&sessions, "checkout_card_required", panel,
                [](CheckoutSession&, CheckoutDrawerStage& stage) {
                    stage.controller().selectTender(Tenders::card);
                    QCoro::waitFor(stage.controller().submit());
                }),
-        drawer(&sessions, "checkout_credit_no_customer", narrow,
+        drawer(&sessions, "checkout_credit_no_customer", panel,
                [](CheckoutSession&, CheckoutDrawerStage& stage) { stage.controller().selectTender(Tenders::khata); }),
-        drawer(&sessions, "checkout_credit_not_enabled", narrow,
+        drawer(&sessions, "checkout_credit_not_enabled", panel,
                [](CheckoutSession& session, CheckoutDrawerStage& stage) {
                    session.cart().attachCustomer(houseCreditCustomer(false));
                    stage.controller().selectTender(Tenders::khata);
                }),
-        drawer(&sessions, "checkout_credit_over_limit", narrow,
+        drawer(&sessions, "checkout_credit_over_limit", panel,
                [](CheckoutSession& session, CheckoutDrawerStage& stage) {
                    session.cart().attachCustomer(houseCreditCustomer(true));
                    session.cart().addItem(item(101, "Chicken Karahi", 1450), {}, std::nullopt, 2);
@@ -270,7 +328,7 @@ QList<SheetPage> SheetPages::checkout(QObject& sessions, const Clock& clock)
                    session.cart().attachCustomer(houseCreditCustomer(true));
                    stage.controller().selectTender(Tenders::khata);
                }),
-        drawer(&sessions, "checkout_discounts", narrow, expandDiscounts),
+        drawer(&sessions, "checkout_discounts", panel, expandDiscounts),
         drawer(&sessions, "checkout_discounts_wide", sheet, expandDiscounts),
         managerDialog(&sessions, "manager_pin",
                       [](ManagerPinDialogController& controller) {

@@ -223,7 +223,8 @@ QWidget* staffStrips(QWidget* parent)
 
 SheetPage SheetPages::controls()
 {
-    return {QStringLiteral("controls"), [](const AppTheme& theme) {
+    return {QStringLiteral("controls"),
+            [](const AppTheme& theme, QSize) {
                 auto sheet = std::make_unique<QWidget>();
                 sheet->setAutoFillBackground(true);
                 auto* column = new QVBoxLayout(sheet.get());
@@ -244,5 +245,6 @@ SheetPage SheetPages::controls()
                 column->addWidget(new AppVersionText(QStringLiteral("v"), knownVersion(), sheet.get()));
                 sheet->resize(960, column->sizeHint().height());
                 return sheet;
-            }};
+            },
+            true};
 }

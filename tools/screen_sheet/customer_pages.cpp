@@ -1,5 +1,7 @@
 #include "sheet_pages.h"
 
+#include "sheet_backdrop.h"
+
 #include "sheet_terminal.h"
 
 #include "core/api/api_client.h"
@@ -27,8 +29,6 @@
 #include <qcoro/qcorotask.h>
 
 namespace {
-
-constexpr QSize screenSize(1024, 768);
 
 Json customer(qint64 id, const char* name, const char* telephone, bool tabEnabled, double limit, double balance)
 {
@@ -177,18 +177,6 @@ private:
     ProviderContainer& _container = _terminal.container();
 };
 
-// The register stand-in, with sheets on the theme's surface.
-std::unique_ptr<Navigator> counterScreen(const AppTheme& theme)
-{
-    auto navigator = std::make_unique<Navigator>();
-    OverlayColors overlays;
-    overlays.sheetSurface = theme.colors.value_or(KestroColorsExtension::light()).surface;
-    navigator->setOverlayColors(overlays);
-    navigator->resize(screenSize);
-    navigator->push(new PageRoute(new QLabel(QStringLiteral("Register"))));
-    return navigator;
-}
-
 // Shows the page offscreen until the hub's first search (started once its
 // first frame is drawn) has answered, so the picture shows its answer.
 void settleFirstSearch(Navigator& navigator, CustomerSession& session)
@@ -209,10 +197,10 @@ SheetPage hub(QObject* sessions, const char* name, CannedApi::Mode mode,
               void (*arrange)(CustomerSession& session, CustomerHubController& hub))
 {
     return SheetPage{QString::fromLatin1(name),
-                     [sessions, mode, arrange](const AppTheme& theme) -> std::unique_ptr<QWidget> {
+                     [sessions, mode, arrange](const AppTheme& theme, QSize window) -> std::unique_ptr<QWidget> {
                          auto* session = new CustomerSession(mode, sessions);
                          auto* sheet = new CustomerHubSheet(customerHubDependencies(session->container()));
-                         auto navigator = counterScreen(theme);
+                         auto navigator = screenWith(theme, window, [](Navigator&) {});
                          SheetOptions options;
                          options.maxHeightFraction = CustomerHubSheet::maxHeightFraction;
                          navigator->push(new SheetRoute(sheet, options));
@@ -225,17 +213,18 @@ SheetPage hub(QObject* sessions, const char* name, CannedApi::Mode mode,
 // A dialog over the hub.
 SheetPage overHub(QObject* sessions, const char* name, QWidget* (*make)(CustomerSession& session))
 {
-    return SheetPage{QString::fromLatin1(name), [sessions, make](const AppTheme& theme) -> std::unique_ptr<QWidget> {
-                         auto* session = new CustomerSession(CannedApi::Mode::regulars, sessions);
-                         auto navigator = counterScreen(theme);
-                         SheetOptions options;
-                         options.maxHeightFraction = CustomerHubSheet::maxHeightFraction;
-                         navigator->push(new SheetRoute(
-                             new CustomerHubSheet(customerHubDependencies(session->container())), options));
-                         settleFirstSearch(*navigator, *session);
-                         navigator->push(new DialogRoute(make(*session)));
-                         return navigator;
-                     }};
+    return SheetPage{
+        QString::fromLatin1(name), [sessions, make](const AppTheme& theme, QSize window) -> std::unique_ptr<QWidget> {
+            auto* session = new CustomerSession(CannedApi::Mode::regulars, sessions);
+            auto navigator = screenWith(theme, window, [](Navigator&) {});
+            SheetOptions options;
+            options.maxHeightFraction = CustomerHubSheet::maxHeightFraction;
+            navigator->push(
+                new SheetRoute(new CustomerHubSheet(customerHubDependencies(session->container())), options));
+            settleFirstSearch(*navigator, *session);
+            navigator->push(new DialogRoute(make(*session)));
+            return navigator;
+        }};
 }
 
 QWidget* profileDialog(CustomerSession& session, std::optional<CustomerModel> editing,

@@ -1,60 +1,26 @@
 // screen_sheet <output folder>: draws every common control and every screen,
-// dialog and sheet built so far, offscreen, in the light and the dark theme,
-// and writes one "<page>_<theme>.png" per page and theme into the folder.
+// dialog and sheet offscreen, in the light and the dark theme and for each
+// counter window, and writes one PNG per picture into the folder.
 
-#include "orders_pages.h"
-#include "printer_failure_pages.h"
-#include "printer_pages.h"
-#include "register_pages.h"
-#include "sheet_pages.h"
-#include "till_pages.h"
-
-#include "core/platform/url_opener_client.h"
-#include "core/services/app_version_service.h"
-#include "core/state/notifier.h"
-#include "core/utils/clock.h"
-#include "pos/providers/ui_scale_notifier.h"
-#include "ui/fluid_modal_container.h"
-#include "ui/navigator.h"
-
-#include "engine/messenger.h"
+#include "sheet_catalogue.h"
+#include "sheet_picture.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
-// Where a dialog would put a modal card: centred at the top, sized by its own
-// rules once the theme has set its fonts.
-void placeCards(QWidget& page)
-{
-    for (auto* card : page.findChildren<FluidModalContainer*>()) {
-        if (qobject_cast<Navigator*>(card->parentWidget()) == nullptr) {
-            const QSize size = card->sizeHint();
-            card->setGeometry((card->parentWidget()->width() - size.width()) / 2, 16, size.width(), size.height());
-        }
-    }
-}
-
-bool render(const SheetPage& page, const AppTheme& theme, const QString& path)
-{
-    const std::unique_ptr<QWidget> widget = page.build(theme);
-    // Laid out and drawn as if shown, without a window on any screen.
-    widget->setAttribute(Qt::WA_DontShowOnScreen);
-    theme.apply(*widget);
-    widget->show();
-    QApplication::processEvents();
-    placeCards(*widget);
-    // What the first turns started (a count read from the database, for one)
-    // changes widgets, whose layouts then need turns of their own.
-    for (int turn = 0; turn < 3; ++turn) {
-        QApplication::processEvents();
-    }
-    return widget->grab().save(path);
-}
+constexpr const char* usage = "usage: screen_sheet <output folder>\n"
+                              "\n"
+                              "Draws every common control, screen, dialog and sheet of the register offscreen,\n"
+                              "in the light and the dark theme, and writes one PNG per picture into the folder\n"
+                              "(created when missing): <page>_<theme>_<width>x<height>.png for each counter\n"
+                              "window (1280x800, 1024x768), <page>_<theme>.png for a page drawn at a size of\n"
+                              "its own. Qt's warnings go to standard error, marked QWARN.\n";
 
 // Every message on standard error, warnings marked so that a reader (or the
 // test) can pick them out.
@@ -64,6 +30,20 @@ void writeMessage(QtMsgType type, const QMessageLogContext& context, const QStri
     const char* mark =
         type == QtWarningMsg ? "QWARN " : (type == QtCriticalMsg || type == QtFatalMsg ? "QCRITICAL " : "");
     std::fprintf(stderr, "%s%s\n", mark, qPrintable(message));
+}
+
+// The output folder, or none when the arguments ask for the usage or make no sense.
+std::optional<QString> outputFolder(const QStringList& arguments)
+{
+    if (arguments.size() != 2 || arguments[1].startsWith(QLatin1Char('-'))) {
+        return std::nullopt;
+    }
+    return arguments[1];
+}
+
+bool asksForHelp(const QStringList& arguments)
+{
+    return arguments.size() == 2 && (arguments[1] == QLatin1String("--help") || arguments[1] == QLatin1String("-h"));
 }
 
 } // namespace
@@ -82,46 +62,26 @@ int main(int argc, char** argv)
     }
     QApplication application(argc, argv);
     const QStringList arguments = QApplication::arguments();
-    if (arguments.size() != 2) {
-        std::fputs("usage: screen_sheet <output folder>\n", stderr);
+    if (asksForHelp(arguments)) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    const std::optional<QString> output = outputFolder(arguments);
+    if (!output.has_value()) {
+        std::fputs(usage, stderr);
         return 2;
     }
-    const QDir folder(arguments[1]);
+    const QDir folder(*output);
     if (!folder.mkpath(QStringLiteral("."))) {
         std::fputs("screen_sheet: cannot create the output folder\n", stderr);
         return 1;
     }
 
-    // Nothing answers the platform channels: no button is pressed here.
-    Messenger messenger;
-    UrlOpenerClient opener(messenger);
-    AppVersionService versions;
-    // Held in memory: nothing the sheet taps is stored.
-    UiScaleNotifier scale(nullptr, nullptr);
-    const SystemClock clock;
-    SheetCollaborators collaborators{opener, versions, scale, clock};
-    QList<SheetPage> pages{SheetPages::controls()};
-    pages += SheetPages::prompts(collaborators);
-    // Before the application goes, after every page: what the sign-in pages
-    // started may still be running when a page is done.
-    QObject sessions;
-    pages += SheetPages::signIn(sessions);
-    pages += SheetPages::customers(sessions);
-    pages += PrinterPages::all(sessions);
-    pages += SheetPages::till(sessions);
-    pages += SheetPages::printerFailure();
-    pages += SheetPages::checkout(sessions, clock);
-    pages += SheetPages::registerPages(sessions);
-    pages += SheetPages::orders(sessions);
-
-    const struct {
-        const char* name;
-        AppTheme theme;
-    } themes[] = {{"light", AppTheme::light()}, {"dark", AppTheme::dark()}};
-    for (const SheetPage& page : pages) {
-        for (const auto& theme : themes) {
-            const QString file = QStringLiteral("%1_%2.png").arg(page.name, QString::fromLatin1(theme.name));
-            if (!render(page, theme.theme, folder.filePath(file))) {
+    const SheetCatalogue catalogue;
+    for (const SheetPage& page : catalogue.pages()) {
+        for (const SheetPicture& picture : picturesOf(page)) {
+            const QString file = picture.name() + QStringLiteral(".png");
+            if (!picture.show()->grab().save(folder.filePath(file))) {
                 std::fprintf(stderr, "screen_sheet: cannot write %s\n", qPrintable(file));
                 return 1;
             }

@@ -43,7 +43,6 @@
 
 namespace {
 
-constexpr QSize wideScreen(1280, 800);
 constexpr QSize narrowScreen(800, 900);
 
 // The seed's one branch with its two registers.
@@ -232,21 +231,32 @@ std::unique_ptr<Navigator> hubOn(OrdersSheetSession* session, QSize size)
     return navigator;
 }
 
-SheetPage hub(QObject* sessions, const char* name, QSize size)
+SheetPage hub(QObject* sessions, const char* name)
 {
-    return SheetPage{QString::fromLatin1(name), [sessions, size](const AppTheme&) -> std::unique_ptr<QWidget> {
-                         return hubOn(sessionOf(sessions), size);
+    return SheetPage{QString::fromLatin1(name), [sessions](const AppTheme&, QSize window) -> std::unique_ptr<QWidget> {
+                         return hubOn(sessionOf(sessions), window);
                      }};
 }
 
-// A dialog over the wide hub; `open` shows it over the hub's page and may
-// press a button in it.
+// The hub in a window narrower than a counter's.
+SheetPage narrowHub(QObject* sessions, const char* name)
+{
+    return SheetPage{QString::fromLatin1(name),
+                     [sessions](const AppTheme&, QSize) -> std::unique_ptr<QWidget> {
+                         return hubOn(sessionOf(sessions), narrowScreen);
+                     },
+                     true};
+}
+
+// A dialog over the hub; `open` shows it over the hub's page and may press a
+// button in it.
 SheetPage overHub(QObject* sessions, const char* name,
                   void (*open)(OrdersSheetSession& session, QWidget* page, Navigator& navigator))
 {
-    return SheetPage{QString::fromLatin1(name), [sessions, open](const AppTheme&) -> std::unique_ptr<QWidget> {
+    return SheetPage{QString::fromLatin1(name),
+                     [sessions, open](const AppTheme&, QSize window) -> std::unique_ptr<QWidget> {
                          auto* session = sessionOf(sessions);
-                         auto navigator = hubOn(session, wideScreen);
+                         auto navigator = hubOn(session, window);
                          open(*session, navigator->topRoute(), *navigator);
                          QCoreApplication::processEvents();
                          return navigator;
@@ -303,8 +313,8 @@ QList<SheetPage> orders(QObject& sessions)
 {
     QObject* owner = &sessions;
     return {
-        hub(owner, "orders_hub_wide", wideScreen),
-        hub(owner, "orders_hub_narrow", narrowScreen),
+        hub(owner, "orders_hub_wide"),
+        narrowHub(owner, "orders_hub_narrow"),
         overHub(owner, "void_order_dialog",
                 [](OrdersSheetSession& session, QWidget* page, Navigator& navigator) {
                     openVoid(session, page, navigator, false);

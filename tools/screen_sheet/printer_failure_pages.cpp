@@ -62,8 +62,8 @@ QCoro::Task<PrintDispatchResult> backupStillPrinting(DiscoveredPrinter printer)
 
 SheetPage failurePage(const QString& name, QList<DiscoveredPrinter> available, bool isRetrying)
 {
-    return {name, [available, isRetrying](const AppTheme& theme) -> std::unique_ptr<QWidget> {
-                return screenWith(theme, [&available, isRetrying](Navigator& navigator) {
+    return {name, [available, isRetrying](const AppTheme& theme, QSize window) -> std::unique_ptr<QWidget> {
+                return screenWith(theme, window, [&available, isRetrying](Navigator& navigator) {
                     auto* dialog =
                         new PrinterFailureDialog(available, failedReceipt(), &stillPrinting, &backupStillPrinting);
                     navigator.push(new DialogRoute(dialog));

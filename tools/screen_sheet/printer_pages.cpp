@@ -26,7 +26,6 @@
 namespace {
 
 // Taller than a counter screen, so that one picture shows the lists below the controls.
-constexpr QSize screenSize(1024, 1500);
 
 Json printerJson(qint64 id, const char* name, int port, int columns)
 {
@@ -184,13 +183,14 @@ struct PageSetup {
 
 SheetPage printerPage(QObject* sessions, const char* name, PageSetup setup)
 {
-    return {QString::fromLatin1(name), [sessions, setup](const AppTheme& theme) -> std::unique_ptr<QWidget> {
+    return {QString::fromLatin1(name),
+            [sessions, setup](const AppTheme& theme, QSize window) -> std::unique_ptr<QWidget> {
                 auto* session = new PrinterSession(setup.routingMode, sessions);
                 auto navigator = std::make_unique<Navigator>();
                 auto* backdrop = new QWidget();
                 backdrop->setAutoFillBackground(true);
                 navigator->push(new PageRoute(backdrop));
-                navigator->resize(screenSize);
+                navigator->resize(window);
                 theme.apply(*navigator);
                 auto* sheet = new PrinterSettingsSheet(session->holders());
                 navigator->push(new SheetRoute(sheet));

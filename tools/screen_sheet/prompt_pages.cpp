@@ -41,8 +41,8 @@ QCoro::Task<int> threeWaiting()
 SheetPage updateAvailable(SheetCollaborators& collaborators, bool hasNotes)
 {
     return {hasNotes ? QStringLiteral("update_available") : QStringLiteral("update_available_no_notes"),
-            [&collaborators, hasNotes](const AppTheme& theme) -> std::unique_ptr<QWidget> {
-                return screenWith(theme, [&collaborators, hasNotes](Navigator& navigator) {
+            [&collaborators, hasNotes](const AppTheme& theme, QSize window) -> std::unique_ptr<QWidget> {
+                return screenWith(theme, window, [&collaborators, hasNotes](Navigator& navigator) {
                     navigator.push(new DialogRoute(new UpdateAvailableDialog(
                         manifest(false, hasNotes), collaborators.opener, collaborators.versions)));
                 });
@@ -52,8 +52,8 @@ SheetPage updateAvailable(SheetCollaborators& collaborators, bool hasNotes)
 SheetPage forceUpdate(SheetCollaborators& collaborators, bool hasNotes)
 {
     return {hasNotes ? QStringLiteral("force_update") : QStringLiteral("force_update_no_notes"),
-            [&collaborators, hasNotes](const AppTheme& theme) -> std::unique_ptr<QWidget> {
-                return screenWith(theme, [&collaborators, hasNotes](Navigator& navigator) {
+            [&collaborators, hasNotes](const AppTheme& theme, QSize window) -> std::unique_ptr<QWidget> {
+                return screenWith(theme, window, [&collaborators, hasNotes](Navigator& navigator) {
                     navigator.pushAndRemoveAll(new PageRoute(new ForceUpdateBarrierScreen(
                         manifest(true, hasNotes), collaborators.opener, [] { return threeWaiting(); },
                         collaborators.clock)));
@@ -63,8 +63,9 @@ SheetPage forceUpdate(SheetCollaborators& collaborators, bool hasNotes)
 
 SheetPage displayPreferences(SheetCollaborators& collaborators)
 {
-    return {QStringLiteral("display_preferences"), [&collaborators](const AppTheme& theme) -> std::unique_ptr<QWidget> {
-                return screenWith(theme, [&collaborators](Navigator& navigator) {
+    return {QStringLiteral("display_preferences"),
+            [&collaborators](const AppTheme& theme, QSize window) -> std::unique_ptr<QWidget> {
+                return screenWith(theme, window, [&collaborators](Navigator& navigator) {
                     navigator.push(new SheetRoute(new DisplayPreferencesSheet(collaborators.scale),
                                                   DisplayPreferencesSheet::options()));
                 });
@@ -75,7 +76,7 @@ SheetPage displayPreferences(SheetCollaborators& collaborators)
 // navigator shows.
 SheetPage damagedDataBanner()
 {
-    return {QStringLiteral("damaged_data_banner"), [](const AppTheme& theme) -> std::unique_ptr<QWidget> {
+    return {QStringLiteral("damaged_data_banner"), [](const AppTheme& theme, QSize window) -> std::unique_ptr<QWidget> {
                 auto root = std::make_unique<QWidget>();
                 auto* layout = new QVBoxLayout(root.get());
                 layout->setContentsMargins(0, 0, 0, 0);
@@ -84,8 +85,8 @@ SheetPage damagedDataBanner()
                 // hint the offscreen platform cannot pass on, and warns.
                 layout->setSizeConstraint(QLayout::SetNoConstraint);
                 layout->addWidget(new DamagedDataBanner(root.get()));
-                layout->addWidget(screenWith(theme, [](Navigator&) {}).release(), 1);
-                root->resize(sheetScreenSize);
+                layout->addWidget(screenWith(theme, window, [](Navigator&) {}).release(), 1);
+                root->resize(window);
                 return root;
             }};
 }

@@ -1,5 +1,6 @@
 #include "register_pages.h"
 
+#include "sheet_backdrop.h"
 #include "sheet_terminal.h"
 
 #include "core/api/api_client.h"
@@ -27,9 +28,12 @@
 #include "pos/providers/ui_scale_notifier.h"
 #include "pos/repositories/local_catalog_repository.h"
 #include "pos/repositories/local_settings_repository.h"
+#include "ui/dialog_route.h"
 #include "ui/navigator.h"
 #include "ui/page_route.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -37,7 +41,6 @@
 
 namespace {
 
-constexpr QSize wide(1280, 800);
 constexpr QSize narrow(800, 1000);
 
 MenuOptionValue choice(qint64 id, const char* name, double price = 0, bool isDefault = false)
@@ -183,18 +186,22 @@ private:
 
 using Prepare = void (*)(RegisterSession& session);
 
-SheetPage registerPage(QObject* sessions, const char* name, QSize size, UiScale scale, bool hasMenu, Prepare prepare)
+// The register in the window, or in a narrower window of its own size.
+SheetPage registerPage(QObject* sessions, const char* name, std::optional<QSize> narrowWindow, UiScale scale,
+                       bool hasMenu, Prepare prepare)
 {
-    return SheetPage{QString::fromLatin1(name),
-                     [sessions, size, scale, hasMenu, prepare](const AppTheme&) -> std::unique_ptr<QWidget> {
-                         auto* session = new RegisterSession(hasMenu, sessions);
-                         QCoro::waitFor(session->read(uiScaleProvider).setScale(scale));
-                         prepare(*session);
-                         auto navigator = std::make_unique<Navigator>();
-                         navigator->resize(size);
-                         navigator->push(new PageRoute(makeRegisterScreen(session->container())));
-                         return navigator;
-                     }};
+    return SheetPage{
+        QString::fromLatin1(name),
+        [sessions, narrowWindow, scale, hasMenu, prepare](const AppTheme&, QSize window) -> std::unique_ptr<QWidget> {
+            auto* session = new RegisterSession(hasMenu, sessions);
+            QCoro::waitFor(session->read(uiScaleProvider).setScale(scale));
+            prepare(*session);
+            auto navigator = std::make_unique<Navigator>();
+            navigator->resize(narrowWindow.value_or(window));
+            navigator->push(new PageRoute(makeRegisterScreen(session->container())));
+            return navigator;
+        },
+        narrowWindow.has_value()};
 }
 
 void nothing(RegisterSession&)
@@ -222,6 +229,33 @@ void roundsAndDrafts(RegisterSession& session)
     cart.addItem(menu[4], {}, std::nullopt, 3);
 }
 
+// A takeaway ticket of two lines, settled: the checkout stage in the cart panel.
+void atCheckout(RegisterSession& session)
+{
+    CartNotifier& cart = session.read(cartProvider);
+    const QList<MenuItem> menu = sheetMenu();
+    cart.addItem(menu[0],
+                 {SelectedOption{1002, QStringLiteral("Size"), QStringLiteral("Full"), 1300, 1},
+                  SelectedOption{1004, QStringLiteral("Spice Level"), QStringLiteral("Medium"), 0, 1}},
+                 std::nullopt);
+    cart.addItem(menu[4], {}, std::nullopt, 2);
+}
+
+SheetPage checkoutPage(QObject* sessions)
+{
+    SheetPage page = registerPage(sessions, "register_checkout", std::nullopt, UiScale::normal, true, atCheckout);
+    page.build = [build = page.build](const AppTheme& theme, QSize window) {
+        std::unique_ptr<QWidget> navigator = build(theme, window);
+        // The cart panel is made once the register knows its width, when shown.
+        navigator->setAttribute(Qt::WA_DontShowOnScreen);
+        navigator->show();
+        QApplication::processEvents();
+        navigator->findChild<QAbstractButton*>(QStringLiteral("cartSettle"))->click();
+        return navigator;
+    };
+    return page;
+}
+
 void searchedForNothing(RegisterSession& session)
 {
     session.read(catalogProvider).setSearchQuery(QStringLiteral("pizza"));
@@ -232,49 +266,49 @@ void recommendedWithoutSuggestions(RegisterSession& session)
     session.read(catalogProvider).selectRecommendedCategory();
 }
 
-// A page of its own holding `content` on the window's background.
-std::unique_ptr<QWidget> framed(QWidget* content, QSize size)
-{
-    auto page = std::make_unique<QWidget>();
-    page->resize(size);
-    auto* column = new QVBoxLayout(page.get());
-    // The page keeps the size it is given.
-    column->setSizeConstraint(QLayout::SetNoConstraint);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->addWidget(content, 0, Qt::AlignCenter);
-    return page;
-}
-
-SheetPage pickerPage(const char* name, QSize window, bool isRightHanded, const Clock& clock)
+// The option picker as it opens in a window of `window`'s size, or of a
+// narrower window of its own.
+SheetPage pickerPage(const char* name, std::optional<QSize> ownWindow, bool isRightHanded, const Clock& clock)
 {
     return SheetPage{QString::fromLatin1(name),
-                     [window, isRightHanded, &clock](const AppTheme&) -> std::unique_ptr<QWidget> {
-                         auto* picker = new ModifierPickerSheet(karahi(), clock, window, nullptr);
-                         picker->setFixedSize(picker->sizeHint());
-                         picker->selection().setRightHanded(isRightHanded);
-                         const MenuOption& extras = picker->selection().item().options[2];
-                         picker->selection().showGroup(extras.menuOptionId);
-                         picker->selection().select(extras, extras.values[0]);
-                         return framed(picker, window + QSize(48, 48));
-                     }};
+                     [ownWindow, isRightHanded, &clock](const AppTheme& theme, QSize window) {
+                         const QSize shownIn = ownWindow.value_or(window);
+                         return screenWith(theme, shownIn, [shownIn, isRightHanded, &clock](Navigator& navigator) {
+                             auto* picker = new ModifierPickerSheet(karahi(), clock, shownIn, nullptr);
+                             picker->selection().setRightHanded(isRightHanded);
+                             const MenuOption& extras = picker->selection().item().options[2];
+                             picker->selection().showGroup(extras.menuOptionId);
+                             picker->selection().select(extras, extras.values[0]);
+                             navigator.push(ModifierPickerSheet::routeFor(picker));
+                         });
+                     },
+                     ownWindow.has_value()};
 }
 
-SheetPage customItemPage(const char* name, int windowWidth)
+// The custom item dialog after a refused price, in the window or in a
+// narrower window of its own.
+SheetPage customItemPage(const char* name, std::optional<QSize> ownWindow)
 {
-    return SheetPage{QString::fromLatin1(name), [windowWidth](const AppTheme&) -> std::unique_ptr<QWidget> {
-                         auto* dialog = new CustomItemDialog(windowWidth, nullptr);
-                         dialog->findChild<KestroTextField*>(QStringLiteral("customItemPrice"))
-                             ->lineEdit()
-                             ->setText(QStringLiteral("-5"));
-                         dialog->findChild<KestroAsyncButton*>(QStringLiteral("customItemAdd"))->click();
-                         return framed(dialog, {windowWidth, 900});
-                     }};
+    return SheetPage{QString::fromLatin1(name),
+                     [ownWindow](const AppTheme& theme, QSize window) {
+                         const QSize shownIn = ownWindow.value_or(window);
+                         return screenWith(theme, shownIn, [shownIn](Navigator& navigator) {
+                             auto* dialog = new CustomItemDialog(shownIn.width(), nullptr);
+                             navigator.push(new DialogRoute(dialog));
+                             dialog->findChild<KestroTextField*>(QStringLiteral("customItemPrice"))
+                                 ->lineEdit()
+                                 ->setText(QStringLiteral("-5"));
+                             dialog->findChild<KestroAsyncButton*>(QStringLiteral("customItemAdd"))->click();
+                         });
+                     },
+                     ownWindow.has_value()};
 }
 
 // Every tile state, the category bar and ticket lines on one page.
 SheetPage partsPage(const Clock& clock)
 {
-    return SheetPage{QStringLiteral("register_parts"), [&clock](const AppTheme&) -> std::unique_ptr<QWidget> {
+    return SheetPage{QStringLiteral("register_parts"),
+                     [&clock](const AppTheme&, QSize) -> std::unique_ptr<QWidget> {
                          auto page = std::make_unique<QWidget>();
                          page->resize(1280, 900);
                          auto* column = new QVBoxLayout(page.get());
@@ -321,19 +355,16 @@ SheetPage partsPage(const Clock& clock)
                              {fired, 2}, [](qint64) {}, lines));
                          column->addWidget(lines);
                          return page;
-                     }};
+                     },
+                     true};
 }
 
-SheetPage dialogsPage()
+// A dialog of the cart panel over the register.
+SheetPage cartDialogPage(const char* name, QWidget* (*make)())
 {
-    return SheetPage{QStringLiteral("register_table_and_detach"), [](const AppTheme&) -> std::unique_ptr<QWidget> {
-                         auto page = std::make_unique<QWidget>();
-                         page->resize(900, 420);
-                         auto* row = new QHBoxLayout(page.get());
-                         row->setSizeConstraint(QLayout::SetNoConstraint);
-                         row->addWidget(new TableNumberDialog(QStringLiteral("04"), page.get()), 0, Qt::AlignTop);
-                         row->addWidget(new DetachTicketDialog(1002, page.get()), 0, Qt::AlignTop);
-                         return page;
+    return SheetPage{QString::fromLatin1(name), [make](const AppTheme& theme, QSize window) {
+                         return screenWith(theme, window,
+                                           [make](Navigator& navigator) { navigator.push(new DialogRoute(make())); });
                      }};
 }
 
@@ -343,21 +374,24 @@ QList<SheetPage> SheetPages::registerPages(QObject& sessions)
 {
     static const SystemClock clock;
     return {
-        registerPage(&sessions, "register_empty_wide_compact", wide, UiScale::compact, true, nothing),
-        registerPage(&sessions, "register_empty_wide_spacious", wide, UiScale::spacious, true, nothing),
+        registerPage(&sessions, "register_empty_wide_compact", std::nullopt, UiScale::compact, true, nothing),
+        registerPage(&sessions, "register_empty_wide_spacious", std::nullopt, UiScale::spacious, true, nothing),
         registerPage(&sessions, "register_empty_narrow", narrow, UiScale::normal, true, nothing),
-        registerPage(&sessions, "register_rounds_wide", wide, UiScale::normal, true, roundsAndDrafts),
+        registerPage(&sessions, "register_rounds_wide", std::nullopt, UiScale::normal, true, roundsAndDrafts),
         registerPage(&sessions, "register_rounds_narrow_spacious", narrow, UiScale::spacious, true, roundsAndDrafts),
-        registerPage(&sessions, "register_catalog_error", wide, UiScale::normal, false, nothing),
-        registerPage(&sessions, "register_catalog_no_match", wide, UiScale::normal, true, searchedForNothing),
-        registerPage(&sessions, "register_catalog_no_recommendations", wide, UiScale::normal, true,
+        registerPage(&sessions, "register_catalog_error", std::nullopt, UiScale::normal, false, nothing),
+        registerPage(&sessions, "register_catalog_no_match", std::nullopt, UiScale::normal, true, searchedForNothing),
+        registerPage(&sessions, "register_catalog_no_recommendations", std::nullopt, UiScale::normal, true,
                      recommendedWithoutSuggestions),
-        pickerPage("register_picker_wide_left_two_columns", wide, false, clock),
-        pickerPage("register_picker_wide_right_one_column", {650, 800}, true, clock),
-        pickerPage("register_picker_narrow", {560, 900}, false, clock),
-        customItemPage("register_custom_item_errors", 800),
-        customItemPage("register_custom_item_errors_small", 460),
+        checkoutPage(&sessions),
+        pickerPage("register_picker_wide_left_two_columns", std::nullopt, false, clock),
+        pickerPage("register_picker_wide_right_one_column", QSize(650, 800), true, clock),
+        pickerPage("register_picker_narrow", QSize(560, 900), false, clock),
+        customItemPage("register_custom_item_errors", std::nullopt),
+        customItemPage("register_custom_item_errors_small", QSize(460, 900)),
         partsPage(clock),
-        dialogsPage(),
+        cartDialogPage("register_table_number",
+                       [] { return static_cast<QWidget*>(new TableNumberDialog(QStringLiteral("04"))); }),
+        cartDialogPage("register_detach_ticket", [] { return static_cast<QWidget*>(new DetachTicketDialog(1002)); }),
     };
 }

@@ -39,15 +39,12 @@ private:
 
 } // namespace
 
-std::unique_ptr<Navigator> screenWith(const AppTheme& theme, const std::function<void(Navigator&)>& open)
+std::unique_ptr<Navigator> screenWith(const AppTheme& theme, QSize window, const std::function<void(Navigator&)>& open)
 {
     auto navigator = std::make_unique<Navigator>();
     const KestroColorsExtension colors = theme.colors.value_or(KestroColorsExtension::light());
-    OverlayColors overlays;
-    overlays.sheetSurface = colors.surface;
-    navigator->setOverlayColors(overlays);
     navigator->push(new PageRoute(new Backdrop(colors)));
-    navigator->resize(sheetScreenSize);
+    navigator->resize(window);
     open(*navigator);
     return navigator;
 }

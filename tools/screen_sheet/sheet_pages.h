@@ -3,6 +3,7 @@
 #include "core/theme/app_theme.h"
 
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -23,11 +24,17 @@ struct SheetCollaborators {
     const Clock& clock;
 };
 
-// One picture of the sheet: `build` makes the widget to draw in a theme; the
-// picture is written as "<name>_<theme>.png".
+// The windows of the counter screens every screen is drawn for.
+inline const QList<QSize> counterWindows{QSize(1280, 800), QSize(1024, 768)};
+
+// One picture of the sheet: `build` makes the widget to draw in a theme, the
+// screen as it shows in a window of `window`'s size.
 struct SheetPage {
     QString name;
-    std::function<std::unique_ptr<QWidget>(const AppTheme& theme)> build;
+    std::function<std::unique_ptr<QWidget>(const AppTheme& theme, QSize window)> build;
+    // Drawn once, at the size `build` gives it whatever the window: a set of
+    // parts, or a layout for a window narrower than a counter's.
+    bool hasOwnSize = false;
 };
 
 namespace SheetPages {

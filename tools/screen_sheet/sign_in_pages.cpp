@@ -2,8 +2,6 @@
 
 #include "sheet_terminal.h"
 
-#include "sheet_backdrop.h"
-
 #include "core/api/api_client.h"
 #include "core/api/api_exception.h"
 #include "core/controls/kestro_async_button.h"
@@ -103,30 +101,31 @@ private:
     ProviderContainer& _container = _terminal.container();
 };
 
-std::unique_ptr<Navigator> screenOf(SheetSession* session, QWidget* (*make)(ProviderContainer&))
+std::unique_ptr<Navigator> screenOf(SheetSession* session, QWidget* (*make)(ProviderContainer&), QSize window)
 {
     auto navigator = std::make_unique<Navigator>();
-    navigator->resize(sheetScreenSize);
+    navigator->resize(window);
     navigator->push(new PageRoute(make(session->container())));
     return navigator;
 }
 
 SheetPage pairing(QObject* sessions, const char* name, void (*fill)(QWidget* form))
 {
-    return SheetPage{QString::fromLatin1(name), [sessions, fill](const AppTheme&) -> std::unique_ptr<QWidget> {
-                         auto navigator = screenOf(new SheetSession(false, false, sessions), makeTenantSignInScreen);
-                         fill(navigator->topRoute());
-                         return navigator;
-                     }};
+    return SheetPage{
+        QString::fromLatin1(name), [sessions, fill](const AppTheme&, QSize window) -> std::unique_ptr<QWidget> {
+            auto navigator = screenOf(new SheetSession(false, false, sessions), makeTenantSignInScreen, window);
+            fill(navigator->topRoute());
+            return navigator;
+        }};
 }
 
 SheetPage pinPad(QObject* sessions, const char* name, bool hasStaff, void (*enter)(SheetSession& session))
 {
     return SheetPage{QString::fromLatin1(name),
-                     [sessions, hasStaff, enter](const AppTheme&) -> std::unique_ptr<QWidget> {
+                     [sessions, hasStaff, enter](const AppTheme&, QSize window) -> std::unique_ptr<QWidget> {
                          auto* session = new SheetSession(true, hasStaff, sessions);
                          enter(*session);
-                         return screenOf(session, makePinPadScreen);
+                         return screenOf(session, makePinPadScreen, window);
                      }};
 }
 

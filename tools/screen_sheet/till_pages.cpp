@@ -29,8 +29,6 @@
 
 namespace {
 
-constexpr QSize screenSize(1024, 900);
-
 // No back end answers: every call fails at once as a dropped connection, so
 // the till works from its own store, as it does offline.
 class NoBackEnd : public ApiClient {
@@ -85,12 +83,12 @@ private:
     ProviderContainer& _container = _terminal.container();
 };
 
-// A navigator the size of a counter screen: a page, then `open` over it.
+// A navigator the size of the window: a page, then `open` over it.
 std::unique_ptr<Navigator> screen(QWidget* page, const std::function<void(Navigator&, TillSession&)>& open,
-                                  TillSession& session)
+                                  TillSession& session, QSize window)
 {
     auto navigator = std::make_unique<Navigator>();
-    navigator->resize(screenSize);
+    navigator->resize(window);
     navigator->push(new PageRoute(page));
     open(*navigator, session);
     return navigator;
@@ -100,12 +98,12 @@ SheetPage tillPage(QObject* sessions, const char* name, bool hasShift,
                    std::function<void(Navigator&, TillSession&)> open)
 {
     return SheetPage{QString::fromLatin1(name),
-                     [sessions, hasShift, open](const AppTheme&) -> std::unique_ptr<QWidget> {
+                     [sessions, hasShift, open](const AppTheme&, QSize window) -> std::unique_ptr<QWidget> {
                          auto* session = new TillSession(sessions);
                          if (hasShift) {
                              session->openShift();
                          }
-                         return screen(registerStandIn(session->container()), open, *session);
+                         return screen(registerStandIn(session->container()), open, *session, window);
                      }};
 }
 

@@ -61,7 +61,7 @@ QVBoxLayout* column(QWidget* view)
 {
     auto* layout = new QVBoxLayout(view);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
+    layout->setSpacing(10);
     return layout;
 }
 
@@ -181,15 +181,21 @@ QCoro::Task<std::optional<ManagerPinCompletion>> ManagerPinDialog::_open(QWidget
                                                                          ManagerPinDialogController::Request request)
 {
     auto* dialog = new ManagerPinDialog(std::move(request), services);
-    // Named first: a braced temporary inside a co_await is destroyed twice under GCC 12.
-    DialogOptions options{.barrierDismissible = false, .barrierColor = std::nullopt};
+    // Named first: a temporary inside a co_await is destroyed twice under GCC 12.
+    DialogOptions options = dialogOptions();
     co_return co_await showDialog<ManagerPinCompletion>(context, dialog, std::move(options));
+}
+
+DialogOptions ManagerPinDialog::dialogOptions()
+{
+    return DialogOptions{.barrierDismissible = false, .barrierColor = std::nullopt, .cornerRadius = cornerRadius};
 }
 
 QSize ManagerPinDialog::sizeHint() const
 {
-    const QSize content = layout()->sizeHint();
-    return {maxWidth, content.height() + 40};
+    // As high as the whole view (the route keeps it inside the window, where
+    // the view then scrolls), as wide as the card may be.
+    return {maxWidth, layout()->sizeHint().height()};
 }
 
 void ManagerPinDialog::keyPressEvent(QKeyEvent* event)

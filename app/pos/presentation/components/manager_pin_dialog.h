@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pos/presentation/components/manager_pin_dialog_controller.h"
+#include "ui/dialog_route.h"
 
 #include <QList>
 #include <QWidget>
@@ -52,6 +53,9 @@ public:
     static QCoro::Task<std::optional<ManagerAuthorizationResult>> showForAuth(QWidget* context,
                                                                               ManagerPinDialogServices services,
                                                                               QString description, double impactAmount);
+
+    // How the dialog opens: a tap beside it does not close it.
+    static DialogOptions dialogOptions();
 
     ManagerPinDialogController& controller() { return _controller; }
     QSize sizeHint() const override;

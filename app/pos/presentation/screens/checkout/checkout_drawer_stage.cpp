@@ -23,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -94,8 +95,8 @@ CheckoutDrawerStage::CheckoutDrawerStage(const MakeParts& makeParts, const CartN
     _controller = std::move(parts.controller);
     _discounts = parts.discounts;
     auto* body = new QWidget(this);
-    QVBoxLayout* bodyLayout = column(body, 14);
-    bodyLayout->setContentsMargins(16, 0, 16, 16);
+    QVBoxLayout* bodyLayout = column(body, 10);
+    bodyLayout->setContentsMargins(16, 0, 16, 8);
     bodyLayout->addWidget(_buildTotals());
     if (_discounts != nullptr) {
         _discounts->setParent(body);
@@ -112,8 +113,14 @@ CheckoutDrawerStage::CheckoutDrawerStage(const MakeParts& makeParts, const CartN
 
     QVBoxLayout* layout = column(this, 0);
     layout->addWidget(_buildHeader());
-    layout->addWidget(pageScrollArea(body, this), 1);
+    _body = pageScrollArea(body, this);
+    layout->addWidget(_body, 1);
     layout->addWidget(_buildFooter());
+    // Where the window is too short for the whole stage, the body keeps the
+    // cash pad wholly in view above Settle (whose label carries the total) as
+    // it is laid out, until the cashier scrolls it.
+    connect(_body->verticalScrollBar(), &QScrollBar::rangeChanged, this, &CheckoutDrawerStage::_revealCashPad);
+    connect(_body->verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { _isPadRevealDue = false; });
 
     connect(_controller.get(), &NotifierBase::changed, this, &CheckoutDrawerStage::_render);
     connect(&_cart, &NotifierBase::changed, this, &CheckoutDrawerStage::_render);
@@ -128,7 +135,7 @@ QWidget* CheckoutDrawerStage::_buildHeader()
 {
     auto* header = new QWidget(this);
     auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(8, 8, 16, 8);
+    row->setContentsMargins(8, 4, 16, 4);
     auto* back = new QToolButton(header);
     back->setObjectName(QStringLiteral("checkoutBackButton"));
     back->setToolTip(QStringLiteral("Back to Ticket"));
@@ -153,7 +160,7 @@ QWidget* CheckoutDrawerStage::_buildTotals()
 {
     auto* card = new QWidget(this);
     card->setObjectName(QStringLiteral("checkoutTotalsCard"));
-    QVBoxLayout* layout = column(card, 6);
+    QVBoxLayout* layout = column(card, 2);
     _totalPayable = label(QString(), AppTypography::headlineMedium(), &KestroColorsExtension::textPrimary,
                           "checkoutTotalPayable", card);
     layout->addLayout(pair(caption(QStringLiteral("Total Payable"), card), _totalPayable));
@@ -172,7 +179,7 @@ QWidget* CheckoutDrawerStage::_buildTotals()
 QWidget* CheckoutDrawerStage::_buildTenderTabs()
 {
     auto* tabs = new QWidget(this);
-    QVBoxLayout* layout = column(tabs, 8);
+    QVBoxLayout* layout = column(tabs, 6);
     layout->addWidget(caption(QStringLiteral("SELECT TENDER METHOD"), tabs));
     auto* row = new QHBoxLayout();
     row->setSpacing(8);
@@ -194,7 +201,7 @@ QWidget* CheckoutDrawerStage::_buildCashPanel()
 {
     auto* panel = new QWidget();
     panel->setObjectName(QStringLiteral("cashPanel"));
-    QVBoxLayout* layout = column(panel);
+    QVBoxLayout* layout = column(panel, 6);
     layout->addWidget(caption(QStringLiteral("QUICK TENDER"), panel));
     auto* quick = new QGridLayout();
     quick->setSpacing(6);
@@ -218,6 +225,7 @@ QWidget* CheckoutDrawerStage::_buildCashPanel()
                                      [this] { _controller->pressBackspace(); }, {}, false, panel);
     pad->setObjectName(QStringLiteral("cashPad"));
     layout->addWidget(pad);
+    _cashPad = pad;
     return panel;
 }
 
@@ -315,8 +323,8 @@ QWidget* CheckoutDrawerStage::_buildHouseCreditPanel()
 QWidget* CheckoutDrawerStage::_buildFooter()
 {
     auto* footer = new QWidget(this);
-    QVBoxLayout* layout = column(footer, 8);
-    layout->setContentsMargins(16, 8, 16, 16);
+    QVBoxLayout* layout = column(footer, 6);
+    layout->setContentsMargins(16, 6, 16, 12);
     _error = label(QString(), AppTypography::bodySmall(), &KestroColorsExtension::danger, "checkoutError", footer);
     layout->addWidget(_error);
     _settle = button(QString(), KestroButtonVariant::success, "settleButton", footer);
@@ -358,6 +366,10 @@ void CheckoutDrawerStage::_render()
         {_cashTab, Tenders::cash}, {_cardTab, Tenders::card}, {_creditTab, Tenders::khata}};
     for (const auto& [tab, tender] : tabs) {
         tab->setVariant(state.selectedTender == tender ? KestroButtonVariant::primary : KestroButtonVariant::outline);
+    }
+    if (state.selectedTender != _shownTender) {
+        _shownTender = state.selectedTender;
+        _isPadRevealDue = _shownTender == Tenders::cash;
     }
     if (state.selectedTender == Tenders::card) {
         _panels->setCurrentIndex(1);
@@ -457,4 +469,11 @@ void CheckoutDrawerStage::_renderHouseCredit(double total)
                                       : QStringLiteral("HOUSE CREDIT AUTHORIZED"));
     _creditBadge->setVariant(isOverLimit ? KestroBadgeVariant::warning : KestroBadgeVariant::success);
     _creditBadge->setIcon(isOverLimit ? AppIcons::icon(QStringLiteral("lock")) : QIcon());
+}
+
+void CheckoutDrawerStage::_revealCashPad()
+{
+    if (_isPadRevealDue && _panels->currentIndex() == 0) {
+        _body->ensureWidgetVisible(_cashPad, 0, 0);
+    }
 }

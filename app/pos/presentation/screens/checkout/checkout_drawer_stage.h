@@ -17,6 +17,7 @@ class KestroNumericPad;
 class PosSettingsNotifier;
 class QStackedLayout;
 class QVBoxLayout;
+class QScrollArea;
 class ThemedLabel;
 
 // The checkout stage of the cart panel: what is due, the discounts, the
@@ -54,6 +55,7 @@ private:
     void _renderCash(double total);
     void _renderCard(double total);
     void _renderHouseCredit(double total);
+    void _revealCashPad();
 
     std::unique_ptr<CheckoutDrawerController> _controller;
     const CartNotifier& _cart;
@@ -71,12 +73,18 @@ private:
     KestroAsyncButton* _cardTab = nullptr;
     KestroAsyncButton* _creditTab = nullptr;
     QStackedLayout* _panels = nullptr;
+    QScrollArea* _body = nullptr;
+    QString _shownTender;
+    // The body scrolls the cash pad wholly into view whenever it is laid out
+    // again, from the moment cash is chosen until the cashier scrolls.
+    bool _isPadRevealDue = false;
     // Cash.
     std::unique_ptr<ButtonRow> _quickAmounts;
     QList<double> _shownQuickAmounts;
     ThemedLabel* _cashReceived = nullptr;
     KestroAsyncButton* _backspace = nullptr;
     ThemedLabel* _balanceLine = nullptr;
+    QWidget* _cashPad = nullptr;
     // Card.
     QWidget* _terminalSection = nullptr;
     KestroBadge* _requiredBadge = nullptr;

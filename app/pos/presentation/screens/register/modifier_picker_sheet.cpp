@@ -148,18 +148,22 @@ QCoro::Task<> ModifierPickerSheet::show(QWidget* context, MenuItem item, const C
     const QSize window = root != nullptr ? root->size() : context->window()->size();
     auto* sheet = new ModifierPickerSheet(item, clock, window, std::move(onConfirm));
     QPointer<ModifierPickerSheet> guard(sheet);
-    if (window.width() >= wideFromWidth) {
-        sheet->setFixedSize(wideSize(window));
-        co_await showDialog<bool>(context, sheet);
-    } else {
-        SheetOptions options;
-        options.maxHeightFraction = 0.88;
-        co_await showSheet<bool>(context, sheet, options);
-    }
+    co_await Navigator::presentOverlay<bool>(context, routeFor(sheet));
     // However it closed, nothing it scheduled may still add a line.
     if (guard) {
         guard->selection().cancelTimers();
     }
+}
+
+Route* ModifierPickerSheet::routeFor(ModifierPickerSheet* sheet)
+{
+    if (sheet->_isWide) {
+        sheet->setFixedSize(wideSize(sheet->_windowSize));
+        return new DialogRoute(sheet);
+    }
+    SheetOptions options;
+    options.maxHeightFraction = 0.88;
+    return new SheetRoute(sheet, options);
 }
 
 void ModifierPickerSheet::hideEvent(QHideEvent* event)

@@ -15,6 +15,7 @@ class QAbstractButton;
 class QBoxLayout;
 class QHBoxLayout;
 class QVBoxLayout;
+class Route;
 class ThemedLabel;
 
 // The option picker of one menu item: groups in a sidebar (wide) or tabs
@@ -38,6 +39,9 @@ public:
     // `onConfirm` runs at most once, before the picker closes.
     static QCoro::Task<> show(QWidget* context, MenuItem item, const Clock& clock,
                               std::function<void(const ModifierChoice&)> onConfirm);
+    // The route the picker shows in for its window: a centred panel on a wide
+    // window, a sheet rising from the bottom on a narrow one. Takes ownership of `sheet`.
+    static Route* routeFor(ModifierPickerSheet* sheet);
 
     QSize sizeHint() const override;
 

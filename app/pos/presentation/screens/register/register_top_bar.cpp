@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int barHeight = 64;
 constexpr int buttonHeight = 40;
 constexpr int glyphSize = 20;
 
@@ -185,7 +184,7 @@ RegisterTopBar::RegisterTopBar(RegisterTopBarController& controller, Actions act
     , _lock(new TopBarButton(QStringLiteral("registerLock"), this))
 {
     setObjectName(QStringLiteral("registerTopBar"));
-    setFixedHeight(barHeight);
+    setFixedHeight(RegisterLayout::topBarHeight);
     setAutoFillBackground(false);
     _staffBadge->setObjectName(QStringLiteral("registerStaffBadge"));
     _staffBadge->setIcon(AppIcons::icon(QStringLiteral("person")));

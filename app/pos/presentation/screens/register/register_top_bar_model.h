@@ -15,6 +15,7 @@ struct ShiftState;
 struct RegisterLayout {
     static constexpr int wideFromWidth = 900;
     static constexpr int panelWidth = 380;
+    static constexpr int topBarHeight = 64;
     static constexpr double drawerHeightFactor = 0.88;
 
     bool isWide = false; // the ticket beside the catalogue, the top bar with its texts

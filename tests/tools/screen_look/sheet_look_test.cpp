@@ -1,0 +1,321 @@
+#include "colour_reading.h"
+#include "page_walk.h"
+#include "sheet_catalogue.h"
+#include "sheet_picture.h"
+#include "tools/screen_sheet/sheet_environment.h"
+
+#include "core/controls/icon_view.h"
+#include "core/controls/kestro_badge.h"
+#include "core/theme/app_icons.h"
+#include "core/theme/app_typography.h"
+#include "core/theme/kestro_colors_build_context.h"
+#include "support/qstring_printer.h"
+
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabBar>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+// The controls of the kit (app/core/controls), by class: what they hold is
+// styled by the kit, whatever its class.
+const QStringList kitClasses = QString::fromLatin1(KESTRO_KIT_CLASSES).split(u',', Qt::SkipEmptyParts);
+
+// Qt's own inputs and buttons, which take none of the theme's look unless a
+// kit control holds them.
+const QStringList stockControls{
+    QStringLiteral("QPushButton"),    QStringLiteral("QToolButton"), QStringLiteral("QCheckBox"),
+    QStringLiteral("QRadioButton"),   QStringLiteral("QLineEdit"),   QStringLiteral("QTextEdit"),
+    QStringLiteral("QPlainTextEdit"), QStringLiteral("QComboBox"),   QStringLiteral("QSpinBox"),
+    QStringLiteral("QDoubleSpinBox"), QStringLiteral("QTabBar"),     QStringLiteral("QSlider")};
+
+constexpr int smallestTarget = 44;
+constexpr double textContrast = 4.5;
+// Icons and large titles (24 px, or 18.66 px bold and heavier).
+constexpr double largeContrast = 3.0;
+
+QColor over(const QColor& colour, double opacity, const QColor& under)
+{
+    const auto mix = [opacity](int top, int bottom) {
+        return int(std::lround(top * opacity + bottom * (1 - opacity)));
+    };
+    return {mix(colour.red(), under.red()), mix(colour.green(), under.green()), mix(colour.blue(), under.blue())};
+}
+
+// A foreground on a background that the common controls fix, whatever its
+// contrast: the variants' labels, the badges' texts, a field's hint.
+struct FixedPair {
+    QString what;
+    QColor foreground;
+    QColor background;
+};
+
+QList<FixedPair> fixedPairs(const KestroColorsExtension& c)
+{
+    QList<FixedPair> pairs;
+    const QColor white(Qt::white);
+    const QColor black(Qt::black);
+    const struct {
+        const char* variant;
+        QColor face;
+        QColor label;
+    } buttons[] = {{"primary", c.accent, black},
+                   {"success", c.success, white},
+                   {"warning", c.warning, white},
+                   {"danger", c.danger, white}};
+    for (const auto& button : buttons) {
+        const QString what = QStringLiteral("the %1 button's label").arg(QLatin1String(button.variant));
+        pairs.append({what, button.label, button.face});
+        // Busy, its face at 65 % over what lies under it.
+        for (const QColor& under : {c.surface, c.background}) {
+            pairs.append({what + QStringLiteral(" while busy"), button.label, over(button.face, 0.65, under)});
+        }
+    }
+    pairs.append({QStringLiteral("the success badge"), c.success, c.successBackground});
+    pairs.append({QStringLiteral("the warning badge"), c.warning, c.warningBackground});
+    pairs.append({QStringLiteral("the danger badge"), c.danger, c.dangerBackground});
+    pairs.append({QStringLiteral("the neutral badge"), c.textSecondary, c.surfaceSubtle});
+    for (const QColor& under : {c.surface, c.background}) {
+        pairs.append({QStringLiteral("the primary badge"), c.accent, over(c.accent, 0.15, under)});
+    }
+    pairs.append({QStringLiteral("a text field's hint"), c.textMuted, c.surfaceSubtle});
+    pairs.append({QStringLiteral("a text field's prefix"), c.textSecondary, c.surfaceSubtle});
+    return pairs;
+}
+
+bool near(int channel, int expected, int tolerance)
+{
+    return std::abs(channel - expected) <= tolerance;
+}
+
+// Whether `reading` is that pair: the same background, and a foreground
+// between the background and the pair's foreground near the latter (glyph
+// edges blend the two).
+bool isPair(const ColourReading& reading, const FixedPair& pair)
+{
+    const QColor& background = reading.background;
+    if (!near(background.red(), pair.background.red(), 6) || !near(background.green(), pair.background.green(), 6)
+        || !near(background.blue(), pair.background.blue(), 6)) {
+        return false;
+    }
+    for (double share = 0.6; share <= 1.0001; share += 0.05) {
+        const QColor blended = over(pair.foreground, share, pair.background);
+        if (near(reading.foreground.red(), blended.red(), 10) && near(reading.foreground.green(), blended.green(), 10)
+            && near(reading.foreground.blue(), blended.blue(), 10)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QString shownText(const QWidget* widget)
+{
+    if (const auto* badge = qobject_cast<const KestroBadge*>(widget)) {
+        return badge->text();
+    }
+    if (const auto* field = qobject_cast<const QLineEdit*>(widget)) {
+        return field->text().isEmpty() ? field->placeholderText() : field->text();
+    }
+    if (const auto* box = qobject_cast<const QComboBox*>(widget)) {
+        return box->currentText();
+    }
+    return widget->property("text").toString();
+}
+
+bool showsIcon(const QWidget* widget)
+{
+    if (qobject_cast<const IconView*>(widget) != nullptr) {
+        return true;
+    }
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+        return !button->icon().isNull();
+    }
+    const auto* label = qobject_cast<const QLabel*>(widget);
+    return label != nullptr && !label->pixmap().isNull();
+}
+
+bool isLarge(const QFont& font)
+{
+    const double pixels = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96 / 72;
+    return pixels >= 24 || (pixels >= 18.66 && font.weight() >= QFont::Bold);
+}
+
+// What a tap on `widget` lands on: a field takes taps on the whole control it
+// is the focus of.
+QRect tapTarget(const WalkedWidget& walked, const QList<WalkedWidget>& all)
+{
+    if (qobject_cast<const QLineEdit*>(walked.widget) == nullptr) {
+        return walked.rect;
+    }
+    QRect target = walked.rect;
+    for (const WalkedWidget& other : all) {
+        if (other.widget->focusProxy() == walked.widget) {
+            target = target.united(other.rect);
+        }
+    }
+    return target;
+}
+
+bool isClickable(const QWidget* widget)
+{
+    return qobject_cast<const QAbstractButton*>(widget) != nullptr || qobject_cast<const QComboBox*>(widget) != nullptr
+        || qobject_cast<const QAbstractSpinBox*>(widget) != nullptr
+        || qobject_cast<const QAbstractSlider*>(widget) != nullptr || qobject_cast<const QLineEdit*>(widget) != nullptr;
+}
+
+bool isInsideKit(const QWidget* widget, const QWidget& page)
+{
+    for (const QWidget* holder = widget->parentWidget(); holder != nullptr && holder != &page;
+         holder = holder->parentWidget()) {
+        if (kitClasses.contains(QString::fromLatin1(holder->metaObject()->className()))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QString colourName(const QColor& colour)
+{
+    return colour.name().toUpper();
+}
+
+// The findings of one picture, one line each.
+class Findings {
+public:
+    Findings(const SheetPicture& picture, const KestroColorsExtension& colors)
+        : _picture(picture.name())
+        , _pairs(fixedPairs(colors))
+    {
+    }
+
+    void check(const QImage& image, const QList<WalkedWidget>& walked, const QWidget& page)
+    {
+        for (const WalkedWidget& widget : walked) {
+            if (!widget.isWhollyInView() && widget.visibleRect.isEmpty()) {
+                continue;
+            }
+            _checkContrast(image, widget, walked);
+            _checkTarget(widget, walked);
+            _checkStock(widget, page);
+            _checkFont(widget);
+        }
+    }
+
+    const QStringList& lines() const { return _lines; }
+
+private:
+    void _add(const WalkedWidget& widget, const QString& finding)
+    {
+        _lines.append(QStringLiteral("%1: %2: %3").arg(_picture, widget.description(), finding));
+    }
+
+    void _checkContrast(const QImage& image, const WalkedWidget& widget, const QList<WalkedWidget>& walked)
+    {
+        const QString text = shownText(widget.widget);
+        const bool isIcon = text.isEmpty() && showsIcon(widget.widget);
+        if (text.isEmpty() && !isIcon) {
+            return;
+        }
+        QList<QRect> covered;
+        for (const WalkedWidget& other : walked) {
+            if (other.widget->parentWidget() == widget.widget) {
+                covered.append(other.visibleRect);
+            }
+        }
+        const std::optional<ColourReading> reading = readColours(image, widget.visibleRect, covered);
+        if (!reading.has_value()) {
+            return;
+        }
+        const double needed = isIcon || isLarge(widget.widget->font()) ? largeContrast : textContrast;
+        if (reading->contrast() >= needed) {
+            return;
+        }
+        for (const FixedPair& pair : _pairs) {
+            if (isPair(*reading, pair)) {
+                return;
+            }
+        }
+        _add(widget,
+             QStringLiteral("contrast %1:1 (needs %2:1): %3 %4 on %5")
+                 .arg(reading->contrast(), 0, 'f', 2)
+                 .arg(needed, 0, 'f', 1)
+                 .arg(isIcon ? QStringLiteral("icon") : QStringLiteral("text \"%1\"").arg(text.left(40)),
+                      colourName(reading->foreground), colourName(reading->background)));
+    }
+
+    void _checkTarget(const WalkedWidget& widget, const QList<WalkedWidget>& walked)
+    {
+        if (!isClickable(widget.widget)) {
+            return;
+        }
+        const QRect target = tapTarget(widget, walked);
+        if (target.width() < smallestTarget || target.height() < smallestTarget) {
+            _add(widget,
+                 QStringLiteral("tap target %1 x %2 px (needs %3 x %3)")
+                     .arg(target.width())
+                     .arg(target.height())
+                     .arg(smallestTarget));
+        }
+    }
+
+    void _checkStock(const WalkedWidget& widget, const QWidget& page)
+    {
+        const QString className = QString::fromLatin1(widget.widget->metaObject()->className());
+        if (stockControls.contains(className) && !isInsideKit(widget.widget, page)) {
+            _add(widget, QStringLiteral("a stock %1 outside the kit's controls").arg(className));
+        }
+    }
+
+    void _checkFont(const WalkedWidget& widget)
+    {
+        if (shownText(widget.widget).isEmpty()) {
+            return;
+        }
+        const QString family = QFontInfo(widget.widget->font()).family();
+        if (family != AppTypography::fontFamily() && family != AppIcons::fontFamily()) {
+            _add(widget, QStringLiteral("font family \"%1\" (not \"%2\")").arg(family, AppTypography::fontFamily()));
+        }
+    }
+
+    QString _picture;
+    QList<FixedPair> _pairs;
+    QStringList _lines;
+};
+
+class SheetLook : public ::testing::TestWithParam<QString> { };
+
+} // namespace
+
+// Every picture of the page, in both themes and for each counter window:
+// every text and icon stands out from what is actually behind it (colour
+// pairs the common controls fix apart), every control is at least 44 x 44 px,
+// no stock Qt input or button stands outside the kit's controls, and every
+// text is set in the bundled font. One line per finding: picture, widget,
+// class, what was measured.
+// Held back until the screens compose the kit and the theme sets the bundled
+// font on the application; until then it lists what is left to move
+// (run it with --gtest_also_run_disabled_tests).
+TEST_P(SheetLook, DISABLED_LooksAsTheKitAndTheThemeDrawIt)
+{
+    QStringList findings;
+    for (const SheetPicture& picture : picturesOf(SheetEnvironment::catalogue().page(GetParam()))) {
+        const std::unique_ptr<QWidget> shown = picture.show();
+        const QImage image = shown->grab().toImage();
+        Findings look(picture, picture.theme.colors.value_or(KestroColorsExtension::light()));
+        look.check(image, walkPage(*shown), *shown);
+        findings += look.lines();
+    }
+    EXPECT_TRUE(findings.isEmpty()) << findings.size() << " findings:\n" << findings.join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(ScreenSheet, SheetLook, ::testing::ValuesIn(SheetCatalogue::pageNames()),
+                         [](const auto& page) { return page.param.toStdString(); });

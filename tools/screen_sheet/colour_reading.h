@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QRect>
+
+#include <optional>
+
+// The colours a text or an icon is drawn in on a picture of its page, read
+// from the pixels: the background is the colour most of the area has, the
+// foreground the one that stands out most from it (a glyph's stems, where
+// anti-aliasing leaves the full colour).
+struct ColourReading {
+    QColor foreground;
+    QColor background;
+
+    double contrast() const;
+};
+
+// The contrast ratio of two opaque colours as the web's accessibility rules
+// define it: 1 for equal colours, 21 for black on white.
+double contrastRatio(const QColor& first, const QColor& second);
+
+// Reads `area` of `picture`, leaving out the `covered` parts (what other
+// widgets draw over it); none where nothing but the background is drawn.
+std::optional<ColourReading> readColours(const QImage& picture, const QRect& area, const QList<QRect>& covered);
