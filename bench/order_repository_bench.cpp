@@ -97,7 +97,7 @@ void insertOrders(LocalDatabaseService& database)
     for (int number = 0; number < storedOrders; ++number) {
         rows.push_back(storedOrder(number).toMap());
     }
-    test::await(database.run([rows](Db& db) {
+    test::await(database.run(database, [rows](Db& db) {
         db.transaction([&] {
             for (const SqlRow& row : rows) {
                 const QStringList columns = row.keys();
@@ -287,7 +287,7 @@ std::pair<SqlRow, SqlRow> rowsOfSale(LocalDatabaseService& database, const QStri
             *db.queryFirst(QStringLiteral("SELECT * FROM local_orders WHERE client_uuid = ?"), {clientUuid}),
             *db.queryFirst(QStringLiteral("SELECT * FROM pos_outbox WHERE client_uuid = ?"), {clientUuid}));
     };
-    return test::await(database.run(std::move(read)));
+    return test::await(database.run(database, std::move(read)));
 }
 
 CreateOrderPayload cashSale(int number)
@@ -320,7 +320,7 @@ QCoro::Task<> refusedOrderCall(ApiClient& api, CreateOrderPayload sale)
 QCoro::Task<> emptyDatabaseJob(LocalDatabaseService& database)
 {
     auto nothing = [](Db&) {};
-    co_await database.run(std::move(nothing));
+    co_await database.run(database, std::move(nothing));
 }
 
 // A cash sale while the back end refuses connections: priced, stored with its

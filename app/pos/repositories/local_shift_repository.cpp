@@ -299,7 +299,7 @@ QCoro::Task<std::optional<ShiftSummary>> LocalShiftRepository::getActiveShift()
     };
     std::optional<ShiftSummary> active;
     try {
-        active = co_await _database.run(std::move(read));
+        active = co_await _database.run(*this, std::move(read));
     } catch (const std::exception& error) {
         warn("could not read the active shift:", error);
     }
@@ -314,7 +314,7 @@ QCoro::Task<> LocalShiftRepository::cacheServerShift(ShiftSummary shift)
     }
     auto store = [shift](Db& database) { storeServerShift(database, shift); };
     try {
-        co_await _database.run(std::move(store));
+        co_await _database.run(*this, std::move(store));
     } catch (const std::exception& error) {
         warn("could not cache the back end's shift:", error);
     }
@@ -326,7 +326,7 @@ QCoro::Task<ShiftSummary> LocalShiftRepository::openShiftLocally(QString openedA
     auto insert = [=](Db& database) {
         return insertOpenShift(database, openedAt, shiftUuid, userId, userName, openingFloat);
     };
-    co_return co_await _database.run(std::move(insert));
+    co_return co_await _database.run(*this, std::move(insert));
 }
 
 QCoro::Task<std::optional<ShiftSummary>> LocalShiftRepository::getLastShift()
@@ -352,7 +352,7 @@ QCoro::Task<std::optional<ShiftSummary>> LocalShiftRepository::_readShift(QStrin
     };
     std::optional<ShiftSummary> shift;
     try {
-        shift = co_await _database.run(std::move(read));
+        shift = co_await _database.run(*this, std::move(read));
     } catch (const std::exception& error) {
         warn("could not read a shift:", error);
     }
@@ -364,7 +364,7 @@ QCoro::Task<> LocalShiftRepository::reconcileServerShiftId(QString shiftUuid, qi
     auto reconcile = [shiftUuid, serverShiftId](Db& database) {
         database.exec(reconcileSql, {serverShiftId, shiftUuid});
     };
-    co_await _database.run(std::move(reconcile));
+    co_await _database.run(*this, std::move(reconcile));
 }
 
 QCoro::Task<CashDropResult> LocalShiftRepository::recordCashDropLocally(QString type, double amount)
@@ -373,7 +373,7 @@ QCoro::Task<CashDropResult> LocalShiftRepository::recordCashDropLocally(QString 
     auto record = [type, amount, cashDropId](Db& database) {
         return _recordCashDrop(database, activeRowOrNone(database), type, amount, cashDropId);
     };
-    co_return co_await _database.run(std::move(record));
+    co_return co_await _database.run(*this, std::move(record));
 }
 
 std::optional<ShiftRows::ActiveKeys> ShiftRows::activeKeys(Db& database)
@@ -420,7 +420,7 @@ CashDropResult LocalShiftRepository::_recordCashDrop(Db& database, const std::op
 QCoro::Task<> LocalShiftRepository::updateShiftCashDrawer(double amount)
 {
     auto adjust = [amount](Db& database) { ShiftRows::addToDrawer(database, amount); };
-    co_await _database.run(std::move(adjust));
+    co_await _database.run(*this, std::move(adjust));
 }
 
 QCoro::Task<ShiftSummary> LocalShiftRepository::handoverShiftLocally(bool shouldQueue, qint64 incomingStaffId,
@@ -442,7 +442,7 @@ QCoro::Task<ShiftSummary> LocalShiftRepository::handoverShiftLocally(bool should
                 OrderRows::moveOpenOrders(database, incoming.id);
             });
         };
-        co_await _database.run(std::move(mirror));
+        co_await _database.run(*this, std::move(mirror));
         co_return *acceptedShift;
     }
     const QString epochMs = QString::number(now.toMSecsSinceEpoch());
@@ -482,7 +482,7 @@ QCoro::Task<ShiftSummary> LocalShiftRepository::handoverShiftLocally(bool should
                                departing ? departing->locationId : 1);
         });
     };
-    co_return co_await _database.run(std::move(handOver));
+    co_return co_await _database.run(*this, std::move(handOver));
 }
 
 QCoro::Task<int> LocalShiftRepository::closeWasteLocally(bool shouldQueue, QString managerPin, QString reasonNote,
@@ -523,7 +523,7 @@ QCoro::Task<int> LocalShiftRepository::closeWasteLocally(bool shouldQueue, QStri
             return writtenOff.count;
         });
     };
-    co_return co_await _database.run(std::move(writeOff));
+    co_return co_await _database.run(*this, std::move(writeOff));
 }
 
 QCoro::Task<CloseShiftResult> LocalShiftRepository::closeShiftLocally(QString closedAt, Json denominations,
@@ -533,7 +533,7 @@ QCoro::Task<CloseShiftResult> LocalShiftRepository::closeShiftLocally(QString cl
     auto close = [closedAt, denominationsText, countedCash](Db& database) {
         return _closeActiveShift(database, activeRowOrNone(database), closedAt, denominationsText, countedCash);
     };
-    co_return co_await _database.run(std::move(close));
+    co_return co_await _database.run(*this, std::move(close));
 }
 
 CloseShiftResult LocalShiftRepository::_closeActiveShift(Db& database, const std::optional<SqlRow>& row,
@@ -564,7 +564,7 @@ QCoro::Task<XReportData> LocalShiftRepository::getXReportLocally(ShiftSummary sh
         }
         return shift_report_figures::xReport(shift, readShiftOrders(database, rowKey, shift, false));
     };
-    co_return co_await _database.run(std::move(report));
+    co_return co_await _database.run(*this, std::move(report));
 }
 
 QCoro::Task<ShiftSummary> LocalShiftRepository::openShiftQueued(QString openedAt, QString shiftUuid, qint64 userId,
@@ -579,7 +579,7 @@ QCoro::Task<ShiftSummary> LocalShiftRepository::openShiftQueued(QString openedAt
             return shift;
         });
     };
-    co_return co_await _database.run(std::move(open));
+    co_return co_await _database.run(*this, std::move(open));
 }
 
 QCoro::Task<CloseShiftResult> LocalShiftRepository::closeShiftQueued(QString closedAt, Json denominations,
@@ -598,7 +598,7 @@ QCoro::Task<CloseShiftResult> LocalShiftRepository::closeShiftQueued(QString clo
             return result;
         });
     };
-    co_return co_await _database.run(std::move(close));
+    co_return co_await _database.run(*this, std::move(close));
 }
 
 QCoro::Task<CashDropResult> LocalShiftRepository::recordCashDropQueued(QString type, double amount, OutboxEntry action)
@@ -617,7 +617,7 @@ QCoro::Task<CashDropResult> LocalShiftRepository::recordCashDropQueued(QString t
             return result;
         });
     };
-    co_return co_await _database.run(std::move(record));
+    co_return co_await _database.run(*this, std::move(record));
 }
 
 OutboxEntry LocalShiftRepository::_sealed(OutboxEntry action) const
