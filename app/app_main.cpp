@@ -9,7 +9,9 @@
 #include "core/storage/keychain_credential_store.h"
 #include "core/storage/pin_sealer.h"
 #include "core/storage/preferences_store.h"
+#include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/bundled_fonts.h"
 #include "core/utils/detached_task.h"
 #include "pos/presentation/components/printer_failure_dialog.h"
 #include "pos/presentation/screens/root/kestro_pos_app.h"
@@ -85,7 +87,11 @@ QCoro::Task<> AppMain::_runApplication()
 {
     const QPointer<AppMain> self(this);
     try {
-        Secrets secrets = co_await _openSecrets();
+        QCoro::Task<Secrets> opening = _openSecrets();
+        // Queued behind the store's first request: the fonts the first screen
+        // draws with are registered while the store answers, not after it.
+        QMetaObject::invokeMethod(this, &AppMain::_loadFonts, Qt::QueuedConnection);
+        Secrets secrets = co_await std::move(opening);
         if (!self) {
             co_return;
         }
@@ -127,6 +133,12 @@ QCoro::Task<AppMain::Secrets> AppMain::_openSecrets()
                                 "in memory only and the terminal must be paired again after a restart")
                                 .arg(unavailableReason);
     co_return Secrets{std::make_unique<InMemoryCredentialStore>(), PinSealer::fromKeyFile()};
+}
+
+void AppMain::_loadFonts()
+{
+    BundledFonts::outfitFamily();
+    AppIcons::fontFamily();
 }
 
 // The toolkit's limit is a byte size only; it has no count of images.

@@ -57,6 +57,8 @@ private:
     QCoro::Task<> _run();
     QCoro::Task<> _runApplication();
     static QCoro::Task<Secrets> _openSecrets();
+    // Registers the bundled and icon fonts (each once for the process).
+    static void _loadFonts();
     static void _limitImageCache();
     static void _loadEnvironment();
     void _bindProviders();

@@ -1,22 +1,34 @@
-// Kestro_POS started as a user starts it, offscreen, on a terminal paired in
-// an earlier run, until the PIN pad's first frame is drawn: the program loaded,
-// App loaded, the plug-ins registered, the preferences and the credential store
-// read, the database opened and the root shown. The build is not timed. The
-// back end is the development one on loopback, each run in a fresh folder.
+// Kestro_POS started as a user starts it, offscreen, each run in a fresh
+// folder: on a terminal paired in an earlier run until the PIN pad's first
+// frame is drawn (the program loaded, App loaded, the plug-ins registered, the
+// preferences and the credential store read, the database opened and the root
+// shown); and, beside a bare Qt Widgets window started in turn, until the
+// first screen's first frame and to its resident memory 3 s after the start.
+// The build is not timed. The back end is the development one on loopback.
 // The tokens live in the session's Secret Service: run it inside
 // `dbus-run-session -- scripts/with-unlocked-keyring <folder> ...`.
 #include "support/await.h"
 #include "support/kestro_pos_process.h"
 #include "support/sample_report.h"
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
 
 const QString programPath = QStringLiteral(KESTRO_LOOPBACK_PROGRAM_PATH);
+const QString bareWindowPath = QStringLiteral(BARE_WINDOW_PATH);
 const QString pinPadDrawn = QStringLiteral("[PinPadScreen]: first frame drawn");
+const QString firstScreenDrawn = QStringLiteral("[KestroPosApp]: first frame drawn");
+const QString bareWindowDrawn = QStringLiteral("[BareWindow]: first frame drawn");
+constexpr qint64 residentAfterMs = 3000;
 
 void BM_ProgramColdStartToPinPad(benchmark::State& state)
 {
@@ -47,5 +59,88 @@ void BM_ProgramColdStartToPinPad(benchmark::State& state)
     bench::reportSamples(state, std::move(samples), benchmark::kMillisecond);
 }
 BENCHMARK(BM_ProgramColdStartToPinPad)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The resident set of a running process, from the kernel's status file.
+std::optional<qint64> residentKilobytes(qint64 processId)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(processId));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        }
+    }
+    return std::nullopt;
+}
+
+// One start of `program` in a fresh folder: the time to its first frame, and
+// its resident memory `residentAfterMs` after the start.
+struct StartSample {
+    qint64 firstFrameNs = 0;
+    qint64 residentKb = 0;
+};
+
+std::optional<StartSample> startOnce(const QString& program, const QString& marker)
+{
+    const test::ProgramFolder folder;
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    test::ProgramRun run(program, folder);
+    if (!run.waitFor(marker)) {
+        return std::nullopt;
+    }
+    QThread::msleep(static_cast<unsigned long>(std::max<qint64>(0, residentAfterMs - sinceStart.elapsed())));
+    const std::optional<qint64> resident = residentKilobytes(run.processId());
+    run.finish();
+    if (!resident) {
+        return std::nullopt;
+    }
+    return StartSample{run.markerSeenNs(), *resident};
+}
+
+void reportResident(benchmark::State& state, const std::vector<qint64>& kilobytes, const std::string& name)
+{
+    std::vector<qint64> sorted = kilobytes;
+    std::sort(sorted.begin(), sorted.end());
+    state.counters[name] = sorted.empty() ? 0 : static_cast<double>(sorted.at(sorted.size() / 2)) / 1024;
+}
+
+// An unpaired terminal (the pairing screen comes first) and a bare window,
+// started in turn so that both see the host alike: medians of the first frame
+// ("median_ms", "bare_median_ms", "frame_ratio") and of the resident memory
+// 3 s after the start ("resident_mb", "bare_resident_mb", "resident_ratio").
+void BM_FirstFrameBesideBareWindow(benchmark::State& state)
+{
+    if (!test::hasSecretService()) {
+        state.SkipWithError("no Secret Service on the session bus to keep the pairing in");
+        return;
+    }
+    std::vector<qint64> frames;
+    std::vector<qint64> bareFrames;
+    std::vector<qint64> resident;
+    std::vector<qint64> bareResident;
+    for (auto _ : state) {
+        const auto program = startOnce(programPath, firstScreenDrawn);
+        const auto bare = startOnce(bareWindowPath, bareWindowDrawn);
+        if (!program || !bare) {
+            state.SkipWithError("a first frame was not drawn");
+            return;
+        }
+        state.SetIterationTime(static_cast<double>(program->firstFrameNs) / 1e9);
+        frames.push_back(program->firstFrameNs);
+        bareFrames.push_back(bare->firstFrameNs);
+        resident.push_back(program->residentKb);
+        bareResident.push_back(bare->residentKb);
+    }
+    reportResident(state, resident, "resident_mb");
+    reportResident(state, bareResident, "bare_resident_mb");
+    state.counters["resident_ratio"] = state.counters["resident_mb"] / state.counters["bare_resident_mb"];
+    const double frame = bench::reportSamples(state, std::move(frames), benchmark::kMillisecond);
+    const double bareFrame = bench::reportSamples(state, std::move(bareFrames), benchmark::kMillisecond, "bare_");
+    state.counters["frame_ratio"] = bareFrame > 0 ? frame / bareFrame : 0;
+}
+BENCHMARK(BM_FirstFrameBesideBareWindow)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

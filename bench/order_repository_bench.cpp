@@ -2,6 +2,7 @@
 // cannot be reached (beside the least SQLite itself needs to store it), and
 // the orders hub's list of a busy shift; and the hub itself over that list:
 // its reload and a search typed into it.
+#include "core/api/api_exception.h"
 #include "core/api/network_api_client.h"
 #include "core/config/terminal_config_service.h"
 #include "core/state/notifier.h"
@@ -137,6 +138,7 @@ public:
     }
 
     OrderRepository& orders() { return *_orders; }
+    ApiClient& api() { return *_api; }
     LocalDatabaseService& database() { return _database; }
 
 private:
@@ -301,10 +303,32 @@ CreateOrderPayload cashSale(int number)
     return sale;
 }
 
+// The sale's call on its own: the same request through the same client, refused
+// (a reply with a status would mean the port is not the closed one).
+QCoro::Task<> refusedOrderCall(ApiClient& api, CreateOrderPayload sale)
+{
+    try {
+        co_await api.post(QStringLiteral("/orders"), sale.toJson());
+    } catch (const ApiException& error) {
+        if (error.status().has_value()) {
+            throw;
+        }
+    }
+}
+
+// The sale's two trips to the database worker and back, with no work there.
+QCoro::Task<> emptyDatabaseJob(LocalDatabaseService& database)
+{
+    auto nothing = [](Db&) {};
+    co_await database.run(database, std::move(nothing));
+}
+
 // A cash sale while the back end refuses connections: priced, stored with its
 // outbox row, added to the drawer, one refused call, the offline result. Each
-// sale is followed by the bare SQLite floor, timed on its own ("floor_"
-// counters), and "floor_ratio" is the sale's median over the floor's.
+// sale is followed by the bare SQLite floor ("floor_" counters; "floor_ratio"
+// is the sale's median over the floor's), then by the parts of the sale that
+// are not SQLite's, each timed alone: the refused call ("call_") and a round
+// trip to the database worker ("hop_").
 void BM_SubmitOrderOffline(benchmark::State& loop)
 {
     Register terminal;
@@ -316,6 +340,8 @@ void BM_SubmitOrderOffline(benchmark::State& loop)
     // Each call is timed on its own so the median is the median of calls.
     std::vector<qint64> samples;
     std::vector<qint64> floorSamples;
+    std::vector<qint64> callSamples;
+    std::vector<qint64> hopSamples;
     for (auto _ : loop) {
         QElapsedTimer timer;
         timer.start();
@@ -326,12 +352,20 @@ void BM_SubmitOrderOffline(benchmark::State& loop)
             loop.SkipWithError("the sale was not stored offline");
         }
         timer.restart();
-        floor.store(number++);
+        floor.store(number);
         floorSamples.push_back(timer.nsecsElapsed());
+        timer.restart();
+        test::await(refusedOrderCall(terminal.api(), cashSale(number++)));
+        callSamples.push_back(timer.nsecsElapsed());
+        timer.restart();
+        test::await(emptyDatabaseJob(terminal.database()));
+        hopSamples.push_back(timer.nsecsElapsed());
     }
     const double sale = bench::reportSamples(loop, std::move(samples), benchmark::kMillisecond);
     const double bare = bench::reportSamples(loop, std::move(floorSamples), benchmark::kMillisecond, "floor_");
     loop.counters["floor_ratio"] = bare > 0 ? sale / bare : 0;
+    bench::reportSamples(loop, std::move(callSamples), benchmark::kMillisecond, "call_");
+    bench::reportSamples(loop, std::move(hopSamples), benchmark::kMillisecond, "hop_");
 }
 
 // Times each read of the open shift's orders list on its own.

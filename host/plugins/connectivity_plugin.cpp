@@ -18,6 +18,17 @@ ConnectivityPlugin::ConnectivityPlugin(Messenger& messenger, QObject* parent)
     : QObject(parent)
     , _messenger(messenger)
 {
+    messenger.setMethodCallHandler(PlatformChannels::connectivity, this, &ConnectivityPlugin::handleMethodCall);
+}
+
+// Loading the backend takes tens of milliseconds: it waits for the first
+// check, so a screen that never asks (terminal pairing) is drawn without it.
+void ConnectivityPlugin::_watchOnce()
+{
+    if (_isWatching) {
+        return;
+    }
+    _isWatching = true;
     if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
         _information = QNetworkInformation::instance();
         connect(_information, &QNetworkInformation::reachabilityChanged, this, &ConnectivityPlugin::_publishIfChanged);
@@ -32,7 +43,6 @@ ConnectivityPlugin::ConnectivityPlugin(Messenger& messenger, QObject* parent)
         _pollTimer->start();
     }
     _lastLinkTypes = _linkTypes();
-    messenger.setMethodCallHandler(PlatformChannels::connectivity, this, &ConnectivityPlugin::handleMethodCall);
 }
 
 void ConnectivityPlugin::registerWithRegistrar(PluginRegistrar& registrar)
@@ -43,6 +53,7 @@ void ConnectivityPlugin::registerWithRegistrar(PluginRegistrar& registrar)
 QCoro::Task<Json> ConnectivityPlugin::handleMethodCall(QString method, Json)
 {
     if (method == QStringLiteral("check")) {
+        _watchOnce();
         co_return PluginArguments::toJson(_linkTypes());
     }
     throw PluginArguments::unknownMethod(PlatformChannels::connectivity, method);

@@ -13,9 +13,10 @@ class QNetworkInformation;
 class QTimer;
 
 // Network reachability: the current link types ("ethernet", "wifi", "mobile",
-// "bluetooth", "other", or just "none") on request, and every change of them on
-// the changes channel. Uses the system's network-information backend; where
-// none loads, it reads the interfaces' state every few seconds instead.
+// "bluetooth", "other", or just "none") on request, and from the first request
+// on every change of them on the changes channel. Uses the system's
+// network-information backend; where none loads, it reads the interfaces' state
+// every few seconds instead.
 class ConnectivityPlugin : public QObject {
     Q_OBJECT
 
@@ -27,6 +28,8 @@ public:
     QCoro::Task<Json> handleMethodCall(QString method, Json arguments);
 
 private:
+    // Starts following the backend or the interfaces, at the first request.
+    void _watchOnce();
     QStringList _linkTypes() const;
     QStringList _backendLinkTypes() const;
     static QStringList _interfaceLinkTypes();
@@ -35,5 +38,6 @@ private:
     Messenger& _messenger;
     QNetworkInformation* _information = nullptr;
     QTimer* _pollTimer = nullptr;
+    bool _isWatching = false;
     QStringList _lastLinkTypes;
 };

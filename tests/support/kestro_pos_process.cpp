@@ -222,6 +222,11 @@ qint64 ProgramRun::markerSeenNs() const
     return _markerSeenNs;
 }
 
+qint64 ProgramRun::processId() const
+{
+    return _process.processId();
+}
+
 int ProgramRun::finish()
 {
     _process.terminate();

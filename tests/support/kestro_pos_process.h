@@ -92,6 +92,8 @@ public:
     QString output() const;
     // Nanoseconds from the start to the moment `waitFor` last saw its marker.
     qint64 markerSeenNs() const;
+    // The running program's process id (0 once it has ended).
+    qint64 processId() const;
     // Asks the program to end and waits for it; its exit code.
     int finish();
 

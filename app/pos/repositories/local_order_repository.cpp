@@ -244,8 +244,16 @@ QList<LocalOrderModel> withoutServerTwins(const QList<LocalOrderModel>& orders)
 
 } // namespace
 
-SavedOrder OrderRows::save(Db& database, const LocalOrderModel& order, const std::optional<OutboxEntry>& outbox,
+SavedOrder OrderRows::save(Db& database, const LocalOrderModel& order, std::optional<OutboxEntry> outbox,
                            const PinSealer& sealer, const QString& now)
+{
+    std::optional<SqlRow> stored =
+        order.clientUuid.isEmpty() ? std::nullopt : database.queryFirstDirect(orderByKeySql, {order.clientUuid});
+    return saveOver(database, std::move(stored), order, std::move(outbox), sealer, now);
+}
+
+SavedOrder OrderRows::saveOver(Db& database, std::optional<SqlRow> stored, const LocalOrderModel& order,
+                               std::optional<OutboxEntry> outbox, const PinSealer& sealer, const QString& now)
 {
     if (order.clientUuid.isEmpty()) {
         throw std::invalid_argument("An order needs a client key to be stored.");
@@ -255,7 +263,7 @@ SavedOrder OrderRows::save(Db& database, const LocalOrderModel& order, const std
     }
     SavedOrder saved;
     saved.clientUuid = order.clientUuid;
-    saved.previousOrder = database.queryFirstDirect(orderByKeySql, {order.clientUuid});
+    saved.previousOrder = std::move(stored);
     database.insertOrReplace(localOrdersTable, order.toMap());
     if (!outbox) {
         return saved;
@@ -264,15 +272,28 @@ SavedOrder OrderRows::save(Db& database, const LocalOrderModel& order, const std
     saved.previousOutboxRow = OutboxRows::row(database, outbox->clientUuid);
     const bool isSameAction =
         saved.previousOutboxRow && saved.previousOutboxRow->value(actionTypeColumn).toString() == outbox->actionType;
-    const OutboxEntry queued{
-        outbox->actionType, outbox->clientUuid,
-        sealer.sealPins(
-            withKeptKeys(outbox->payload, isSameAction ? saved.previousOutboxRow->value(payloadColumn) : QVariant()))};
-    saved.outboxRowId = OutboxRows::replace(database, queued, now);
+    outbox->payload = sealer.sealPins(withKeptKeys(
+        std::move(outbox->payload), isSameAction ? saved.previousOutboxRow->value(payloadColumn) : QVariant()));
+    saved.outboxRowId = OutboxRows::replace(database, *outbox, now);
     return saved;
 }
 
 std::optional<LocalOrderModel> OrderRows::byKey(Db& database, const QString& key)
+{
+    return toModel(rowByKey(database, key));
+}
+
+std::optional<LocalOrderModel> OrderRows::byClientUuid(Db& database, const QString& clientUuid)
+{
+    return toModel(rowByClientUuid(database, clientUuid));
+}
+
+std::optional<LocalOrderModel> OrderRows::byServerId(Db& database, qint64 serverOrderId)
+{
+    return toModel(rowByServerId(database, serverOrderId));
+}
+
+std::optional<SqlRow> OrderRows::rowByKey(Db& database, const QString& key)
 {
     // An empty key names no order.
     if (key.isEmpty()) {
@@ -283,20 +304,20 @@ std::optional<LocalOrderModel> OrderRows::byKey(Db& database, const QString& key
     if (!row && serverOrderId) {
         row = database.queryFirstDirect(orderByServerIdSql, {*serverOrderId});
     }
-    return toModel(row);
+    return row;
 }
 
-std::optional<LocalOrderModel> OrderRows::byClientUuid(Db& database, const QString& clientUuid)
+std::optional<SqlRow> OrderRows::rowByClientUuid(Db& database, const QString& clientUuid)
 {
     if (clientUuid.isEmpty()) {
         return std::nullopt;
     }
-    return toModel(database.queryFirstDirect(orderByKeySql, {clientUuid}));
+    return database.queryFirstDirect(orderByKeySql, {clientUuid});
 }
 
-std::optional<LocalOrderModel> OrderRows::byServerId(Db& database, qint64 serverOrderId)
+std::optional<SqlRow> OrderRows::rowByServerId(Db& database, qint64 serverOrderId)
 {
-    return toModel(database.queryFirstDirect(orderByServerIdSql, {serverOrderId}));
+    return database.queryFirstDirect(orderByServerIdSql, {serverOrderId});
 }
 
 void OrderRows::undoSave(Db& database, const SavedOrder& saved)

@@ -50,12 +50,21 @@ public:
     };
 
     // As LocalOrderRepository::saveOrder; `now` stamps a queued row.
-    static SavedOrder save(Db& database, const LocalOrderModel& order, const std::optional<OutboxEntry>& outbox,
+    static SavedOrder save(Db& database, const LocalOrderModel& order, std::optional<OutboxEntry> outbox,
                            const PinSealer& sealer, const QString& now);
+    // As save, for a caller that has read, in the same transaction, the row
+    // stored under the order's key (`stored`, none when there is none), so it
+    // is not read again.
+    static SavedOrder saveOver(Db& database, std::optional<SqlRow> stored, const LocalOrderModel& order,
+                               std::optional<OutboxEntry> outbox, const PinSealer& sealer, const QString& now);
     // As LocalOrderRepository::getOrderByKey, getOrderByClientUuid and getOrderByServerId.
     static std::optional<LocalOrderModel> byKey(Db& database, const QString& key);
     static std::optional<LocalOrderModel> byClientUuid(Db& database, const QString& clientUuid);
     static std::optional<LocalOrderModel> byServerId(Db& database, qint64 serverOrderId);
+    // The same lookups yielding the rows as stored, to be kept for saveOver.
+    static std::optional<SqlRow> rowByKey(Db& database, const QString& key);
+    static std::optional<SqlRow> rowByClientUuid(Db& database, const QString& clientUuid);
+    static std::optional<SqlRow> rowByServerId(Db& database, qint64 serverOrderId);
     // As LocalOrderRepository::undoSaveOrder.
     static void undoSave(Db& database, const SavedOrder& saved);
     // As LocalOrderRepository::getNextDailySeq, for the day "YYYY-MM-DD".

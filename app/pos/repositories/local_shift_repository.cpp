@@ -59,6 +59,7 @@ const QString cashDropSql = QStringLiteral(
 const QString drawerSql =
     QStringLiteral("UPDATE local_shifts SET current_cash = current_cash + ? "
                    "WHERE id = (SELECT id FROM local_shifts WHERE status = 'open' ORDER BY id DESC LIMIT 1)");
+const QString drawerOfRowSql = QStringLiteral("UPDATE local_shifts SET current_cash = current_cash + ? WHERE id = ?");
 const QString handedOverSql = QStringLiteral(
     "UPDATE local_shifts SET status = 'closed_handover', closed_at = ?, current_cash = ?, is_synced = ? WHERE id = ?");
 const QString closeByRowKeySql =
@@ -382,15 +383,20 @@ std::optional<ShiftRows::ActiveKeys> ShiftRows::activeKeys(Db& database)
         return std::nullopt;
     }
     ActiveKeys keys;
+    keys.rowKey = rowKeyOf(*row);
     keys.serverShiftId = serverShiftIdOf(*row);
-    keys.id = keys.serverShiftId.value_or(0) >= 1 ? *keys.serverShiftId : rowKeyOf(*row);
+    keys.id = keys.serverShiftId.value_or(0) >= 1 ? *keys.serverShiftId : keys.rowKey;
     keys.shiftUuid = shiftUuidOf(*row);
     return keys;
 }
 
-void ShiftRows::addToDrawer(Db& database, double amount)
+void ShiftRows::addToDrawer(Db& database, double amount, std::optional<qint64> shiftRowKey)
 {
-    database.execDirect(drawerSql, {amount});
+    if (shiftRowKey) {
+        database.execDirect(drawerOfRowSql, {amount, *shiftRowKey});
+    } else {
+        database.execDirect(drawerSql, {amount});
+    }
 }
 
 CashDropResult LocalShiftRepository::_recordCashDrop(Db& database, const std::optional<SqlRow>& row,

@@ -27,14 +27,16 @@ public:
     // What a sale needs of the active shift.
     struct ActiveKeys {
         qint64 id = 0; // the back end's id once known, else the row key
+        qint64 rowKey = 0;
         std::optional<qint64> serverShiftId;
         std::optional<QString> shiftUuid;
     };
 
     // The active shift's keys; none without one, or when the read fails.
     static std::optional<ActiveKeys> activeKeys(Db& database);
-    // Adds a signed amount to the active shift's drawer; nothing without one.
-    static void addToDrawer(Db& database, double amount);
+    // Adds a signed amount to the drawer of the shift row `shiftRowKey`, else
+    // of the active shift; nothing without one.
+    static void addToDrawer(Db& database, double amount, std::optional<qint64> shiftRowKey = std::nullopt);
 };
 
 // The till's shifts on this terminal (`local_shifts`): the drawer's running

@@ -16,8 +16,9 @@
 // Money an operation moved in the drawer and on a customer's house credit, so
 // that a call the back end refuses can move exactly that back.
 struct TillEffects {
-    double drawer = 0; // signed amount added to the open shift's drawer
-    double credit = 0; // signed amount added to the customer's balance
+    double drawer = 0;                 // signed amount added to the open shift's drawer
+    std::optional<qint64> shiftRowKey; // that shift's row, when read with the change
+    double credit = 0;                 // signed amount added to the customer's balance
     std::optional<qint64> customerId;
     std::optional<QString> customerClientUuid;
 
@@ -58,6 +59,7 @@ struct CheckoutDraft {
 struct CheckoutBasis {
     double taxRate = 0;
     std::optional<LocalOrderModel> stored; // the order the checkout continues
+    std::optional<SqlRow> storedRow;       // that order's row as read, which the write replaces
     std::optional<ShiftRows::ActiveKeys> openShift;
 };
 

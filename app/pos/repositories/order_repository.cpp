@@ -49,12 +49,15 @@ CheckoutBasis readCheckoutBasis(Db& database, const QString& paymentMethod, cons
     CheckoutBasis basis;
     basis.taxRate = SettingsRows::taxRate(database, paymentMethod);
     if (!settledOrderId) {
-        basis.stored = OrderRows::byKey(database, clientUuid);
+        basis.storedRow = OrderRows::rowByKey(database, clientUuid);
     } else {
-        basis.stored = OrderRows::byServerId(database, *settledOrderId);
-        if (!basis.stored) {
-            basis.stored = OrderRows::byClientUuid(database, clientUuid);
+        basis.storedRow = OrderRows::rowByServerId(database, *settledOrderId);
+        if (!basis.storedRow) {
+            basis.storedRow = OrderRows::rowByClientUuid(database, clientUuid);
         }
+    }
+    if (basis.storedRow) {
+        basis.stored = LocalOrderModel::fromMap(*basis.storedRow);
     }
     basis.openShift = ShiftRows::activeKeys(database);
     return basis;
@@ -119,15 +122,20 @@ void setCustomer(LocalOrderModel& row, const CustomerIdentity& customer)
 }
 
 // The fields of an order's creation time that the back end files it under.
-void addCreationTime(Json& payload, const QString& createdAt, const QDateTime& now)
+// An order made now already has its time as ISO text ("yyyy-MM-ddTHH:mm:ss.zzz"),
+// whose date and minute are read off as they stand; a stored one is read again.
+void addCreationTime(Json& payload, const QString& createdAt, const CheckoutMoment& moment)
 {
-    QDateTime created = QDateTime::fromString(createdAt, Qt::ISODateWithMs);
-    if (!created.isValid()) {
-        created = now;
+    QString created = createdAt;
+    if (createdAt != moment.nowText) {
+        const QDateTime stored = QDateTime::fromString(createdAt, Qt::ISODateWithMs);
+        created = (stored.isValid() ? stored : moment.now).toString(Qt::ISODateWithMs);
     }
-    payload["created_at"] = created.toString(Qt::ISODateWithMs);
-    payload["order_date"] = created.toString(QStringLiteral("yyyy-MM-dd"));
-    payload["order_time"] = created.toString(QStringLiteral("HH:mm"));
+    constexpr qsizetype timeStart = 11;   // after "yyyy-MM-ddT"
+    constexpr qsizetype minuteLength = 5; // "HH:mm"
+    payload["created_at"] = created;
+    payload["order_date"] = created.left(dayLength);
+    payload["order_time"] = created.mid(timeStart, minuteLength);
 }
 
 void addOpenShift(Json& payload, const OrderShift& shift)
@@ -141,12 +149,12 @@ void addOpenShift(Json& payload, const OrderShift& shift)
 }
 
 // Starts from the request's JSON form, already built as the call's body.
-Json creationPayload(const CheckoutDraft& draft, const OrderShift& shift, const QDateTime& now)
+Json creationPayload(const CheckoutDraft& draft, const OrderShift& shift, const CheckoutMoment& moment)
 {
     Json payload = draft.body;
     payload["total_amount"] = draft.price.total;
     payload["order_total"] = draft.price.total;
-    addCreationTime(payload, draft.row.createdAt, now);
+    addCreationTime(payload, draft.row.createdAt, moment);
     const auto shiftId = payload.find("shift_id");
     if ((shiftId == payload.end() || shiftId->is_null()) && shift.sentShiftId) {
         payload["shift_id"] = *shift.sentShiftId;
@@ -194,7 +202,8 @@ CheckoutResult ofTicket(CheckoutResult result, const CreateOrderPayload& request
 
 // A sale's money: cash into the drawer, a credit sale onto the customer's
 // balance. A settlement charges credit by customer id alone.
-TillEffects checkoutTill(const CheckoutDraft& draft, const CustomerIdentity& customer, bool isSettlement)
+TillEffects checkoutTill(const CheckoutDraft& draft, const CustomerIdentity& customer, bool isSettlement,
+                         const std::optional<ShiftRows::ActiveKeys>& openShift)
 {
     TillEffects till;
     const QString& tender = draft.request.paymentMethod;
@@ -202,6 +211,8 @@ TillEffects checkoutTill(const CheckoutDraft& draft, const CustomerIdentity& cus
     const bool paysNow = isSettlement || !isUnpaidPaymentMethod(tender);
     if (tender == Tenders::cash && paysNow && total > 0) {
         till.drawer = total;
+        // The shift was read with the sale: its row is not looked up again.
+        till.shiftRowKey = openShift ? std::optional<qint64>(openShift->rowKey) : std::nullopt;
     }
     const bool namesCustomer = customer.id.has_value() || (!isSettlement && customer.clientUuid.has_value());
     if (tender == Tenders::khata && namesCustomer) {
@@ -225,7 +236,7 @@ TillEffects TillEffects::reversed() const
 void TillEffects::apply(Db& database, const QString& now) const
 {
     if (drawer != 0) {
-        ShiftRows::addToDrawer(database, drawer);
+        ShiftRows::addToDrawer(database, drawer, shiftRowKey);
     }
     if (credit != 0) {
         CustomerRows::charge(database, customerId, credit, customerClientUuid, now);
@@ -278,7 +289,7 @@ CheckoutDraft OrderRepository::_draft(CreateOrderPayload request, std::optional<
     draft.row = _checkoutRow(draft, stored, settledOrderId, shift, moment);
     draft.drawsDailySeq = !stored;
     setCustomer(draft.row, customer);
-    draft.till = checkoutTill(draft, customer, isSettlement);
+    draft.till = checkoutTill(draft, customer, isSettlement, basis.openShift);
     draft.isShiftLocalOnly = shift.isLocalOnly;
     _setOutboxWork(draft, shift, settledOrderId, moment);
     return draft;
@@ -294,7 +305,7 @@ void OrderRepository::_setOutboxWork(CheckoutDraft& draft, const OrderShift& shi
         draft.outboxClientUuid = draft.row.clientUuid;
         draft.path = QStringLiteral("/orders");
         draft.body = draft.request.toJson();
-        draft.outboxPayload = creationPayload(draft, shift, moment.now);
+        draft.outboxPayload = creationPayload(draft, shift, moment);
         return;
     }
     draft.actionType = OutboxActions::orderCheckout;
@@ -405,7 +416,7 @@ QCoro::Task<StoredCheckout> OrderRepository::_storeCheckout(CreateOrderPayload r
     // Handed back by pointer, so the draft's JSON is not copied on its way to the loop.
     auto job = [request = std::move(request), settledOrderId, moment, sealer](Db& database) {
         return database.transaction([&] {
-            const CheckoutBasis basis =
+            CheckoutBasis basis =
                 readCheckoutBasis(database, request.paymentMethod, request.clientUuid, settledOrderId);
             auto stored =
                 std::make_shared<StoredCheckout>(StoredCheckout{_draft(request, settledOrderId, basis, moment), {}});
@@ -417,9 +428,12 @@ QCoro::Task<StoredCheckout> OrderRepository::_storeCheckout(CreateOrderPayload r
                     row.displayOrderId = OrderStatus::displayOrderNumber(0, moment.terminalNumber, row.dailySeq);
                 }
             }
-            // The payload is written here and needed no more.
-            const OutboxEntry queued{draft.actionType, draft.outboxClientUuid, std::move(draft.outboxPayload)};
-            stored->saved = OrderRows::save(database, row, queued, *sealer, moment.nowText);
+            // The payload is written here and needed no more. The row the
+            // order was read from is the one this write replaces: a sale or
+            // settlement that finds none writes under a key that has none.
+            OutboxEntry queued{draft.actionType, draft.outboxClientUuid, std::move(draft.outboxPayload)};
+            stored->saved = OrderRows::saveOver(database, std::move(basis.storedRow), row, std::move(queued), *sealer,
+                                                moment.nowText);
             draft.till.apply(database, moment.nowText);
             return stored;
         });

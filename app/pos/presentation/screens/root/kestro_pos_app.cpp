@@ -54,7 +54,11 @@ KestroPosApp::KestroPosApp(ProviderContainer& container, QWidget* parent)
                               .arg(isPaired ? QStringLiteral("PIN pad") : QStringLiteral("pairing"));
     QWidget* home = isPaired ? makePinPadScreen(container) : makeTenantSignInScreen(container);
     _navigator->push(new PageRoute(home));
-    afterFirstFrame(this, source, [this] { return _controller->afterFirstFrame(); });
+    afterFirstFrame(this, source, [this] {
+        // The mark a start-up measurement waits for, whichever screen comes first.
+        qDebug().noquote() << QStringLiteral("🧭 [KestroPosApp]: first frame drawn");
+        return _controller->afterFirstFrame();
+    });
 }
 
 KestroPosApp::~KestroPosApp() = default;
