@@ -41,10 +41,11 @@ void placeCards(QWidget& page)
 
 bool render(const SheetPage& page, const AppTheme& theme, const QString& path)
 {
+    // As the register does: the theme is the whole application's, set before its screens are made.
+    theme.applyToApplication();
     const std::unique_ptr<QWidget> widget = page.build(theme);
     // Laid out and drawn as if shown, without a window on any screen.
     widget->setAttribute(Qt::WA_DontShowOnScreen);
-    theme.apply(*widget);
     widget->show();
     QApplication::processEvents();
     placeCards(*widget);

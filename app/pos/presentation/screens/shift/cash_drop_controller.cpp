@@ -3,7 +3,7 @@
 #include "core/config/terminal_config_service.h"
 #include "core/models/cash_drop_payload.h"
 #include "core/utils/currency_formatter.h"
-#include "pos/presentation/screens/shift/failure_text.h"
+#include "pos/presentation/components/failure_text.h"
 #include "pos/providers/shift_notifier.h"
 #include "pos/services/manager_authoriser.h"
 #include "pos/services/printer/dispatch/printer_order_dispatcher.h"
@@ -165,7 +165,7 @@ QCoro::Task<std::optional<CashDropResult>> CashDropController::_record(double am
         result = co_await _shift.recordCashDrop(payload);
     } catch (const std::exception& error) {
         if (self) {
-            _fail(failureText(error));
+            _fail(FailureText::withoutExceptionMarks(error));
         }
         co_return std::nullopt;
     }

@@ -1,7 +1,7 @@
 #include "pos/presentation/screens/shift/shift_resolution_controller.h"
 
 #include "core/utils/currency_formatter.h"
-#include "pos/presentation/screens/shift/failure_text.h"
+#include "pos/presentation/components/failure_text.h"
 #include "pos/providers/auth_notifier.h"
 #include "pos/providers/shift_notifier.h"
 #include "pos/services/manager_authoriser.h"
@@ -118,7 +118,7 @@ QCoro::Task<bool> ShiftResolutionController::handover(QString pinText)
         }
     } catch (const std::exception& error) {
         if (self) {
-            _setBusy(&ShiftResolutionState::isHandingOver, false, failureText(error));
+            _setBusy(&ShiftResolutionState::isHandingOver, false, FailureText::withoutExceptionMarks(error));
         }
     }
     co_return false;
@@ -155,7 +155,7 @@ QCoro::Task<bool> ShiftResolutionController::wasteClose(QString noteText, Manage
         }
     } catch (const std::exception& error) {
         if (self) {
-            _setBusy(&ShiftResolutionState::isWasting, false, failureText(error));
+            _setBusy(&ShiftResolutionState::isWasting, false, FailureText::withoutExceptionMarks(error));
         }
     }
     co_return false;
