@@ -74,7 +74,8 @@ struct HubFixture {
 
     ~HubFixture()
     {
-        QCoro::waitFor(container.read(localDatabaseServiceProvider).run([](Db&) {}));
+        QCoro::waitFor(
+            container.read(localDatabaseServiceProvider).run(container.read(localDatabaseServiceProvider), [](Db&) {}));
     }
 };
 

@@ -93,7 +93,7 @@ void BM_GetPendingItems(benchmark::State& state)
             }
         });
     };
-    QCoro::waitFor(fixture.database.run(std::move(fill)));
+    QCoro::waitFor(fixture.database.run(fixture.database, std::move(fill)));
     for (auto _ : state) {
         benchmark::DoNotOptimize(QCoro::waitFor(fixture.outbox.getPendingItems()));
     }

@@ -108,7 +108,7 @@ void seed(LocalDatabaseService& database)
             }
         });
     };
-    QCoro::waitFor(database.run(std::move(fill)));
+    QCoro::waitFor(database.run(database, std::move(fill)));
 }
 
 struct StoreFixture {

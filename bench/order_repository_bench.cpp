@@ -96,7 +96,7 @@ void insertOrders(LocalDatabaseService& database)
     for (int number = 0; number < storedOrders; ++number) {
         rows.push_back(storedOrder(number).toMap());
     }
-    test::await(database.run([rows](Db& db) {
+    test::await(database.run(database, [rows](Db& db) {
         db.transaction([&] {
             for (const SqlRow& row : rows) {
                 const QStringList columns = row.keys();
@@ -285,7 +285,7 @@ std::pair<SqlRow, SqlRow> rowsOfSale(LocalDatabaseService& database, const QStri
             *db.queryFirst(QStringLiteral("SELECT * FROM local_orders WHERE client_uuid = ?"), {clientUuid}),
             *db.queryFirst(QStringLiteral("SELECT * FROM pos_outbox WHERE client_uuid = ?"), {clientUuid}));
     };
-    return test::await(database.run(std::move(read)));
+    return test::await(database.run(database, std::move(read)));
 }
 
 CreateOrderPayload cashSale(int number)

@@ -233,7 +233,7 @@ public:
                 }
             }
         };
-        test::await(database.run(std::move(install)));
+        test::await(database.run(database, std::move(install)));
     }
 
     int count() const { return _count.load(); }

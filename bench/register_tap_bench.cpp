@@ -118,7 +118,8 @@ void BM_TileTapToRepaintedTicket(benchmark::State& loop)
     }
     bench::reportSamples(loop, std::move(samples), benchmark::kMillisecond);
     navigator.reset();
-    QCoro::waitFor(container->read(localDatabaseServiceProvider).run([](Db&) {}));
+    QCoro::waitFor(
+        container->read(localDatabaseServiceProvider).run(container->read(localDatabaseServiceProvider), [](Db&) {}));
 }
 
 BENCHMARK(BM_TileTapToRepaintedTicket)->Unit(benchmark::kMillisecond)->Iterations(60);

@@ -103,7 +103,9 @@ void BM_ColdStartToPinPad(benchmark::State& loop)
         while (!auth.state().isLiveBootstrap) {
             QCoro::waitFor(qCoro(&auth, &NotifierBase::changed));
         }
-        QCoro::waitFor(container->read(localDatabaseServiceProvider).run([](Db&) {}));
+        QCoro::waitFor(
+            container->read(localDatabaseServiceProvider).run(container->read(localDatabaseServiceProvider), [](Db&) {
+            }));
         app.reset();
         container.reset();
     }

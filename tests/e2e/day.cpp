@@ -334,27 +334,43 @@ void Day::typeKeys(const QString& name, const QString& text)
     QTest::keyClicks(waitFor(name), text);
 }
 
-void Day::tapTile(const QString& itemName)
+QAbstractItemView& Day::_tiles()
 {
     auto* tiles = qobject_cast<QAbstractItemView*>(waitFor(QStringLiteral("catalogTiles")));
     if (tiles == nullptr) {
         throw StageFailure("the catalogue tiles are no item view");
     }
+    return *tiles;
+}
+
+QModelIndex Day::_tileOf(const QString& itemName)
+{
+    const QAbstractItemModel* model = _tiles().model();
+    for (int row = 0; model != nullptr && row < model->rowCount(); ++row) {
+        if (model->index(row, 0).data().toString() == itemName) {
+            return model->index(row, 0);
+        }
+    }
+    return {};
+}
+
+void Day::tapTile(const QString& itemName)
+{
     QModelIndex tile;
     waitUntil(
-        [tiles, &itemName, &tile] {
-            const QAbstractItemModel* model = tiles->model();
-            for (int row = 0; model != nullptr && row < model->rowCount(); ++row) {
-                if (model->index(row, 0).data().toString() == itemName) {
-                    tile = model->index(row, 0);
-                    return true;
-                }
-            }
-            return false;
+        [this, &itemName, &tile] {
+            tile = _tileOf(itemName);
+            return tile.isValid();
         },
         QStringLiteral("a tile for ") + itemName);
-    tiles->scrollTo(tile);
-    tapWidget(tiles->viewport(), tiles->visualRect(tile).center());
+    QAbstractItemView& tiles = _tiles();
+    tiles.scrollTo(tile);
+    tapWidget(tiles.viewport(), tiles.visualRect(tile).center());
+}
+
+QString Day::tileStock(const QString& itemName)
+{
+    return _tileOf(itemName).data(Qt::AccessibleDescriptionRole).toString();
 }
 
 QByteArray Day::nextPrintout(test::CapturePrinter& printer)

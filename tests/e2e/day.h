@@ -8,6 +8,7 @@
 #include "support/kestro_pos_process.h"
 
 #include <QMainWindow>
+#include <QModelIndex>
 #include <QPoint>
 #include <QPointer>
 #include <QString>
@@ -18,6 +19,7 @@
 #include <optional>
 #include <stdexcept>
 
+class QAbstractItemView;
 class ViewController;
 
 namespace test {
@@ -99,6 +101,9 @@ public:
     void typeKeys(const QString& name, const QString& text);
     // Clicks the catalogue tile of the menu item called `itemName`.
     void tapTile(const QString& itemName);
+    // The stock the tile of `itemName` shows now ("2 left", "OUT OF STOCK");
+    // empty for an item whose stock is not counted, or no tile.
+    QString tileStock(const QString& itemName);
 
     // The next job `printer` finishes, waiting for it.
     QByteArray nextPrintout(test::CapturePrinter& printer);
@@ -110,6 +115,9 @@ public:
 
 private:
     void _startProgram();
+    QAbstractItemView& _tiles();
+    // The tile of `itemName` the catalogue shows now; invalid when none.
+    QModelIndex _tileOf(const QString& itemName);
 
     QtWarningGuard _warnings;
     test::ProgramFolder _folder;

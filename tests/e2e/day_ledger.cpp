@@ -152,6 +152,16 @@ QList<qint64> DayLedger::orderIds() const
     return ids;
 }
 
+qsizetype DayLedger::settledOrderCount() const
+{
+    return std::count_if(_sales.cbegin(), _sales.cend(), [this](const Sale& sale) { return !isVoided(sale.orderId); });
+}
+
+qsizetype DayLedger::openOrderCount() const
+{
+    return _tabs.size();
+}
+
 double DayLedger::expectedCashInDrawer() const
 {
     return round2(_openingFloat + takingsBy(Tender::cash) - droppedCash());

@@ -59,6 +59,9 @@ public:
     double droppedCash() const;
     // Every order the day rang up, settled or still open.
     QList<qint64> orderIds() const;
+    // The sales not voided since, and the tabs still open.
+    qsizetype settledOrderCount() const;
+    qsizetype openOrderCount() const;
     // The float, plus cash taken, less cash refunded and dropped.
     double expectedCashInDrawer() const;
 

@@ -15,6 +15,7 @@ inline constexpr double raita = 120; // an optional extra with the kebab
 inline constexpr double roti = 40;
 inline constexpr double mintLemonade = 350;
 inline constexpr double chickenTikka = 650;
+inline constexpr int chickenTikkaStock = 4; // the only counted item, as the day starts
 
 inline constexpr double save10Percent = 10;     // the coupon "SAVE10"
 inline const char* const managerPin = "482913"; // Sana Raza's

@@ -16,6 +16,9 @@ bool printed(const QStringList& lines, const QString& text)
     return lines.filter(text, Qt::CaseInsensitive).size() > 0;
 }
 
+// What the kitchen reads of the table: a dine-in, and where to carry it.
+const QString tableSevenDocketType = QStringLiteral("TYPE: DINEIN   TBL: 7");
+
 } // namespace
 
 void fireTwoRoundsForATable(Day& day)
@@ -37,6 +40,7 @@ void fireTwoRoundsForATable(Day& day)
     day.ledger().addToTab(tableSeven, seed::seekhKebab + seed::raita);
     const QStringList first = EscPosReader::read(day.nextPrintout(day.kitchenPrinter())).lines;
     EXPECT_TRUE(printed(first, QStringLiteral("Round: #1"))) << first.join(u'\n').toStdString();
+    EXPECT_TRUE(first.contains(tableSevenDocketType)) << first.join(u'\n').toStdString();
     EXPECT_TRUE(printed(first, QStringLiteral("Chicken Karahi"))) << first.join(u'\n').toStdString();
     EXPECT_TRUE(printed(first, QStringLiteral("Full"))) << first.join(u'\n').toStdString();
     EXPECT_TRUE(printed(first, QStringLiteral("Hot"))) << first.join(u'\n').toStdString();
@@ -53,12 +57,14 @@ void fireTwoRoundsForATable(Day& day)
     day.ledger().addToTab(tableSeven, seed::roti + seed::mintLemonade);
     const QStringList second = EscPosReader::read(day.nextPrintout(day.kitchenPrinter())).lines;
     EXPECT_TRUE(printed(second, QStringLiteral("Round: #2"))) << second.join(u'\n').toStdString();
+    EXPECT_TRUE(second.contains(tableSevenDocketType)) << second.join(u'\n').toStdString();
     EXPECT_TRUE(printed(second, QStringLiteral("Roti"))) << second.join(u'\n').toStdString();
     EXPECT_FALSE(printed(second, QStringLiteral("Chicken Karahi"))) << second.join(u'\n').toStdString();
     EXPECT_FALSE(printed(second, QStringLiteral("Mint Lemonade"))) << "drinks go to the bar";
     const QStringList bar = EscPosReader::read(day.nextPrintout(day.barPrinter())).lines;
     EXPECT_TRUE(printed(bar, QStringLiteral("Mint Lemonade"))) << bar.join(u'\n').toStdString();
     EXPECT_TRUE(printed(bar, QStringLiteral("Round: #2"))) << bar.join(u'\n').toStdString();
+    EXPECT_TRUE(bar.contains(tableSevenDocketType)) << bar.join(u'\n').toStdString();
     day.tap(QStringLiteral("startNewOrderButton"));
 }
 

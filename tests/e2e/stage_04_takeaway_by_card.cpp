@@ -1,8 +1,10 @@
 #include "capture_printers/escpos_reader.h"
 #include "e2e/counter_moves.h"
 #include "e2e/day.h"
+#include "e2e/printouts.h"
 #include "e2e/seed_menu.h"
 #include "e2e/stages.h"
+#include "e2e/till_moves.h"
 
 #include "support/qstring_printer.h"
 
@@ -12,17 +14,54 @@ namespace e2e {
 
 namespace {
 
-// Chicken Tikka is counted stock, four in the seed: two leave some for later stages.
+// Chicken Tikka is counted stock: two leave some for later stages.
 constexpr int tikkas = 2;
 constexpr int cardTakeawayLemonades = 3;
 // Flat: past Rs. 500 it takes the manager's PIN, and it stays under the
 // policy's cap of 30% of the subtotal.
 constexpr double manualDiscount = 600;
 
+// The kitchen's and the bar's dockets of the sale say it is a takeaway: the
+// tikkas go to the hot kitchen, the lemonades to the bar.
+void expectTakeawayDockets(Day& day, qsizetype kitchenJobsBefore, qsizetype barJobsBefore)
+{
+    const QStringList kitchen =
+        printedAfter(day, day.kitchenPrinter(), kitchenJobsBefore, QStringLiteral("Chicken Tikka"));
+    const QStringList bar = printedAfter(day, day.barPrinter(), barJobsBefore, QStringLiteral("Mint Lemonade"));
+    for (const QStringList& docket : {kitchen, bar}) {
+        EXPECT_TRUE(docket.contains(QStringLiteral("TYPE: PICKUP"))) << docket.join(u'\n').toStdString();
+    }
+}
+
+// The menu read again from the back end ("Sync Settings & Menu"): the tikka's
+// badge shows what its sales left.
+void expectTikkasLeft(Day& day, int left)
+{
+    day.tap(QStringLiteral("registerSyncSettings"));
+    const QString shown = QStringLiteral("%1 left").arg(left);
+    day.waitUntil([&day, &shown] { return day.tileStock(QStringLiteral("Chicken Tikka")) == shown; },
+                  QStringLiteral("Chicken Tikka's badge to show ") + shown);
+}
+
+// Two sales in, the till and its X-report count the day's two orders.
+void expectTheTillCountsTwoOrders(Day& day)
+{
+    EXPECT_EQ(day.ledger().orderIds().size(), 2);
+    day.tap(QStringLiteral("registerTillChip"));
+    day.waitFor(QStringLiteral("shiftControlCenterSheet"));
+    expectTheTillCountsTheDaysOrders(day);
+    openTheXReport(day);
+    printTheXReport(day);
+    closeTheXReport(day);
+    day.tap(QStringLiteral("kestroModalClose"));
+    day.waitUntilGone(QStringLiteral("shiftControlCenterSheet"));
+}
+
 } // namespace
 
 void takeawayWithDiscountsByCard(Day& day)
 {
+    EXPECT_EQ(day.tileStock(QStringLiteral("Chicken Tikka")), QStringLiteral("%1 left").arg(seed::chickenTikkaStock));
     day.tap(QStringLiteral("orderType_pickup"));
     for (int tikka = 0; tikka < tikkas; ++tikka) {
         day.tapTile(QStringLiteral("Chicken Tikka"));
@@ -57,6 +96,8 @@ void takeawayWithDiscountsByCard(Day& day)
     sale.tax = DayLedger::taxOn(sale.subtotal - sale.discounts, seed::cardTaxRate);
     sale.tendered = sale.total();
     EXPECT_EQ(day.textOf(QStringLiteral("checkoutTotalPayable")), seed::rupees(sale.total()));
+    const qsizetype kitchenJobs = day.kitchenPrinter().jobs().size();
+    const qsizetype barJobs = day.barPrinter().jobs().size();
     day.tap(QStringLiteral("settleButton"));
 
     day.waitFor(QStringLiteral("checkoutSuccessStage"));
@@ -75,7 +116,11 @@ void takeawayWithDiscountsByCard(Day& day)
     EXPECT_EQ(order.value("payment_method", ""), "card") << order.dump();
     EXPECT_DOUBLE_EQ(order.value("discount_amount", 0.0), sale.discounts) << order.dump();
     EXPECT_DOUBLE_EQ(order.value("total", 0.0), sale.total()) << order.dump();
+    expectTakeawayDockets(day, kitchenJobs, barJobs);
     day.tap(QStringLiteral("startNewOrderButton"));
+
+    expectTikkasLeft(day, seed::chickenTikkaStock - tikkas);
+    expectTheTillCountsTwoOrders(day);
 }
 
 } // namespace e2e

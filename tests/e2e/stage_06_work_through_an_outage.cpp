@@ -1,6 +1,7 @@
 #include "capture_printers/escpos_reader.h"
 #include "e2e/counter_moves.h"
 #include "e2e/day.h"
+#include "e2e/printouts.h"
 #include "e2e/seed_menu.h"
 #include "e2e/stages.h"
 
@@ -28,27 +29,6 @@ constexpr double paidOut = 1000;
 std::string lines(const QStringList& printed)
 {
     return printed.join(u'\n').toStdString();
-}
-
-// The printed lines of the first job `printer` finishes after its `before`th
-// that holds `text`: the dockets earlier sales printed on their own may come later.
-QStringList printedAfter(Day& day, test::CapturePrinter& printer, qsizetype before, const QString& text)
-{
-    QStringList found;
-    day.waitUntil(
-        [&printer, before, &text, &found] {
-            const QList<QByteArray> jobs = printer.jobs();
-            for (qsizetype job = before; job < jobs.size(); ++job) {
-                const QStringList printed = EscPosReader::read(jobs.at(job)).lines;
-                if (!printed.filter(text, Qt::CaseInsensitive).isEmpty()) {
-                    found = printed;
-                    return true;
-                }
-            }
-            return false;
-        },
-        QStringLiteral("a printout with %1 on the printer at port %2").arg(text).arg(printer.port()));
-    return found;
 }
 
 // The register's top bar says it is offline (with the work it has counted queued).
@@ -135,8 +115,13 @@ Sale sellATakeaway(Day& day)
     for (int lemonade = 0; lemonade < takeawayLemonades; ++lemonade) {
         day.tapTile(QStringLiteral("Mint Lemonade"));
     }
-    return settleByCash(day, takeawayStandIn, takeawayRotis * seed::roti + takeawayLemonades * seed::mintLemonade,
-                        takeawayHandedOver);
+    const qsizetype dockets = day.kitchenPrinter().jobs().size();
+    const Sale sale = settleByCash(
+        day, takeawayStandIn, takeawayRotis * seed::roti + takeawayLemonades * seed::mintLemonade, takeawayHandedOver);
+    // Sold without the back end, it is still a takeaway to the kitchen.
+    const QStringList docket = printedAfter(day, day.kitchenPrinter(), dockets, QStringLiteral("Roti"));
+    EXPECT_TRUE(docket.contains(QStringLiteral("TYPE: PICKUP"))) << lines(docket);
+    return sale;
 }
 
 // Back to the register from the hub, which shows no failure.

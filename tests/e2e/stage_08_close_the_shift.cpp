@@ -1,6 +1,7 @@
 #include "capture_printers/escpos_reader.h"
 #include "e2e/counter_moves.h"
 #include "e2e/day.h"
+#include "e2e/printouts.h"
 #include "e2e/seed_menu.h"
 #include "e2e/stages.h"
 #include "e2e/till_moves.h"
@@ -74,23 +75,9 @@ QString slipValue(Day& day, const QString& label)
     return day.textOf(QStringLiteral("slipValue_") + label);
 }
 
-// The printed line that starts with `caption`; empty when none or several do.
-QString printedRow(const QStringList& lines, const QString& caption)
-{
-    QStringList found;
-    for (const QString& line : lines) {
-        if (line.trimmed().startsWith(caption)) {
-            found.append(line);
-        }
-    }
-    return found.size() == 1 ? found.first() : QString();
-}
-
 void checkTheXReport(Day& day, const DrawerTable& table)
 {
-    day.tap(QStringLiteral("tillOperation2")); // "View Mid-Shift X-Report"
-    typeManagerPin(day, QString::fromLatin1(seed::managerPin));
-    day.waitFor(QStringLiteral("xReportDialog"));
+    openTheXReport(day);
     for (const auto& [label, amount] : {std::pair(QStringLiteral("Starting Cash Float"), table.openingFloat),
                                         std::pair(QStringLiteral("Cash Sales (+)"), table.cashSales),
                                         std::pair(QStringLiteral("Digital / Card Sales"), table.cardSales),
@@ -98,16 +85,14 @@ void checkTheXReport(Day& day, const DrawerTable& table)
                                         std::pair(QStringLiteral("CURRENT EXPECTED CASH"), table.expectedCash)}) {
         EXPECT_EQ(slipValue(day, label), signedRupees(amount)) << label.toStdString();
     }
-    day.tap(QStringLiteral("printXSlipButton"));
-    const QStringList lines = EscPosReader::read(day.nextPrintout(day.cashierPrinter())).lines;
+    const QStringList lines = printTheXReport(day);
     for (const auto& [caption, amount] : {std::pair(QStringLiteral("Cash Sales (+):"), table.cashSales),
                                           std::pair(QStringLiteral("Digital / Card Sales:"), table.cardSales),
                                           std::pair(QStringLiteral("EXPECTED CASH:"), table.expectedCash)}) {
         EXPECT_TRUE(printedRow(lines, caption).endsWith(signedRupees(amount))) << caption.toStdString() << "\n"
                                                                                << lines.join(u'\n').toStdString();
     }
-    day.tap(QStringLiteral("returnToRegisterButton"));
-    day.waitUntilGone(QStringLiteral("xReportDialog"));
+    closeTheXReport(day);
 }
 
 void checkTheZReport(Day& day, const DrawerTable& table)
@@ -152,6 +137,7 @@ void closeTheShiftWithABlindCount(Day& day)
     const DrawerTable table = tableOf(day.ledger());
     day.tap(QStringLiteral("registerTillChip"));
     day.waitFor(QStringLiteral("shiftControlCenterSheet"));
+    expectTheTillCountsTheDaysOrders(day);
     checkTheXReport(day, table);
 
     day.tap(QStringLiteral("tillOperation4")); // "End Shift & Reconcile Till (Z-Report)"

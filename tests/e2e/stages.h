@@ -19,11 +19,14 @@ inline const QString tableSeven = QStringLiteral("table 7");
 
 // The seed tenant paired, the seed cashier signed in, a shift opened with a float.
 void pairAndOpenTheTill(Day& day);
-// A dine-in table's two rounds fired to the kitchen, each docket with only its own lines.
+// A dine-in table's two rounds fired to the kitchen, each docket with only its
+// own lines and the table it goes to.
 void fireTwoRoundsForATable(Day& day);
 // That table settled by cash with change: the receipt kicks the drawer, the back end holds it paid.
 void settleTheTableByCash(Day& day);
-// A takeaway with a coupon and a manual discount the manager approves, settled by card.
+// A takeaway with a coupon and a manual discount the manager approves, settled
+// by card: its dockets say it is a takeaway, the tikka's badge follows the
+// sale, and the till and its X-report count the day's two orders.
 void takeawayWithDiscountsByCard(Day& day);
 // Two house-credit sales to a seed customer: one the customer approves on the
 // phone, one past the credit limit that only a manager's override lets through.

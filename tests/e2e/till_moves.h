@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace e2e {
 
@@ -14,5 +15,17 @@ void signInTheCashier(Day& day);
 void typeStaffPin(Day& day, const QString& pin);
 // An amount as the register shows it, a minus before the currency when below zero.
 QString signedRupees(double amount);
+
+// With the till control centre open: it counts the orders the day's ledger
+// holds (all of them, the settled ones, the open ones).
+void expectTheTillCountsTheDaysOrders(Day& day);
+// The X-report from the open till control centre, with the manager's PIN;
+// its dialog shows.
+void openTheXReport(Day& day);
+// The shown X-report's slip, printed and read back from the cashier's printer;
+// it counts the orders the day's ledger holds.
+QStringList printTheXReport(Day& day);
+// Back from the X-report to the till control centre.
+void closeTheXReport(Day& day);
 
 } // namespace e2e

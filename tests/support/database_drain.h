@@ -12,7 +12,7 @@ inline void drainDatabaseJobs(LocalDatabaseService& database)
 {
     constexpr int chainedJobs = 4;
     for (int round = 0; round < chainedJobs; ++round) {
-        await(database.run([](Db&) { return true; }));
+        await(database.run(database, [](Db&) { return true; }));
         runPostedEvents();
     }
 }

@@ -459,3 +459,163 @@ TEST_F(FakeBackendTest, AShiftsFiguresFollowItsOrdersUpToTheClose)
 }
 
 } // namespace
+
+// The back end's books beside its money: what a shift's orders count, what
+// its sales take from counted stock, where a dine-in was served.
+class FakeBackendBooks : public FakeBackendTest {
+protected:
+    struct Line {
+        qint64 menuId;
+        const char* name;
+        double price;
+        int quantity;
+    };
+
+    // An order under a key of its own; `extra` adds or replaces members.
+    Json order(const QList<Line>& lines, const char* tender, Json extra = Json::object())
+    {
+        Json cart = Json::array();
+        for (const Line& line : lines) {
+            cart.push_back({{"line_id", QStringLiteral("%1_%2").arg(line.menuId).arg(++_lines).toStdString()},
+                            {"menu_id", line.menuId},
+                            {"name", line.name},
+                            {"price", line.price},
+                            {"quantity", line.quantity},
+                            {"is_fired", QByteArray(tender) == "paylater"}});
+        }
+        Json body{{"shift_id", _shiftId},       {"cart", cart},
+                  {"order_type", "counter"},    {"payment_method", tender},
+                  {"customer", Json::object()}, {"client_uuid", QStringLiteral("pos_%1").arg(++_orders).toStdString()}};
+        body.update(extra);
+        return post("/orders", body);
+    }
+
+    Json post(const QString& path, const Json& body)
+    {
+        const HttpResult result =
+            call({.method = "POST", .path = path, .body = QByteArray::fromStdString(body.dump())});
+        EXPECT_EQ(result.status, 200) << path.toStdString() << " " << result.body.toStdString();
+        return result.json().value("data", Json::object());
+    }
+
+    static QString ofOrder(const Json& order, const char* action)
+    {
+        return QStringLiteral("/orders/%1/%2").arg(order.at("order_id").get<qint64>()).arg(QLatin1String(action));
+    }
+
+    double stockOf(qint64 menuId)
+    {
+        const Json catalog = get(QStringLiteral("/catalog")).json();
+        for (const Json& item : catalog.at("data").at("menus")) {
+            if (item.at("id") == menuId) {
+                return item.at("stock_qty");
+            }
+        }
+        ADD_FAILURE() << "no item " << menuId;
+        return -1;
+    }
+
+    static constexpr Line tikka{202, "Chicken Tikka", 650.0, 1};
+    static constexpr Line roti{302, "Roti", 40.0, 2};
+    qint64 _shiftId = 0;
+    int _orders = 0;
+    int _lines = 0;
+};
+
+// Placed, settled, open, voided, refunded and discounted: the summary, the
+// X-report and the close count the shift's orders; a handover takes the open
+// one into the next cashier's shift.
+TEST_F(FakeBackendBooks, AShiftsSummaryAndReportsCountItsOrders)
+{
+    _shiftId = post("/shifts", Json{{"opening_float", 1000}}).at("shift").at("id");
+    const Json discounted =
+        order({roti}, "cash", Json{{"coupon", {{"code", "SAVE10"}, {"discount", 10}, {"type", "P"}}}});
+    const Json refunded = order({roti}, "card");
+    const Json open = order({roti}, "paylater");
+    const Json voided = order({roti}, "cash");
+    const Json refund = post(
+        ofOrder(refunded, "refund"),
+        Json{{"items", Json::array({{{"line_index", 0}, {"quantity", 1}, {"unit_price", 40.0}}})}, {"pin", "482913"}});
+    post(ofOrder(voided, "void"), Json{{"pin", "482913"}});
+
+    const Json shift = get(QStringLiteral("/shifts/current")).json().at("data").at("shift");
+    const Json report =
+        get(QStringLiteral("/shifts/%1/x-report?manager_pin=482913").arg(_shiftId)).json().at("data").at("x_report");
+
+    EXPECT_EQ(shift.at("total_orders_count"), 4);
+    EXPECT_EQ(shift.at("settled_orders_count"), 2);
+    EXPECT_EQ(shift.at("unsettled_count"), 1);
+    EXPECT_DOUBLE_EQ(shift.at("unsettled_total"), open.at("total"));
+    EXPECT_EQ(report.at("total_orders"), 4);
+    EXPECT_EQ(report.at("void_orders_count"), 1);
+    EXPECT_DOUBLE_EQ(report.at("void_orders_amount"), voided.at("total"));
+    EXPECT_EQ(report.at("refund_orders_count"), 1);
+    EXPECT_DOUBLE_EQ(report.at("refund_orders_amount"), refund.at("refund_amount"));
+    EXPECT_EQ(report.at("discount_orders_count"), 1);
+    EXPECT_DOUBLE_EQ(report.at("discount_orders_amount"), discounted.at("discount_amount"));
+    EXPECT_EQ(shift.contains("void_orders_count"), false) << "a summary keeps its own shape";
+
+    const Json next = post(QStringLiteral("/shifts/%1/handover").arg(_shiftId),
+                           Json{{"incoming_staff_id", 8}, {"incoming_staff_pin", "5678"}})
+                          .at("shift");
+    EXPECT_EQ(next.at("total_orders_count"), 1);
+    EXPECT_EQ(next.at("unsettled_count"), 1);
+    const Json closed = post(QStringLiteral("/shifts/%1/close-waste").arg(next.at("id").get<qint64>()),
+                             Json{{"manager_pin", "482913"}});
+    EXPECT_EQ(closed.at("voided_count"), 1);
+    EXPECT_EQ(
+        get(QStringLiteral("/orders/%1").arg(open.at("order_id").get<qint64>())).json().at("data").at("payment_status"),
+        "voided");
+}
+
+// Chicken Tikka is counted (4 in the seed): sales and rounds take from it, a
+// refund or void marked for restock gives back, a repeated request takes
+// nothing twice; Roti is not counted.
+TEST_F(FakeBackendBooks, ACountedItemsStockFollowsItsSalesAndRestocks)
+{
+    const Json sale = order({{202, "Chicken Tikka", 650.0, 2}, roti}, "cash");
+    post("/orders", Json{{"client_uuid", "pos_1"}, {"cart", Json::array({{{"menu_id", 202}, {"quantity", 2}}})}});
+    EXPECT_EQ(stockOf(202), 2.0);
+
+    const Json table = order({tikka}, "paylater");
+    post(ofOrder(table, "fire"),
+         Json{{"cart",
+               Json::array({{{"line_id", "202_new"},
+                             {"menu_id", 202},
+                             {"name", "Chicken Tikka"},
+                             {"price", 650.0},
+                             {"quantity", 1}}})}});
+    EXPECT_EQ(stockOf(202), 0.0);
+
+    post(ofOrder(sale, "refund"),
+         Json{{"items",
+               Json::array({{{"line_index", 0}, {"quantity", 1}, {"restock", true}},
+                            {{"line_index", 0}, {"quantity", 1}, {"restock", false}}})},
+              {"pin", "482913"}});
+    EXPECT_EQ(stockOf(202), 1.0) << "only the unit marked for restock goes back";
+    post(ofOrder(table, "void"), Json{{"pin", "482913"}, {"global_restock", true}});
+    post(ofOrder(table, "void"), Json{{"pin", "482913"}, {"global_restock", true}});
+    EXPECT_EQ(stockOf(202), 3.0) << "the voided round's two, once";
+    EXPECT_EQ(stockOf(302), 0.0);
+}
+
+// A dine-in's table reaches its receipt, sold at once or settled after its
+// rounds; a takeaway names none.
+TEST_F(FakeBackendBooks, ADineInsTableIsOnItsReceipt)
+{
+    const Json dineIn{{"order_type", "dinein"}, {"customer", {{"table_number", "7"}}}};
+    const Json soldAtOnce = order({roti}, "cash", dineIn);
+    const Json tab = order({roti}, "paylater", Json{{"order_type", "dinein"}, {"customer", {{"table_number", "5"}}}});
+    const Json settled = post(ofOrder(tab, "settle"),
+                              Json{{"order_id", tab.at("order_id")},
+                                   {"order_type", "dinein"},
+                                   {"payment_method", "cash"},
+                                   {"customer", {{"order_id", tab.at("order_id")}, {"table_number", "5"}}}});
+    const Json takeaway = order({roti}, "card", Json{{"order_type", "pickup"}});
+
+    EXPECT_EQ(soldAtOnce.at("receipt_data").value("table_number", ""), "7");
+    EXPECT_EQ(settled.at("receipt_data").value("table_number", ""), "5");
+    EXPECT_EQ(settled.at("receipt_data").value("order_type", ""), "dinein");
+    EXPECT_FALSE(takeaway.at("receipt_data").contains("table_number"));
+    EXPECT_EQ(takeaway.at("receipt_data").value("order_type", ""), "pickup");
+}

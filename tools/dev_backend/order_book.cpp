@@ -1,13 +1,13 @@
 #include "dev_backend/order_book.h"
 
 #include "dev_backend/json_building.h"
+#include "dev_backend/lenient_json.h"
 #include "dev_backend/replies.h"
 
 #include <QDateTime>
 #include <QUrlQuery>
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 namespace dev_backend {
@@ -16,54 +16,12 @@ namespace {
 
 using json_building::addNew;
 using json_building::objectWithRoom;
-
-double round2(double amount)
-{
-    return std::round(amount * 100) / 100;
-}
+using namespace lenient_json;
 
 Json bodyOf(const RecordedRequest& request)
 {
     Json body = Json::parse(request.body.cbegin(), request.body.cend(), nullptr, false);
     return body.is_object() ? body : Json::object();
-}
-
-// Lenient reads: a value of another kind counts as missing.
-double number(const Json& object, const char* key, double fallback = 0)
-{
-    const auto found = object.is_object() ? object.find(key) : object.end();
-    return object.is_object() && found != object.end() && found->is_number() ? found->get<double>() : fallback;
-}
-
-std::optional<qint64> integer(const Json& object, const char* key)
-{
-    const auto found = object.is_object() ? object.find(key) : object.end();
-    if (!object.is_object() || found == object.end() || !found->is_number()) {
-        return std::nullopt;
-    }
-    return static_cast<qint64>(found->get<double>());
-}
-
-QString text(const Json& object, const char* key)
-{
-    const auto found = object.is_object() ? object.find(key) : object.end();
-    return object.is_object() && found != object.end() && found->is_string()
-        ? QString::fromStdString(found->get<std::string>())
-        : QString();
-}
-
-Json member(const Json& object, const char* key)
-{
-    const auto found = object.is_object() ? object.find(key) : object.end();
-    return object.is_object() && found != object.end() ? *found : Json();
-}
-
-// As member, without a copy: the value lives as long as `object` does.
-const Json& memberRef(const Json& object, const char* key)
-{
-    static const Json missing;
-    const auto found = object.is_object() ? object.find(key) : object.end();
-    return object.is_object() && found != object.end() ? *found : missing;
 }
 
 // To the second: working out the local offset is the dear part, so the text
@@ -155,11 +113,14 @@ Json summaryOf(const Json& order)
     return summary;
 }
 
-// The receipt's lines and order type, and a registered customer's name (a
-// house-credit sale's account holder) and telephone.
+// The receipt's lines, order type and table, and a registered customer's
+// name (a house-credit sale's account holder) and telephone.
 Json receiptDataOf(const Json& order, Json items)
 {
     Json receiptData{{"items", std::move(items)}, {"order_type", order.at("order_type")}};
+    if (const QString table = text(order, "table_number"); !table.isEmpty()) {
+        receiptData["table_number"] = table.toStdString();
+    }
     const std::string customerName = order.value("customer_name", "");
     if (!customerName.empty() && customerName != "Walk-In") {
         receiptData["customer_name"] = customerName;
@@ -287,11 +248,20 @@ ScriptedReply OrderBook::voidOrder(const RecordedRequest& request, const QString
     if (order == nullptr) {
         return notFound(id);
     }
-    if (!_isManagerPin(text(bodyOf(request), "pin"))) {
+    const Json body = bodyOf(request);
+    if (!_isManagerPin(text(body, "pin"))) {
         return replies::failure(403, "INVALID_PIN", "A manager PIN is required to void an order.");
     }
-    // A second void succeeds without effect.
-    (*order)["payment_status"] = "voided";
+    // A second void succeeds without effect. Restocking gives back what
+    // refunds have not taken already.
+    if (memberRef(*order, "payment_status") != "voided") {
+        if (memberRef(body, "global_restock") == Json(true)) {
+            for (const Json& line : order->at("items")) {
+                _restock(line, remainingOf(line));
+            }
+        }
+        (*order)["payment_status"] = "voided";
+    }
     return replies::success(Json{{"order_id", order->at("order_id")}, {"payment_status", "voided"}});
 }
 
@@ -419,25 +389,6 @@ std::optional<ScriptedReply> OrderBook::_addNew(const Json& body)
     return std::nullopt;
 }
 
-Json OrderBook::takingsOf(qint64 shiftId) const
-{
-    Json takings{{"cash_sales", 0.0}, {"digital_sales", 0.0}, {"khata_sales", 0.0}};
-    for (const Json& order : _orders) {
-        const QString status = text(order, "payment_status");
-        if (integer(order, "shift_id") != shiftId || status == QLatin1String("voided")
-            || status == QLatin1String("unpaid")) {
-            continue;
-        }
-        const QString tender = text(order, "payment_method").toLower();
-        const char* figure = tender == QLatin1String("cash") ? "cash_sales"
-            : tender == QLatin1String("khata")               ? "khata_sales"
-                                                             : "digital_sales";
-        takings[figure] =
-            round2(takings.at(figure).get<double>() + number(order, "total") - number(order, "refunded_amount"));
-    }
-    return takings;
-}
-
 ScriptedReply OrderBook::_settleKnown(Json& order, const Json& body)
 {
     const Json cart = member(body, "cart");
@@ -453,6 +404,10 @@ ScriptedReply OrderBook::_settleKnown(Json& order, const Json& body)
             items.push_back(stored ? *stored : _storedLine(line, std::nullopt, std::nullopt));
         }
         order["items"] = items;
+    }
+    // The table the ticket was settled at, where it says one.
+    if (const QString table = text(memberRef(body, "customer"), "table_number"); !table.isEmpty()) {
+        order["table_number"] = table.toStdString();
     }
     order["payment_method"] = text(body, "payment_method").toStdString();
     order["payment_status"] = "paid";
@@ -510,9 +465,12 @@ ScriptedReply OrderBook::_refundKnown(Json& order, const Json& body)
         if (line == lines.end()) {
             continue;
         }
-        const qint64 taken = std::min(integer(item, "quantity").value_or(0), remainingOf(*line));
-        (*line)["refunded_qty"] = integer(*line, "refunded_qty").value_or(0) + std::max<qint64>(0, taken);
-        sum += number(item, "unit_price", number(*line, "price")) * static_cast<double>(std::max<qint64>(0, taken));
+        const qint64 taken = std::max<qint64>(0, std::min(integer(item, "quantity").value_or(0), remainingOf(*line)));
+        (*line)["refunded_qty"] = integer(*line, "refunded_qty").value_or(0) + taken;
+        sum += number(item, "unit_price", number(*line, "price")) * static_cast<double>(taken);
+        if (memberRef(item, "restock") == Json(true)) {
+            _restock(*line, taken);
+        }
     }
     const double subtotal = number(order, "subtotal");
     const double factor = subtotal > 0 ? 1 + number(order, "tax_amount") / subtotal : 1;
@@ -553,7 +511,21 @@ Json OrderBook::_storedLine(const Json& cartLine, std::optional<qint64> batchId,
     addNew(line, "is_fired", batchNumber.has_value());
     addNew(line, "order_batch_id", batchId ? Json(*batchId) : Json());
     addNew(line, "batch_number", batchNumber ? Json(*batchNumber) : Json());
+    _restock(line, -integer(line, "quantity").value_or(0)); // sold: out of stock
     return line;
+}
+
+// An open-price line names no catalogue item and moves no stock.
+void OrderBook::_restock(const Json& line, qint64 units)
+{
+    if (const std::optional<qint64> menuId = integer(line, "menu_id"); menuId && *menuId > 0 && units != 0) {
+        _unitsTaken[*menuId] -= units;
+    }
+}
+
+qint64 OrderBook::unitsTakenOf(qint64 menuId) const
+{
+    return _unitsTaken.value(menuId);
 }
 
 // The register's own pricing rule, so its stored figures agree with ours.

@@ -36,9 +36,22 @@ public:
     // Orders queued offline, in one batch: each is created once by its client
     // key, a repeat answered "duplicate" with the ids it has.
     ScriptedReply sync(const RecordedRequest& request);
-    // What the orders of shift `shiftId` took, net of refunds, by tender:
-    // "cash_sales", "digital_sales" (card and other tenders) and "khata_sales".
-    Json takingsOf(qint64 shiftId) const;
+    // What the orders of shift `shiftId` come to, in the back end's own keys.
+    // "summary": what a shift summary shows of them: the takings by tender, net
+    // of refunds ("cash_sales", "digital_sales" for card and other tenders,
+    // "khata_sales"), and the orders placed, settled and still open
+    // ("total_orders_count", "settled_orders_count", "unsettled_count",
+    // "unsettled_total"). "report": what the X- and Z-reports add: "total_orders"
+    // and the counts and amounts of the voided, refunded and discounted orders.
+    Json booksOf(qint64 shiftId) const;
+    // A handover: the orders still open move to the incoming cashier's shift.
+    void moveOpenOrders(qint64 fromShiftId, qint64 toShiftId);
+    // A waste close: every order of the shift still open is voided, nothing
+    // restocked. Yields how many.
+    qint64 voidOpenOrders(qint64 shiftId);
+    // The units of catalogue item `menuId` the orders took out of stock, less
+    // what refunds and voids marked for restock put back.
+    qint64 unitsTakenOf(qint64 menuId) const;
 
 private:
     // Runs `handle` once per key; a success is replayed for the same key.
@@ -54,7 +67,9 @@ private:
     ScriptedReply _refundKnown(Json& order, const Json& body);
     Json _syncOne(const Json& order);
 
+    // A line the order did not hold yet: stored, and its units taken from stock.
     Json _storedLine(const Json& cartLine, std::optional<qint64> batchId, std::optional<qint64> batchNumber);
+    void _restock(const Json& line, qint64 units);
     void _reprice(Json& order, const Json& coupon, const Json& manualDiscount);
     double _taxRate(const QString& tender) const;
 
@@ -64,6 +79,7 @@ private:
     std::vector<Json> _orders;                 // in creation order
     QHash<QString, std::size_t> _byClientUuid; // the first of `_orders` with each client key
     QHash<QString, ScriptedReply> _firstReplies;
+    QHash<qint64, qint64> _unitsTaken; // by catalogue item id
     qint64 _nextOrderId = 1001;
     qint64 _nextLineId = 5001;
     qint64 _nextBatchId = 56;

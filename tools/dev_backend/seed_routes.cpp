@@ -244,9 +244,17 @@ ScriptedReply SeedRoutes::_bootstrap(const RecordedRequest&, const QStringList&)
     return replies::success(_seed.at("bootstrap"));
 }
 
+// A tracked item's stock is the seed's less what the orders took of it.
 ScriptedReply SeedRoutes::_catalog(const RecordedRequest&, const QStringList&)
 {
-    return replies::success(_seed.at("catalog"));
+    Json catalog = _seed.at("catalog");
+    for (Json& item : catalog.at("menus")) {
+        if (item.value("is_tracked", false)) {
+            const double units = static_cast<double>(_orders.unitsTakenOf(item.at("id").get<qint64>()));
+            item["stock_qty"] = item.at("stock_qty").get<double>() - units;
+        }
+    }
+    return replies::success(catalog);
 }
 
 ScriptedReply SeedRoutes::_affinities(const RecordedRequest&, const QStringList&)
@@ -384,10 +392,11 @@ ScriptedReply SeedRoutes::_handoverShift(const RecordedRequest& request, const Q
         return replies::failure(401, "INVALID_PIN", "Incorrect PIN for the incoming cashier.");
     }
     (*shift)["status"] = "closed";
-    return replies::success(
-        Json{{"shift",
-              _startShift(shift->at("terminal_id").get<int>(), incoming->at("id").get<qint64>(),
-                          incoming->at("name").get<std::string>(), shift->at("expected_cash").get<double>())}});
+    Json& next = _startShift(shift->at("terminal_id").get<int>(), incoming->at("id").get<qint64>(),
+                             incoming->at("name").get<std::string>(), shift->at("expected_cash").get<double>());
+    _orders.moveOpenOrders(shift->at("id").get<qint64>(), next.at("id").get<qint64>());
+    _tally(next);
+    return replies::success(Json{{"shift", next}});
 }
 
 ScriptedReply SeedRoutes::_closeWaste(const RecordedRequest& request, const QStringList& captures)
@@ -399,8 +408,10 @@ ScriptedReply SeedRoutes::_closeWaste(const RecordedRequest& request, const QStr
     if (_managerWithPin(textField(bodyObject(request), "manager_pin")) == nullptr) {
         return invalidManagerPin();
     }
+    const qint64 voided = _orders.voidOpenOrders(shift->at("id").get<qint64>());
+    _tally(*shift);
     (*shift)["status"] = "closed";
-    return replies::success(Json{{"shift_id", shift->at("id")}, {"voided_count", 0}, {"status", "closed"}});
+    return replies::success(Json{{"shift_id", shift->at("id")}, {"voided_count", voided}, {"status", "closed"}});
 }
 
 const Json* SeedRoutes::_managerWithPin(const QString& pin) const
@@ -440,19 +451,21 @@ Json* SeedRoutes::_openShiftOf(int terminalId)
 }
 
 // A closed shift keeps the figures it closed with.
-void SeedRoutes::_tally(Json& shift) const
+void SeedRoutes::_tally(Json& shift)
 {
     if (shift.at("status") != "open") {
         return;
     }
-    const Json takings = _orders.takingsOf(shift.at("id").get<qint64>());
-    for (const auto& [figure, amount] : takings.items()) {
-        shift[figure] = amount;
+    const qint64 id = shift.at("id").get<qint64>();
+    Json books = _orders.booksOf(id);
+    for (const auto& [figure, value] : books.at("summary").items()) {
+        shift[figure] = value;
     }
     recomputeExpectedCash(shift);
+    _reportCounts[id] = std::move(books.at("report"));
 }
 
-const Json& SeedRoutes::_startShift(int terminalId, qint64 userId, const std::string& userName, double openingFloat)
+Json& SeedRoutes::_startShift(int terminalId, qint64 userId, const std::string& userName, double openingFloat)
 {
     const qint64 id = _nextShiftId++;
     const QString openedAt = nowWithOffset();
@@ -462,13 +475,9 @@ const Json& SeedRoutes::_startShift(int terminalId, qint64 userId, const std::st
         shift[figure] = 0.0;
     }
     shift["opening_float"] = openingFloat;
-    recomputeExpectedCash(shift);
-    shift["unsettled_count"] = 0;
-    shift["unsettled_total"] = 0.0;
-    shift["total_orders_count"] = 0;
-    shift["settled_orders_count"] = 0;
     shift["business_date"] = openedAt.left(10).toStdString();
     shift["opened_at"] = openedAt.toStdString();
+    _tally(shift);
     return _shifts[id] = std::move(shift);
 }
 
@@ -491,12 +500,8 @@ Json SeedRoutes::_shiftReport(const Json& shift) const
         }
     }
     report["is_offline"] = false;
-    // The seed back end keeps no orders of its own shifts.
-    for (const char* count : {"total_orders", "void_orders_count", "refund_orders_count", "discount_orders_count"}) {
-        report[count] = 0;
-    }
-    for (const char* amount : {"void_orders_amount", "refund_orders_amount", "discount_orders_amount"}) {
-        report[amount] = 0.0;
+    for (const auto& [count, value] : _reportCounts.at(shift.at("id").get<qint64>()).items()) {
+        report[count] = value;
     }
     report["report_sections"] = Json::array();
     return report;

@@ -104,16 +104,20 @@ private:
     bool _isPinOf(const Json& staff, const QString& pin) const;
     const Json* _staffMember(const Json& id) const;
     const Json* _managerWithPin(const QString& pin) const;
-    // The shift, its takings brought up to date while it is open.
+    // The shift, its figures brought up to date while it is open.
     Json* _shiftOf(const QStringList& captures);
     Json* _openShiftOf(int terminalId);
-    void _tally(Json& shift) const;
-    const Json& _startShift(int terminalId, qint64 userId, const std::string& userName, double openingFloat);
+    // The shift's takings and order counts from the orders it holds, while it is open.
+    void _tally(Json& shift);
+    Json& _startShift(int terminalId, qint64 userId, const std::string& userName, double openingFloat);
     Json _shiftReport(const Json& shift) const;
 
     Json _seed;
     OrderBook _orders;              // after _seed, which it is built from
     std::map<qint64, Json> _shifts; // every shift by id, open and closed
+    // What each shift's reports count of its orders, by shift id: kept as the
+    // shift closed, as its figures are.
+    std::map<qint64, Json> _reportCounts;
     qint64 _nextShiftId = 41;
     qint64 _nextCashDropId = 9;
     qint64 _nextCustomerId = 503;

@@ -3,6 +3,7 @@
 #include "core/api/api_exception.h"
 #include "core/api/api_interceptor.h"
 #include "core/api/request_deadline.h"
+#include "core/api/unfinished_replies.h"
 #include "core/utils/json_parse.h"
 #include "core/utils/off_loop.h"
 #include "core/utils/while_alive.h"
@@ -165,6 +166,11 @@ NetworkApiClient::NetworkApiClient(const TerminalConfigService& config, ApiClien
     // Every request carries the terminal's tokens: never follow a redirect to
     // another origin with them.
     _network.setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+}
+
+NetworkApiClient::~NetworkApiClient()
+{
+    abortUnfinishedReplies(_network);
 }
 
 QCoro::Task<Json> NetworkApiClient::send(ApiRequest request)

@@ -21,6 +21,9 @@ class NetworkApiClient : public ApiClient {
 public:
     // `config` must outlive the client.
     explicit NetworkApiClient(const TerminalConfigService& config, ApiClientTimeouts timeouts = {});
+    // Requests still under way end as unanswered, at once: a reply the
+    // network manager deletes unfinished would leave its caller waiting forever.
+    ~NetworkApiClient() override;
 
     QCoro::Task<Json> send(ApiRequest request) override;
 

@@ -5,6 +5,7 @@
 #include "core/storage/keychain_credential_store.h"
 #include "core/storage/preferences_store.h"
 #include "core/utils/detached_task.h"
+#include "core/utils/while_alive.h"
 
 #include <QDebug>
 #include <QUrl>
@@ -204,7 +205,7 @@ QCoro::Task<> TerminalConfigService::clearTenantSession()
 
 QCoro::Task<> TerminalConfigService::setLocationId(qint64 locationId)
 {
-    co_await _announcing(Change::station, _preferences.setInt(locationIdKey, locationId));
+    co_await _announcing(Change::station, whileAlive(this, _preferences.setInt(locationIdKey, locationId)));
 }
 
 QCoro::Task<> TerminalConfigService::setLocationAndTerminal(qint64 locationId, QString locationName, QString terminalId,
@@ -221,6 +222,8 @@ QCoro::Task<> TerminalConfigService::_announcing(Changes what, QCoro::Task<> wri
     std::exception_ptr failure;
     try {
         co_await std::move(writes);
+    } catch (const OwnerGone&) {
+        throw;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -235,15 +238,15 @@ QCoro::Task<> TerminalConfigService::_writeTenantSession(TenantSessionValues val
     const QString subdomain = values.subdomain.trimmed();
     const QString host =
         subdomain.contains(QLatin1Char('.')) ? subdomain : subdomain + QLatin1Char('.') + AppEnv::baseDomain();
-    co_await _preferences.setInt(tenantIdKey, values.tenantId);
+    co_await whileAlive(this, _preferences.setInt(tenantIdKey, values.tenantId));
     co_await _writeToken(deviceTokenKey, values.deviceToken.trimmed());
-    co_await _preferences.setString(tenantSubdomainKey, subdomain);
-    co_await _preferences.setString(tenantHostKey, host);
-    co_await _preferences.setString(tenantNameKey, values.tenantName.trimmed());
-    co_await _preferences.setInt(locationIdKey, values.locationId);
-    co_await _preferences.setString(locationNameKey, values.locationName.trimmed());
-    co_await _preferences.setString(terminalIdKey, values.terminalId.trimmed());
-    co_await _preferences.setString(terminalNameKey, values.terminalName.trimmed());
+    co_await whileAlive(this, _preferences.setString(tenantSubdomainKey, subdomain));
+    co_await whileAlive(this, _preferences.setString(tenantHostKey, host));
+    co_await whileAlive(this, _preferences.setString(tenantNameKey, values.tenantName.trimmed()));
+    co_await whileAlive(this, _preferences.setInt(locationIdKey, values.locationId));
+    co_await whileAlive(this, _preferences.setString(locationNameKey, values.locationName.trimmed()));
+    co_await whileAlive(this, _preferences.setString(terminalIdKey, values.terminalId.trimmed()));
+    co_await whileAlive(this, _preferences.setString(terminalNameKey, values.terminalName.trimmed()));
 }
 
 QCoro::Task<> TerminalConfigService::_writeStaffSession(StaffSessionValues values)
@@ -255,46 +258,46 @@ QCoro::Task<> TerminalConfigService::_writeStaffSession(StaffSessionValues value
     } else {
         co_await _writeToken(staffTokenKey, values.token);
     }
-    co_await _preferences.setInt(staffIdKey, values.staffId);
-    co_await _preferences.setString(staffNameKey, values.name);
-    co_await _preferences.setString(staffRoleKey, values.role);
+    co_await whileAlive(this, _preferences.setInt(staffIdKey, values.staffId));
+    co_await whileAlive(this, _preferences.setString(staffNameKey, values.name));
+    co_await whileAlive(this, _preferences.setString(staffRoleKey, values.role));
 }
 
 QCoro::Task<> TerminalConfigService::_removeStaffSession()
 {
     co_await _removeToken(staffTokenKey);
-    co_await _preferences.remove(staffIdKey);
-    co_await _preferences.remove(staffNameKey);
-    co_await _preferences.remove(staffRoleKey);
+    co_await whileAlive(this, _preferences.remove(staffIdKey));
+    co_await whileAlive(this, _preferences.remove(staffNameKey));
+    co_await whileAlive(this, _preferences.remove(staffRoleKey));
 }
 
 QCoro::Task<> TerminalConfigService::_removeTenantSession()
 {
     // The server override, tenant host and station stay, so a terminal paired
     // again keeps them until the new pairing overwrites them.
-    co_await _preferences.remove(tenantIdKey);
+    co_await whileAlive(this, _preferences.remove(tenantIdKey));
     co_await _removeToken(deviceTokenKey);
-    co_await _preferences.remove(tenantSubdomainKey);
-    co_await _preferences.remove(tenantNameKey);
-    co_await _preferences.remove(locationNameKey);
-    co_await _preferences.remove(terminalNameKey);
+    co_await whileAlive(this, _preferences.remove(tenantSubdomainKey));
+    co_await whileAlive(this, _preferences.remove(tenantNameKey));
+    co_await whileAlive(this, _preferences.remove(locationNameKey));
+    co_await whileAlive(this, _preferences.remove(terminalNameKey));
     co_await _removeStaffSession();
 }
 
 QCoro::Task<> TerminalConfigService::_writeLocationAndTerminal(qint64 locationId, QString locationName,
                                                                QString terminalId, QString terminalName)
 {
-    co_await _preferences.setInt(locationIdKey, locationId);
-    co_await _preferences.setString(locationNameKey, locationName.trimmed());
-    co_await _preferences.setString(terminalIdKey, terminalId.trimmed());
-    co_await _preferences.setString(terminalNameKey, terminalName.trimmed());
+    co_await whileAlive(this, _preferences.setInt(locationIdKey, locationId));
+    co_await whileAlive(this, _preferences.setString(locationNameKey, locationName.trimmed()));
+    co_await whileAlive(this, _preferences.setString(terminalIdKey, terminalId.trimmed()));
+    co_await whileAlive(this, _preferences.setString(terminalNameKey, terminalName.trimmed()));
 }
 
 QCoro::Task<> TerminalConfigService::_loadTokens()
 {
     try {
-        _deviceToken = co_await _credentials.read(deviceTokenKey);
-        _staffToken = co_await _credentials.read(staffTokenKey);
+        _deviceToken = co_await whileAlive(this, _credentials.read(deviceTokenKey));
+        _staffToken = co_await whileAlive(this, _credentials.read(staffTokenKey));
     } catch (const CredentialStoreUnavailable& error) {
         _hasCredentialStore = false;
         warn(QStringLiteral("no credential store on this system (%1); the tokens are kept in memory only "
@@ -317,7 +320,7 @@ QCoro::Task<> TerminalConfigService::_moveTokensOutOfPreferences()
         _token(key) = *value;
         if (_hasCredentialStore) {
             try {
-                co_await _credentials.write(key, *value);
+                co_await whileAlive(this, _credentials.write(key, *value));
             } catch (const std::exception& error) {
                 // Keep the only copy where it is; the next start tries again.
                 warn(QStringLiteral("could not move %1 into the credential store: %2").arg(key, errorText(error)));
@@ -368,7 +371,7 @@ std::optional<QString>& TerminalConfigService::_token(const QString& key)
 QCoro::Task<> TerminalConfigService::_writeToken(QString key, QString value)
 {
     if (_hasCredentialStore) {
-        co_await _credentials.write(key, value);
+        co_await whileAlive(this, _credentials.write(key, value));
     }
     _token(key) = value;
 }
@@ -376,7 +379,7 @@ QCoro::Task<> TerminalConfigService::_writeToken(QString key, QString value)
 QCoro::Task<> TerminalConfigService::_removeToken(QString key)
 {
     if (_hasCredentialStore) {
-        co_await _credentials.remove(key);
+        co_await whileAlive(this, _credentials.remove(key));
     }
     _token(key).reset();
 }
@@ -390,7 +393,7 @@ QCoro::Task<> TerminalConfigService::_forgetTokenAtStartup(QString key)
         co_return;
     }
     try {
-        co_await _credentials.remove(key);
+        co_await whileAlive(this, _credentials.remove(key));
     } catch (const std::exception& error) {
         warn(QStringLiteral("could not remove %1 from the credential store: %2").arg(key, errorText(error)));
     }

@@ -26,6 +26,11 @@ struct CheckoutResult {
     // The order's lines in CartItem::toJson form, carried by offline results so
     // a kitchen docket can still be printed without the back end's receipt data.
     Json cartLines = Json::array();
+    // The ticket's own order type ("counter", "dinein", "pickup", "delivery")
+    // and table, as it was settled: its kitchen docket says what the order is.
+    // Empty when whoever made the result did not know it.
+    QString orderType;
+    std::optional<QString> tableNumber;
 
     // `reply` may wrap the order in "data". The request's tender, amount
     // tendered and change due fill what the reply leaves out.

@@ -2,6 +2,7 @@
 
 #include "core/utils/json.h"
 
+#include <QObject>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -14,7 +15,7 @@ struct ErrorReportingScopeUpdate;
 // of tags and user that goes with every report, and capture of one report (a
 // map the caller builds: exception, stack trace, its own tags), which the
 // platform sends in the background. Failures are the channel's.
-class ErrorReportingClient {
+class ErrorReportingClient : public QObject {
 public:
     explicit ErrorReportingClient(Messenger& messenger);
 

@@ -113,11 +113,12 @@ TelemetryService& TelemetryService::instance()
 void TelemetryService::attach(ErrorReportingClient& client)
 {
     _client = &client;
+    _enabled = false;
 }
 
 bool TelemetryService::isEnabled() const
 {
-    return _enabled;
+    return _enabled && _client;
 }
 
 QCoro::Task<> TelemetryService::init(AppRunner appRunner)
@@ -133,7 +134,7 @@ QCoro::Task<> TelemetryService::start(ErrorReportingOptions options, AppRunner a
     TelemetryService& self = instance();
     if (options.address.isEmpty()) {
         log(QStringLiteral("ℹ️ [TelemetryService]: Error reporting not configured; reporting stays off."));
-    } else if (!self._enabled) {
+    } else if (!self.isEnabled()) {
         options.tracesSampleRate = 0.2;
         options.isAppHangTrackingEnabled = false;
         options.appHangTimeoutSeconds = 10;
@@ -156,7 +157,7 @@ QCoro::Task<> TelemetryService::start(ErrorReportingOptions options, AppRunner a
 QCoro::Task<> TelemetryService::syncContext(const TerminalConfigService& config)
 {
     TelemetryService& self = instance();
-    if (!self._enabled) {
+    if (!self.isEnabled()) {
         co_return;
     }
     // Everything is read from config before the first wait.
@@ -177,7 +178,7 @@ QCoro::Task<> TelemetryService::syncContext(const TerminalConfigService& config)
 QCoro::Task<> TelemetryService::clearUserContext()
 {
     TelemetryService& self = instance();
-    if (!self._enabled) {
+    if (!self.isEnabled()) {
         co_return;
     }
     ErrorReportingScopeUpdate update;
@@ -194,7 +195,7 @@ QCoro::Task<> TelemetryService::clearUserContext()
 QCoro::Task<QString> TelemetryService::captureException(std::exception_ptr error, QString stackTrace)
 {
     TelemetryService& self = instance();
-    if (!self._enabled) {
+    if (!self.isEnabled()) {
         co_return emptyEventId;
     }
     try {

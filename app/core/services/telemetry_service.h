@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/platform/error_reporting_client.h"
 #include "core/platform/error_reporting_options.h"
 #include "core/platform/error_reporting_scope_update.h"
 #include "core/utils/json.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -12,7 +14,6 @@
 #include <functional>
 #include <optional>
 
-class ErrorReportingClient;
 class TerminalConfigService;
 
 // Error reporting for the register: started once at launch when the build carries
@@ -28,6 +29,8 @@ public:
     // The process-wide service, created at first use with reporting off.
     static TelemetryService& instance();
     // The platform's error-reporting client; start-up attaches it before init.
+    // A client just attached has not been started: reporting is off until
+    // init starts it, and off again once the client is gone.
     void attach(ErrorReportingClient& client);
     bool isEnabled() const;
 
@@ -54,6 +57,6 @@ public:
 private:
     TelemetryService() = default;
 
-    ErrorReportingClient* _client = nullptr;
+    QPointer<ErrorReportingClient> _client;
     bool _enabled = false;
 };

@@ -5,6 +5,7 @@
 #include "core/storage/local_database_schema.h"
 #include "core/utils/detached_task.h"
 
+#include <QAbstractEventDispatcher>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -16,8 +17,10 @@
 #include <QStandardPaths>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -242,34 +245,82 @@ LocalDatabaseService::LocalDatabaseService(QList<OpenStep> openSteps)
 
 LocalDatabaseService::~LocalDatabaseService()
 {
+    _isDestroying = true;
     // Queued behind any job still waiting, so those finish first.
     QMetaObject::invokeMethod(
         _worker, [worker = _worker] { worker->close(); }, Qt::BlockingQueuedConnection);
     _thread.quit();
     _thread.wait();
     delete _worker;
+    // Their hand-backs may never be delivered (the program may be ending):
+    // the coroutines still waiting are unwound now.
+    for (const WaiterPointer& waiter : std::exchange(_waiters, {})) {
+        waiter->unwind();
+    }
+}
+
+void LocalDatabaseService::Waiter::resume()
+{
+    if (isSettled) {
+        return;
+    }
+    isSettled = true;
+    isUnwound = !owner || !service;
+    if (service) {
+        std::erase_if(service->_waiters, [this](const WaiterPointer& waiter) { return waiter.get() == this; });
+    }
+    awaiting.resume();
+}
+
+void LocalDatabaseService::Waiter::unwind()
+{
+    if (isSettled) {
+        return;
+    }
+    isSettled = true;
+    isUnwound = true;
+    awaiting.resume();
+}
+
+const LocalDatabaseService::WaiterPointer& LocalDatabaseService::_wait(const QObject& owner,
+                                                                       std::coroutine_handle<> awaiting,
+                                                                       WaiterPointer& waiter)
+{
+    QObject* resumer = QAbstractEventDispatcher::instance();
+    waiter = std::make_shared<Waiter>(
+        Waiter{.awaiting = awaiting, .owner = &owner, .service = this, .resumer = resumer != nullptr ? resumer : this});
+    _waiters.push_back(waiter);
+    return waiter;
+}
+
+void LocalDatabaseService::_handBack(WaiterPointer waiter)
+{
+    QObject* resumer = waiter->resumer;
+    QMetaObject::invokeMethod(
+        resumer, [waiter = std::move(waiter)] { waiter->resume(); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<> LocalDatabaseService::database()
 {
+    co_await _opened(*this);
+}
+
+QCoro::Task<> LocalDatabaseService::_opened(const QObject& owner)
+{
+    if (_isDestroying) {
+        throw OwnerGone{};
+    }
     if (_isOpen) {
         co_return;
     }
     if (!_pendingOpen) {
-        ++_openAttempt;
         _pendingOpen = _startOpen();
     }
-    const QFuture<OpenReport> pending = *_pendingOpen;
-    const quint64 attempt = _openAttempt;
-    OpenReport report;
-    try {
-        report = co_await pending;
-    } catch (...) {
-        _settleOpen(attempt, false);
-        throw;
-    }
-    if (_settleOpen(attempt, true)) {
-        _afterOpen(report);
+    const std::shared_ptr<PendingOpen> open = _pendingOpen;
+    HandBack handBack(*this, owner, [open](const WaiterPointer& waiter) { open->waiters.push_back(waiter); });
+    co_await handBack;
+    if (open->failure) {
+        std::rethrow_exception(open->failure);
     }
 }
 
@@ -294,20 +345,18 @@ void LocalDatabaseService::_afterOpen(const OpenReport& report)
     runDetached(_checkIntegrity(report.path), source);
 }
 
+// The check runs on the thread pool, off both this thread and the worker.
 QCoro::Task<> LocalDatabaseService::_checkIntegrity(QString path)
 {
-    const QPointer<LocalDatabaseService> self(this);
-    auto promise = std::make_shared<QPromise<DatabaseIntegrity>>();
-    const QFuture<DatabaseIntegrity> checked = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, path] {
-        promise->addResult(DatabaseIntegrityCheck::quickCheck(path));
-        promise->finish();
+    auto checked = std::make_shared<DatabaseIntegrity>();
+    HandBack handBack(*this, *this, [checked, path](const WaiterPointer& waiter) {
+        QThreadPool::globalInstance()->start([checked, path, waiter]() mutable {
+            *checked = DatabaseIntegrityCheck::quickCheck(path);
+            _handBack(std::move(waiter));
+        });
     });
-    const DatabaseIntegrity integrity = co_await checked;
-    if (!self) {
-        co_return;
-    }
+    co_await handBack;
+    const DatabaseIntegrity integrity = *checked;
     if (integrity.verdict == DatabaseIntegrity::Verdict::damaged) {
         logAndReport(QStringLiteral("The local database file %1 is damaged: %2")
                          .arg(path, integrity.problems.join(QStringLiteral("; "))));
@@ -321,36 +370,39 @@ QCoro::Task<> LocalDatabaseService::_checkIntegrity(QString path)
 
 QCoro::Task<> LocalDatabaseService::close()
 {
-    if (_pendingOpen) {
-        const QFuture<OpenReport> pending = *_pendingOpen;
-        try {
-            co_await pending;
-        } catch (...) {
-            // The failure is delivered to the callers that asked for the open;
-            // closing only has to wait until the worker is done with it.
-        }
+    if (const std::shared_ptr<PendingOpen> open = _pendingOpen) {
+        // Its failure is delivered to the callers that asked for the open;
+        // closing only has to wait until the worker is done with it.
+        HandBack openEnded(*this, *this, [open](const WaiterPointer& waiter) { open->waiters.push_back(waiter); });
+        co_await openEnded;
     }
-    // An open that began before this close settles nothing from now on.
-    ++_openAttempt;
-    _pendingOpen.reset();
     _isOpen = false;
-    auto promise = std::make_shared<QPromise<void>>();
-    const QFuture<void> closed = promise->future();
-    promise->start();
-    QMetaObject::invokeMethod(
-        _worker,
-        [promise, worker = _worker] {
-            worker->close();
-            promise->finish();
-        },
-        Qt::QueuedConnection);
+    HandBack closed(*this, *this, [this](const WaiterPointer& waiter) { _postClose(waiter); });
     co_await closed;
 }
 
-void LocalDatabaseService::_post(std::function<void(Db*)> task)
+void LocalDatabaseService::_post(std::function<void(Db*)> work, WaiterPointer waiter)
 {
     QMetaObject::invokeMethod(
-        _worker, [task = std::move(task), worker = _worker] { task(worker->database()); }, Qt::QueuedConnection);
+        _worker,
+        [work = std::move(work), waiter = std::move(waiter), worker = _worker]() mutable {
+            work(worker->database());
+            // What the job captured is let go of here, on the worker.
+            work = nullptr;
+            _handBack(std::move(waiter));
+        },
+        Qt::QueuedConnection);
+}
+
+void LocalDatabaseService::_postClose(WaiterPointer waiter)
+{
+    QMetaObject::invokeMethod(
+        _worker,
+        [waiter = std::move(waiter), worker = _worker]() mutable {
+            worker->close();
+            _handBack(std::move(waiter));
+        },
+        Qt::QueuedConnection);
 }
 
 Db& LocalDatabaseService::_requireOpen(Db* database)
@@ -361,31 +413,46 @@ Db& LocalDatabaseService::_requireOpen(Db* database)
     return *database;
 }
 
-QFuture<LocalDatabaseService::OpenReport> LocalDatabaseService::_startOpen()
+// The open's outcome comes back once, whoever waits for it; a service gone by
+// then has already unwound them.
+std::shared_ptr<LocalDatabaseService::PendingOpen> LocalDatabaseService::_startOpen()
 {
-    auto promise = std::make_shared<QPromise<OpenReport>>();
-    const QFuture<OpenReport> opened = promise->future();
-    promise->start();
+    auto open = std::make_shared<PendingOpen>();
+    QObject* resumer = QAbstractEventDispatcher::instance();
     QMetaObject::invokeMethod(
         _worker,
-        [promise, worker = _worker] {
+        [open, worker = _worker, service = QPointer<LocalDatabaseService>(this),
+         resumer = resumer != nullptr ? resumer : this] {
             try {
-                promise->addResult(worker->open());
+                open->report = worker->open();
             } catch (...) {
-                promise->setException(std::current_exception());
+                open->failure = std::current_exception();
             }
-            promise->finish();
+            QMetaObject::invokeMethod(
+                resumer,
+                [open, service] {
+                    if (service) {
+                        service->_finishOpen(open);
+                    }
+                },
+                Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
-    return opened;
+    return open;
 }
 
-bool LocalDatabaseService::_settleOpen(quint64 attempt, bool isOpen)
+// Everyone waiting for the open resumes with its outcome; the service may be
+// destroyed by one of them, so nothing of it is touched after the first.
+void LocalDatabaseService::_finishOpen(const std::shared_ptr<PendingOpen>& open)
 {
-    if (attempt != _openAttempt || !_pendingOpen) {
-        return false;
+    if (_pendingOpen == open) {
+        _pendingOpen.reset();
+        _isOpen = !open->failure;
+        if (_isOpen) {
+            _afterOpen(*open->report);
+        }
     }
-    _pendingOpen.reset();
-    _isOpen = isOpen;
-    return true;
+    for (const WaiterPointer& waiter : std::exchange(open->waiters, {})) {
+        waiter->resume();
+    }
 }

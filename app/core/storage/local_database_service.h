@@ -2,16 +2,14 @@
 
 #include "core/storage/database_integrity.h"
 #include "core/storage/db.h"
+#include "core/utils/while_alive.h"
 
-#include <QAbstractEventDispatcher>
-#include <QFuture>
 #include <QList>
 #include <QObject>
-#include <QPromise>
+#include <QPointer>
 #include <QString>
 #include <QThread>
 
-#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
 #include <coroutine>
@@ -21,6 +19,7 @@
 #include <optional>
 #include <type_traits>
 #include <variant>
+#include <vector>
 
 // Owner of the register's one local SQLite database ("databases/kestro_pos_local.db"
 // in the application-support folder). The file is opened at first use, never
@@ -33,6 +32,21 @@
 // it holds up neither the first screen nor the first sale. A damaged file and
 // a healing step that fails are logged, reported to error reporting and
 // published through the signals below.
+//
+// Lifetimes. Nothing resumes into a destroyed object: work an object starts
+// (a coroutine, a database job, a request, a timer, a print) never resumes
+// into it after it is gone. Every object that starts work is a QObject, the
+// work's owner; each of its coroutines awaits work it does not own through
+// whileAlive(this, work) (core/utils/while_alive.h) and database jobs through
+// run(*this, job). Here that rule is kept by the hand-back: whatever the worker
+// (or the quick check) did comes back to the main thread, and the waiting
+// coroutine is resumed with it only while its owner and this service both
+// live; otherwise it is unwound with OwnerGone, which runs no further
+// statement of the owner and frees every frame. This service never leaves
+// work behind it either: when it is destroyed, the worker first finishes every
+// job already sent (what they committed stays), then every coroutine still
+// waiting here is unwound at once, so none waits for an event loop that may
+// not turn again.
 class LocalDatabaseService : public QObject {
     Q_OBJECT
 
@@ -53,14 +67,16 @@ public:
     // failed open is not remembered, the next call tries again.
     QCoro::Task<> database();
 
-    // Runs `job(Db&)` on the worker after `database()` and yields its result.
-    // A job receives values and returns values; it never touches objects of the
-    // user-interface thread. Whatever it throws reaches the awaiting caller.
-    // Inside a coroutine, name a capturing job before awaiting it
-    // (`auto job = [...](Db& d) {...}; co_await db.run(std::move(job));`):
+    // Runs `job(Db&)` on the worker after the database is open and yields its
+    // result to `owner`'s coroutine, or unwinds it with OwnerGone when `owner`
+    // or this service is gone by then (the job has still run). A job receives
+    // values and returns values; it never touches objects of the user-interface
+    // thread. Whatever it throws reaches the awaiting caller. Inside a
+    // coroutine, name a capturing job before awaiting it
+    // (`auto job = [...](Db& d) {...}; co_await db.run(*this, std::move(job));`):
     // GCC 12 destroys a capturing lambda temporary twice when it sits in a
     // co_await expression.
-    template <typename Job> QCoro::Task<std::invoke_result_t<Job&, Db&>> run(Job job);
+    template <typename Job> QCoro::Task<std::invoke_result_t<Job&, Db&>> run(const QObject& owner, Job job);
 
     // Closes the database when it is open; the next use opens it again.
     QCoro::Task<> close();
@@ -82,9 +98,62 @@ private:
         std::optional<QString> healingFailure;
     };
 
-    // Queues `task` on the worker; it receives the open database, or nullptr
-    // when the database was closed before the task ran.
-    void _post(std::function<void(Db*)> task);
+    // One coroutine suspended until work off the main thread comes back. Only
+    // the main thread reads or writes it once it is registered.
+    struct Waiter {
+        std::coroutine_handle<> awaiting;
+        QPointer<const QObject> owner;
+        QPointer<LocalDatabaseService> service;
+        QObject* resumer = nullptr; // lives on the main thread, outlives the service
+        bool isSettled = false;
+        bool isUnwound = false;
+
+        // Main thread: resumes the coroutine once, unwinding it when its owner
+        // or the service is gone.
+        void resume();
+        // Main thread, from the service's destructor: resumes it to be unwound.
+        void unwind();
+    };
+    using WaiterPointer = std::shared_ptr<Waiter>;
+
+    // Any thread: the work of `waiter` is done; it resumes on the main thread.
+    static void _handBack(WaiterPointer waiter);
+
+    // Suspends the awaiting coroutine, registers it as a waiter and calls
+    // `start` with it; the work `start` sets going ends with _handBack. It is
+    // always named before it is awaited (GCC 12 copies an awaited temporary),
+    // so the frame's own object is the one suspended and resumed.
+    class HandBack {
+    public:
+        HandBack(LocalDatabaseService& service, const QObject& owner, std::function<void(const WaiterPointer&)> start)
+            : _service(service)
+            , _owner(owner)
+            , _start(std::move(start))
+        {
+        }
+        // A service being destroyed takes no more work: the caller is unwound at once.
+        bool await_ready() const noexcept { return _service._isDestroying; }
+        void await_suspend(std::coroutine_handle<> awaiting) { _start(_service._wait(_owner, awaiting, _waiter)); }
+        void await_resume() const
+        {
+            if (!_waiter || _waiter->isUnwound) {
+                throw OwnerGone{};
+            }
+        }
+
+    private:
+        LocalDatabaseService& _service;
+        const QObject& _owner;
+        std::function<void(const WaiterPointer&)> _start;
+        WaiterPointer _waiter;
+    };
+
+    // An open under way, shared by everyone waiting for it.
+    struct PendingOpen {
+        std::optional<OpenReport> report;
+        std::exception_ptr failure;
+        std::vector<WaiterPointer> waiters;
+    };
 
     // What a job hands back to the coroutine awaiting it.
     template <typename Result> struct JobOutcome {
@@ -92,57 +161,36 @@ private:
         std::exception_ptr failure;
     };
 
-    // Suspends the awaiting coroutine while `work` runs on the worker, and
-    // resumes it on its own thread once the work is done: one event each way.
-    // `work` is the awaiting frame's until it is moved to the worker: GCC 12
-    // copies an awaited object, and a copy of the work would copy everything
-    // the job captured (and let go of it on this thread).
-    class JobHandoff {
-    public:
-        JobHandoff(LocalDatabaseService& service, std::function<void(Db*)>& work)
-            : _service(service)
-            , _work(work)
-        {
-        }
-        bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> awaiting)
-        {
-            QObject* resumer = QAbstractEventDispatcher::instance();
-            if (resumer == nullptr) {
-                resumer = &_service;
-            }
-            _service._post([work = std::move(_work), awaiting, resumer](Db* database) {
-                work(database);
-                QMetaObject::invokeMethod(
-                    resumer, [awaiting] { awaiting.resume(); }, Qt::QueuedConnection);
-            });
-        }
-        void await_resume() const noexcept { }
-
-    private:
-        LocalDatabaseService& _service;
-        std::function<void(Db*)>& _work;
-    };
+    // Registers a waiter for `awaiting` on behalf of `owner`, kept in `waiter` too.
+    const WaiterPointer& _wait(const QObject& owner, std::coroutine_handle<> awaiting, WaiterPointer& waiter);
+    // Completes once the database is open, for `owner`'s coroutine.
+    QCoro::Task<> _opened(const QObject& owner);
+    // Queues `work` on the worker; it receives the open database, or nullptr
+    // when the database was closed before it ran; `waiter` is handed back after it.
+    void _post(std::function<void(Db*)> work, WaiterPointer waiter);
+    // Queues closing the database on the worker; `waiter` is handed back after it.
+    void _postClose(WaiterPointer waiter);
     static Db& _requireOpen(Db* database);
-    QFuture<OpenReport> _startOpen();
-    // True for the one caller that settled the open.
-    bool _settleOpen(quint64 attempt, bool isOpen);
+    std::shared_ptr<PendingOpen> _startOpen();
+    void _finishOpen(const std::shared_ptr<PendingOpen>& open);
     void _afterOpen(const OpenReport& report);
     QCoro::Task<> _checkIntegrity(QString path);
 
     QThread _thread;
     Worker* _worker = nullptr;
     bool _isOpen = false;
-    std::optional<QFuture<OpenReport>> _pendingOpen;
-    quint64 _openAttempt = 0;
+    bool _isDestroying = false;
+    std::shared_ptr<PendingOpen> _pendingOpen;
+    std::vector<WaiterPointer> _waiters; // suspended here, not yet resumed
     DatabaseIntegrity _integrity;
     std::optional<QString> _healingFailure;
 };
 
-template <typename Job> QCoro::Task<std::invoke_result_t<Job&, Db&>> LocalDatabaseService::run(Job job)
+template <typename Job>
+QCoro::Task<std::invoke_result_t<Job&, Db&>> LocalDatabaseService::run(const QObject& owner, Job job)
 {
     using Result = std::invoke_result_t<Job&, Db&>;
-    co_await database();
+    co_await _opened(owner);
     // Shared, so the worker never writes into a frame that is gone.
     auto outcome = std::make_shared<JobOutcome<Result>>();
     std::function<void(Db*)> work = [outcome, job = std::move(job)](Db* database) mutable {
@@ -156,8 +204,9 @@ template <typename Job> QCoro::Task<std::invoke_result_t<Job&, Db&>> LocalDataba
             outcome->failure = std::current_exception();
         }
     };
-    JobHandoff handoff(*this, work);
-    co_await handoff;
+    // The work moves to the worker and is let go of there, with all it captured.
+    HandBack handBack(*this, owner, [this, &work](const WaiterPointer& waiter) { _post(std::move(work), waiter); });
+    co_await handBack;
     if (outcome->failure) {
         std::rethrow_exception(outcome->failure);
     }

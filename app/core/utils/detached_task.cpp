@@ -1,6 +1,7 @@
 #include "core/utils/detached_task.h"
 
 #include "core/services/telemetry_service.h"
+#include "core/utils/while_alive.h"
 
 #include <QDebug>
 
@@ -11,6 +12,8 @@ static QCoro::Task<> guarded(QCoro::Task<> task, QString source)
     std::exception_ptr failure;
     try {
         co_await std::move(task);
+    } catch (const OwnerGone&) {
+        // Its owner is gone: the work ends here, and that is no failure.
     } catch (const std::exception& error) {
         qWarning().noquote() << QStringLiteral("⚠️ [%1]: %2").arg(source, QString::fromUtf8(error.what()));
         failure = std::current_exception();

@@ -7,13 +7,13 @@
 #include "core/utils/clock.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/json_read.h"
+#include "core/utils/while_alive.h"
 #include "pos/providers/config_provider.h"
 #include "pos/providers/repository_providers.h"
 #include "pos/repositories/auth_repository.h"
 #include "pos/repositories/local_settings_repository.h"
 
 #include <QDebug>
-#include <QPointer>
 
 #include <algorithm>
 #include <chrono>
@@ -121,22 +121,20 @@ void AuthNotifier::dispose()
 QCoro::Task<> AuthNotifier::loadStaff()
 {
     const quint64 call = _supersedeStaffLoads();
-    const QPointer<AuthNotifier> self(this);
     co_await _applyCachedStaff(call);
     // An unpaired terminal has no tenant to ask: the request would only go to
     // the built-in host without a token.
-    if (self && _config.hasTenant()) {
+    if (_config.hasTenant()) {
         co_await _applyLiveStaff(call);
     }
 }
 
 QCoro::Task<> AuthNotifier::_applyCachedStaff(quint64 call)
 {
-    const QPointer<AuthNotifier> self(this);
     try {
-        const QList<StaffUser> staff = co_await _localSettings.getCachedStaff();
-        std::optional<Json> bootstrap = co_await _localSettings.getCachedBootstrap();
-        if (!self || !_isLatestStaffLoad(call) || staff.isEmpty()) {
+        const QList<StaffUser> staff = co_await whileAlive(this, _localSettings.getCachedStaff());
+        std::optional<Json> bootstrap = co_await whileAlive(this, _localSettings.getCachedBootstrap());
+        if (!_isLatestStaffLoad(call) || staff.isEmpty()) {
             co_return;
         }
         AuthState next = state();
@@ -155,13 +153,12 @@ QCoro::Task<> AuthNotifier::_applyCachedStaff(quint64 call)
 // that is still the latest: an older station's bootstrap never replaces it.
 QCoro::Task<> AuthNotifier::_applyLiveStaff(quint64 call)
 {
-    const QPointer<AuthNotifier> self(this);
     // The load clears the error it found; a PIN refused while it ran keeps its message.
     const std::optional<QString> errorAtStart = state().errorMessage;
     const int attemptsAtStart = state().failedAttempts;
     try {
-        const LoadedBootstrap loaded = loadedBootstrap(co_await _auth.getBootstrap());
-        if (!self || !_isLatestStaffLoad(call)) {
+        const LoadedBootstrap loaded = loadedBootstrap(co_await whileAlive(this, _auth.getBootstrap()));
+        if (!_isLatestStaffLoad(call)) {
             co_return;
         }
         AuthState next = state();
@@ -174,7 +171,7 @@ QCoro::Task<> AuthNotifier::_applyLiveStaff(quint64 call)
             next.errorMessage.reset();
         }
         setState(std::move(next));
-        co_await _localSettings.cacheBootstrap(*loaded.bootstrap, _config.tenantId());
+        co_await whileAlive(this, _localSettings.cacheBootstrap(*loaded.bootstrap, _config.tenantId()));
     } catch (const std::exception& error) {
         logLine(QStringLiteral("live staff not loaded, the cached staff stays: %1").arg(errorText(error)));
     }
@@ -252,11 +249,10 @@ QCoro::Task<bool> AuthNotifier::submitPin()
     loading.errorMessage.reset();
     setState(std::move(loading));
 
-    const QPointer<AuthNotifier> self(this);
     std::optional<StaffSession> session;
     std::optional<QString> refusal;
     try {
-        session = co_await _auth.loginPin(pin, *staffId);
+        session = co_await whileAlive(this, _auth.loginPin(pin, *staffId));
     } catch (const ApiException& error) {
         if (isPinVerdict(error)) {
             refusal = error.message();
@@ -265,9 +261,6 @@ QCoro::Task<bool> AuthNotifier::submitPin()
         }
     } catch (const std::exception& error) {
         logLine(QStringLiteral("PIN sign-in failed (%1); checking the cached staff").arg(errorText(error)));
-    }
-    if (!self) {
-        co_return false;
     }
     if (session) {
         _signIn(std::move(*session));
@@ -305,14 +298,10 @@ std::optional<StaffUser> AuthNotifier::_memberSigningIn(qint64 staffId) const
 
 QCoro::Task<bool> AuthNotifier::_attemptOfflinePinLogin(qint64 staffId, QString pin)
 {
-    const QPointer<AuthNotifier> self(this);
     std::optional<StaffSession> session;
     bool isVerified = false;
     try {
-        isVerified = co_await _localSettings.verifyStaffPin(staffId, pin, _config.tenantId());
-        if (!self) {
-            co_return false;
-        }
+        isVerified = co_await whileAlive(this, _localSettings.verifyStaffPin(staffId, pin, _config.tenantId()));
         if (isVerified) {
             const std::optional<StaffUser> member = _memberSigningIn(staffId);
             if (!member) {
@@ -326,9 +315,6 @@ QCoro::Task<bool> AuthNotifier::_attemptOfflinePinLogin(qint64 staffId, QString 
     } catch (const std::exception& error) {
         logLine(QStringLiteral("offline PIN check failed: %1").arg(errorText(error)));
     }
-    if (!self) {
-        co_return false;
-    }
     if (!session) {
         _handleFailedAttempt(isVerified ? offlineFailureMessage : offlineRefusalMessage);
         co_return false;
@@ -340,12 +326,9 @@ QCoro::Task<bool> AuthNotifier::_attemptOfflinePinLogin(qint64 staffId, QString 
                                                      .name = session->staff.name,
                                                      .role = session->staff.role};
     try {
-        co_await _config.saveStaffSession(std::move(stored));
+        co_await whileAlive(this, _config.saveStaffSession(std::move(stored)));
     } catch (const std::exception& error) {
         logLine(QStringLiteral("offline session not stored: %1").arg(errorText(error)));
-    }
-    if (!self) {
-        co_return false;
     }
     _signIn(std::move(*session));
     co_return true;
@@ -413,21 +396,17 @@ QCoro::Task<bool> AuthNotifier::loginTenant(QString login, QString password, QSt
     loading.errorMessage.reset();
     setState(std::move(loading));
 
-    const QPointer<AuthNotifier> self(this);
     std::optional<QString> failure;
     try {
-        co_await _auth.loginTenant(std::move(login), std::move(password), std::move(subdomain));
+        co_await whileAlive(this, _auth.loginTenant(std::move(login), std::move(password), std::move(subdomain)));
     } catch (const ApiException& error) {
         failure = error.message();
     } catch (const std::exception& error) {
         logLine(QStringLiteral("tenant sign-in failed: %1").arg(errorText(error)));
         failure = tenantLoginMessage;
     }
-    if (self && !failure) {
+    if (!failure) {
         co_await loadStaff();
-    }
-    if (!self) {
-        co_return false;
     }
     AuthState done = state();
     done.isLoading = false;
@@ -438,12 +417,8 @@ QCoro::Task<bool> AuthNotifier::loginTenant(QString login, QString password, QSt
 
 QCoro::Task<> AuthNotifier::logoutTenant()
 {
-    const QPointer<AuthNotifier> self(this);
-    co_await TelemetryService::clearUserContext();
-    co_await _auth.logoutTenant();
-    if (!self) {
-        co_return;
-    }
+    co_await whileAlive(this, TelemetryService::clearUserContext());
+    co_await whileAlive(this, _auth.logoutTenant());
     AuthState next = state();
     next.session.reset();
     next.enteredPin.clear();
@@ -455,12 +430,8 @@ QCoro::Task<> AuthNotifier::logoutTenant()
 
 QCoro::Task<> AuthNotifier::logout()
 {
-    const QPointer<AuthNotifier> self(this);
-    co_await TelemetryService::clearUserContext();
-    co_await _auth.logout();
-    if (!self) {
-        co_return;
-    }
+    co_await whileAlive(this, TelemetryService::clearUserContext());
+    co_await whileAlive(this, _auth.logout());
     AuthState next = state();
     next.session.reset();
     next.enteredPin.clear();
@@ -490,13 +461,13 @@ QCoro::Task<Json> AuthNotifier::switchStation(qint64 locationId, QString locatio
     loading.errorMessage.reset();
     setState(std::move(loading));
 
-    const QPointer<AuthNotifier> self(this);
     std::exception_ptr failure;
     std::optional<LoadedBootstrap> loaded;
     try {
-        co_await _auth.switchStation(locationId, std::move(locationName), std::move(terminalName), terminalId);
-        loaded = loadedBootstrap(co_await _auth.getBootstrap(locationId, terminalId));
-        if (self && _isLatestStaffLoad(call)) {
+        co_await whileAlive(
+            this, _auth.switchStation(locationId, std::move(locationName), std::move(terminalName), terminalId));
+        loaded = loadedBootstrap(co_await whileAlive(this, _auth.getBootstrap(locationId, terminalId)));
+        if (_isLatestStaffLoad(call)) {
             AuthState next = state();
             next.isLoading = false;
             applyBootstrap(next, *loaded, true);
@@ -506,18 +477,18 @@ QCoro::Task<Json> AuthNotifier::switchStation(qint64 locationId, QString locatio
             next.enteredPin.clear();
             next.errorMessage.reset();
             setState(std::move(next));
-            co_await _localSettings.cacheBootstrap(*loaded->bootstrap, _config.tenantId());
+            co_await whileAlive(this, _localSettings.cacheBootstrap(*loaded->bootstrap, _config.tenantId()));
         }
+    } catch (const OwnerGone&) {
+        throw;
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
-        if (self) {
-            AuthState failed = state();
-            failed.isLoading = false;
-            failed.errorMessage = switchFailedMessage;
-            setState(std::move(failed));
-        }
+        AuthState failed = state();
+        failed.isLoading = false;
+        failed.errorMessage = switchFailedMessage;
+        setState(std::move(failed));
         std::rethrow_exception(failure);
     }
     co_return *loaded->bootstrap;

@@ -8,6 +8,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/json_read.h"
 #include "core/utils/money.h"
+#include "core/utils/while_alive.h"
 #include "pos/providers/auth_notifier.h"
 #include "pos/providers/config_provider.h"
 #include "pos/providers/pos_settings_notifier.h"
@@ -15,7 +16,6 @@
 
 #include <QDebug>
 #include <QHash>
-#include <QPointer>
 
 #include <algorithm>
 #include <chrono>
@@ -413,23 +413,20 @@ QCoro::Task<FireBatchResult> CartNotifier::fireDraftsToKitchen(std::optional<qin
 
 QCoro::Task<FireBatchResult> CartNotifier::_fireLaterRound(CartState ticket, OrderRepository& orders)
 {
-    const QPointer<CartNotifier> self(this);
     const quint64 ticketId = _ticketId;
-    auto request = orders.fireOrderBatch(ticket.activeOrderId.value_or(0), ticket.items, ticket.offlineClientUuid);
+    auto request = whileAlive(
+        this, orders.fireOrderBatch(ticket.activeOrderId.value_or(0), ticket.items, ticket.offlineClientUuid));
     const FireBatchResult round = co_await std::move(request);
-    if (self) {
-        const QList<CartItem> fired = round.items.isEmpty()
-            ? markedUnsent(ticket.items, round.batchId, round.batchNumber.value_or(round.batchId))
-            : round.items;
-        _applyRound(ticketId, fired, ticket.items, {});
-    }
+    const QList<CartItem> fired = round.items.isEmpty()
+        ? markedUnsent(ticket.items, round.batchId, round.batchNumber.value_or(round.batchId))
+        : round.items;
+    _applyRound(ticketId, fired, ticket.items, {});
     co_return round;
 }
 
 QCoro::Task<FireBatchResult> CartNotifier::_fireFirstRound(CartState ticket, std::optional<qint64> staffId,
                                                            OrderRepository& orders, std::optional<qint64> shiftId)
 {
-    const QPointer<CartNotifier> self(this);
     const quint64 ticketId = _ticketId;
     const QString clientKey = ticket.offlineClientUuid.value_or(
         QStringLiteral("ord_%1_%2").arg(_clock.now().toMSecsSinceEpoch()).arg(ticket.unsentCount()));
@@ -452,18 +449,16 @@ QCoro::Task<FireBatchResult> CartNotifier::_fireFirstRound(CartState ticket, std
     payload.staffId = staffId;
     payload.shiftId = shiftId;
 
-    auto request = orders.submitOrder(std::move(payload));
+    auto request = whileAlive(this, orders.submitOrder(std::move(payload)));
     const CheckoutResult created = co_await std::move(request);
     const bool isNumbered = created.orderId >= 1;
-    if (self) {
-        CartStateChanges orderLink;
-        if (isNumbered) {
-            orderLink.activeOrderId = created.orderId;
-        }
-        orderLink.offlineClientUuid = created.clientUuid.value_or(clientKey);
-        orderLink.isRecalledOrder = true;
-        _applyRound(ticketId, marked, ticket.items, orderLink);
+    CartStateChanges orderLink;
+    if (isNumbered) {
+        orderLink.activeOrderId = created.orderId;
     }
+    orderLink.offlineClientUuid = created.clientUuid.value_or(clientKey);
+    orderLink.isRecalledOrder = true;
+    _applyRound(ticketId, marked, ticket.items, orderLink);
 
     FireBatchResult result;
     result.batchId = 1;

@@ -4,12 +4,12 @@
 #include "core/state/provider_container.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/json_read.h"
+#include "core/utils/while_alive.h"
 #include "pos/providers/repository_providers.h"
 #include "pos/repositories/catalog_repository.h"
 #include "pos/repositories/local_catalog_repository.h"
 
 #include <QDebug>
-#include <QPointer>
 #include <QSet>
 
 #include <algorithm>
@@ -116,6 +116,8 @@ QCoro::Task<LiveCatalog> fetchLive(CatalogRepository& catalogRepository, LocalCa
         const CatalogResponse catalog = co_await std::move(catalogRequest);
         live.categories = catalog.categories;
         live.menus = catalog.menus;
+    } catch (const OwnerGone&) {
+        throw;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -129,6 +131,8 @@ QCoro::Task<LiveCatalog> fetchLive(CatalogRepository& catalogRepository, LocalCa
                     item = item.copyWith(false);
                 }
             }
+        } catch (const OwnerGone&) {
+            throw;
         } catch (...) {
             failure = std::current_exception();
         }
@@ -199,20 +203,17 @@ CatalogNotifier::CatalogNotifier(CatalogRepository& catalog, LocalCatalogReposit
 
 QCoro::Task<> CatalogNotifier::loadCatalog()
 {
-    const QPointer<CatalogNotifier> self(this);
     const quint64 load = ++_latestLoad;
-    LocalCatalogRepository& localCatalog = _localCatalog;
-
-    auto cacheRead = readCache(localCatalog);
+    auto cacheRead = whileAlive(this, readCache(_localCatalog));
     const std::optional<CatalogState> cached = co_await std::move(cacheRead);
-    if (!self || load != _latestLoad) {
+    if (load != _latestLoad) {
         co_return;
     }
     _showCached(cached);
 
-    auto fetching = fetchLive(_catalog, localCatalog);
+    auto fetching = whileAlive(this, fetchLive(_catalog, _localCatalog));
     const LiveCatalog live = co_await std::move(fetching);
-    if (!self || load != _latestLoad) {
+    if (load != _latestLoad) {
         co_return;
     }
     if (live.failure) {
@@ -227,7 +228,7 @@ QCoro::Task<> CatalogNotifier::loadCatalog()
     next.bestsellers = live.bestsellers;
     next.errorMessage.reset();
     setState(std::move(next));
-    auto caching = cacheLive(localCatalog, live);
+    auto caching = whileAlive(this, cacheLive(_localCatalog, live));
     co_await std::move(caching);
 }
 
@@ -301,7 +302,7 @@ QCoro::Task<> CatalogNotifier::toggle86(qint64 itemId)
     const bool isAvailable = !item->isAvailable;
     *item = item->copyWith(isAvailable);
     setState(std::move(next));
-    auto storing = _localCatalog.updateItemAvailability(itemId, isAvailable);
+    auto storing = whileAlive(this, _localCatalog.updateItemAvailability(itemId, isAvailable));
     co_await std::move(storing);
 }
 

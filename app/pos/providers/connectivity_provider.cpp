@@ -3,36 +3,13 @@
 #include "core/platform/connectivity_client.h"
 #include "core/state/provider_container.h"
 #include "core/utils/detached_task.h"
+#include "core/utils/while_alive.h"
 
 #include <QDebug>
-#include <QPointer>
 
 #include <exception>
 #include <optional>
 #include <utility>
-
-static const QString noLink = QStringLiteral("none");
-
-ConnectivityStatus ConnectivityStatus::fromLinkTypes(const QStringList& linkTypes)
-{
-    ConnectivityStatus status;
-    status.phase = Phase::known;
-    status.isOnline = !linkTypes.contains(noLink);
-    return status;
-}
-
-ConnectivityStatus ConnectivityStatus::failure(QString error)
-{
-    ConnectivityStatus status;
-    status.phase = Phase::failed;
-    status.error = std::move(error);
-    return status;
-}
-
-bool ConnectivityStatus::isKnownOnline() const
-{
-    return phase == Phase::known && isOnline;
-}
 
 ConnectivityStatusNotifier::ConnectivityStatusNotifier(ConnectivityClient& monitor, QObject* parent)
     : Notifier<ConnectivityStatus>(ConnectivityStatus{}, parent)
@@ -44,16 +21,12 @@ ConnectivityStatusNotifier::ConnectivityStatusNotifier(ConnectivityClient& monit
 
 QCoro::Task<> ConnectivityStatusNotifier::_start()
 {
-    const QPointer<ConnectivityStatusNotifier> self(this);
     std::optional<QStringList> linkTypes;
     QString failure;
     try {
-        linkTypes = co_await _monitor.checkConnectivity();
+        linkTypes = co_await whileAlive(this, _monitor.checkConnectivity());
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
-    }
-    if (!self) {
-        co_return;
     }
     if (!linkTypes) {
         qWarning().noquote()

@@ -1,35 +1,16 @@
 #pragma once
 
+#include "core/models/connectivity_status.h"
 #include "core/state/notifier.h"
 #include "core/state/provider.h"
 #include "pos/providers/startup_bound_provider.h"
 
 #include <QList>
-#include <QString>
 #include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
 class ConnectivityClient;
-
-// Whether the terminal has a network link, as far as the platform can tell.
-// Deliberately without operator==: every result the monitor reports is
-// published again, so watchers see "online" a second time when wired turns
-// into wireless.
-struct ConnectivityStatus {
-    enum class Phase { loading, known, failed };
-
-    Phase phase = Phase::loading;
-    bool isOnline = false; // meaningful once known
-    QString error;         // why the monitor failed
-
-    // Online exactly when no link is of type "none"; no links at all count as online.
-    static ConnectivityStatus fromLinkTypes(const QStringList& linkTypes);
-    static ConnectivityStatus failure(QString error);
-
-    // Known and online; a status still loading, or failed, is not.
-    bool isKnownOnline() const;
-};
 
 // Follows the platform's reachability monitor: one check for the current
 // links, then every change it reports. A failed check ends the stream with a

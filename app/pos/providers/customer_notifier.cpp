@@ -4,10 +4,9 @@
 #include "core/state/provider_container.h"
 #include "core/utils/json.h"
 #include "core/utils/json_read.h"
+#include "core/utils/while_alive.h"
 #include "pos/providers/repository_providers.h"
 #include "pos/repositories/customer_repository.h"
-
-#include <QPointer>
 
 #include <exception>
 #include <utility>
@@ -57,15 +56,14 @@ CustomerNotifier::CustomerNotifier(CustomerRepository& customers, QObject* paren
 
 QCoro::Task<> CustomerNotifier::prefetchCustomers()
 {
-    const QPointer<CustomerNotifier> self(this);
     QList<CustomerModel> customers;
     try {
-        auto search = _customers.searchCustomers(QString());
+        auto search = whileAlive(this, _customers.searchCustomers(QString()));
         customers = co_await std::move(search);
     } catch (const std::exception&) {
         co_return;
     }
-    if (!self || customers.isEmpty() || !state().searchResults.isEmpty()) {
+    if (customers.isEmpty() || !state().searchResults.isEmpty()) {
         co_return;
     }
     CustomerState next = state();
@@ -75,7 +73,6 @@ QCoro::Task<> CustomerNotifier::prefetchCustomers()
 
 QCoro::Task<> CustomerNotifier::searchCustomers(QString text)
 {
-    const QPointer<CustomerNotifier> self(this);
     const quint64 search = ++_latestSearch;
     CustomerState next = state();
     next.isSearching = true;
@@ -85,12 +82,14 @@ QCoro::Task<> CustomerNotifier::searchCustomers(QString text)
     QList<CustomerModel> results;
     std::exception_ptr failure;
     try {
-        auto request = _customers.searchCustomers(text.trimmed());
+        auto request = whileAlive(this, _customers.searchCustomers(text.trimmed()));
         results = co_await std::move(request);
+    } catch (const OwnerGone&) {
+        throw;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || search != _latestSearch) {
+    if (search != _latestSearch) {
         co_return;
     }
     if (failure) {
@@ -114,63 +113,56 @@ void CustomerNotifier::selectCustomer(std::optional<CustomerModel> customer)
 
 QCoro::Task<std::optional<CustomerModel>> CustomerNotifier::createQuickCustomer(CustomerProfile profile)
 {
-    const QPointer<CustomerNotifier> self(this);
     _startBusy();
     CustomerModel created;
     try {
-        auto request = _customers.createCustomer(requestOf(profile));
+        auto request = whileAlive(this, _customers.createCustomer(requestOf(profile)));
         created = co_await std::move(request);
+    } catch (const OwnerGone&) {
+        throw;
     } catch (...) {
-        if (self) {
-            _fail(std::current_exception(), QStringLiteral("Failed to create customer."), &CustomerState::isLoading);
-        }
+        _fail(std::current_exception(), QStringLiteral("Failed to create customer."), &CustomerState::isLoading);
         co_return std::nullopt;
     }
-    if (self) {
-        CustomerState next = state();
-        next.isLoading = false;
-        _select(next, created);
-        next.searchResults.prepend(created);
-        setState(std::move(next));
-    }
+    CustomerState next = state();
+    next.isLoading = false;
+    _select(next, created);
+    next.searchResults.prepend(created);
+    setState(std::move(next));
     co_return created;
 }
 
 QCoro::Task<std::optional<CustomerModel>> CustomerNotifier::updateCustomerProfile(qint64 customerId,
                                                                                   CustomerProfile profile)
 {
-    const QPointer<CustomerNotifier> self(this);
     _startBusy();
     CustomerModel updated;
     try {
-        auto request = _customers.updateCustomer(customerId, requestOf(profile));
+        auto request = whileAlive(this, _customers.updateCustomer(customerId, requestOf(profile)));
         updated = co_await std::move(request);
+    } catch (const OwnerGone&) {
+        throw;
     } catch (...) {
-        if (self) {
-            _fail(std::current_exception(), QStringLiteral("Failed to update customer profile."),
-                  &CustomerState::isLoading);
-        }
+        _fail(std::current_exception(), QStringLiteral("Failed to update customer profile."),
+              &CustomerState::isLoading);
         co_return std::nullopt;
     }
-    if (self) {
-        CustomerState next = state();
-        next.isLoading = false;
-        for (CustomerModel& result : next.searchResults) {
-            if (result.id == customerId) {
-                result = updated;
-            }
+    CustomerState next = state();
+    next.isLoading = false;
+    for (CustomerModel& result : next.searchResults) {
+        if (result.id == customerId) {
+            result = updated;
         }
-        if (isSelected(next, customerId)) {
-            next.selectedCustomer = updated;
-        }
-        setState(std::move(next));
     }
+    if (isSelected(next, customerId)) {
+        next.selectedCustomer = updated;
+    }
+    setState(std::move(next));
     co_return updated;
 }
 
 QCoro::Task<> CustomerNotifier::loadLedger(qint64 customerId)
 {
-    const QPointer<CustomerNotifier> self(this);
     const quint64 load = ++_latestLedgerLoad;
     CustomerState next = state();
     next.isLoadingLedger = true;
@@ -180,12 +172,14 @@ QCoro::Task<> CustomerNotifier::loadLedger(qint64 customerId)
     QList<CustomerKhataLedgerEntry> entries;
     std::exception_ptr failure;
     try {
-        auto request = _customers.getKhataLedger(customerId);
+        auto request = whileAlive(this, _customers.getKhataLedger(customerId));
         entries = co_await std::move(request);
+    } catch (const OwnerGone&) {
+        throw;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || load != _latestLedgerLoad) {
+    if (load != _latestLedgerLoad) {
         co_return;
     }
     if (failure) {
@@ -204,44 +198,33 @@ QCoro::Task<> CustomerNotifier::loadLedger(qint64 customerId)
 QCoro::Task<std::optional<KhataSettleResult>> CustomerNotifier::settleDebt(qint64 customerId,
                                                                            KhataSettlePayload payload)
 {
-    const QPointer<CustomerNotifier> self(this);
     _startBusy();
     KhataSettleResult result;
     try {
-        auto request = _customers.settleDebt(customerId, std::move(payload));
+        auto request = whileAlive(this, _customers.settleDebt(customerId, std::move(payload)));
         result = co_await std::move(request);
+    } catch (const OwnerGone&) {
+        throw;
     } catch (...) {
-        if (self) {
-            _fail(std::current_exception(), QStringLiteral("Failed to record debt settlement."),
-                  &CustomerState::isLoading);
-        }
+        _fail(std::current_exception(), QStringLiteral("Failed to record debt settlement."), &CustomerState::isLoading);
         co_return std::nullopt;
-    }
-    if (!self) {
-        co_return result;
     }
     auto refreshing = _refreshSettled(customerId, result.newBalance);
     co_await std::move(refreshing);
-    if (self) {
-        auto reloading = loadLedger(customerId);
-        co_await std::move(reloading);
-    }
+    auto reloading = loadLedger(customerId);
+    co_await std::move(reloading);
     co_return result;
 }
 
 QCoro::Task<> CustomerNotifier::_refreshSettled(qint64 customerId, double newBalance)
 {
-    const QPointer<CustomerNotifier> self(this);
     std::optional<CustomerModel> fresh;
     try {
-        auto request = _customers.getCustomer(customerId);
+        auto request = whileAlive(this, _customers.getCustomer(customerId));
         fresh = co_await std::move(request);
     } catch (const std::exception&) {
         // Neither the back end nor the cache has the customer: the
         // settlement's own balance is the best figure to show.
-    }
-    if (!self) {
-        co_return;
     }
     CustomerState next = state();
     next.isLoading = false;

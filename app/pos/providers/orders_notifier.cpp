@@ -6,6 +6,7 @@
 #include "core/state/provider_container.h"
 #include "core/utils/clock.h"
 #include "core/utils/detached_task.h"
+#include "core/utils/while_alive.h"
 #include "pos/providers/config_provider.h"
 #include "pos/providers/repository_providers.h"
 #include "pos/providers/shift_notifier.h"
@@ -13,7 +14,6 @@
 #include "pos/repositories/order_repository.h"
 
 #include <QDebug>
-#include <QPointer>
 
 #include <algorithm>
 #include <exception>
@@ -171,15 +171,16 @@ QCoro::Task<> OrdersNotifier::_fetchData(bool refreshActiveDetail)
         openedAt = shift->openedAt;
         shiftId = shift->serverShiftId.value_or(0) >= 1 ? *shift->serverShiftId : shift->id;
     }
-    const QPointer<OrdersNotifier> self(this);
     std::optional<OrderLists> lists;
     std::exception_ptr failure;
     try {
-        lists = co_await _orders.getOrders(openedAt, shiftId);
+        lists = co_await whileAlive(this, _orders.getOrders(openedAt, shiftId));
+    } catch (const OwnerGone&) {
+        throw;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || call != _loadCall) {
+    if (call != _loadCall) {
         co_return;
     }
     if (!lists) {
@@ -253,16 +254,14 @@ QCoro::Task<> OrdersNotifier::selectOrder(QString key, std::optional<QString> cl
 
     const std::optional<QString> uuid =
         clientUuid ? clientUuid : (ServerRowKey::isServerRow(key) ? std::nullopt : std::optional<QString>(key));
-    const QPointer<OrdersNotifier> self(this);
     std::optional<OrderDetail> detail;
     std::exception_ptr failure;
     try {
-        detail = co_await _orders.getOrderDetails(orderId, uuid);
+        detail = co_await whileAlive(this, _orders.getOrderDetails(orderId, uuid));
+    } catch (const OwnerGone&) {
+        throw;
     } catch (...) {
         failure = std::current_exception();
-    }
-    if (!self) {
-        co_return;
     }
     // An older fetch of the same order never replaces a newer one in the cache.
     if (detail && _detailFetchOf.value(key) == call) {
@@ -403,15 +402,13 @@ QCoro::Task<bool> OrdersNotifier::refundOrder(OrderRefundPayload payload, std::o
 
 QCoro::Task<bool> OrdersNotifier::_changeOrder(QCoro::Task<> change, QString cacheKey, QString failurePrefix)
 {
-    const QPointer<OrdersNotifier> self(this);
     std::exception_ptr failure;
     try {
-        co_await std::move(change);
+        co_await whileAlive(this, std::move(change));
+    } catch (const OwnerGone&) {
+        throw;
     } catch (...) {
         failure = std::current_exception();
-    }
-    if (!self) {
-        co_return !failure;
     }
     if (failure) {
         OrdersState failed = state();
@@ -426,22 +423,21 @@ QCoro::Task<bool> OrdersNotifier::_changeOrder(QCoro::Task<> change, QString cac
 
 QCoro::Task<std::optional<Json>> OrdersNotifier::provisionalBill(QString key, qint64 orderId)
 {
-    const QPointer<OrdersNotifier> self(this);
     std::exception_ptr failure;
     try {
         if (orderId > 0) {
-            co_return co_await _orders.provisionalBill(orderId);
+            co_return co_await whileAlive(this, _orders.provisionalBill(orderId));
         }
-        const OrderDetail order = co_await _orders.getOrderDetails(0, key);
+        const OrderDetail order = co_await whileAlive(this, _orders.getOrderDetails(0, key));
         co_return offlineGuestCheck(order);
+    } catch (const OwnerGone&) {
+        throw;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (self) {
-        OrdersState failed = state();
-        failed.errorMessage = QStringLiteral("Guest check generation failed: ") + failureText(failure);
-        setState(std::move(failed));
-    }
+    OrdersState failed = state();
+    failed.errorMessage = QStringLiteral("Guest check generation failed: ") + failureText(failure);
+    setState(std::move(failed));
     co_return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/state/provider_container.h"
 #include "core/utils/detached_task.h"
+#include "core/utils/while_alive.h"
 #include "pos/providers/config_provider.h"
 #include "pos/services/printer/discovery/printer_discovery_service.h"
 
@@ -135,11 +136,10 @@ void PrinterDiscoveryNotifier::setPaperWidth(PrinterPaperWidth width)
 
 QCoro::Task<> PrinterDiscoveryNotifier::savePrinter(DiscoveredPrinter printer)
 {
-    const QPointer<PrinterDiscoveryNotifier> self(this);
     const DiscoveredPrinter toSave = printer.copyWith(
         {.paperWidth = state().defaultPaperWidth, .isSaved = true, .lastSeen = QDateTime::currentDateTime()});
-    co_await _storage.savePrinter(toSave);
-    if (!_isLive(self)) {
+    co_await whileAlive(this, _storage.savePrinter(toSave));
+    if (_isDisposed) {
         co_return;
     }
     PrinterDiscoveryState next = state();
@@ -151,9 +151,8 @@ QCoro::Task<> PrinterDiscoveryNotifier::savePrinter(DiscoveredPrinter printer)
 
 QCoro::Task<> PrinterDiscoveryNotifier::removeSavedPrinter(QString id)
 {
-    const QPointer<PrinterDiscoveryNotifier> self(this);
-    co_await _storage.removePrinter(id);
-    if (!_isLive(self)) {
+    co_await whileAlive(this, _storage.removePrinter(id));
+    if (_isDisposed) {
         co_return;
     }
     PrinterDiscoveryState next = state();
@@ -169,7 +168,6 @@ QCoro::Task<> PrinterDiscoveryNotifier::removeSavedPrinter(QString id)
 
 QCoro::Task<PingResult> PrinterDiscoveryNotifier::ping(DiscoveredPrinter printer)
 {
-    const QPointer<PrinterDiscoveryNotifier> self(this);
     const QString endpoint = printer.endpointAddress();
     if (!_isDisposed) {
         PrinterDiscoveryState next = state();
@@ -177,8 +175,8 @@ QCoro::Task<PingResult> PrinterDiscoveryNotifier::ping(DiscoveredPrinter printer
         next.errorMessage.reset();
         setState(std::move(next));
     }
-    const PingResult result = co_await _service.pingPrinter(printer);
-    if (!_isLive(self)) {
+    const PingResult result = co_await whileAlive(this, _service.pingPrinter(printer));
+    if (_isDisposed) {
         co_return result;
     }
     const DiscoveredPrinter pinged = printer.copyWith(
@@ -272,7 +270,6 @@ void PrinterDiscoveryNotifier::_dropSubscription()
 QCoro::Task<bool> PrinterDiscoveryNotifier::_runHardwareTest(DiscoveredPrinter printer, HardwareTest test)
 {
     const HardwareTestRoute& route = test == HardwareTest::testSlip ? testSlipRoute : drawerPulseRoute;
-    const QPointer<PrinterDiscoveryNotifier> self(this);
     const QString endpoint = printer.endpointAddress();
     if (!_isDisposed) {
         PrinterDiscoveryState next = state();
@@ -284,11 +281,11 @@ QCoro::Task<bool> PrinterDiscoveryNotifier::_runHardwareTest(DiscoveredPrinter p
     const DiscoveredPrinter target = printer.copyWith({.paperWidth = state().defaultPaperWidth});
     std::optional<QString> failure;
     try {
-        co_await (_service.*route.run)(target);
+        co_await whileAlive(this, (_service.*route.run)(target));
     } catch (const std::exception& error) {
         failure = textOf(error);
     }
-    if (!_isLive(self)) {
+    if (_isDisposed) {
         co_return !failure.has_value();
     }
     PrinterDiscoveryState next = state();
@@ -301,11 +298,6 @@ QCoro::Task<bool> PrinterDiscoveryNotifier::_runHardwareTest(DiscoveredPrinter p
     }
     setState(std::move(next));
     co_return !failure.has_value();
-}
-
-bool PrinterDiscoveryNotifier::_isLive(const QPointer<PrinterDiscoveryNotifier>& self)
-{
-    return self && !self->_isDisposed;
 }
 
 const Provider<PrinterDiscoveryService> printerDiscoveryServiceProvider{

@@ -8,7 +8,6 @@
 #include "pos/services/printer/printer_local_storage.h"
 
 #include <QList>
-#include <QPointer>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -69,7 +68,6 @@ private:
     void _onScanFinished();
     void _dropSubscription();
     QCoro::Task<bool> _runHardwareTest(DiscoveredPrinter printer, HardwareTest test);
-    static bool _isLive(const QPointer<PrinterDiscoveryNotifier>& self);
 
     PrinterDiscoveryService& _service;
     PrinterLocalStorage _storage;

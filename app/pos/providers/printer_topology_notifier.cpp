@@ -5,11 +5,11 @@
 #include "core/state/provider_container.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/json_read.h"
+#include "core/utils/while_alive.h"
 #include "pos/providers/config_provider.h"
 #include "pos/services/printer/printer_repository.h"
 
 #include <QCoreApplication>
-#include <QPointer>
 
 #include <algorithm>
 #include <exception>
@@ -65,7 +65,6 @@ void PrinterTopologyNotifier::_update(const std::function<void(PrinterTopologySt
 
 QCoro::Task<> PrinterTopologyNotifier::loadTopology()
 {
-    const QPointer<PrinterTopologyNotifier> self(this);
     _update([](PrinterTopologyState& next) {
         next.isLoading = true;
         next.errorMessage.reset();
@@ -73,12 +72,9 @@ QCoro::Task<> PrinterTopologyNotifier::loadTopology()
     const QList<DiscoveredPrinter> saved = _storage.loadSavedPrinters();
     std::optional<TopologyFetch> fetch;
     try {
-        fetch = co_await _repository.fetchTopology(_locationId, _terminalId);
+        fetch = co_await whileAlive(this, _repository.fetchTopology(_locationId, _terminalId));
     } catch (const std::exception&) {
         // Neither the back end nor a cache: the state says so below.
-    }
-    if (!self) {
-        co_return;
     }
     if (!fetch) {
         const TerminalPrinterConfig cached = _repository.getLocalTerminalConfig(_locationId);
@@ -92,9 +88,6 @@ QCoro::Task<> PrinterTopologyNotifier::loadTopology()
         co_return;
     }
     const TerminalPrinterConfig config = co_await _configInForce(fetch->response.terminalConfig, fetch->isFromCache);
-    if (!self) {
-        co_return;
-    }
     _update([&fetch, &config, &saved](PrinterTopologyState& next) {
         next.isLoading = false;
         next.topology = fetch->response;
@@ -112,7 +105,7 @@ QCoro::Task<TerminalPrinterConfig> PrinterTopologyNotifier::_configInForce(Termi
         if (isFromCache) {
             co_return cached;
         }
-        co_return co_await _repository.resendTerminalConfig(_locationId, _terminalId);
+        co_return co_await whileAlive(this, _repository.resendTerminalConfig(_locationId, _terminalId));
     }
     co_return !namesAPrinter(fetched) && namesAPrinter(cached) ? cached : fetched;
 }
@@ -128,7 +121,6 @@ void PrinterTopologyNotifier::_finishFirstLoad()
 
 QCoro::Task<DiscoveredPrinter> PrinterTopologyNotifier::registerDiscoveredPrinter(DiscoveredPrinter printer)
 {
-    const QPointer<PrinterTopologyNotifier> self(this);
     _update([](PrinterTopologyState& next) {
         next.isSaving = true;
         next.errorMessage.reset();
@@ -138,16 +130,13 @@ QCoro::Task<DiscoveredPrinter> PrinterTopologyNotifier::registerDiscoveredPrinte
     try {
         // Named first: GCC 12 destroys a braced temporary inside a co_await twice.
         DiscoveredPrinter hosted = printer.copyWith({.hostTerminalId = _terminalId});
-        const DiscoveredPrinter answer = co_await _repository.registerPrinter(std::move(hosted));
+        const DiscoveredPrinter answer = co_await whileAlive(this, _repository.registerPrinter(std::move(hosted)));
         const std::optional<qint64> serverId =
             answer.serverId ? answer.serverId : JsonRead::parseDecimalInteger(answer.id);
         DiscoveredPrinter numbered = printer.copyWith({.serverId = serverId});
         registered = co_await _savedLocally(std::move(numbered));
     } catch (const std::exception&) {
         // Offline or refused: kept on this terminal below.
-    }
-    if (!self) {
-        co_return registered.value_or(printer);
     }
     const bool isRegistered = registered.has_value();
     if (isRegistered) {
@@ -160,9 +149,6 @@ QCoro::Task<DiscoveredPrinter> PrinterTopologyNotifier::registerDiscoveredPrinte
         registered = co_await _savedLocally(printer);
     }
     const DiscoveredPrinter saved = *registered;
-    if (!self) {
-        co_return saved;
-    }
     const QString status = QStringLiteral("Printer %1 %2")
                                .arg(quoted(printer.name),
                                     isRegistered ? QStringLiteral("registered successfully.")
@@ -177,7 +163,7 @@ QCoro::Task<DiscoveredPrinter> PrinterTopologyNotifier::registerDiscoveredPrinte
 
 QCoro::Task<DiscoveredPrinter> PrinterTopologyNotifier::_savedLocally(DiscoveredPrinter printer)
 {
-    co_await _storage.savePrinter(printer);
+    co_await whileAlive(this, _storage.savePrinter(printer));
     const QList<DiscoveredPrinter> saved = _storage.loadSavedPrinters();
     const auto stored = std::find_if(saved.cbegin(), saved.cend(),
                                      [&printer](const DiscoveredPrinter& entry) { return entry.id == printer.id; });
@@ -186,7 +172,6 @@ QCoro::Task<DiscoveredPrinter> PrinterTopologyNotifier::_savedLocally(Discovered
 
 QCoro::Task<> PrinterTopologyNotifier::toggleUsbPrinterSharing(DiscoveredPrinter printer, bool isShared)
 {
-    const QPointer<PrinterTopologyNotifier> self(this);
     _update([](PrinterTopologyState& next) {
         next.isSaving = true;
         next.errorMessage.reset();
@@ -195,15 +180,12 @@ QCoro::Task<> PrinterTopologyNotifier::toggleUsbPrinterSharing(DiscoveredPrinter
     std::optional<QString> failure;
     try {
         if (printer.serverId && *printer.serverId > 0) {
-            co_await _repository.updatePrinter(*printer.serverId, shared);
+            co_await whileAlive(this, _repository.updatePrinter(*printer.serverId, shared));
         } else {
-            co_await _repository.registerPrinter(shared);
+            co_await whileAlive(this, _repository.registerPrinter(shared));
         }
     } catch (const std::exception& error) {
         failure = errorText(error);
-    }
-    if (!self) {
-        co_return;
     }
     if (failure) {
         _update([&failure](PrinterTopologyState& next) {
@@ -213,9 +195,6 @@ QCoro::Task<> PrinterTopologyNotifier::toggleUsbPrinterSharing(DiscoveredPrinter
         co_return;
     }
     co_await loadTopology();
-    if (!self) {
-        co_return;
-    }
     _update([isShared](PrinterTopologyState& next) {
         next.isSaving = false;
         next.statusMessage = isShared ? QStringLiteral("USB printer is now shared with other registers.")
@@ -225,16 +204,12 @@ QCoro::Task<> PrinterTopologyNotifier::toggleUsbPrinterSharing(DiscoveredPrinter
 
 QCoro::Task<> PrinterTopologyNotifier::removeSavedPrinter(QString id)
 {
-    const QPointer<PrinterTopologyNotifier> self(this);
-    co_await _storage.removePrinter(std::move(id));
-    if (self) {
-        _update([this](PrinterTopologyState& next) { next.localSavedPrinters = _storage.loadSavedPrinters(); });
-    }
+    co_await whileAlive(this, _storage.removePrinter(std::move(id)));
+    _update([this](PrinterTopologyState& next) { next.localSavedPrinters = _storage.loadSavedPrinters(); });
 }
 
 QCoro::Task<bool> PrinterTopologyNotifier::saveRoleConfiguration()
 {
-    const QPointer<PrinterTopologyNotifier> self(this);
     _update([](PrinterTopologyState& next) {
         next.isSaving = true;
         next.errorMessage.reset();
@@ -243,12 +218,10 @@ QCoro::Task<bool> PrinterTopologyNotifier::saveRoleConfiguration()
     std::optional<TerminalConfigSave> saved;
     std::optional<QString> failure;
     try {
-        saved = co_await _repository.saveTerminalConfig(state().activeConfig, _locationId, _terminalId);
+        saved =
+            co_await whileAlive(this, _repository.saveTerminalConfig(state().activeConfig, _locationId, _terminalId));
     } catch (const std::exception& error) {
         failure = errorText(error);
-    }
-    if (!self) {
-        co_return saved.has_value();
     }
     if (failure) {
         _update([&failure](PrinterTopologyState& next) {
@@ -268,19 +241,15 @@ QCoro::Task<bool> PrinterTopologyNotifier::saveRoleConfiguration()
 
 QCoro::Task<bool> PrinterTopologyNotifier::updateStationCategories(qint64 stationId, QList<qint64> categoryIds)
 {
-    const QPointer<PrinterTopologyNotifier> self(this);
     _update([](PrinterTopologyState& next) {
         next.isSaving = true;
         next.errorMessage.reset();
     });
     std::optional<QString> failure;
     try {
-        co_await _repository.updateStationRouting(stationId, std::move(categoryIds));
+        co_await whileAlive(this, _repository.updateStationRouting(stationId, std::move(categoryIds)));
     } catch (const std::exception& error) {
         failure = errorText(error);
-    }
-    if (!self) {
-        co_return !failure;
     }
     if (failure) {
         _update([&failure](PrinterTopologyState& next) {
@@ -290,12 +259,10 @@ QCoro::Task<bool> PrinterTopologyNotifier::updateStationCategories(qint64 statio
         co_return false;
     }
     co_await loadTopology();
-    if (self) {
-        _update([](PrinterTopologyState& next) {
-            next.isSaving = false;
-            next.statusMessage = QStringLiteral("Station categories updated successfully.");
-        });
-    }
+    _update([](PrinterTopologyState& next) {
+        next.isSaving = false;
+        next.statusMessage = QStringLiteral("Station categories updated successfully.");
+    });
     co_return true;
 }
 

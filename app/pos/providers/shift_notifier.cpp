@@ -9,6 +9,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/json_read.h"
+#include "core/utils/while_alive.h"
 #include "pos/providers/config_provider.h"
 #include "pos/providers/orders_notifier.h"
 #include "pos/providers/repository_providers.h"
@@ -17,7 +18,6 @@
 #include "pos/repositories/shift_repository.h"
 
 #include <QDebug>
-#include <QPointer>
 
 #include <exception>
 #include <utility>
@@ -96,7 +96,6 @@ ShiftNotifier::ShiftNotifier(ShiftRepository& shifts, TerminalConfigService& con
 // A local failure after the busy flag was set must not leave it set.
 template <typename T> QCoro::Task<T> ShiftNotifier::_failingVisibly(QCoro::Task<T> operation)
 {
-    const QPointer<ShiftNotifier> self(this);
     std::exception_ptr failure;
     QString message;
     try {
@@ -108,9 +107,7 @@ template <typename T> QCoro::Task<T> ShiftNotifier::_failingVisibly(QCoro::Task<
         failure = std::current_exception();
         message = errorText(error);
     }
-    if (self) {
-        _failWith(message);
-    }
+    _failWith(message);
     std::rethrow_exception(failure);
 }
 
@@ -122,13 +119,12 @@ QCoro::Task<> ShiftNotifier::checkCurrentShift()
 QCoro::Task<> ShiftNotifier::_runCheck(quint64 call)
 {
     _setLoading();
-    const QPointer<ShiftNotifier> self(this);
     std::optional<CurrentShiftResponse> reply;
     QString failureMessage = verifyFailedMessage;
     try {
-        reply = co_await _shifts.getCurrentShift();
+        reply = co_await whileAlive(this, _shifts.getCurrentShift());
         if (reply->shift) {
-            co_await _localShifts.cacheServerShift(*reply->shift);
+            co_await whileAlive(this, _localShifts.cacheServerShift(*reply->shift));
         }
     } catch (const ApiException& error) {
         failureMessage = error.message();
@@ -136,10 +132,10 @@ QCoro::Task<> ShiftNotifier::_runCheck(quint64 call)
         logLine(QStringLiteral("current shift not read: %1").arg(errorText(error)));
     }
     std::optional<ShiftSummary> localShift;
-    if (self && !(reply && reply->hasActiveShift)) {
-        localShift = co_await _localShifts.getActiveShift();
+    if (!(reply && reply->hasActiveShift)) {
+        localShift = co_await whileAlive(this, _localShifts.getActiveShift());
     }
-    if (!self || call != _operationCall) {
+    if (call != _operationCall) {
         co_return;
     }
     ShiftState next = state();
@@ -176,11 +172,8 @@ QCoro::Task<bool> ShiftNotifier::_openShift(double openingFloat, std::optional<Q
     _setLoading();
     const QString key = _clientKey(QStringLiteral("shift_uuid_"));
     const std::optional<qint64> onlineUserId = userId ? userId : _config.staffId();
-    const QPointer<ShiftNotifier> self(this);
-    const Attempt<ShiftSummary> online = co_await attempt(_shifts.openShift(openingFloat, onlineUserId, notes, key));
-    if (!self) {
-        co_return false;
-    }
+    const Attempt<ShiftSummary> online =
+        co_await whileAlive(this, attempt(_shifts.openShift(openingFloat, onlineUserId, notes, key)));
     if (online.refusal) {
         _failWith(online.refusal->message());
         co_return false;
@@ -188,10 +181,7 @@ QCoro::Task<bool> ShiftNotifier::_openShift(double openingFloat, std::optional<Q
     if (!online.value) {
         co_return co_await _openOffline(openingFloat, std::move(notes), userId, std::move(userName), key);
     }
-    co_await _localShifts.cacheServerShift(*online.value);
-    if (!self) {
-        co_return false;
-    }
+    co_await whileAlive(this, _localShifts.cacheServerShift(*online.value));
     _setOpenShift(*online.value);
     _refreshOrdersHub();
     co_return true;
@@ -211,12 +201,9 @@ QCoro::Task<bool> ShiftNotifier::_openOffline(double openingFloat, std::optional
     payload["notes"] = notes;
     payload["opened_at"] = openedAt;
     OutboxEntry action{OutboxActions::shiftOpen, key, std::move(payload)};
-    const QPointer<ShiftNotifier> self(this);
-    const ShiftSummary shift = co_await _localShifts.openShiftQueued(openedAt, key, offlineUserId, offlineUserName,
-                                                                     openingFloat, std::move(action));
-    if (!self) {
-        co_return false;
-    }
+    const ShiftSummary shift = co_await whileAlive(
+        this,
+        _localShifts.openShiftQueued(openedAt, key, offlineUserId, offlineUserName, openingFloat, std::move(action)));
     _setOpenShift(shift);
     _refreshOrdersHub();
     co_return true;
@@ -236,18 +223,12 @@ QCoro::Task<std::optional<CloseShiftResult>> ShiftNotifier::_closeShift(CloseShi
     _beginOperation();
     _setLoading();
     const QString key = _clientKey(QStringLiteral("shift_close_"));
-    const QPointer<ShiftNotifier> self(this);
     const std::optional<qint64> shiftId = co_await _backendShiftId(active);
-    if (!self) {
-        co_return std::nullopt;
-    }
     if (!shiftId) {
         co_return co_await _closeOffline(std::move(payload), key);
     }
-    const Attempt<CloseShiftResult> online = co_await attempt(_shifts.closeShift(*shiftId, payload, key));
-    if (!self) {
-        co_return online.value;
-    }
+    const Attempt<CloseShiftResult> online =
+        co_await whileAlive(this, attempt(_shifts.closeShift(*shiftId, payload, key)));
     if (online.refusal) {
         _failWith(online.refusal->message());
         throw *online.refusal;
@@ -262,14 +243,13 @@ QCoro::Task<std::optional<CloseShiftResult>> ShiftNotifier::_closeShift(CloseShi
         co_return online.value;
     }
     try {
-        co_await _localShifts.closeShiftLocally(_nowText(), payload.denominations, payload.countedCash);
+        co_await whileAlive(this,
+                            _localShifts.closeShiftLocally(_nowText(), payload.denominations, payload.countedCash));
     } catch (const std::exception& error) {
         logLine(QStringLiteral("the back end closed the shift; its local copy stays open: %1").arg(errorText(error)));
     }
-    if (self) {
-        _setNoShift();
-        _refreshOrdersHub();
-    }
+    _setNoShift();
+    _refreshOrdersHub();
     co_return online.value;
 }
 
@@ -279,12 +259,8 @@ QCoro::Task<CloseShiftResult> ShiftNotifier::_closeOffline(CloseShiftPayload pay
     Json request = payload.toJson();
     request["closed_at"] = closedAt;
     OutboxEntry action{OutboxActions::shiftClose, std::move(key), std::move(request)};
-    const QPointer<ShiftNotifier> self(this);
-    const CloseShiftResult result =
-        co_await _localShifts.closeShiftQueued(closedAt, payload.denominations, payload.countedCash, std::move(action));
-    if (!self) {
-        co_return result;
-    }
+    const CloseShiftResult result = co_await whileAlive(
+        this, _localShifts.closeShiftQueued(closedAt, payload.denominations, payload.countedCash, std::move(action)));
     if (result.success) {
         _setNoShift();
         _refreshOrdersHub();
@@ -308,14 +284,11 @@ QCoro::Task<std::optional<CashDropResult>> ShiftNotifier::_recordCashDrop(CashDr
     _beginOperation();
     _setLoading();
     const QString key = _clientKey(QStringLiteral("cash_drop_"));
-    const QPointer<ShiftNotifier> self(this);
     const std::optional<qint64> shiftId = co_await _backendShiftId(active);
     std::optional<CashDropResult> result;
-    if (self && shiftId) {
-        const Attempt<CashDropResult> online = co_await attempt(_shifts.recordCashDrop(*shiftId, payload, key));
-        if (!self) {
-            co_return online.value;
-        }
+    if (shiftId) {
+        const Attempt<CashDropResult> online =
+            co_await whileAlive(this, attempt(_shifts.recordCashDrop(*shiftId, payload, key)));
         if (online.refusal) {
             _failWith(online.refusal->message());
             throw *online.refusal;
@@ -327,16 +300,14 @@ QCoro::Task<std::optional<CashDropResult>> ShiftNotifier::_recordCashDrop(CashDr
         }
     }
     bool isRefusedLocally = false;
-    if (self && !result) {
+    if (!result) {
         OutboxEntry action{OutboxActions::cashDrop, key, payload.toJson()};
-        result = co_await _localShifts.recordCashDropQueued(payload.type, payload.amount, std::move(action));
+        result = co_await whileAlive(
+            this, _localShifts.recordCashDropQueued(payload.type, payload.amount, std::move(action)));
         isRefusedLocally = !result->success;
     }
-    if (!self) {
-        co_return result;
-    }
     co_await checkCurrentShift();
-    if (self && isRefusedLocally) {
+    if (isRefusedLocally) {
         _failWith(result->message);
     }
     co_return result;
@@ -346,7 +317,7 @@ QCoro::Task<> ShiftNotifier::_applyCashDropToDrawer(const CashDropPayload& paylo
 {
     const double change = CashDropPayload::drawerChange(payload.type, payload.amount);
     try {
-        co_await _localShifts.updateShiftCashDrawer(change);
+        co_await whileAlive(this, _localShifts.updateShiftCashDrawer(change));
     } catch (const std::exception& error) {
         logLine(QStringLiteral("drawer figure not updated: %1").arg(errorText(error)));
     }
@@ -358,13 +329,12 @@ QCoro::Task<std::optional<XReportData>> ShiftNotifier::getXReport(QString manage
         co_return std::nullopt;
     }
     const ShiftSummary active = *state().activeShift;
-    const QPointer<ShiftNotifier> self(this);
     const std::optional<qint64> shiftId = co_await _backendShiftId(active);
     Attempt<XReportData> online;
-    if (self && shiftId) {
-        online = co_await attempt(_shifts.getXReport(*shiftId, managerPin));
+    if (shiftId) {
+        online = co_await whileAlive(this, attempt(_shifts.getXReport(*shiftId, managerPin)));
     }
-    if (!self || online.value) {
+    if (online.value) {
         co_return online.value;
     }
     if (online.refusal) {
@@ -373,16 +343,14 @@ QCoro::Task<std::optional<XReportData>> ShiftNotifier::getXReport(QString manage
     }
     std::exception_ptr firstFailure = online.failure;
     try {
-        co_return co_await _localShifts.getXReportLocally(active);
+        co_return co_await whileAlive(this, _localShifts.getXReportLocally(active));
     } catch (const std::exception& error) {
         logLine(QStringLiteral("local X report failed: %1").arg(errorText(error)));
         if (!firstFailure) {
             firstFailure = std::current_exception();
         }
     }
-    if (self) {
-        _showError(online.failureMessage.value_or(xReportFailedMessage));
-    }
+    _showError(online.failureMessage.value_or(xReportFailedMessage));
     std::rethrow_exception(firstFailure);
 }
 
@@ -401,20 +369,13 @@ QCoro::Task<bool> ShiftNotifier::_handoverShift(QString incomingPin, qint64 inco
     _beginOperation();
     _setLoading();
     const QString key = _clientKey(QStringLiteral("handover_"));
-    const QPointer<ShiftNotifier> self(this);
     const std::optional<qint64> shiftId = co_await _backendShiftId(departing);
-    if (!self) {
-        co_return false;
-    }
     if (!shiftId) {
         co_return co_await _handoverOffline(std::move(incomingPin), incomingStaffId, std::move(incomingStaffName),
                                             departing, key);
     }
     const Attempt<ShiftSummary> online =
-        co_await attempt(_shifts.handoverShift(*shiftId, incomingStaffId, incomingPin, key));
-    if (!self) {
-        co_return online.value.has_value();
-    }
+        co_await whileAlive(this, attempt(_shifts.handoverShift(*shiftId, incomingStaffId, incomingPin, key)));
     if (online.refusal) {
         _failWith(online.refusal->message());
         co_return false;
@@ -424,35 +385,29 @@ QCoro::Task<bool> ShiftNotifier::_handoverShift(QString incomingPin, qint64 inco
                                             departing, key);
     }
     try {
-        co_await _localShifts.handoverShiftLocally(false, incomingStaffId, incomingStaffName, incomingPin,
-                                                   _rowKeyOf(departing), online.value);
+        co_await whileAlive(this,
+                            _localShifts.handoverShiftLocally(false, incomingStaffId, incomingStaffName, incomingPin,
+                                                              _rowKeyOf(departing), online.value));
     } catch (const std::exception& error) {
         logLine(QStringLiteral("the back end took the handover; it is not recorded here: %1").arg(errorText(error)));
     }
-    if (self) {
-        _setOpenShift(*online.value);
-        _refreshOrdersHub();
-    }
+    _setOpenShift(*online.value);
+    _refreshOrdersHub();
     co_return true;
 }
 
 QCoro::Task<bool> ShiftNotifier::_handoverOffline(QString incomingPin, qint64 incomingStaffId,
                                                   QString incomingStaffName, ShiftSummary departing, QString key)
 {
-    const QPointer<ShiftNotifier> self(this);
-    const bool isVerified = co_await _localSettings.verifyStaffPin(incomingStaffId, incomingPin);
-    if (!self) {
-        co_return false;
-    }
+    const bool isVerified = co_await whileAlive(this, _localSettings.verifyStaffPin(incomingStaffId, incomingPin));
     if (!isVerified) {
         _failWith(invalidIncomingPinMessage);
         co_return false;
     }
-    const ShiftSummary incoming = co_await _localShifts.handoverShiftLocally(
-        true, incomingStaffId, incomingStaffName, incomingPin, _rowKeyOf(departing), std::nullopt, key);
-    if (!self) {
-        co_return true;
-    }
+    const ShiftSummary incoming =
+        co_await whileAlive(this,
+                            _localShifts.handoverShiftLocally(true, incomingStaffId, incomingStaffName, incomingPin,
+                                                              _rowKeyOf(departing), std::nullopt, key));
     _setOpenShift(incoming);
     _refreshOrdersHub();
     co_return true;
@@ -472,39 +427,30 @@ QCoro::Task<bool> ShiftNotifier::_closeWaste(QString managerPin, QString reasonN
     _beginOperation();
     _setLoading();
     const QString key = _clientKey(QStringLiteral("waste_"));
-    const QPointer<ShiftNotifier> self(this);
     const std::optional<qint64> shiftId = co_await _backendShiftId(active);
     bool isQueued = true;
-    if (self && shiftId) {
+    if (shiftId) {
         CloseWastePayload waste{reasonNote, managerPin};
-        const Attempt<Json> online = co_await attempt(_shifts.closeWaste(*shiftId, std::move(waste), key));
-        if (self && online.refusal) {
+        const Attempt<Json> online =
+            co_await whileAlive(this, attempt(_shifts.closeWaste(*shiftId, std::move(waste), key)));
+        if (online.refusal) {
             _failWith(online.refusal->message());
             throw *online.refusal;
         }
         isQueued = !online.value.has_value();
     }
-    if (self && isQueued) {
-        const std::optional<StaffUser> manager = co_await _localSettings.verifyManagerPin(managerPin);
-        if (self && !manager) {
+    if (isQueued) {
+        const std::optional<StaffUser> manager = co_await whileAlive(this, _localSettings.verifyManagerPin(managerPin));
+        if (!manager) {
             _failWith(invalidManagerPinMessage);
             co_return false;
         }
     }
-    if (!self) {
-        co_return false;
-    }
-    co_await _localShifts.closeWasteLocally(isQueued, managerPin, reasonNote, _rowKeyOf(active), key);
-    if (!self) {
-        co_return true;
-    }
+    co_await whileAlive(this, _localShifts.closeWasteLocally(isQueued, managerPin, reasonNote, _rowKeyOf(active), key));
     // The shift is closed here whatever the check below can learn: offline it
     // finds no open shift and would leave the closed one showing.
     _setNoShift();
     co_await checkCurrentShift();
-    if (!self) {
-        co_return true;
-    }
     if (isQueued) {
         _setNoError();
     }
@@ -519,7 +465,7 @@ QCoro::Task<std::optional<qint64>> ShiftNotifier::_backendShiftId(ShiftSummary s
     if (!shift.localRowId) {
         co_return shift.id >= 1 ? std::optional<qint64>(shift.id) : std::nullopt;
     }
-    const std::optional<ShiftSummary> row = co_await _localShifts.getShiftById(*shift.localRowId);
+    const std::optional<ShiftSummary> row = co_await whileAlive(this, _localShifts.getShiftById(*shift.localRowId));
     const std::optional<qint64> serverId = row ? row->serverShiftId : shift.serverShiftId;
     co_return serverId.value_or(0) >= 1 ? serverId : std::nullopt;
 }

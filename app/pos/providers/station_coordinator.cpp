@@ -3,6 +3,7 @@
 #include "core/api/api_exception.h"
 #include "core/state/provider_container.h"
 #include "core/utils/detached_task.h"
+#include "core/utils/while_alive.h"
 #include "pos/providers/auth_notifier.h"
 #include "pos/providers/cart_notifier.h"
 #include "pos/providers/catalog_notifier.h"
@@ -11,8 +12,6 @@
 #include "pos/providers/repository_providers.h"
 #include "pos/providers/shift_notifier.h"
 #include "pos/repositories/outbox_repository.h"
-
-#include <QPointer>
 
 namespace {
 
@@ -39,17 +38,12 @@ StationCoordinator::StationCoordinator(ProviderContainer& container, QObject* pa
 
 QCoro::Task<> StationCoordinator::switchStationAndRefresh(AvailableLocation location, AvailableTerminal terminal)
 {
-    const QPointer<StationCoordinator> self(this);
     co_await _refuseWhileOutboxWaits();
-    if (!self) {
-        co_return;
-    }
-    auto switching = _container.read(authProvider)
-                         .switchStation(location.id, std::move(location.name), std::move(terminal.name), terminal.id);
+    auto switching =
+        whileAlive(this,
+                   _container.read(authProvider)
+                       .switchStation(location.id, std::move(location.name), std::move(terminal.name), terminal.id));
     const Json bootstrap = co_await std::move(switching);
-    if (!self) {
-        co_return;
-    }
     _container.read(posSettingsProvider).updateFromBootstrap(bootstrap);
     CartNotifier& cart = _container.read(cartProvider);
     cart.clearCart();
@@ -60,11 +54,7 @@ QCoro::Task<> StationCoordinator::switchStationAndRefresh(AvailableLocation loca
 
 QCoro::Task<> StationCoordinator::refreshCurrentStation()
 {
-    const QPointer<StationCoordinator> self(this);
-    co_await _container.read(authProvider).loadStaff();
-    if (!self) {
-        co_return;
-    }
+    co_await whileAlive(this, _container.read(authProvider).loadStaff());
     if (const std::shared_ptr<const Json> bootstrap = _container.read(authProvider).state().bootstrapData) {
         PosSettingsNotifier& settings = _container.read(posSettingsProvider);
         settings.updateFromBootstrap(*bootstrap);
@@ -80,7 +70,7 @@ QCoro::Task<> StationCoordinator::refreshCurrentStation()
 
 QCoro::Task<> StationCoordinator::_refuseWhileOutboxWaits()
 {
-    const int pending = co_await _container.read(outboxRepositoryProvider).getPendingCount();
+    const int pending = co_await whileAlive(this, _container.read(outboxRepositoryProvider).getPendingCount());
     if (pending > 0) {
         throw ApiException(pendingOutboxCode,
                            QStringLiteral("Cannot switch station: %1 offline record(s) pending "
@@ -102,15 +92,8 @@ void StationCoordinator::_applyOrderTypeOfNewStation(CartNotifier& cart)
 
 QCoro::Task<> StationCoordinator::_reloadStationData()
 {
-    const QPointer<StationCoordinator> self(this);
-    co_await _container.read(catalogProvider).loadCatalog();
-    if (!self) {
-        co_return;
-    }
-    co_await _container.read(shiftProvider).checkCurrentShift();
-    if (!self) {
-        co_return;
-    }
+    co_await whileAlive(this, _container.read(catalogProvider).loadCatalog());
+    co_await whileAlive(this, _container.read(shiftProvider).checkCurrentShift());
     runDetached(_container.read(customerProvider).prefetchCustomers(), source);
 }
 

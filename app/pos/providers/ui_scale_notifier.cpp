@@ -2,6 +2,7 @@
 
 #include "core/state/provider_container.h"
 #include "core/storage/preferences_store.h"
+#include "core/utils/while_alive.h"
 #include "pos/providers/config_provider.h"
 #include "pos/providers/pos_settings_notifier.h"
 
@@ -24,7 +25,7 @@ QCoro::Task<> UiScaleNotifier::setScale(UiScale scale)
 {
     setState(scale);
     if (_preferences != nullptr) {
-        co_await _preferences->setString(preferenceKey, scale.key());
+        co_await whileAlive(this, _preferences->setString(preferenceKey, scale.key()));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "core/config/app_env.h"
 #include "core/config/terminal_config_service.h"
 #include "core/utils/json_read.h"
+#include "core/utils/while_alive.h"
 #include "pos/repositories/local_settings_repository.h"
 
 #include <QDebug>
@@ -165,11 +166,12 @@ QCoro::Task<TenantLoginResponse> AuthRepository::loginTenant(QString login, QStr
     headers.set(QStringLiteral("Host"), *host);
     headers.set(QStringLiteral("X-Tenant-Subdomain"), typedSubdomain);
     headers.set(QStringLiteral("X-Tenant-Host"), *host);
-    const Json reply = co_await _api.post(QStringLiteral("/auth/login"), std::move(body), std::move(headers));
+    const Json reply =
+        co_await whileAlive(this, _api.post(QStringLiteral("/auth/login"), std::move(body), std::move(headers)));
     requireObject(reply);
     const TenantLoginResponse response = TenantLoginResponse::fromJson(reply);
     TerminalConfigService::TenantSessionValues values = tenantSessionOf(response);
-    co_await _config.saveTenantSession(std::move(values));
+    co_await whileAlive(this, _config.saveTenantSession(std::move(values)));
     co_return response;
 }
 
@@ -178,27 +180,27 @@ QCoro::Task<StaffSession> AuthRepository::loginPin(QString pin, qint64 staffId)
     Json body;
     body["pin"] = pin.trimmed();
     body["staff_id"] = staffId;
-    const Json reply = co_await _api.post(QStringLiteral("/auth/pin"), std::move(body));
+    const Json reply = co_await whileAlive(this, _api.post(QStringLiteral("/auth/pin"), std::move(body)));
     requireObject(reply);
     const StaffSession session = StaffSession::fromJson(reply);
     TerminalConfigService::StaffSessionValues values = staffSessionOf(session);
-    co_await _config.saveStaffSession(std::move(values));
+    co_await whileAlive(this, _config.saveStaffSession(std::move(values)));
     co_return session;
 }
 
 QCoro::Task<> AuthRepository::logout()
 {
-    co_await _config.clearStaffSession();
+    co_await whileAlive(this, _config.clearStaffSession());
 }
 
 QCoro::Task<> AuthRepository::logoutTenant()
 {
-    co_await _config.clearTenantSession();
+    co_await whileAlive(this, _config.clearTenantSession());
 }
 
 QCoro::Task<Json> AuthRepository::getBootstrap(std::optional<qint64>, std::optional<qint64>)
 {
-    const Json reply = co_await _api.get(QStringLiteral("/bootstrap"));
+    const Json reply = co_await whileAlive(this, _api.get(QStringLiteral("/bootstrap")));
     Json bootstrap = JsonRead::unwrapData(reply);
     requireObject(bootstrap);
     const auto serverLocation = bootstrap.find("location");
@@ -208,7 +210,7 @@ QCoro::Task<Json> AuthRepository::getBootstrap(std::optional<qint64>, std::optio
         if (id != serverLocation->end() && id->is_number_integer()) {
             const qint64 serverLocationId = JsonRead::toInt(*id);
             if (serverLocationId != _config.locationId()) {
-                co_await _config.setLocationId(serverLocationId);
+                co_await whileAlive(this, _config.setLocationId(serverLocationId));
             }
         }
     }
@@ -221,7 +223,7 @@ QCoro::Task<> AuthRepository::switchStation(qint64 locationId, QString locationN
     try {
         Json body;
         body["location_id"] = locationId;
-        co_await _api.post(QStringLiteral("/system/switch-location"), std::move(body));
+        co_await whileAlive(this, _api.post(QStringLiteral("/system/switch-location"), std::move(body)));
     } catch (const ApiException& error) {
         if (refusesStationSwitch(error)) {
             throw;
@@ -230,8 +232,9 @@ QCoro::Task<> AuthRepository::switchStation(qint64 locationId, QString locationN
     } catch (const std::exception& error) {
         logLine(QStringLiteral("switch-location not confirmed, station stored anyway: %1").arg(errorText(error)));
     }
-    co_await _config.setLocationAndTerminal(locationId, std::move(locationName), QString::number(terminalId),
-                                            std::move(terminalName));
+    co_await whileAlive(this,
+                        _config.setLocationAndTerminal(locationId, std::move(locationName), QString::number(terminalId),
+                                                       std::move(terminalName)));
 }
 
 QCoro::Task<QList<AvailableLocation>> AuthRepository::getAvailableLocations()
@@ -256,7 +259,7 @@ QCoro::Task<ManagerAuthorizationResult> AuthRepository::authorizeManagerPin(QStr
         Json body;
         body["pin"] = pin.trimmed();
         body["action_type"] = actionType;
-        const Json reply = co_await _api.post(QStringLiteral("/auth/manager-pin"), std::move(body));
+        const Json reply = co_await whileAlive(this, _api.post(QStringLiteral("/auth/manager-pin"), std::move(body)));
         requireObject(reply);
         co_return ManagerAuthorizationResult::fromJson(reply);
     } catch (const ApiException& error) {
@@ -278,7 +281,8 @@ QCoro::Task<ManagerAuthorizationResult> AuthRepository::authorizeManagerPin(QStr
 QCoro::Task<ManagerAuthorizationResult> AuthRepository::_offlineManagerAuthorization(QString pin)
 {
     try {
-        const std::optional<StaffUser> manager = co_await _localSettings.verifyManagerPin(pin, _config.tenantId());
+        const std::optional<StaffUser> manager =
+            co_await whileAlive(this, _localSettings.verifyManagerPin(pin, _config.tenantId()));
         if (manager.has_value()) {
             ManagerAuthorizationResult result;
             result.success = true;
@@ -301,18 +305,18 @@ QCoro::Task<Json> AuthRepository::createRemoteApproval(QString actionModule, QSt
     body["impact_amount"] = impactAmount;
     body["context_details"] = contextDetails;
     body["manager_id"] = managerId;
-    co_return co_await _api.post(QStringLiteral("/approvals"), std::move(body));
+    co_return co_await whileAlive(this, _api.post(QStringLiteral("/approvals"), std::move(body)));
 }
 
 QCoro::Task<Json> AuthRepository::getApprovalStatus(qint64 approvalId)
 {
-    co_return co_await _api.get(ApiEndpoints::approvalDetails(approvalId));
+    co_return co_await whileAlive(this, _api.get(ApiEndpoints::approvalDetails(approvalId)));
 }
 
 QCoro::Task<bool> AuthRepository::cancelApproval(qint64 approvalId)
 {
     try {
-        co_await _api.del(ApiEndpoints::approvalDetails(approvalId));
+        co_await whileAlive(this, _api.del(ApiEndpoints::approvalDetails(approvalId)));
         co_return true;
     } catch (const std::exception& error) {
         logLine(QStringLiteral("approval %1 not cancelled: %2").arg(approvalId).arg(errorText(error)));

@@ -7,6 +7,7 @@
 #include "core/utils/json.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -25,7 +26,7 @@ class TerminalConfigService;
 // Unless an operation says otherwise, every failure (an ApiException, or a
 // reply that does not fit the record read) reaches the caller unchanged and
 // nothing is stored.
-class AuthRepository {
+class AuthRepository : public QObject {
 public:
     AuthRepository(ApiClient& api, TerminalConfigService& config, LocalSettingsRepository& localSettings);
 

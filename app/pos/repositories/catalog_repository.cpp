@@ -2,6 +2,7 @@
 
 #include "core/api/api_client.h"
 #include "core/utils/json_read.h"
+#include "core/utils/while_alive.h"
 
 #include <QDebug>
 
@@ -14,7 +15,7 @@ CatalogRepository::CatalogRepository(ApiClient& api)
 
 QCoro::Task<CatalogResponse> CatalogRepository::getCatalog()
 {
-    const Json reply = co_await _api.get(QStringLiteral("/catalog"));
+    const Json reply = co_await whileAlive(this, _api.get(QStringLiteral("/catalog")));
     if (!reply.is_object()) {
         JsonRead::throwTypeError(reply, "object");
     }
@@ -24,7 +25,7 @@ QCoro::Task<CatalogResponse> CatalogRepository::getCatalog()
 QCoro::Task<Json> CatalogRepository::getAffinities()
 {
     try {
-        const Json reply = co_await _api.get(QStringLiteral("/catalog/affinities"));
+        const Json reply = co_await whileAlive(this, _api.get(QStringLiteral("/catalog/affinities")));
         const Json& document = JsonRead::unwrapData(reply);
         if (document.is_object()) {
             co_return document;

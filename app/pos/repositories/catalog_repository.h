@@ -3,12 +3,14 @@
 #include "core/models/catalog_response.h"
 #include "core/utils/json.h"
 
+#include <QObject>
+
 #include <qcoro/qcorotask.h>
 
 class ApiClient;
 
 // The menu catalogue and the item affinities as the back end has them now.
-class CatalogRepository {
+class CatalogRepository : public QObject {
 public:
     explicit CatalogRepository(ApiClient& api);
 

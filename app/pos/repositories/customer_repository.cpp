@@ -12,6 +12,7 @@
 #include "core/utils/json_read.h"
 #include "core/utils/money.h"
 #include "core/utils/uuid_generator.h"
+#include "core/utils/while_alive.h"
 #include "pos/repositories/local_customer_repository.h"
 #include "pos/repositories/local_shift_repository.h"
 #include "pos/repositories/outbox_repository.h"
@@ -197,19 +198,19 @@ QCoro::Task<QList<CustomerModel>> CustomerRepository::searchCustomers(QString qu
     const QString trimmed = query.trimmed();
     QList<CustomerModel> localMatches;
     try {
-        auto cachedSearch = _localCustomers.searchCachedCustomers(trimmed);
+        auto cachedSearch = whileAlive(this, _localCustomers.searchCachedCustomers(trimmed));
         localMatches = co_await std::move(cachedSearch);
     } catch (const std::exception& error) {
         logFailure("cached search failed", error);
     }
     try {
         const Json parameters = trimmed.isEmpty() ? Json{{"limit", browseLimit}} : Json{{"q", trimmed}};
-        auto request = _api.get(customersPath, parameters);
+        auto request = whileAlive(this, _api.get(customersPath, parameters));
         const Json reply = co_await std::move(request);
         const QList<CustomerModel> customers =
             readObjectList<CustomerModel>(unwrapped(reply), "customers", &CustomerModel::fromJson);
         if (!customers.isEmpty()) {
-            auto caching = _localCustomers.cacheCustomers(customers);
+            auto caching = whileAlive(this, _localCustomers.cacheCustomers(customers));
             co_await std::move(caching);
         }
         co_return customers;
@@ -223,14 +224,14 @@ QCoro::Task<CustomerModel> CustomerRepository::getCustomer(qint64 id)
 {
     std::exception_ptr failure;
     try {
-        auto request = _api.get(ApiEndpoints::customerDetails(id));
+        auto request = whileAlive(this, _api.get(ApiEndpoints::customerDetails(id)));
         const Json reply = co_await std::move(request);
         co_return readCustomer(reply);
     } catch (const std::exception& error) {
         logFailure("customer read from the cache", error);
         failure = std::current_exception();
     }
-    auto lookup = _localCustomers.getCustomerById(id);
+    auto lookup = whileAlive(this, _localCustomers.getCustomerById(id));
     const std::optional<CustomerModel> cached = co_await std::move(lookup);
     if (!cached) {
         std::rethrow_exception(failure);
@@ -241,7 +242,7 @@ QCoro::Task<CustomerModel> CustomerRepository::getCustomer(qint64 id)
 QCoro::Task<QList<CustomerKhataLedgerEntry>> CustomerRepository::getKhataLedger(qint64 id)
 {
     try {
-        auto request = _api.get(ApiEndpoints::customerKhataLedger(id));
+        auto request = whileAlive(this, _api.get(ApiEndpoints::customerKhataLedger(id)));
         const Json reply = co_await std::move(request);
         co_return readObjectList<CustomerKhataLedgerEntry>(unwrapped(reply), "entries",
                                                            &CustomerKhataLedgerEntry::fromJson);
@@ -251,7 +252,7 @@ QCoro::Task<QList<CustomerKhataLedgerEntry>> CustomerRepository::getKhataLedger(
     try {
         auto keyLookup = _cachedClientUuid(id);
         const std::optional<QString> clientUuid = co_await std::move(keyLookup);
-        auto localLedger = _localCustomers.getLocalKhataLedgerEntries(id, clientUuid);
+        auto localLedger = whileAlive(this, _localCustomers.getLocalKhataLedgerEntries(id, clientUuid));
         co_return co_await std::move(localLedger);
     } catch (const std::exception& error) {
         logFailure("local ledger failed", error);
@@ -264,7 +265,8 @@ QCoro::Task<KhataSettleResult> CustomerRepository::settleDebt(qint64 id, KhataSe
     const QString clientUuid = UuidGenerator::v4();
     // The back end cannot know a customer created here until it is synced.
     if (id > 0) {
-        auto request = _api.post(ApiEndpoints::customerKhataSettle(id), payload.toJson(), idempotencyKey(clientUuid));
+        auto request = whileAlive(
+            this, _api.post(ApiEndpoints::customerKhataSettle(id), payload.toJson(), idempotencyKey(clientUuid)));
         auto answer = answerOrNone(std::move(request), &readSettleResult, "settlement queued offline");
         const std::optional<KhataSettleResult> accepted = co_await std::move(answer);
         if (accepted) {
@@ -282,7 +284,7 @@ QCoro::Task<> CustomerRepository::_applySettlement(qint64 id, KhataSettlePayload
     auto job = [id, payload, now = _now()](Db& database) {
         database.transaction([&] { applySettlement(database, id, payload, now); });
     };
-    co_await _database.run(std::move(job));
+    co_await _database.run(*this, std::move(job));
 }
 
 QCoro::Task<KhataSettleResult> CustomerRepository::_settleOffline(qint64 id, KhataSettlePayload payload,
@@ -298,7 +300,7 @@ QCoro::Task<KhataSettleResult> CustomerRepository::_settleOffline(qint64 id, Kha
             return cached;
         });
     };
-    const std::optional<CustomerModel> cached = co_await _database.run(std::move(job));
+    const std::optional<CustomerModel> cached = co_await _database.run(*this, std::move(job));
     KhataSettleResult result;
     result.transactionId = _nowMs();
     result.amountCollected = payload.amount;
@@ -312,11 +314,11 @@ QCoro::Task<KhataSettleResult> CustomerRepository::_settleOffline(qint64 id, Kha
 QCoro::Task<CustomerModel> CustomerRepository::updateCustomer(qint64 id, Json changes)
 {
     if (id > 0) {
-        auto request = _api.put(ApiEndpoints::customerDetails(id), changes);
+        auto request = whileAlive(this, _api.put(ApiEndpoints::customerDetails(id), changes));
         auto answer = answerOrNone(std::move(request), &readCustomer, "edit queued offline");
         const std::optional<CustomerModel> accepted = co_await std::move(answer);
         if (accepted) {
-            auto caching = afterAccepted(_localCustomers.updateLocalCustomerProfile(id, changes),
+            auto caching = afterAccepted(whileAlive(this, _localCustomers.updateLocalCustomerProfile(id, changes)),
                                          "edit accepted, cache not updated");
             co_await std::move(caching);
             co_return *accepted;
@@ -337,19 +339,19 @@ QCoro::Task<CustomerModel> CustomerRepository::_updateOffline(qint64 id, Json ch
             return cached;
         });
     };
-    const std::optional<CustomerModel> cached = co_await _database.run(std::move(job));
+    const std::optional<CustomerModel> cached = co_await _database.run(*this, std::move(job));
     co_return cached ? *cached : unsyncedCustomer(changes, id);
 }
 
 QCoro::Task<CustomerModel> CustomerRepository::createCustomer(Json fields)
 {
     const QString clientUuid = UuidGenerator::v4();
-    auto request = _api.post(customersPath, fields, idempotencyKey(clientUuid));
+    auto request = whileAlive(this, _api.post(customersPath, fields, idempotencyKey(clientUuid)));
     auto answer = answerOrNone(std::move(request), &readCreatedCustomer, "new customer created offline");
     const std::optional<CustomerModel> accepted = co_await std::move(answer);
     if (accepted) {
-        auto caching =
-            afterAccepted(_localCustomers.saveLocalCustomer(*accepted, true), "customer created, not cached");
+        auto caching = afterAccepted(whileAlive(this, _localCustomers.saveLocalCustomer(*accepted, true)),
+                                     "customer created, not cached");
         co_await std::move(caching);
         co_return *accepted;
     }
@@ -371,7 +373,7 @@ QCoro::Task<CustomerModel> CustomerRepository::_createOffline(Json fields, QStri
             OutboxRows::enqueue(database, {OutboxActions::customerCreate, clientUuid, fields});
         });
     };
-    co_await _database.run(std::move(job));
+    co_await _database.run(*this, std::move(job));
     co_return customer;
 }
 
@@ -379,7 +381,7 @@ QCoro::Task<Json> CustomerRepository::requestKhataChargeApproval(qint64 id, doub
 {
     Json body;
     body["amount"] = amount;
-    auto request = _api.post(ApiEndpoints::customerKhataAuthRequest(id), std::move(body));
+    auto request = whileAlive(this, _api.post(ApiEndpoints::customerKhataAuthRequest(id), std::move(body)));
     const Json reply = co_await std::move(request);
     Json approval = unwrapped(reply);
     co_return approval;
@@ -387,7 +389,7 @@ QCoro::Task<Json> CustomerRepository::requestKhataChargeApproval(qint64 id, doub
 
 QCoro::Task<std::optional<QString>> CustomerRepository::_cachedClientUuid(qint64 id)
 {
-    auto lookup = _localCustomers.getCustomerById(id);
+    auto lookup = whileAlive(this, _localCustomers.getCustomerById(id));
     const std::optional<CustomerModel> cached = co_await std::move(lookup);
     co_return cached ? cached->clientUuid : std::nullopt;
 }

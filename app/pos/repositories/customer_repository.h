@@ -7,6 +7,7 @@
 #include "core/utils/json.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -30,7 +31,7 @@ class LocalDatabaseService;
 // names no id is made offline too. Each call's local writes (balance, drawer,
 // cached customer, outbox row) commit in one transaction; their failure on an
 // offline path fails the call.
-class CustomerRepository {
+class CustomerRepository : public QObject {
 public:
     CustomerRepository(ApiClient& api, LocalDatabaseService& database, LocalCustomerRepository& localCustomers,
                        const Clock& clock);

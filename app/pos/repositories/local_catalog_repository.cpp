@@ -271,17 +271,17 @@ LocalCatalogRepository::LocalCatalogRepository(LocalDatabaseService& database)
 
 QCoro::Task<std::optional<CatalogResponse>> LocalCatalogRepository::getCachedCatalog()
 {
-    co_return co_await _database.run(readCachedCatalog);
+    co_return co_await _database.run(*this, readCachedCatalog);
 }
 
 QCoro::Task<LocalCatalogRepository::CachedAffinities> LocalCatalogRepository::getCachedAffinities()
 {
-    co_return co_await _database.run(readCachedAffinities);
+    co_return co_await _database.run(*this, readCachedAffinities);
 }
 
 QCoro::Task<QSet<qint64>> LocalCatalogRepository::getLocal86ItemIds()
 {
-    co_return co_await _database.run(readLocal86ItemIds);
+    co_return co_await _database.run(*this, readLocal86ItemIds);
 }
 
 QCoro::Task<> LocalCatalogRepository::cacheCatalog(QMap<qint64, QList<Json>> affinities, QList<Json> bestsellers,
@@ -294,7 +294,7 @@ QCoro::Task<> LocalCatalogRepository::cacheCatalog(QMap<qint64, QList<Json>> aff
     auto job = [rows = catalogRows(affinities, bestsellers, categories, items, soldOut, timestamp)](Db& db) {
         writeCatalogRows(db, rows);
     };
-    co_await _database.run(std::move(job));
+    co_await _database.run(*this, std::move(job));
 }
 
 QCoro::Task<> LocalCatalogRepository::updateItemAvailability(qint64 itemId, bool isAvailable)
@@ -312,5 +312,5 @@ QCoro::Task<> LocalCatalogRepository::updateItemAvailability(qint64 itemId, bool
             db.exec(upsertSettingSql, {soldOutKey, encode(listOf(marked)), timestamp});
         });
     };
-    co_await _database.run(std::move(job));
+    co_await _database.run(*this, std::move(job));
 }

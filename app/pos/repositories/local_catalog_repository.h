@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QObject>
 #include <QSet>
 
 #include <qcoro/qcorotask.h>
@@ -24,7 +25,7 @@ class LocalDatabaseService;
 // this terminal, before that the cached items stored unavailable. An item in
 // the set is stored unavailable whatever the back end says, and the column,
 // not the copy inside the item's JSON, decides availability when read back.
-class LocalCatalogRepository {
+class LocalCatalogRepository : public QObject {
 public:
     struct CachedAffinities {
         QMap<qint64, QList<Json>> affinities; // item id -> its affinity rows

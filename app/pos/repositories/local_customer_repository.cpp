@@ -395,7 +395,7 @@ QCoro::Task<> LocalCustomerRepository::cacheCustomers(QList<CustomerModel> custo
             }
         });
     };
-    co_await _database.run(std::move(job));
+    co_await _database.run(*this, std::move(job));
 }
 
 QCoro::Task<QList<CustomerModel>> LocalCustomerRepository::searchCachedCustomers(QString query)
@@ -421,7 +421,7 @@ QCoro::Task<QList<CustomerModel>> LocalCustomerRepository::searchCachedCustomers
         }
         return customers;
     };
-    co_return co_await _database.run(std::move(job));
+    co_return co_await _database.run(*this, std::move(job));
 }
 
 QCoro::Task<std::optional<CustomerModel>> LocalCustomerRepository::getCustomerById(qint64 id)
@@ -443,7 +443,7 @@ QCoro::Task<std::optional<CustomerModel>> LocalCustomerRepository::_readOne(QStr
         }
         return customerOf(rows.first());
     };
-    co_return co_await _database.run(std::move(job));
+    co_return co_await _database.run(*this, std::move(job));
 }
 
 QCoro::Task<> LocalCustomerRepository::saveLocalCustomer(CustomerModel customer, bool synced,
@@ -453,7 +453,7 @@ QCoro::Task<> LocalCustomerRepository::saveLocalCustomer(CustomerModel customer,
     auto job = [customer, synced, clientUuid, now](Db& database) {
         CustomerRows::save(database, customer, synced, clientUuid, now);
     };
-    co_await _database.run(std::move(job));
+    co_await _database.run(*this, std::move(job));
 }
 
 QCoro::Task<std::optional<CustomerModel>> LocalCustomerRepository::updateLocalCustomerProfile(qint64 id, Json changes)
@@ -462,7 +462,7 @@ QCoro::Task<std::optional<CustomerModel>> LocalCustomerRepository::updateLocalCu
     auto job = [id, changes, now](Db& database) {
         return database.transaction([&] { return CustomerRows::updateProfile(database, id, changes, now); });
     };
-    co_return co_await _database.run(std::move(job));
+    co_return co_await _database.run(*this, std::move(job));
 }
 
 QCoro::Task<> LocalCustomerRepository::reconcileServerCustomerId(QString clientUuid, qint64 serverId)
@@ -500,7 +500,7 @@ QCoro::Task<> LocalCustomerRepository::reconcileServerCustomerId(QString clientU
             OrderRows::setCustomerId(database, clientUuid, serverId);
         });
     };
-    co_await _database.run(std::move(job));
+    co_await _database.run(*this, std::move(job));
 }
 
 QCoro::Task<> LocalCustomerRepository::deductCreditBalanceLocally(std::optional<qint64> id, double amount,
@@ -522,7 +522,7 @@ QCoro::Task<> LocalCustomerRepository::_moveBalance(std::optional<qint64> id, do
     auto job = [id, signedAmount, clientUuid, now](Db& database) {
         database.transaction([&] { CustomerRows::charge(database, id, signedAmount, clientUuid, now); });
     };
-    co_await _database.run(std::move(job));
+    co_await _database.run(*this, std::move(job));
 }
 
 QCoro::Task<QList<CustomerKhataLedgerEntry>> LocalCustomerRepository::getLocalKhataLedgerEntries(
@@ -545,5 +545,5 @@ QCoro::Task<QList<CustomerKhataLedgerEntry>> LocalCustomerRepository::getLocalKh
                          });
         return entries;
     };
-    co_return co_await _database.run(std::move(job));
+    co_return co_await _database.run(*this, std::move(job));
 }

@@ -6,6 +6,7 @@
 #include "core/utils/json.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -46,7 +47,7 @@ public:
 //
 // Nothing here catches a database error: each operation fails with it, and a
 // failed transaction leaves the row as it was.
-class LocalCustomerRepository {
+class LocalCustomerRepository : public QObject {
 public:
     LocalCustomerRepository(LocalDatabaseService& database, const Clock& clock);
 

@@ -471,13 +471,13 @@ QCoro::Task<SavedOrder> LocalOrderRepository::saveOrder(LocalOrderModel order, s
     auto job = [order, outbox, now, sealer](Db& database) {
         return database.transaction([&] { return OrderRows::save(database, order, outbox, *sealer, now); });
     };
-    co_return co_await _database.run(std::move(job));
+    co_return co_await _database.run(*this, std::move(job));
 }
 
 QCoro::Task<> LocalOrderRepository::undoSaveOrder(SavedOrder saved)
 {
     auto job = [saved](Db& database) { database.transaction([&] { OrderRows::undoSave(database, saved); }); };
-    co_await _database.run(std::move(job));
+    co_await _database.run(*this, std::move(job));
 }
 
 QCoro::Task<> LocalOrderRepository::markOrderSynced(QString clientUuid, qint64 serverOrderId, Json lineItems)
@@ -486,7 +486,7 @@ QCoro::Task<> LocalOrderRepository::markOrderSynced(QString clientUuid, qint64 s
     auto job = [clientUuid, serverOrderId, lineItems, now](Db& database) {
         database.transaction([&] { OrderRows::markSynced(database, clientUuid, serverOrderId, lineItems, now); });
     };
-    co_await _database.run(std::move(job));
+    co_await _database.run(*this, std::move(job));
 }
 
 QCoro::Task<> LocalOrderRepository::applyBatchOutcomes(QList<OrderBatchOutcome> outcomes, StoredLinesByKey readBefore)
@@ -525,7 +525,7 @@ QCoro::Task<> LocalOrderRepository::applyBatchOutcomes(QList<OrderBatchOutcome> 
             }
         });
     };
-    co_await _database.run(std::move(job));
+    co_await _database.run(*this, std::move(job));
 }
 
 QCoro::Task<StoredLinesByKey> LocalOrderRepository::readStoredLines(QStringList clientUuids)
@@ -543,7 +543,7 @@ QCoro::Task<StoredLinesByKey> LocalOrderRepository::readStoredLines(QStringList 
         }
         return read;
     };
-    co_return co_await _database.run(std::move(job));
+    co_return co_await _database.run(*this, std::move(job));
 }
 
 QCoro::Task<> LocalOrderRepository::updateOrderItems(QList<OrderItemDetail> lines, QString clientUuid,
@@ -558,7 +558,7 @@ QCoro::Task<> LocalOrderRepository::updateOrderItems(QList<OrderItemDetail> line
         ? QVariantList{itemsJson, serverOrderId, now, clientUuid, serverOrderId}
         : QVariantList{itemsJson, now, clientUuid};
     auto job = [sql, values](Db& database) { database.exec(sql, values); };
-    co_await _database.run(std::move(job));
+    co_await _database.run(*this, std::move(job));
 }
 
 QCoro::Task<> LocalOrderRepository::updateOrderStatus(QString clientUuid, QString paymentStatus,
@@ -569,25 +569,25 @@ QCoro::Task<> LocalOrderRepository::updateOrderStatus(QString clientUuid, QStrin
     auto job = [clientUuid, paymentStatus, orderStatus, itemsJson, now](Db& database) {
         OrderRows::updateStatus(database, clientUuid, paymentStatus, orderStatus, itemsJson, now);
     };
-    co_await _database.run(std::move(job));
+    co_await _database.run(*this, std::move(job));
 }
 
 QCoro::Task<std::optional<LocalOrderModel>> LocalOrderRepository::getOrderByKey(QString key)
 {
     auto job = [key](Db& database) { return OrderRows::byKey(database, key); };
-    co_return co_await _database.run(std::move(job));
+    co_return co_await _database.run(*this, std::move(job));
 }
 
 QCoro::Task<std::optional<LocalOrderModel>> LocalOrderRepository::getOrderByClientUuid(QString clientUuid)
 {
     auto job = [clientUuid](Db& database) { return OrderRows::byClientUuid(database, clientUuid); };
-    co_return co_await _database.run(std::move(job));
+    co_return co_await _database.run(*this, std::move(job));
 }
 
 QCoro::Task<std::optional<LocalOrderModel>> LocalOrderRepository::getOrderByServerId(qint64 serverOrderId)
 {
     auto job = [serverOrderId](Db& database) { return OrderRows::byServerId(database, serverOrderId); };
-    co_return co_await _database.run(std::move(job));
+    co_return co_await _database.run(*this, std::move(job));
 }
 
 QCoro::Task<QList<LocalOrderModel>> LocalOrderRepository::getOrders(std::optional<QString> shiftStart,
@@ -608,7 +608,7 @@ QCoro::Task<QList<LocalOrderModel>> LocalOrderRepository::getOrders(std::optiona
     }
     values.append(listLimit);
     auto job = [sql, values](Db& database) { return withoutServerTwins(readOrders(database.query(sql, values))); };
-    co_return co_await _database.run(std::move(job));
+    co_return co_await _database.run(*this, std::move(job));
 }
 
 QCoro::Task<qint64> LocalOrderRepository::getNextDailySeq()
@@ -617,7 +617,7 @@ QCoro::Task<qint64> LocalOrderRepository::getNextDailySeq()
     auto job = [day](Db& database) {
         return database.transaction([&] { return OrderRows::nextDailySeq(database, day); });
     };
-    co_return co_await _database.run(std::move(job));
+    co_return co_await _database.run(*this, std::move(job));
 }
 
 QCoro::Task<> LocalOrderRepository::upsertRemoteOrders(QList<OrderSummary> orders)
@@ -629,7 +629,7 @@ QCoro::Task<> LocalOrderRepository::upsertRemoteOrders(QList<OrderSummary> order
     auto job = [orders, now](Db& database) {
         database.transaction([&] { ServerOrderMerge::merge(database, orders, now); });
     };
-    co_await _database.run(std::move(job));
+    co_await _database.run(*this, std::move(job));
 }
 
 void LocalOrderRepository::deleteServerTwins(Db& database)

@@ -12,6 +12,7 @@
 #include "pos/repositories/stored_lines_read.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -94,7 +95,7 @@ public:
 // An order and its outbox row are written in one transaction, so the queue
 // never holds work for an order the terminal does not have, nor the reverse.
 // Database failures reach the caller; a failed write leaves nothing applied.
-class LocalOrderRepository {
+class LocalOrderRepository : public QObject {
 public:
     // The sealer keeps PINs of outbox payloads out of the file in the clear;
     // the clock gives "now" (local time) and the day of the numbering.

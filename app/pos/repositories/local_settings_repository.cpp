@@ -167,7 +167,7 @@ QCoro::Task<> LocalSettingsRepository::cacheBootstrap(Json bootstrap, std::optio
             }
         });
     };
-    co_await _database.run(std::move(job));
+    co_await _database.run(*this, std::move(job));
 }
 
 QCoro::Task<std::optional<Json>> LocalSettingsRepository::getCachedBootstrap()
@@ -252,7 +252,7 @@ QCoro::Task<double> LocalSettingsRepository::getCachedTaxRate(QString paymentMet
 {
     auto job = [paymentMethod](Db& database) { return SettingsRows::taxRate(database, paymentMethod); };
     try {
-        co_return co_await _database.run(std::move(job));
+        co_return co_await _database.run(*this, std::move(job));
     } catch (const std::exception& error) {
         warnTaxUnreadable(error);
     }
@@ -276,7 +276,7 @@ QCoro::Task<std::optional<qint64>> LocalSettingsRepository::_getCachedTenantId()
             return std::nullopt;
         }
     };
-    co_return co_await _database.run(std::move(job));
+    co_return co_await _database.run(*this, std::move(job));
 }
 
 QCoro::Task<std::optional<qint64>> LocalSettingsRepository::_tenantIdOr(std::optional<qint64> tenantId)
@@ -290,5 +290,5 @@ QCoro::Task<std::optional<qint64>> LocalSettingsRepository::_tenantIdOr(std::opt
 QCoro::Task<std::optional<QString>> LocalSettingsRepository::_readValue(QString key)
 {
     auto job = [key = std::move(key)](Db& db) { return readValue(db, key); };
-    co_return co_await _database.run(std::move(job));
+    co_return co_await _database.run(*this, std::move(job));
 }

@@ -4,6 +4,7 @@
 #include "core/utils/json.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -29,7 +30,7 @@ public:
 //
 // A PIN is hashed with the tenant and staff ids exactly as the back end hashes
 // it, compared in constant time, and never logged.
-class LocalSettingsRepository {
+class LocalSettingsRepository : public QObject {
 public:
     explicit LocalSettingsRepository(LocalDatabaseService& database);
 

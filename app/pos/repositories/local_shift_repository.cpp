@@ -298,7 +298,7 @@ QCoro::Task<std::optional<ShiftSummary>> LocalShiftRepository::getActiveShift()
     };
     std::optional<ShiftSummary> active;
     try {
-        active = co_await _database.run(std::move(read));
+        active = co_await _database.run(*this, std::move(read));
     } catch (const std::exception& error) {
         warn("could not read the active shift:", error);
     }
@@ -313,7 +313,7 @@ QCoro::Task<> LocalShiftRepository::cacheServerShift(ShiftSummary shift)
     }
     auto store = [shift](Db& database) { storeServerShift(database, shift); };
     try {
-        co_await _database.run(std::move(store));
+        co_await _database.run(*this, std::move(store));
     } catch (const std::exception& error) {
         warn("could not cache the back end's shift:", error);
     }
@@ -325,7 +325,7 @@ QCoro::Task<ShiftSummary> LocalShiftRepository::openShiftLocally(QString openedA
     auto insert = [=](Db& database) {
         return insertOpenShift(database, openedAt, shiftUuid, userId, userName, openingFloat);
     };
-    co_return co_await _database.run(std::move(insert));
+    co_return co_await _database.run(*this, std::move(insert));
 }
 
 QCoro::Task<std::optional<ShiftSummary>> LocalShiftRepository::getLastShift()
@@ -351,7 +351,7 @@ QCoro::Task<std::optional<ShiftSummary>> LocalShiftRepository::_readShift(QStrin
     };
     std::optional<ShiftSummary> shift;
     try {
-        shift = co_await _database.run(std::move(read));
+        shift = co_await _database.run(*this, std::move(read));
     } catch (const std::exception& error) {
         warn("could not read a shift:", error);
     }
@@ -363,7 +363,7 @@ QCoro::Task<> LocalShiftRepository::reconcileServerShiftId(QString shiftUuid, qi
     auto reconcile = [shiftUuid, serverShiftId](Db& database) {
         database.exec(reconcileSql, {serverShiftId, shiftUuid});
     };
-    co_await _database.run(std::move(reconcile));
+    co_await _database.run(*this, std::move(reconcile));
 }
 
 QCoro::Task<CashDropResult> LocalShiftRepository::recordCashDropLocally(QString type, double amount)
@@ -372,7 +372,7 @@ QCoro::Task<CashDropResult> LocalShiftRepository::recordCashDropLocally(QString 
     auto record = [type, amount, cashDropId](Db& database) {
         return _recordCashDrop(database, activeRowOrNone(database), type, amount, cashDropId);
     };
-    co_return co_await _database.run(std::move(record));
+    co_return co_await _database.run(*this, std::move(record));
 }
 
 std::optional<ShiftRows::ActiveKeys> ShiftRows::activeKeys(Db& database)
@@ -414,7 +414,7 @@ CashDropResult LocalShiftRepository::_recordCashDrop(Db& database, const std::op
 QCoro::Task<> LocalShiftRepository::updateShiftCashDrawer(double amount)
 {
     auto adjust = [amount](Db& database) { ShiftRows::addToDrawer(database, amount); };
-    co_await _database.run(std::move(adjust));
+    co_await _database.run(*this, std::move(adjust));
 }
 
 QCoro::Task<ShiftSummary> LocalShiftRepository::handoverShiftLocally(bool shouldQueue, qint64 incomingStaffId,
@@ -436,7 +436,7 @@ QCoro::Task<ShiftSummary> LocalShiftRepository::handoverShiftLocally(bool should
                 OrderRows::moveOpenOrders(database, incoming.id);
             });
         };
-        co_await _database.run(std::move(mirror));
+        co_await _database.run(*this, std::move(mirror));
         co_return *acceptedShift;
     }
     const QString epochMs = QString::number(now.toMSecsSinceEpoch());
@@ -476,7 +476,7 @@ QCoro::Task<ShiftSummary> LocalShiftRepository::handoverShiftLocally(bool should
                                departing ? departing->locationId : 1);
         });
     };
-    co_return co_await _database.run(std::move(handOver));
+    co_return co_await _database.run(*this, std::move(handOver));
 }
 
 QCoro::Task<int> LocalShiftRepository::closeWasteLocally(bool shouldQueue, QString managerPin, QString reasonNote,
@@ -517,7 +517,7 @@ QCoro::Task<int> LocalShiftRepository::closeWasteLocally(bool shouldQueue, QStri
             return writtenOff.count;
         });
     };
-    co_return co_await _database.run(std::move(writeOff));
+    co_return co_await _database.run(*this, std::move(writeOff));
 }
 
 QCoro::Task<CloseShiftResult> LocalShiftRepository::closeShiftLocally(QString closedAt, Json denominations,
@@ -527,7 +527,7 @@ QCoro::Task<CloseShiftResult> LocalShiftRepository::closeShiftLocally(QString cl
     auto close = [closedAt, denominationsText, countedCash](Db& database) {
         return _closeActiveShift(database, activeRowOrNone(database), closedAt, denominationsText, countedCash);
     };
-    co_return co_await _database.run(std::move(close));
+    co_return co_await _database.run(*this, std::move(close));
 }
 
 CloseShiftResult LocalShiftRepository::_closeActiveShift(Db& database, const std::optional<SqlRow>& row,
@@ -558,7 +558,7 @@ QCoro::Task<XReportData> LocalShiftRepository::getXReportLocally(ShiftSummary sh
         }
         return shift_report_figures::xReport(shift, readShiftOrders(database, rowKey, shift, false));
     };
-    co_return co_await _database.run(std::move(report));
+    co_return co_await _database.run(*this, std::move(report));
 }
 
 QCoro::Task<ShiftSummary> LocalShiftRepository::openShiftQueued(QString openedAt, QString shiftUuid, qint64 userId,
@@ -573,7 +573,7 @@ QCoro::Task<ShiftSummary> LocalShiftRepository::openShiftQueued(QString openedAt
             return shift;
         });
     };
-    co_return co_await _database.run(std::move(open));
+    co_return co_await _database.run(*this, std::move(open));
 }
 
 QCoro::Task<CloseShiftResult> LocalShiftRepository::closeShiftQueued(QString closedAt, Json denominations,
@@ -592,7 +592,7 @@ QCoro::Task<CloseShiftResult> LocalShiftRepository::closeShiftQueued(QString clo
             return result;
         });
     };
-    co_return co_await _database.run(std::move(close));
+    co_return co_await _database.run(*this, std::move(close));
 }
 
 QCoro::Task<CashDropResult> LocalShiftRepository::recordCashDropQueued(QString type, double amount, OutboxEntry action)
@@ -611,7 +611,7 @@ QCoro::Task<CashDropResult> LocalShiftRepository::recordCashDropQueued(QString t
             return result;
         });
     };
-    co_return co_await _database.run(std::move(record));
+    co_return co_await _database.run(*this, std::move(record));
 }
 
 OutboxEntry LocalShiftRepository::_sealed(OutboxEntry action) const

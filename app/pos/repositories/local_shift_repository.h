@@ -8,6 +8,7 @@
 #include "core/utils/json.h"
 #include "pos/repositories/outbox_repository.h"
 
+#include <QObject>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -47,7 +48,7 @@ public:
 //
 // Each operation writes in one transaction, its outbox row included: a failure
 // leaves nothing of it. PINs that go into outbox payloads are sealed.
-class LocalShiftRepository {
+class LocalShiftRepository : public QObject {
 public:
     LocalShiftRepository(LocalDatabaseService& database, const PinSealer& pinSealer, const Clock& clock);
 

@@ -15,6 +15,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/json_read.h"
 #include "core/utils/money.h"
+#include "core/utils/while_alive.h"
 #include "pos/repositories/local_customer_repository.h"
 #include "pos/repositories/local_order_repository.h"
 #include "pos/repositories/local_settings_repository.h"
@@ -181,6 +182,14 @@ Json withOrderFigures(Json body, qint64 orderId, const OrderPrice& price)
         body["total"] = price.total;
     }
     return body;
+}
+
+// The result carries what the ticket was: its kitchen docket prints it.
+CheckoutResult ofTicket(CheckoutResult result, const CreateOrderPayload& request)
+{
+    result.orderType = request.orderType;
+    result.tableNumber = request.tableNumber;
+    return result;
 }
 
 // A sale's money: cash into the drawer, a credit sale onto the customer's
@@ -415,7 +424,7 @@ QCoro::Task<StoredCheckout> OrderRepository::_storeCheckout(CreateOrderPayload r
             return stored;
         });
     };
-    const std::shared_ptr<StoredCheckout> stored = co_await _database.run(std::move(job));
+    const std::shared_ptr<StoredCheckout> stored = co_await _database.run(*this, std::move(job));
     co_return std::move(*stored);
 }
 
@@ -423,7 +432,7 @@ QCoro::Task<StoredCheckout> OrderRepository::_storeCheckout(CreateOrderPayload r
 // settlement keeps the order's number unless the reply names another.
 QCoro::Task<CheckoutResult> OrderRepository::_sendCheckout(const CheckoutDraft& draft)
 {
-    const Json reply = co_await _api.post(draft.path, draft.body, _headers(draft.outboxClientUuid));
+    const Json reply = co_await whileAlive(this, _api.post(draft.path, draft.body, _headers(draft.outboxClientUuid)));
     const Json& body = unwrapData(reply);
     const qint64 orderId = draft.knownOrderId > 0 ? ReplyId::optional(body, "order_id").value_or(draft.knownOrderId)
                                                   : ReplyId::required(body, "order_id");
@@ -434,9 +443,11 @@ QCoro::Task<CheckoutResult> OrderRepository::_sendCheckout(const CheckoutDraft& 
             OutboxRows::markStatus(database, outboxClientUuid, OutboxStatuses::synced);
         });
     };
-    co_await _database.run(std::move(confirm));
-    co_return CheckoutResult::fromJson(withOrderFigures(body, orderId, draft.price), draft.request.paymentMethod,
-                                       draft.request.amountTendered, draft.request.changeDue);
+    co_await _database.run(*this, std::move(confirm));
+    co_return ofTicket(CheckoutResult::fromJson(withOrderFigures(body, orderId, draft.price),
+                                                draft.request.paymentMethod, draft.request.amountTendered,
+                                                draft.request.changeDue),
+                       draft.request);
 }
 
 QCoro::Task<> OrderRepository::_undoCheckout(SavedOrder saved, TillEffects till)
@@ -447,15 +458,17 @@ QCoro::Task<> OrderRepository::_undoCheckout(SavedOrder saved, TillEffects till)
             till.reversed().apply(database, now);
         });
     };
-    co_await _database.run(std::move(undo));
+    co_await _database.run(*this, std::move(undo));
 }
 
 CheckoutResult OrderRepository::_offlineResult(const CheckoutDraft& draft) const
 {
     const CreateOrderPayload& request = draft.request;
-    return CheckoutResult::offline(draft.row.clientUuid, draft.row.dailySeq, request.paymentMethod, _terminalNumber(),
-                                   request.amountTendered, request.changeDue, draft.price.subtotal,
-                                   draft.price.discount, draft.price.tax, draft.price.total, request.cart);
+    return ofTicket(CheckoutResult::offline(draft.row.clientUuid, draft.row.dailySeq, request.paymentMethod,
+                                            _terminalNumber(), request.amountTendered, request.changeDue,
+                                            draft.price.subtotal, draft.price.discount, draft.price.tax,
+                                            draft.price.total, request.cart),
+                    request);
 }
 
 // The refusal reaches the caller even when taking the writes back fails.
@@ -473,7 +486,7 @@ QCoro::Task<> OrderRepository::_queue(OutboxEntry entry)
 {
     entry.payload = _pinSealer.sealPins(std::move(entry.payload));
     auto job = [entry](Db& database) { OutboxRows::enqueue(database, entry); };
-    co_await _database.run(std::move(job));
+    co_await _database.run(*this, std::move(job));
 }
 
 QString OrderRepository::_lookupKey(qint64 orderId, const std::optional<QString>& clientUuid)

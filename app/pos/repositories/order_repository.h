@@ -15,6 +15,7 @@
 #include "pos/repositories/order_lists.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -48,7 +49,7 @@ struct TillEffects;
 // gets a usable result and the outbox keeps the work, so a retry is never
 // applied twice. A refusal (any other 4xx) takes back exactly what the
 // operation wrote and reaches the caller.
-class OrderRepository {
+class OrderRepository : public QObject {
 public:
     // Every collaborator must outlive the repository. The sealer keeps PINs of
     // queued payloads out of the database in the clear.

@@ -7,6 +7,7 @@
 #include "core/constants/server_row_key.h"
 #include "core/storage/local_database_service.h"
 #include "core/utils/json_read.h"
+#include "core/utils/while_alive.h"
 #include "pos/repositories/local_order_repository.h"
 #include "pos/repositories/local_shift_repository.h"
 #include "pos/repositories/outbox_repository.h"
@@ -61,9 +62,9 @@ ShiftKeys shiftKeysOf(std::optional<qint64> shiftId, const std::optional<ShiftSu
 
 QCoro::Task<OrderLists> OrderRepository::getOrders(std::optional<QString> shiftOpenedAt, std::optional<qint64> shiftId)
 {
-    const ShiftKeys shift = shiftKeysOf(shiftId, co_await _localShifts.getActiveShift());
+    const ShiftKeys shift = shiftKeysOf(shiftId, co_await whileAlive(this, _localShifts.getActiveShift()));
     const QList<OrderSummary> local =
-        summariesOf(co_await _localOrders.getOrders(shiftOpenedAt, shift.rowKey, shift.serverId));
+        summariesOf(co_await whileAlive(this, _localOrders.getOrders(shiftOpenedAt, shift.rowKey, shift.serverId)));
     try {
         co_return OrderLists::fromOrders(co_await _mergeServerOrders(shiftOpenedAt, shift));
     } catch (const std::exception& error) {
@@ -82,14 +83,16 @@ QCoro::Task<QList<OrderSummary>> OrderRepository::_mergeServerOrders(std::option
         query["shift_id"] = *shift.serverId;
     }
     query["include_items"] = 1;
-    const Json reply = co_await _api.get(QStringLiteral("/orders"), query, _headers());
-    co_await _localOrders.upsertRemoteOrders(serverOrdersOf(reply));
-    co_return summariesOf(co_await _localOrders.getOrders(shiftOpenedAt, shift.rowKey, shift.serverId));
+    const Json reply = co_await whileAlive(this, _api.get(QStringLiteral("/orders"), query, _headers()));
+    co_await whileAlive(this, _localOrders.upsertRemoteOrders(serverOrdersOf(reply)));
+    co_return summariesOf(
+        co_await whileAlive(this, _localOrders.getOrders(shiftOpenedAt, shift.rowKey, shift.serverId)));
 }
 
 QCoro::Task<OrderDetail> OrderRepository::getOrderDetails(qint64 orderId, std::optional<QString> clientUuid)
 {
-    const std::optional<LocalOrderModel> order = co_await _localOrders.getOrderByKey(_lookupKey(orderId, clientUuid));
+    const std::optional<LocalOrderModel> order =
+        co_await whileAlive(this, _localOrders.getOrderByKey(_lookupKey(orderId, clientUuid)));
     if (order && !order->items().isEmpty()) {
         auto local = _localDetail(*order);
         co_return co_await std::move(local);
@@ -103,11 +106,12 @@ QCoro::Task<OrderDetail> OrderRepository::getOrderDetails(qint64 orderId, std::o
                            QStringLiteral("Order details not found locally or on server."), 404);
     }
     try {
-        const Json reply = co_await _api.get(QStringLiteral("/orders/%1").arg(orderId), Json::object(), _headers());
+        const Json reply =
+            co_await whileAlive(this, _api.get(QStringLiteral("/orders/%1").arg(orderId), Json::object(), _headers()));
         const OrderDetail detail = OrderDetail::fromJson(reply);
         const QString key = order ? order->clientUuid
                                   : (clientUuid && !clientUuid->isEmpty() ? *clientUuid : ServerRowKey::of(orderId));
-        co_await _localOrders.updateOrderItems(detail.cart, key, orderId);
+        co_await whileAlive(this, _localOrders.updateOrderItems(detail.cart, key, orderId));
         co_return detail;
     } catch (const std::exception& error) {
         if (!order) {
@@ -126,7 +130,7 @@ QCoro::Task<OrderDetail> OrderRepository::_localDetail(const LocalOrderModel& or
 {
     OrderDetail detail = order.toOrderDetail();
     auto lookup = [clientUuid = order.clientUuid](Db& database) { return OutboxRows::item(database, clientUuid); };
-    const std::optional<OutboxItem> creation = co_await _database.run(std::move(lookup));
+    const std::optional<OutboxItem> creation = co_await _database.run(*this, std::move(lookup));
     if (!creation || creation->actionType != OutboxActions::orderCreate) {
         co_return detail;
     }
@@ -137,8 +141,8 @@ QCoro::Task<OrderDetail> OrderRepository::_localDetail(const LocalOrderModel& or
 
 QCoro::Task<Json> OrderRepository::provisionalBill(qint64 orderId)
 {
-    const Json reply =
-        co_await _api.post(QStringLiteral("/orders/%1/provisional-bill").arg(orderId), std::nullopt, _headers());
+    const Json reply = co_await whileAlive(
+        this, _api.post(QStringLiteral("/orders/%1/provisional-bill").arg(orderId), std::nullopt, _headers()));
     co_return JsonRead::objectOrEmpty(reply, "data");
 }
 
@@ -149,7 +153,7 @@ QCoro::Task<Json> OrderRepository::validateCoupon(QString code, std::optional<qi
     if (customerId) {
         body["customer_id"] = *customerId;
     }
-    const Json reply = co_await _api.post(QStringLiteral("/coupons/validate"), body);
+    const Json reply = co_await whileAlive(this, _api.post(QStringLiteral("/coupons/validate"), body));
     const Json& verdict = JsonRead::unwrapData(reply);
     if (!verdict.is_object()) {
         JsonRead::throwTypeError(verdict, "object");

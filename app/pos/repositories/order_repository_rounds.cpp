@@ -3,6 +3,7 @@
 #include "core/constants/outbox_actions.h"
 #include "core/constants/outbox_statuses.h"
 #include "core/constants/tenders.h"
+#include "core/utils/while_alive.h"
 #include "pos/repositories/order_repository.h"
 
 #include "core/api/api_client.h"
@@ -251,12 +252,13 @@ QCoro::Task<FireBatchResult> roundFromReply(QCoro::Task<Json> call)
 QCoro::Task<FireBatchResult> OrderRepository::fireOrderBatch(qint64 orderId, QList<CartItem> items,
                                                              std::optional<QString> clientUuid)
 {
-    std::optional<LocalOrderModel> order = co_await _localOrders.getOrderByKey(_lookupKey(orderId, clientUuid));
+    std::optional<LocalOrderModel> order =
+        co_await whileAlive(this, _localOrders.getOrderByKey(_lookupKey(orderId, clientUuid)));
     if (order) {
         co_return co_await _fireStoredOrder(std::move(*order), std::move(items));
     }
     const Json body{{"cart", toJsonArray(items)}};
-    const Json reply = co_await _api.post(ApiEndpoints::orderFire(orderId), body, _headers());
+    const Json reply = co_await whileAlive(this, _api.post(ApiEndpoints::orderFire(orderId), body, _headers()));
     co_return FireBatchResult::fromJson(reply);
 }
 
@@ -265,7 +267,7 @@ QCoro::Task<FireBatchResult> OrderRepository::_fireStoredOrder(LocalOrderModel o
     const qint64 round = nextRound(order);
     const QList<CartItem> marked = markedForRound(std::move(items), round);
     const Json cart = toJsonArray(marked);
-    const double taxRate = co_await _localSettings.getCachedTaxRate(order.paymentMethod);
+    const double taxRate = co_await whileAlive(this, _localSettings.getCachedTaxRate(order.paymentMethod));
     const OrderPrice price = OrderPricing::priceRound(marked, order.discountAmount, taxRate);
     const LocalOrderModel repriced = order.copyWith({.itemsJson = compact(cart),
                                                      .updatedAt = _now(),
@@ -279,7 +281,7 @@ QCoro::Task<FireBatchResult> OrderRepository::_fireStoredOrder(LocalOrderModel o
         co_await _saveLocalRound(repriced, round, cart);
         co_return localRound(round, 0, marked);
     }
-    SavedOrder saved = co_await _localOrders.saveOrder(repriced);
+    SavedOrder saved = co_await whileAlive(this, _localOrders.saveOrder(repriced));
     co_return co_await _sendRound(repriced, std::move(saved), round, marked);
 }
 
@@ -288,7 +290,7 @@ QCoro::Task<FireBatchResult> OrderRepository::_fireStoredOrder(LocalOrderModel o
 QCoro::Task<> OrderRepository::_saveLocalRound(LocalOrderModel order, qint64 round, Json cart)
 {
     auto readShift = [](Db& database) { return ShiftRows::activeKeys(database); };
-    const std::optional<qint64> localShiftKey = _localOnlyShiftKey(co_await _database.run(std::move(readShift)));
+    const std::optional<qint64> localShiftKey = _localOnlyShiftKey(co_await _database.run(*this, std::move(readShift)));
     const bool isLocalShift = order.shiftId && order.shiftId == localShiftKey;
     const OutboxEntry creation{OutboxActions::orderCreate, order.clientUuid,
                                rewrittenCreation(order, cart, isLocalShift ? std::nullopt : order.shiftId)};
@@ -306,7 +308,7 @@ QCoro::Task<> OrderRepository::_saveLocalRound(LocalOrderModel order, qint64 rou
             OrderRows::save(database, order, creation, *sealer, now);
         });
     };
-    co_await _database.run(std::move(job));
+    co_await _database.run(*this, std::move(job));
 }
 
 QCoro::Task<FireBatchResult> OrderRepository::_sendRound(LocalOrderModel order, SavedOrder saved, qint64 round,
@@ -317,12 +319,13 @@ QCoro::Task<FireBatchResult> OrderRepository::_sendRound(LocalOrderModel order, 
     const Json body{{"cart", cart}};
     const QString key = fireKey(order.clientUuid, round);
     auto outcome = co_await OrderCall::attempt(
-        roundFromReply(_api.post(ApiEndpoints::orderFire(serverOrderId), body, _headers(key))), "kitchen round");
+        roundFromReply(whileAlive(this, _api.post(ApiEndpoints::orderFire(serverOrderId), body, _headers(key)))),
+        "kitchen round");
     if (outcome.value) {
         co_return *outcome.value;
     }
     if (outcome.isRefused()) {
-        co_await _takeBack(_localOrders.undoSaveOrder(std::move(saved)));
+        co_await _takeBack(whileAlive(this, _localOrders.undoSaveOrder(std::move(saved))));
         throw *outcome.refusal;
     }
     const OutboxEntry queuedRound{OutboxActions::orderFire, key, Json{{"order_id", serverOrderId}, {"cart", cart}}};
@@ -333,10 +336,11 @@ QCoro::Task<FireBatchResult> OrderRepository::_sendRound(LocalOrderModel order, 
 QCoro::Task<> OrderRepository::voidOrder(OrderVoidPayload payload, std::optional<QString> clientUuid)
 {
     const std::optional<LocalOrderModel> order =
-        co_await _localOrders.getOrderByKey(_lookupKey(payload.orderId, clientUuid));
+        co_await whileAlive(this, _localOrders.getOrderByKey(_lookupKey(payload.orderId, clientUuid)));
     if (!order) {
         if (payload.orderId > 0) {
-            co_await _api.post(ApiEndpoints::orderVoid(payload.orderId), payload.toJson(), _headers());
+            co_await whileAlive(this,
+                                _api.post(ApiEndpoints::orderVoid(payload.orderId), payload.toJson(), _headers()));
         }
         co_return;
     }
@@ -367,7 +371,7 @@ QCoro::Task<> OrderRepository::_writeVoid(LocalOrderModel order, TillEffects eff
             }
         });
     };
-    co_await _database.run(std::move(job));
+    co_await _database.run(*this, std::move(job));
 }
 
 QCoro::Task<> OrderRepository::_sendVoid(LocalOrderModel order, OrderVoidPayload payload, TillEffects effects)
@@ -375,8 +379,8 @@ QCoro::Task<> OrderRepository::_sendVoid(LocalOrderModel order, OrderVoidPayload
     const qint64 serverOrderId = *order.serverOrderId;
     const Json body = payload.toJson();
     const QString key = voidKey(order.clientUuid);
-    auto outcome =
-        co_await OrderCall::attempt(_api.post(ApiEndpoints::orderVoid(serverOrderId), body, _headers(key)), "void");
+    auto outcome = co_await OrderCall::attempt(
+        whileAlive(this, _api.post(ApiEndpoints::orderVoid(serverOrderId), body, _headers(key))), "void");
     if (outcome.value) {
         co_return;
     }
@@ -391,9 +395,10 @@ QCoro::Task<> OrderRepository::_sendVoid(LocalOrderModel order, OrderVoidPayload
 QCoro::Task<Json> OrderRepository::refundOrder(OrderRefundPayload payload, std::optional<QString> clientUuid)
 {
     const std::optional<LocalOrderModel> order =
-        co_await _localOrders.getOrderByKey(_lookupKey(payload.orderId, clientUuid));
+        co_await whileAlive(this, _localOrders.getOrderByKey(_lookupKey(payload.orderId, clientUuid)));
     if (!order) {
-        const Json reply = co_await _api.post(ApiEndpoints::orderRefund(payload.orderId), payload.toJson(), _headers());
+        const Json reply = co_await whileAlive(
+            this, _api.post(ApiEndpoints::orderRefund(payload.orderId), payload.toJson(), _headers()));
         co_return JsonRead::objectOrEmpty(reply, "data");
     }
     const RefundOutcome outcome = OrderRefundRule::apply(*order, payload.items);
@@ -423,7 +428,7 @@ QCoro::Task<> OrderRepository::_writeRefund(QString clientUuid, RefundOutcome re
             }
         });
     };
-    co_await _database.run(std::move(job));
+    co_await _database.run(*this, std::move(job));
 }
 
 QCoro::Task<Json> OrderRepository::_sendRefund(LocalOrderModel order, OrderRefundPayload payload, RefundOutcome refund,
@@ -448,9 +453,11 @@ QCoro::Task<Json> OrderRepository::_sendRefund(LocalOrderModel order, OrderRefun
 QCoro::Task<Json> OrderRepository::_postRefund(qint64 serverOrderId, QString clientUuid, QString key, Json body,
                                                QString lines, QString localStatus)
 {
-    const Json reply = co_await _api.post(ApiEndpoints::orderRefund(serverOrderId), body, _headers(key));
+    const Json reply =
+        co_await whileAlive(this, _api.post(ApiEndpoints::orderRefund(serverOrderId), body, _headers(key)));
     const Json data = JsonRead::unwrapData(reply);
-    co_await _localOrders.updateOrderStatus(clientUuid, refundStatusOf(data, localStatus), std::nullopt, lines);
+    co_await whileAlive(
+        this, _localOrders.updateOrderStatus(clientUuid, refundStatusOf(data, localStatus), std::nullopt, lines));
     co_return data;
 }
 
@@ -463,7 +470,7 @@ QCoro::Task<> OrderRepository::_restoreOrder(LocalOrderModel order, TillEffects 
             effects.reversed().apply(database, now);
         });
     };
-    co_await _database.run(std::move(job));
+    co_await _database.run(*this, std::move(job));
 }
 
 QString OrderRepository::_refundKey(const QString& orderClientUuid) const

@@ -439,7 +439,7 @@ QCoro::Task<> OutboxRepository::enqueue(QString actionType, QString clientUuid, 
 {
     OutboxEntry entry{std::move(actionType), std::move(clientUuid), std::move(payload)};
     auto job = [entry](Db& database) { OutboxRows::enqueue(database, entry); };
-    co_await _database.run(std::move(job));
+    co_await _database.run(*this, std::move(job));
 }
 
 QCoro::Task<> OutboxRepository::markStatus(QString clientUuid, QString status, std::optional<QString> errorMessage)
@@ -447,7 +447,7 @@ QCoro::Task<> OutboxRepository::markStatus(QString clientUuid, QString status, s
     auto job = [clientUuid, status, errorMessage](Db& database) {
         OutboxRows::markStatus(database, clientUuid, status, errorMessage);
     };
-    co_await _database.run(std::move(job));
+    co_await _database.run(*this, std::move(job));
 }
 
 QCoro::Task<> OutboxRepository::markStatuses(QStringList clientUuids, QString status)
@@ -455,7 +455,7 @@ QCoro::Task<> OutboxRepository::markStatuses(QStringList clientUuids, QString st
     auto job = [clientUuids, status](Db& database) {
         database.transaction([&] { OutboxRows::markStatuses(database, clientUuids, status); });
     };
-    co_await _database.run(std::move(job));
+    co_await _database.run(*this, std::move(job));
 }
 
 QCoro::Task<QList<OutboxItem>> OutboxRepository::getPendingItems()
@@ -482,19 +482,19 @@ QCoro::Task<OutboxCounts> OutboxRepository::getCounts()
                                   row->value(QStringLiteral("dead_letter")).toInt()}
                    : OutboxCounts{};
     };
-    co_return co_await _database.run(std::move(job));
+    co_return co_await _database.run(*this, std::move(job));
 }
 
 QCoro::Task<std::optional<OutboxItem>> OutboxRepository::getItem(QString clientUuid)
 {
     auto job = [clientUuid](Db& database) { return OutboxRows::item(database, clientUuid); };
-    co_return co_await _database.run(std::move(job));
+    co_return co_await _database.run(*this, std::move(job));
 }
 
 QCoro::Task<> OutboxRepository::updatePayload(QString clientUuid, Json payload)
 {
     auto job = [clientUuid, payload](Db& database) { OutboxRows::updatePayload(database, clientUuid, payload); };
-    co_await _database.run(std::move(job));
+    co_await _database.run(*this, std::move(job));
 }
 
 QCoro::Task<> OutboxRepository::updatePendingRefundServerOrderId(QString orderClientUuid, qint64 serverOrderId,
@@ -506,7 +506,7 @@ QCoro::Task<> OutboxRepository::updatePendingRefundServerOrderId(QString orderCl
     auto job = [accepted = OutboxRows::AcceptedOrder{orderClientUuid, serverOrderId, lineItems}](Db& database) {
         OutboxRows::patchPendingRefunds(database, {accepted});
     };
-    co_await _database.run(std::move(job));
+    co_await _database.run(*this, std::move(job));
 }
 
 QCoro::Task<> OutboxRepository::updatePendingOrdersCustomerId(QString customerClientUuid, qint64 serverCustomerId)
@@ -531,7 +531,7 @@ QCoro::Task<> OutboxRepository::updatePendingOrdersCustomerId(QString customerCl
             return true;
         });
     };
-    co_await _database.run(std::move(job));
+    co_await _database.run(*this, std::move(job));
 }
 
 QCoro::Task<> OutboxRepository::updatePendingShiftId(qint64 serverShiftId, QString localShiftUuid)
@@ -552,7 +552,7 @@ QCoro::Task<> OutboxRepository::updatePendingShiftId(qint64 serverShiftId, QStri
             return true;
         });
     };
-    co_await _database.run(std::move(job));
+    co_await _database.run(*this, std::move(job));
 }
 
 void OutboxRepository::requeueInterruptedRows(Db& database)
@@ -569,7 +569,7 @@ void OutboxRepository::pruneFinishedRows(Db& database)
 QCoro::Task<QList<OutboxItem>> OutboxRepository::_readItems(QString sql, QVariantList values)
 {
     auto job = [sql, values](Db& database) { return OutboxItem::readAll(database, sql, values); };
-    co_return co_await _database.run(std::move(job));
+    co_return co_await _database.run(*this, std::move(job));
 }
 
 QCoro::Task<int> OutboxRepository::_count(QString sql, QVariantList values)
@@ -578,5 +578,5 @@ QCoro::Task<int> OutboxRepository::_count(QString sql, QVariantList values)
         const QList<SqlRow> rows = database.query(sql, values);
         return rows.isEmpty() ? 0 : rows.first().value(countColumn).toInt();
     };
-    co_return co_await _database.run(std::move(job));
+    co_return co_await _database.run(*this, std::move(job));
 }

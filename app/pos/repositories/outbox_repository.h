@@ -5,6 +5,7 @@
 #include "pos/repositories/outbox_item.h"
 
 #include <QList>
+#include <QObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -97,7 +98,7 @@ struct OutboxCounts {
 // keys in insertion order, which the server order merge relies on when it
 // searches payload text. Every operation fails with the database's error; none
 // is caught here.
-class OutboxRepository {
+class OutboxRepository : public QObject {
 public:
     explicit OutboxRepository(LocalDatabaseService& database);
 

@@ -4,6 +4,7 @@
 #include "core/api/api_endpoints.h"
 #include "core/api/reply_id.h"
 #include "core/utils/json_read.h"
+#include "core/utils/while_alive.h"
 
 using namespace JsonRead;
 
@@ -49,7 +50,7 @@ ShiftRepository::ShiftRepository(ApiClient& api)
 
 QCoro::Task<CurrentShiftResponse> ShiftRepository::getCurrentShift()
 {
-    const Json reply = co_await _api.get(QStringLiteral("/shifts/current"));
+    const Json reply = co_await whileAlive(this, _api.get(QStringLiteral("/shifts/current")));
     co_return CurrentShiftResponse::fromJson(reply);
 }
 
@@ -65,23 +66,24 @@ QCoro::Task<ShiftSummary> ShiftRepository::openShift(double openingFloat, std::o
     if (notes && !notes->isEmpty()) {
         body["notes"] = *notes;
     }
-    const Json reply = co_await _api.post(QStringLiteral("/shifts"), body, idempotencyHeaders(idempotencyKey));
+    const Json reply =
+        co_await whileAlive(this, _api.post(QStringLiteral("/shifts"), body, idempotencyHeaders(idempotencyKey)));
     co_return openedShiftOf(reply);
 }
 
 QCoro::Task<CloseShiftResult> ShiftRepository::closeShift(qint64 shiftId, CloseShiftPayload payload,
                                                           std::optional<QString> idempotencyKey)
 {
-    const Json reply =
-        co_await _api.post(ApiEndpoints::shiftClose(shiftId), payload.toJson(), idempotencyHeaders(idempotencyKey));
+    const Json reply = co_await whileAlive(
+        this, _api.post(ApiEndpoints::shiftClose(shiftId), payload.toJson(), idempotencyHeaders(idempotencyKey)));
     co_return CloseShiftResult::fromJson(unwrapObject(reply));
 }
 
 QCoro::Task<CashDropResult> ShiftRepository::recordCashDrop(qint64 shiftId, CashDropPayload payload,
                                                             std::optional<QString> idempotencyKey)
 {
-    const Json reply =
-        co_await _api.post(ApiEndpoints::shiftCashDrops(shiftId), payload.toJson(), idempotencyHeaders(idempotencyKey));
+    const Json reply = co_await whileAlive(
+        this, _api.post(ApiEndpoints::shiftCashDrops(shiftId), payload.toJson(), idempotencyHeaders(idempotencyKey)));
     co_return CashDropResult::fromJson(unwrapObject(reply));
 }
 
@@ -91,7 +93,7 @@ QCoro::Task<XReportData> ShiftRepository::getXReport(qint64 shiftId, QString man
     if (!managerPin.isEmpty()) {
         query["manager_pin"] = managerPin;
     }
-    const Json reply = co_await _api.get(ApiEndpoints::shiftXReport(shiftId), query);
+    const Json reply = co_await whileAlive(this, _api.get(ApiEndpoints::shiftXReport(shiftId), query));
     co_return XReportData::fromJson(unwrapMember(reply, "x_report"));
 }
 
@@ -102,15 +104,15 @@ QCoro::Task<ShiftSummary> ShiftRepository::handoverShift(qint64 shiftId, qint64 
     Json body;
     body["incoming_staff_id"] = incomingStaffId;
     body["incoming_staff_pin"] = incomingStaffPin.trimmed();
-    const Json reply =
-        co_await _api.post(ApiEndpoints::shiftHandover(shiftId), body, idempotencyHeaders(idempotencyKey));
+    const Json reply = co_await whileAlive(
+        this, _api.post(ApiEndpoints::shiftHandover(shiftId), body, idempotencyHeaders(idempotencyKey)));
     co_return openedShiftOf(reply);
 }
 
 QCoro::Task<Json> ShiftRepository::closeWaste(qint64 shiftId, CloseWastePayload payload,
                                               std::optional<QString> idempotencyKey)
 {
-    const Json reply = co_await _api.post(ApiEndpoints::shiftCloseWaste(shiftId), payload.toJson(),
-                                          idempotencyHeaders(idempotencyKey));
+    const Json reply = co_await whileAlive(
+        this, _api.post(ApiEndpoints::shiftCloseWaste(shiftId), payload.toJson(), idempotencyHeaders(idempotencyKey)));
     co_return unwrapObject(reply);
 }

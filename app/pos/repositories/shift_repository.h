@@ -10,6 +10,7 @@
 #include "core/models/x_report_data.h"
 #include "core/utils/json.h"
 
+#include <QObject>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -28,7 +29,7 @@ class ApiClient;
 // request whose reply was lost without doing the work twice. An opened shift
 // (an opening or the incoming shift of a handover) whose reply names no usable
 // id fails as an unreadable reply (ReplyId).
-class ShiftRepository {
+class ShiftRepository : public QObject {
 public:
     explicit ShiftRepository(ApiClient& api);
 

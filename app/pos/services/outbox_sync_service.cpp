@@ -8,14 +8,12 @@
 #include "core/utils/json_read.h"
 #include "core/utils/off_loop.h"
 #include "core/utils/while_alive.h"
-#include "pos/providers/connectivity_provider.h"
 #include "pos/repositories/local_order_repository.h"
 #include "pos/repositories/outbox_repository.h"
 #include "pos/services/outbox_drain_plan.h"
 
 #include <QDebug>
 #include <QHash>
-#include <QPointer>
 
 #include <exception>
 #include <functional>
@@ -53,7 +51,7 @@ void logWarning(const QString& text)
 
 OutboxSyncService::OutboxSyncService(OutboxRepository& outbox, ApiClient& api, LocalOrderRepository& localOrders,
                                      LocalShiftRepository& localShifts, LocalCustomerRepository& localCustomers,
-                                     const PinSealer& pinSealer, ConnectivityStatusNotifier& connectivity,
+                                     const PinSealer& pinSealer, const Notifier<ConnectivityStatus>& connectivity,
                                      const Clock& clock, QObject* parent)
     : Notifier<OutboxSyncState>(OutboxSyncState{}, parent)
     , _outbox(outbox)
@@ -83,9 +81,8 @@ void OutboxSyncService::dispose()
 
 QCoro::Task<> OutboxSyncService::_init()
 {
-    const QPointer<OutboxSyncService> self(this);
-    co_await refreshCounts();
-    if (!self || _isDisposed) {
+    co_await _publishCounts();
+    if (_isDisposed) {
         co_return;
     }
     if (!_isBusy && _isOnline() && state().pendingCount > 0) {
@@ -118,9 +115,8 @@ void OutboxSyncService::_onHeartbeat()
 // The counts are read first, so rows queued since the last pass are seen.
 QCoro::Task<> OutboxSyncService::_heartbeatTick()
 {
-    const QPointer<OutboxSyncService> self(this);
-    co_await refreshCounts();
-    if (!self || _isDisposed || _isBusy || !_isOnline() || state().pendingCount <= 0) {
+    co_await _publishCounts();
+    if (_isDisposed || _isBusy || !_isOnline() || state().pendingCount <= 0) {
         co_return;
     }
     logInfo(QStringLiteral("⏰"), QStringLiteral("Outbox background heartbeat triggered — syncing pending items."));
@@ -139,6 +135,15 @@ bool OutboxSyncService::_isOnline() const
 
 QCoro::Task<> OutboxSyncService::refreshCounts()
 {
+    try {
+        co_await _publishCounts();
+    } catch (const OwnerGone&) {
+        // Destroyed meanwhile: there is no one left to publish to.
+    }
+}
+
+QCoro::Task<> OutboxSyncService::_publishCounts()
+{
     QString failure;
     try {
         const OutboxCounts counts = co_await whileAlive(this, _outbox.getCounts());
@@ -146,8 +151,6 @@ QCoro::Task<> OutboxSyncService::refreshCounts()
         next.pendingCount = counts.pending;
         next.deadLetterCount = counts.deadLetter;
         _publish(std::move(next));
-        co_return;
-    } catch (const OwnerGone&) {
         co_return;
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
@@ -162,7 +165,6 @@ QCoro::Task<> OutboxSyncService::syncPendingOutbox()
     }
     // Set before the first wait, so a trigger in the same turn finds it set.
     _isBusy = true;
-    const QPointer<OutboxSyncService> self(this);
     OutboxSyncState syncing = state();
     syncing.isSyncing = true;
     syncing.lastError.reset();
@@ -172,12 +174,10 @@ QCoro::Task<> OutboxSyncService::syncPendingOutbox()
     try {
         co_await _drain();
     } catch (const OwnerGone&) {
+        // Destroyed during the pass: what was not sent waits for the next one.
         co_return;
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
-    }
-    if (!self) {
-        co_return;
     }
     if (failure) {
         logWarning(QStringLiteral("Outbox sync encountered unhandled error: %1").arg(*failure));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/models/connectivity_status.h"
 #include "core/models/order_summary.h"
 #include "core/state/notifier.h"
 #include "core/utils/json.h"
@@ -19,7 +20,6 @@
 class ApiClient;
 class Clock;
 class ClockTimer;
-class ConnectivityStatusNotifier;
 class LocalCustomerRepository;
 class LocalOrderRepository;
 class LocalShiftRepository;
@@ -49,7 +49,7 @@ public:
     // counts, the start-up pass, the connectivity subscription, the heartbeat.
     OutboxSyncService(OutboxRepository& outbox, ApiClient& api, LocalOrderRepository& localOrders,
                       LocalShiftRepository& localShifts, LocalCustomerRepository& localCustomers,
-                      const PinSealer& pinSealer, ConnectivityStatusNotifier& connectivity, const Clock& clock,
+                      const PinSealer& pinSealer, const Notifier<ConnectivityStatus>& connectivity, const Clock& clock,
                       QObject* parent = nullptr);
     ~OutboxSyncService() override;
 
@@ -67,6 +67,8 @@ signals:
 
 private:
     QCoro::Task<> _init();
+    // As refreshCounts, but OwnerGone reaches the caller.
+    QCoro::Task<> _publishCounts();
     void _onConnectivityChanged();
     void _onHeartbeat();
     QCoro::Task<> _heartbeatTick();
@@ -87,7 +89,7 @@ private:
     OutboxRepository& _outbox;
     ApiClient& _api;
     LocalOrderRepository& _localOrders;
-    ConnectivityStatusNotifier& _connectivity;
+    const Notifier<ConnectivityStatus>& _connectivity;
     const Clock& _clock;
     OutboxRetryHolds _holds; // before _sender, which records into it
     OutboxActionSender _sender;

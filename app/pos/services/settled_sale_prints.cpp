@@ -2,7 +2,7 @@
 
 #include "core/models/cart_state.h"
 #include "core/utils/detached_task.h"
-#include "pos/providers/pos_settings_notifier.h"
+#include "core/utils/while_alive.h"
 #include "pos/services/printer/dispatch/printer_order_dispatcher.h"
 
 #include <QDebug>
@@ -35,7 +35,7 @@ QCoro::Task<> printOne(PrinterOrderDispatcher& dispatcher, CheckoutPrintJob job)
 
 } // namespace
 
-SettledSalePrints::SettledSalePrints(PrinterOrderDispatcher& dispatcher, const PosSettingsNotifier& settings)
+SettledSalePrints::SettledSalePrints(PrinterOrderDispatcher& dispatcher, const Notifier<PosSettingsModel>& settings)
     : _dispatcher(dispatcher)
     , _settings(settings)
 {
@@ -73,8 +73,7 @@ QCoro::Task<> SettledSalePrints::print(CheckoutResult result, KitchenShare kitch
                 CheckoutPrintJob{result, PrintOrderType::kitchenDocket, kitchen.newLines, kitchen.nextRound});
         }
     }
-    PrinterOrderDispatcher& dispatcher = _dispatcher;
     for (CheckoutPrintJob& job : jobs) {
-        co_await printOne(dispatcher, std::move(job));
+        co_await whileAlive(this, printOne(_dispatcher, std::move(job)));
     }
 }

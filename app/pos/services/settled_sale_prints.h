@@ -2,13 +2,15 @@
 
 #include "core/models/cart_item.h"
 #include "core/models/checkout_result.h"
+#include "core/models/pos_settings_model.h"
+#include "core/state/notifier.h"
 
 #include <QList>
+#include <QObject>
 
 #include <qcoro/qcorotask.h>
 
 class CartState;
-class PosSettingsNotifier;
 class PrinterOrderDispatcher;
 
 // What the kitchen still needs of a settled ticket. Lines fired in earlier
@@ -27,10 +29,11 @@ struct KitchenShare {
 // not to the screen that shows it: they start when checkout completes and run
 // to the end however soon the success stage clears. Nothing is shown: no
 // failure dialog opens, and failures are logged.
-class SettledSalePrints {
+class SettledSalePrints : public QObject {
 public:
-    // Both must outlive every print started here.
-    SettledSalePrints(PrinterOrderDispatcher& dispatcher, const PosSettingsNotifier& settings);
+    // `settings` are the branch's settings as they stand. Both must outlive
+    // every print started here.
+    SettledSalePrints(PrinterOrderDispatcher& dispatcher, const Notifier<PosSettingsModel>& settings);
 
     // Starts the prints of `result`, settled from `ticket`, without waiting for them.
     void start(const CheckoutResult& result, const CartState& ticket);
@@ -39,5 +42,5 @@ public:
 
 private:
     PrinterOrderDispatcher& _dispatcher;
-    const PosSettingsNotifier& _settings;
+    const Notifier<PosSettingsModel>& _settings;
 };

@@ -179,9 +179,8 @@ TEST(TelemetryContext, AnOfflineSignInWithoutTokenHasNoStaffPart)
     EXPECT_FALSE(update.user.has_value());
 }
 
-// The tests below use the process-wide service. CTest runs each in a process of
-// its own; run together they still hold, because reporting only ever goes from
-// off to on and the last one turns it on.
+// The tests below use the process-wide service. Each attaches a client of its
+// own, which starts with reporting off, so they hold in one process in any order.
 
 TEST(TelemetryService, WithoutAnAddressTheAppRunsAndNothingIsReported)
 {

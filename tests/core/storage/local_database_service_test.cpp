@@ -1,4 +1,5 @@
 #include "core/storage/local_database_service.h"
+#include "core/utils/while_alive.h"
 #include "pos/providers/storage_provider.h"
 
 #include "core/storage/database_error.h"
@@ -137,7 +138,7 @@ class LocalDatabaseServiceTest : public ::testing::Test {
 protected:
     QList<SqlRow> query(const QString& sql)
     {
-        return test::await(_service.run([sql](Db& database) { return database.query(sql); }));
+        return test::await(_service.run(_service, [sql](Db& database) { return database.query(sql); }));
     }
 
     QVariant scalar(const QString& sql)
@@ -456,7 +457,7 @@ TEST(LocalDatabaseServiceOpenSteps, RunInOrderAtEveryOpenAndAFailingStepSkipsThe
 
     test::await(service.database());
     test::await(service.close());
-    test::await(service.run([](Db& database) { database.query(QStringLiteral("SELECT * FROM pos_outbox")); }));
+    test::await(service.run(service, [](Db& database) { database.query(QStringLiteral("SELECT * FROM pos_outbox")); }));
 
     EXPECT_EQ(stepsRun(),
               (QStringList{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("first"),
@@ -480,7 +481,7 @@ TEST_F(LocalDatabaseServiceTest, HealingRequeuesInterruptedWorkPrunesOldFinished
         {"pending-old", "pending", 90 * day, "pending"},
     };
     test::await(_service.database());
-    test::await(_service.run([outbox](Db& database) {
+    test::await(_service.run(_service, [outbox](Db& database) {
         for (const HealingRow& row : outbox) {
             database.exec(
                 QStringLiteral("INSERT INTO pos_outbox (client_uuid, action_type, payload_json, status, created_at) "
@@ -504,7 +505,7 @@ TEST_F(LocalDatabaseServiceTest, HealingRequeuesInterruptedWorkPrunesOldFinished
     test::await(_service.database());
 
     for (const HealingRow& row : outbox) {
-        const QVariant status = test::await(_service.run([key = QString::fromUtf8(row.key)](Db& database) {
+        const QVariant status = test::await(_service.run(_service, [key = QString::fromUtf8(row.key)](Db& database) {
             const QList<SqlRow> rows =
                 database.query(QStringLiteral("SELECT status FROM pos_outbox WHERE client_uuid = ?"), {key});
             return rows.isEmpty() ? QVariant() : rows.first().value(QStringLiteral("status"));
@@ -524,22 +525,60 @@ TEST_F(LocalDatabaseServiceTest, JobFailuresReachTheCallerAndRollTheirTransactio
 {
     const QString insert =
         QStringLiteral("INSERT INTO cached_settings (key, value_json, updated_at) VALUES (?, '1', 'x')");
-    EXPECT_THROW(test::await(_service.run([insert](Db& database) {
-                     database.transaction([&] {
-                         database.exec(insert, {QStringLiteral("kept-out")});
-                         throw std::logic_error("job gave up");
-                     });
-                 })),
+    EXPECT_THROW(test::await(_service.run(_service,
+                                          [insert](Db& database) {
+                                              database.transaction([&] {
+                                                  database.exec(insert, {QStringLiteral("kept-out")});
+                                                  throw std::logic_error("job gave up");
+                                              });
+                                          })),
                  std::logic_error);
-    EXPECT_THROW(
-        test::await(_service.run([](Db& database) { database.exec(QStringLiteral("SELECT * FROM no_such_table")); })),
-        DatabaseError);
+    EXPECT_THROW(test::await(_service.run(
+                     _service, [](Db& database) { database.exec(QStringLiteral("SELECT * FROM no_such_table")); })),
+                 DatabaseError);
 
-    const int written = test::await(_service.run([insert](Db& database) {
+    const int written = test::await(_service.run(_service, [insert](Db& database) {
         return database.transaction([&] { return database.exec(insert, {QStringLiteral("committed")}); });
     }));
     EXPECT_EQ(written, 1);
     EXPECT_EQ(column(QStringLiteral("SELECT key FROM cached_settings")), QStringList{QStringLiteral("committed")});
+}
+
+// The hand-back keeps the register's lifetime rule: a job sent always runs,
+// but the coroutine that sent it goes on only while its owner and the service
+// both live. Otherwise it is unwound by OwnerGone, and at once when the
+// service itself goes, since no event loop may turn for it again.
+TEST_F(LocalDatabaseServiceTest, AJobRunsButHandsBackOnlyWhileItsOwnerAndTheServiceLive)
+{
+    const auto writing = [](QString key) {
+        return [key](Db& database) {
+            return database.exec(
+                QStringLiteral("INSERT INTO cached_settings (key, value_json, updated_at) VALUES (?, '1', 'x')"),
+                {key});
+        };
+    };
+    test::await(_service.database());
+
+    auto owner = std::make_unique<QObject>();
+    auto ownerGone = _service.run(*owner, writing(QStringLiteral("owner gone")));
+    owner.reset();
+    EXPECT_THROW(test::await(std::move(ownerGone)), OwnerGone);
+
+    auto service = std::make_unique<LocalDatabaseService>();
+    test::await(service->database());
+    auto serviceGone = service->run(*service, writing(QStringLiteral("service gone")));
+    service.reset();
+    EXPECT_TRUE(serviceGone.isReady());
+    EXPECT_THROW(test::await(std::move(serviceGone)), OwnerGone);
+
+    service = std::make_unique<LocalDatabaseService>();
+    auto goneWhileOpening = service->run(*service, writing(QStringLiteral("gone while opening")));
+    service.reset();
+    EXPECT_TRUE(goneWhileOpening.isReady());
+    EXPECT_THROW(test::await(std::move(goneWhileOpening)), OwnerGone);
+
+    EXPECT_EQ(column(QStringLiteral("SELECT key FROM cached_settings ORDER BY key")),
+              (QStringList{QStringLiteral("owner gone"), QStringLiteral("service gone")}));
 }
 
 // What a job captures travels to the worker and is let go of there: a copy
@@ -562,7 +601,7 @@ TEST_F(LocalDatabaseServiceTest, AJobsCapturesReachTheWorkerWithoutACopy)
         std::atomic<int>* copies;
     };
     std::atomic<int> copies = 0;
-    const int answer = test::await(_service.run([counted = Counted(copies)](Db&) { return 42; }));
+    const int answer = test::await(_service.run(_service, [counted = Counted(copies)](Db&) { return 42; }));
     EXPECT_EQ(answer, 42);
     EXPECT_EQ(copies.load(), 0);
 }
@@ -577,7 +616,7 @@ TEST_F(LocalDatabaseServiceTest, KeptStatementsReadFreshRowsRecoverFromFailuresA
         QStringLiteral("INSERT INTO cached_settings (key, value_json, updated_at) VALUES (?, ?, 'x')");
     const QString valueSql = QStringLiteral("SELECT value_json FROM cached_settings WHERE key = 'a'");
     const auto write = [this](const QString& sql, const QVariantList& values) {
-        test::await(_service.run([sql, values](Db& database) { database.exec(sql, values); }));
+        test::await(_service.run(_service, [sql, values](Db& database) { database.exec(sql, values); }));
     };
 
     write(insert, {QStringLiteral("a"), QStringLiteral("1")});
@@ -591,7 +630,7 @@ TEST_F(LocalDatabaseServiceTest, KeptStatementsReadFreshRowsRecoverFromFailuresA
     EXPECT_EQ(column(QStringLiteral("SELECT key FROM cached_settings ORDER BY key")),
               (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
 
-    test::await(_service.run([](Db& database) {
+    test::await(_service.run(_service, [](Db& database) {
         for (int number = 0; number < 1000; ++number) {
             database.query(QStringLiteral("SELECT %1").arg(number));
         }
@@ -620,7 +659,7 @@ TEST_F(LocalDatabaseServiceTest, DirectStatementsBindAndReadValuesAsTheDriverDoe
     const QString insert = QStringLiteral("INSERT INTO probe (via, position, value) VALUES (?, ?, ?)");
     const auto rowsThrough = [&](bool isDirect) {
         QList<std::optional<SqlRow>> rows;
-        test::await(_service.run([&](Db& database) {
+        test::await(_service.run(_service, [&](Db& database) {
             database.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS probe (via, position, value)"));
             for (int position = 0; position < values.size(); ++position) {
                 const QVariantList bound{isDirect, position, values.at(position)};
@@ -629,7 +668,7 @@ TEST_F(LocalDatabaseServiceTest, DirectStatementsBindAndReadValuesAsTheDriverDoe
         }));
         for (int position = 0; position < values.size(); ++position) {
             const QString select = QStringLiteral("SELECT p.value FROM probe p WHERE via = ? AND position = ?");
-            test::await(_service.run([&](Db& database) {
+            test::await(_service.run(_service, [&](Db& database) {
                 rows.append(isDirect ? database.queryFirstDirect(select, {true, position})
                                      : database.queryFirst(select, {false, position}));
             }));
@@ -652,7 +691,7 @@ TEST_F(LocalDatabaseServiceTest, DirectStatementsBindAndReadValuesAsTheDriverDoe
     // A scan sees each row's text as UTF-8 and, stopped by its reader, keeps
     // no read open either.
     const QString everything = QStringLiteral("SELECT position, value FROM probe WHERE via = ? ORDER BY position");
-    test::await(_service.run([&](Db& database) {
+    test::await(_service.run(_service, [&](Db& database) {
         QStringList texts;
         database.scanTextDirect(everything, {true}, [&texts](const std::vector<std::string_view>& columns) {
             texts.append(QString::fromUtf8(columns.at(1).data(), static_cast<qsizetype>(columns.at(1).size())));
@@ -665,7 +704,7 @@ TEST_F(LocalDatabaseServiceTest, DirectStatementsBindAndReadValuesAsTheDriverDoe
     }));
 
     const auto failure = [this](const QString& sql) {
-        auto run = _service.run([sql](Db& database) { database.execDirect(sql, {1}); });
+        auto run = _service.run(_service, [sql](Db& database) { database.execDirect(sql, {1}); });
         return QString::fromUtf8(test::failureOf<DatabaseError>(std::move(run)).what());
     };
     EXPECT_EQ(failure(QStringLiteral("INSERT INTO no_such_table VALUES (?)")),
@@ -673,7 +712,7 @@ TEST_F(LocalDatabaseServiceTest, DirectStatementsBindAndReadValuesAsTheDriverDoe
     EXPECT_TRUE(
         failure(QStringLiteral("INSERT INTO cached_settings (key, value_json, updated_at) VALUES (?, NULL, 'x')"))
             .contains(QStringLiteral("NOT NULL constraint failed")));
-    const qint64 rowId = test::await(_service.run([](Db& database) {
+    const qint64 rowId = test::await(_service.run(_service, [](Db& database) {
         return database.insertDirect(QStringLiteral("INSERT INTO probe (via) VALUES (?)"), {QStringLiteral("after")});
     }));
     EXPECT_EQ(rowId, 2 * values.size() + 1);

@@ -36,7 +36,7 @@ void openAndCheck(LocalDatabaseService& database)
 void breakTheCatalogue(LocalDatabaseService& database, const QString& path)
 {
     openAndCheck(database);
-    const qint64 rootPage = await(database.run([](Db& db) {
+    const qint64 rootPage = await(database.run(database, [](Db& db) {
         db.transaction([&db] {
             for (int item = 1; item <= 400; ++item) {
                 db.exec(QStringLiteral("INSERT INTO cached_catalog (id, name, base_price, data_json, updated_at) "

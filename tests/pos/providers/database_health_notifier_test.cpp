@@ -65,7 +65,7 @@ void PrintTo(const DamageCase& damageCase, std::ostream* out)
 void dropTheOutbox(LocalDatabaseService& database, const QString&)
 {
     openAndCheck(database);
-    await(database.run([](Db& db) { db.exec(QStringLiteral("DROP TABLE pos_outbox")); }));
+    await(database.run(database, [](Db& db) { db.exec(QStringLiteral("DROP TABLE pos_outbox")); }));
     await(database.close());
 }
 

@@ -194,9 +194,10 @@ TEST_F(ProviderWiring, BuildsEachRepositoryOnceOverOneDatabaseAndTheBackEnd)
     // in the application folder.
     test::await(_container.read(outboxRepositoryProvider)
                     .enqueue(QStringLiteral("cash_drop"), QStringLiteral("drop_1"), Json{{"amount", 500}}));
-    const auto rows = test::await(_container.read(localDatabaseServiceProvider).run([](Db& database) {
-        return database.query(QStringLiteral("SELECT client_uuid FROM pos_outbox"));
-    }));
+    const auto rows = test::await(_container.read(localDatabaseServiceProvider)
+                                      .run(_container.read(localDatabaseServiceProvider), [](Db& database) {
+                                          return database.query(QStringLiteral("SELECT client_uuid FROM pos_outbox"));
+                                      }));
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.first().value(QStringLiteral("client_uuid")).toString(), QStringLiteral("drop_1"));
     EXPECT_TRUE(QFileInfo::exists(_folder.appDataPath() + QStringLiteral("/databases/kestro_pos_local.db")));
@@ -211,7 +212,7 @@ TEST_F(ProviderWiring, BuildsEachRepositoryOnceOverOneDatabaseAndTheBackEnd)
 TEST_F(ProviderWiring, TheDatabaseCleansUpAtEveryOpenWhicheverStoreOpensIt)
 {
     LocalDatabaseService& database = _container.read(localDatabaseServiceProvider);
-    test::await(database.run([](Db& db) {
+    test::await(database.run(database, [](Db& db) {
         db.exec(QStringLiteral("INSERT INTO pos_outbox (client_uuid, action_type, payload_json, status, created_at) "
                                "VALUES ('drop_1', 'cash_drop', '{}', 'syncing', '2099-01-01T00:00:00.000')"));
     }));
@@ -219,8 +220,9 @@ TEST_F(ProviderWiring, TheDatabaseCleansUpAtEveryOpenWhicheverStoreOpensIt)
 
     test::await(_container.read(localSettingsRepositoryProvider).getCachedTaxRate(QStringLiteral("cash")));
 
-    const auto rows = test::await(database.run(
-        [](Db& db) { return db.query(QStringLiteral("SELECT status FROM pos_outbox WHERE client_uuid = 'drop_1'")); }));
+    const auto rows = test::await(database.run(database, [](Db& db) {
+        return db.query(QStringLiteral("SELECT status FROM pos_outbox WHERE client_uuid = 'drop_1'"));
+    }));
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.first().value(QStringLiteral("status")).toString(), QStringLiteral("pending"));
 }

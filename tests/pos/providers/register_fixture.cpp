@@ -69,7 +69,9 @@ QStringList RegisterFixture::takeRequestLog()
 QList<SqlRow> RegisterFixture::rows(const QString& sql, const QVariantList& values)
 {
     return await(
-        read(localDatabaseServiceProvider).run([sql, values](Db& database) { return database.query(sql, values); }));
+        read(localDatabaseServiceProvider).run(read(localDatabaseServiceProvider), [sql, values](Db& database) {
+            return database.query(sql, values);
+        }));
 }
 
 void RegisterFixture::_start()

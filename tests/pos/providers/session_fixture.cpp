@@ -71,7 +71,9 @@ void SessionFixture::cacheSeedBootstrap()
 QList<SqlRow> SessionFixture::rows(const QString& sql, const QVariantList& values)
 {
     return await(
-        read(localDatabaseServiceProvider).run([sql, values](Db& database) { return database.query(sql, values); }));
+        read(localDatabaseServiceProvider).run(read(localDatabaseServiceProvider), [sql, values](Db& database) {
+            return database.query(sql, values);
+        }));
 }
 
 } // namespace test

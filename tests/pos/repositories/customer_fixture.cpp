@@ -7,12 +7,12 @@ namespace test {
 
 QList<SqlRow> CustomerStoreFixture::rows(const QString& sql, const QVariantList& values)
 {
-    return await(_database.run([sql, values](Db& database) { return database.query(sql, values); }));
+    return await(_database.run(_database, [sql, values](Db& database) { return database.query(sql, values); }));
 }
 
 void CustomerStoreFixture::exec(const QString& sql, const QVariantList& values)
 {
-    await(_database.run([sql, values](Db& database) { database.exec(sql, values); }));
+    await(_database.run(_database, [sql, values](Db& database) { database.exec(sql, values); }));
 }
 
 std::optional<SqlRow> CustomerStoreFixture::customerRow(qint64 id)

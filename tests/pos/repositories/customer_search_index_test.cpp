@@ -130,7 +130,7 @@ TEST_F(CustomerSearchIndexTest, FollowsEveryChangeOfTheCachedCustomers)
         {"a row deleted", [&] { exec(QStringLiteral("DELETE FROM cached_customers WHERE id = 1005")); }},
         {"a change rolled back",
          [&] {
-             EXPECT_ANY_THROW(await(_database.run([](Db& database) {
+             EXPECT_ANY_THROW(await(_database.run(_database, [](Db& database) {
                  database.transaction([&database] {
                      database.exec(QStringLiteral("UPDATE cached_customers SET name = 'Ghost Ali' WHERE id = 1007"));
                      database.exec(QStringLiteral("INSERT INTO cached_customers (id) VALUES (1008)"));

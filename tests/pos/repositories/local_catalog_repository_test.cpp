@@ -54,7 +54,7 @@ protected:
 
     QList<SqlRow> query(const QString& sql)
     {
-        return test::await(_database.run([sql](Db& db) { return db.query(sql); }));
+        return test::await(_database.run(_database, [sql](Db& db) { return db.query(sql); }));
     }
 
     std::optional<QString> soldOutList()
@@ -65,7 +65,7 @@ protected:
 
     void storeSoldOutList(const QString& text)
     {
-        test::await(_database.run([text](Db& db) {
+        test::await(_database.run(_database, [text](Db& db) {
             db.exec("INSERT OR REPLACE INTO cached_settings (key, value_json, updated_at) VALUES (?, ?, ?)",
                     {"local_86_overrides", text, "2025-03-09T10:00:00"});
         }));
@@ -223,7 +223,7 @@ TEST_F(LocalCatalogRepositoryTest, FailedRefreshStoresNothingOfIt)
 TEST_F(LocalCatalogRepositoryTest, UnreadableCacheFailsTheRead)
 {
     cacheItems({item(1, "Tea")});
-    test::await(_database.run([](Db& db) {
+    test::await(_database.run(_database, [](Db& db) {
         db.exec("UPDATE cached_catalog SET data_json = ? WHERE id = 1", {"{\"id\":"});
         db.exec("INSERT INTO cached_affinities (item_id, affinities_json) VALUES (?, ?)", {5, "{}"});
     }));

@@ -26,7 +26,7 @@ constexpr int longestDelayMs = 25;
 
 QVariant scalar(LocalDatabaseService& database, const QString& sql)
 {
-    return await(database.run([sql](Db& db) { return db.query(sql).first().first(); }));
+    return await(database.run(database, [sql](Db& db) { return db.query(sql).first().first(); }));
 }
 
 qint64 count(LocalDatabaseService& database, const QString& sql)
@@ -86,7 +86,7 @@ void expectConsistent(LocalDatabaseService& database, int kill)
         << "a stored number beyond the day's counter after kill " << kill;
     EXPECT_NEAR(scalar(database, drawerFromMovementsSql).toDouble(), 0, cent)
         << "the drawer differs from its committed movements after kill " << kill;
-    const QList<SqlRow> customers = await(database.run([](Db& db) { return db.query(customerDriftSql); }));
+    const QList<SqlRow> customers = await(database.run(database, [](Db& db) { return db.query(customerDriftSql); }));
     EXPECT_FALSE(customers.isEmpty());
     for (const SqlRow& customer : customers) {
         EXPECT_NEAR(customer.value(QStringLiteral("drift")).toDouble(), 0, cent)
@@ -128,10 +128,11 @@ TEST(LocalOrderCrashSafety, AWriterKilledAtAnyInstantLeavesOrdersWholeNumbersUni
     }
 
     EXPECT_GE(count(database, QStringLiteral("SELECT COUNT(*) FROM local_orders")), kills);
-    EXPECT_EQ(await(database.run([](Db& db) {
-                  return db.query(QStringLiteral("PRAGMA integrity_check")).first().first();
-              })).toString(),
-              QStringLiteral("ok"));
+    EXPECT_EQ(
+        await(database.run(database,
+                           [](Db& db) { return db.query(QStringLiteral("PRAGMA integrity_check")).first().first(); }))
+            .toString(),
+        QStringLiteral("ok"));
 }
 
 } // namespace

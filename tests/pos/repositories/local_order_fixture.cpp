@@ -12,12 +12,12 @@ void LocalOrderFixture::SetUp()
 
 QList<SqlRow> LocalOrderFixture::rows(const QString& sql, const QVariantList& values)
 {
-    return await(_database.run([sql, values](Db& database) { return database.query(sql, values); }));
+    return await(_database.run(_database, [sql, values](Db& database) { return database.query(sql, values); }));
 }
 
 void LocalOrderFixture::exec(const QString& sql, const QVariantList& values)
 {
-    await(_database.run([sql, values](Db& database) { database.exec(sql, values); }));
+    await(_database.run(_database, [sql, values](Db& database) { database.exec(sql, values); }));
 }
 
 std::optional<SqlRow> LocalOrderFixture::orderRow(const QString& clientUuid)

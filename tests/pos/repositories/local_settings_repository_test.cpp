@@ -55,7 +55,7 @@ protected:
 
     QList<Row> rows()
     {
-        return test::await(_database.run([](Db& db) {
+        return test::await(_database.run(_database, [](Db& db) {
             QList<Row> rows;
             for (const SqlRow& row : db.query("SELECT key, value_json, updated_at FROM cached_settings ORDER BY key")) {
                 rows.append({row.value("key").toString(), row.value("value_json").toString(),
@@ -78,7 +78,7 @@ protected:
     // A row as an older register, or a damaged file, may have left it.
     void storeRaw(const QString& key, const QString& valueJson)
     {
-        test::await(_database.run([key, valueJson](Db& db) {
+        test::await(_database.run(_database, [key, valueJson](Db& db) {
             db.exec("INSERT OR REPLACE INTO cached_settings (key, value_json, updated_at) VALUES (?, ?, ?)",
                     {key, valueJson, "2025-03-09T10:00:00"});
         }));

@@ -74,12 +74,13 @@ protected:
 
     QList<SqlRow> rows(const QString& sql, const QVariantList& values = {})
     {
-        return test::await(_database.run([sql, values](Db& database) { return database.query(sql, values); }));
+        return test::await(
+            _database.run(_database, [sql, values](Db& database) { return database.query(sql, values); }));
     }
 
     void exec(const QString& sql, const QVariantList& values = {})
     {
-        test::await(_database.run([sql, values](Db& database) { database.exec(sql, values); }));
+        test::await(_database.run(_database, [sql, values](Db& database) { database.exec(sql, values); }));
     }
 
     qint64 insertShift(const ShiftRow& row)
@@ -93,7 +94,7 @@ protected:
                                      row.paidOut,
                                      QString::fromUtf8(row.openedAt),
                                      QString::fromUtf8(row.status)};
-        return test::await(_database.run([values](Db& database) {
+        return test::await(_database.run(_database, [values](Db& database) {
             return database.insert(
                 QStringLiteral("INSERT INTO local_shifts (id, shift_uuid, server_shift_id, user_id, user_name, "
                                "opening_float, current_cash, paid_in, paid_out, opened_at, status, is_synced) "

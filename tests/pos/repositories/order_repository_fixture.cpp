@@ -24,7 +24,7 @@ std::unique_ptr<OrderRepository> OrderStoreFixture::repositoryOver(ApiClient& ap
 
 QList<SqlRow> OrderStoreFixture::rows(const QString& sql, const QVariantList& values)
 {
-    return await(_database.run([sql, values](Db& database) { return database.query(sql, values); }));
+    return await(_database.run(_database, [sql, values](Db& database) { return database.query(sql, values); }));
 }
 
 std::optional<LocalOrderModel> OrderStoreFixture::order(const QString& clientUuid)

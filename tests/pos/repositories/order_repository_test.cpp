@@ -276,12 +276,16 @@ TEST_F(OrderRepositoryTest, OfflineSubmissionQueuesTheOrderWithItsTimeAndShift)
 TEST_F(OrderRepositoryTest, AcceptedSubmissionIsMarkedSyncedAndSentWithItsKeys)
 {
     _api.reply(Json{{"success", true}, {"data", {{"order_id", 1001}, {"invoice_no", "1001"}, {"total", 232.0}}}});
-    const CreateOrderPayload request = sale(QStringLiteral("cash"), {line(101, 100, 2)});
+    CreateOrderPayload request = sale(QStringLiteral("cash"), {line(101, 100, 2)});
+    request.orderType = QStringLiteral("dinein");
+    request.tableNumber = QStringLiteral("7");
 
     const CheckoutResult result = test::await(_orders->submitOrder(request));
 
     EXPECT_EQ(result.orderId, 1001);
     EXPECT_FALSE(result.isOffline);
+    EXPECT_EQ(result.orderType, QStringLiteral("dinein")) << "the docket's type is the ticket's";
+    EXPECT_EQ(result.tableNumber, QStringLiteral("7"));
     EXPECT_EQ(order(saleKey)->serverOrderId, 1001);
     EXPECT_EQ(order(saleKey)->syncStatus, "synced");
     EXPECT_EQ(outbox(saleKey)->status, "synced");
@@ -320,6 +324,7 @@ TEST_P(UnnumberedReply, GivesTheOfflineResultAndLeavesTheOrderQueued)
     EXPECT_TRUE(result.isOffline);
     EXPECT_EQ(result.orderNumber, "OFFLINE-1-101");
     EXPECT_DOUBLE_EQ(result.total, 232);
+    EXPECT_EQ(result.orderType, QStringLiteral("counter"));
     EXPECT_EQ(order(saleKey)->serverOrderId, std::nullopt);
     EXPECT_EQ(order(saleKey)->syncStatus, "pending");
     EXPECT_EQ(outbox(saleKey)->status, "pending");

@@ -48,7 +48,7 @@ protected:
     // Rows written the way other writers of the table do, with any status.
     void insertRows(const QList<RawRow>& rows)
     {
-        test::await(_database.run([rows](Db& database) {
+        test::await(_database.run(_database, [rows](Db& database) {
             database.transaction([&] {
                 for (const RawRow& row : rows) {
                     database.exec(
@@ -62,7 +62,7 @@ protected:
 
     SqlRow storedRow(const QString& key)
     {
-        const QList<SqlRow> rows = test::await(_database.run([key](Db& database) {
+        const QList<SqlRow> rows = test::await(_database.run(_database, [key](Db& database) {
             return database.query(QStringLiteral("SELECT * FROM pos_outbox WHERE client_uuid = ?"), {key});
         }));
         return rows.isEmpty() ? SqlRow() : rows.first();
@@ -293,7 +293,7 @@ TEST_F(OutboxRepositoryTest, APayloadThatIsNotAnObjectFailsReadsClearlyWithoutQu
     const char* badPayloads[] = {R"({"pin":"4321")", R"(not json "4321")", R"(["4321"])", R"("4321")"};
     for (const char* bad : badPayloads) {
         insertRows({rawRow(QStringLiteral("bad")), rawRow(QStringLiteral("good")), rawRow(QStringLiteral("worse"))});
-        test::await(_database.run([bad](Db& database) {
+        test::await(_database.run(_database, [bad](Db& database) {
             database.exec(
                 QStringLiteral("UPDATE pos_outbox SET payload_json = ? WHERE client_uuid IN ('bad', 'worse')"),
                 {QString::fromUtf8(bad)});
@@ -319,7 +319,8 @@ TEST_F(OutboxRepositoryTest, APayloadThatIsNotAnObjectFailsReadsClearlyWithoutQu
         EXPECT_EQ(storedRow(QStringLiteral("bad")).value("payload_json").toString(), QString::fromUtf8(bad));
         EXPECT_EQ(test::await(_outbox.getPendingCount()), 3);
 
-        test::await(_database.run([](Db& database) { database.exec(QStringLiteral("DELETE FROM pos_outbox")); }));
+        test::await(
+            _database.run(_database, [](Db& database) { database.exec(QStringLiteral("DELETE FROM pos_outbox")); }));
     }
 }
 
@@ -364,7 +365,8 @@ TEST_F(OutboxRepositoryTest, RefundsOfSeveralAcceptedOrdersEachTakeTheirOwnOrder
     const QList<OutboxRows::AcceptedOrder> accepted{{QStringLiteral("ord-a"), 501, Json::array()},
                                                     {QStringLiteral("ord-b"), 502, Json::array()}};
 
-    test::await(_database.run([accepted](Db& database) { OutboxRows::patchPendingRefunds(database, accepted); }));
+    test::await(
+        _database.run(_database, [accepted](Db& database) { OutboxRows::patchPendingRefunds(database, accepted); }));
 
     EXPECT_EQ(storedRow(QStringLiteral("refund-a")).value("payload_json").toString(),
               QStringLiteral(R"({"order_client_uuid":"ord-a","order_id":501})"));

@@ -7,7 +7,7 @@ namespace test {
 
 void refuseOutboxWrites(LocalDatabaseService& database)
 {
-    await(database.run([](Db& db) {
+    await(database.run(database, [](Db& db) {
         for (const char* change : {"INSERT", "UPDATE"}) {
             db.exec(QStringLiteral("CREATE TRIGGER refuse_outbox_%1 BEFORE %1 ON pos_outbox "
                                    "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")
@@ -18,7 +18,7 @@ void refuseOutboxWrites(LocalDatabaseService& database)
 
 QStringList actionTables(LocalDatabaseService& database)
 {
-    return await(database.run([](Db& db) {
+    return await(database.run(database, [](Db& db) {
         QStringList rows;
         for (const char* table :
              {"local_orders", "daily_sequences", "local_shifts", "cached_customers", "pos_outbox"}) {

@@ -68,7 +68,7 @@ QList<OutboxItem> OutboxFixture::items()
 void OutboxFixture::setFailures(const QString& clientUuid, int retryCount, const QDateTime& lastAttemptAt)
 {
     const QVariantList values{retryCount, lastAttemptAt.toString(Qt::ISODateWithMs), clientUuid};
-    await(_database.run([values](Db& database) {
+    await(_database.run(_database, [values](Db& database) {
         database.exec(QStringLiteral("UPDATE pos_outbox SET status = 'failed', retry_count = ?, last_attempt_at = ? "
                                      "WHERE client_uuid = ?"),
                       values);
@@ -77,7 +77,7 @@ void OutboxFixture::setFailures(const QString& clientUuid, int retryCount, const
 
 QList<SqlRow> OutboxFixture::rows(const QString& sql, const QVariantList& values)
 {
-    return await(_database.run([sql, values](Db& database) { return database.query(sql, values); }));
+    return await(_database.run(_database, [sql, values](Db& database) { return database.query(sql, values); }));
 }
 
 qint64 OutboxFixture::openServerShift(const QString& shiftUuid)

@@ -151,7 +151,7 @@ TEST_F(OutboxSyncServiceTest, AQueueThatCannotBeReadEndsThePassWithItsError)
 {
     _monitor.setLinkTypes({QStringLiteral("none")});
     const auto service = makeService();
-    await(_database.run([](Db& database) {
+    await(_database.run(_database, [](Db& database) {
         database.exec(
             QStringLiteral("INSERT INTO pos_outbox (client_uuid, action_type, payload_json, status, retry_count, "
                            "created_at) VALUES ('broken', 'cash_drop', 'not json', 'pending', 0, '2025-03-09')"));
@@ -165,7 +165,7 @@ TEST_F(OutboxSyncServiceTest, AQueueThatCannotBeReadEndsThePassWithItsError)
     EXPECT_FALSE(service->state().lastSyncTime.has_value());
     EXPECT_EQ(service->state().pendingCount, 1);
 
-    await(_database.run([](Db& database) { database.exec(QStringLiteral("DELETE FROM pos_outbox")); }));
+    await(_database.run(_database, [](Db& database) { database.exec(QStringLiteral("DELETE FROM pos_outbox")); }));
     await(service->syncPendingOutbox());
 
     EXPECT_FALSE(service->state().lastError.has_value());

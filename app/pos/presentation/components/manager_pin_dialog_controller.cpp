@@ -5,12 +5,11 @@
 #include "core/utils/clock.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/json_read.h"
+#include "core/utils/while_alive.h"
 #include "pos/providers/auth_notifier.h"
 #include "pos/providers/connectivity_provider.h"
 #include "pos/providers/pos_settings_notifier.h"
 #include "pos/repositories/auth_repository.h"
-
-#include <QPointer>
 
 #include <utility>
 
@@ -192,17 +191,16 @@ QCoro::Task<> ManagerPinDialogController::submitAuthorization()
     submitting.errorMessage.reset();
     setState(submitting);
 
-    const QPointer<ManagerPinDialogController> self(this);
     std::optional<ManagerAuthorizationResult> check;
     QString failure = authorisationFailedText;
     try {
-        check = co_await _auth.authorizeManagerPin(pin, _request.actionType);
+        check = co_await whileAlive(this, _auth.authorizeManagerPin(pin, _request.actionType));
     } catch (const ApiException& error) {
         failure = error.message();
     } catch (const std::exception&) {
         failure = authorisationFailedText;
     }
-    if (!self || _isClosed) {
+    if (_isClosed) {
         co_return;
     }
     if (check.has_value() && check->success) {
@@ -275,20 +273,20 @@ QCoro::Task<> ManagerPinDialogController::dispatchWhatsAppApproval(StaffUser man
     dispatching.errorMessage.reset();
     setState(dispatching);
 
-    const QPointer<ManagerPinDialogController> self(this);
     std::optional<qint64> approvalId;
     int expirySeconds = defaultExpirySeconds;
     std::optional<QString> failure;
     try {
-        const Json answer =
-            co_await _auth.createRemoteApproval(_request.description, canonicalActionType(_request.actionType),
-                                                _request.description, manager.id, _request.impactAmount);
+        const Json answer = co_await whileAlive(
+            this,
+            _auth.createRemoteApproval(_request.description, canonicalActionType(_request.actionType),
+                                       _request.description, manager.id, _request.impactAmount));
         approvalId = JsonRead::readOptionalWholeNumber(answer, "approval_id");
         expirySeconds = static_cast<int>(JsonRead::readWholeNumber(answer, "expires_in_seconds", defaultExpirySeconds));
     } catch (const std::exception& error) {
         failure = QStringLiteral("WhatsApp dispatch failed: %1").arg(errorText(error));
     }
-    if (!self || _isClosed) {
+    if (_isClosed) {
         co_return;
     }
     ManagerPinDialogState next = state();
@@ -358,15 +356,11 @@ QCoro::Task<> ManagerPinDialogController::pollTick()
     polling.isPollInFlight = true;
     setState(polling);
 
-    const QPointer<ManagerPinDialogController> self(this);
     std::optional<Json> answer;
     try {
-        answer = co_await _auth.getApprovalStatus(approvalId);
+        answer = co_await whileAlive(this, _auth.getApprovalStatus(approvalId));
     } catch (const std::exception&) {
         // A failed poll is not shown; the next tick asks again.
-    }
-    if (!self) {
-        co_return;
     }
     ManagerPinDialogState next = state();
     next.isPollInFlight = false;

@@ -1,6 +1,5 @@
 #include "pos/presentation/components/printer_failure_dialog_controller.h"
-
-#include <QPointer>
+#include "core/utils/while_alive.h"
 
 #include <exception>
 #include <utility>
@@ -150,22 +149,18 @@ QCoro::Task<> PrinterFailureDialogController::_resend(bool isReroute)
     busy.localError.reset();
     setStateAlways(std::move(busy));
 
-    const QPointer<PrinterFailureDialogController> self(this);
     std::optional<PrintDispatchResult> result;
     std::optional<QString> failure;
     try {
         if (isReroute) {
-            result = co_await _onSendToBackup(*state().selectedBackup);
+            result = co_await whileAlive(this, _onSendToBackup(*state().selectedBackup));
         } else {
-            result = co_await _onRetry();
+            result = co_await whileAlive(this, _onRetry());
         }
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
     }
     // A dialog closed meanwhile shows nothing more.
-    if (!self) {
-        co_return;
-    }
     if (result) {
         _finish(result->isSuccess(), result->error(), isReroute);
     } else {

@@ -5,6 +5,7 @@
 #include "core/api/api_exception.h"
 #include "core/storage/preferences_store.h"
 #include "core/utils/json_read.h"
+#include "core/utils/while_alive.h"
 
 #include <QDebug>
 
@@ -82,10 +83,12 @@ QCoro::Task<TopologyFetch> PrinterRepository::fetchTopology(qint64 locationId, s
     }
     std::exception_ptr failure;
     try {
-        const Json topology = unwrapped(co_await _api.get(QStringLiteral("/printers/topology"), std::move(query)));
+        const Json topology =
+            unwrapped(co_await whileAlive(this, _api.get(QStringLiteral("/printers/topology"), std::move(query))));
         PrinterTopologyResponse response = PrinterTopologyResponse::fromJson(topology);
-        co_await _preferences.setString(keyForLocation(topologyCacheKey, locationId),
-                                        QString::fromStdString(topology.dump()));
+        co_await whileAlive(this,
+                            _preferences.setString(keyForLocation(topologyCacheKey, locationId),
+                                                   QString::fromStdString(topology.dump())));
         co_return TopologyFetch{std::move(response), false};
     } catch (const std::exception&) {
         failure = std::current_exception();
@@ -131,8 +134,9 @@ TerminalPrinterConfig PrinterRepository::getLocalTerminalConfig(qint64 locationI
 QCoro::Task<TerminalConfigSave> PrinterRepository::saveTerminalConfig(TerminalPrinterConfig config, qint64 locationId,
                                                                       std::optional<qint64> terminalId)
 {
-    co_await _preferences.setString(keyForLocation(terminalConfigCacheKey, locationId),
-                                    QString::fromStdString(config.toJson().dump()));
+    co_await whileAlive(this,
+                        _preferences.setString(keyForLocation(terminalConfigCacheKey, locationId),
+                                               QString::fromStdString(config.toJson().dump())));
     bool isAccepted = false;
     std::optional<TerminalPrinterConfig> answered;
     try {
@@ -178,7 +182,8 @@ QCoro::Task<std::optional<TerminalPrinterConfig>> PrinterRepository::_postTermin
     if (terminalId && *terminalId > 0) {
         body["terminal_id"] = *terminalId;
     }
-    const Json reply = unwrapped(co_await _api.post(QStringLiteral("/printers/terminal-config"), std::move(body)));
+    const Json reply =
+        unwrapped(co_await whileAlive(this, _api.post(QStringLiteral("/printers/terminal-config"), std::move(body))));
     const auto answered = reply.find("config");
     if (answered == reply.end() || !answered->is_object()) {
         co_return std::nullopt;
@@ -190,21 +195,22 @@ QCoro::Task<> PrinterRepository::_markUnsynced(qint64 locationId, bool isUnsynce
 {
     const QString key = keyForLocation(terminalConfigUnsyncedKey, locationId);
     if (isUnsynced) {
-        co_await _preferences.setBool(key, true);
+        co_await whileAlive(this, _preferences.setBool(key, true));
     } else if (_preferences.containsKey(key)) {
-        co_await _preferences.remove(key);
+        co_await whileAlive(this, _preferences.remove(key));
     }
 }
 
 QCoro::Task<DiscoveredPrinter> PrinterRepository::registerPrinter(DiscoveredPrinter printer)
 {
-    const Json reply = co_await _api.post(QStringLiteral("/printers"), printerBody(printer));
+    const Json reply = co_await whileAlive(this, _api.post(QStringLiteral("/printers"), printerBody(printer)));
     co_return DiscoveredPrinter::fromJson(unwrapped(reply));
 }
 
 QCoro::Task<DiscoveredPrinter> PrinterRepository::updatePrinter(qint64 serverId, DiscoveredPrinter printer)
 {
-    const Json reply = co_await _api.put(ApiEndpoints::printerDetails(serverId), printerBody(printer));
+    const Json reply =
+        co_await whileAlive(this, _api.put(ApiEndpoints::printerDetails(serverId), printerBody(printer)));
     co_return DiscoveredPrinter::fromJson(unwrapped(reply));
 }
 
@@ -214,6 +220,6 @@ QCoro::Task<PrepStationModel> PrinterRepository::updateStationRouting(qint64 sta
     for (const qint64 id : categoryIds) {
         body["category_ids"].push_back(id);
     }
-    const Json reply = co_await _api.post(ApiEndpoints::printerRouting(stationId), std::move(body));
+    const Json reply = co_await whileAlive(this, _api.post(ApiEndpoints::printerRouting(stationId), std::move(body)));
     co_return PrepStationModel::fromJson(unwrapped(reply));
 }

@@ -6,6 +6,7 @@
 #include "pos/services/printer/models/terminal_printer_config.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -31,7 +32,7 @@ struct TerminalConfigSave {
 // The printer topology on the back end, and its two caches in the preferences:
 // the last topology fetched and the last role configuration saved, each per
 // location, so the register prints with the right printers while offline.
-class PrinterRepository {
+class PrinterRepository : public QObject {
 public:
     static const QString topologyCacheKey;
     static const QString terminalConfigCacheKey;

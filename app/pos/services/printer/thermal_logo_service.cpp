@@ -1,6 +1,8 @@
 #include "pos/services/printer/thermal_logo_service.h"
 
 #include "core/api/request_deadline.h"
+#include "core/api/unfinished_replies.h"
+#include "core/utils/while_alive.h"
 #include "pos/services/printer/encoders/escpos_document.h"
 
 #include <QBuffer>
@@ -8,7 +10,6 @@
 #include <QImage>
 #include <QImageReader>
 #include <QNetworkReply>
-#include <QPointer>
 #include <QRegularExpression>
 #include <QTransform>
 
@@ -218,6 +219,11 @@ ThermalLogoService::ThermalLogoService(LogoFetchTimeouts timeouts, QObject* pare
 {
 }
 
+ThermalLogoService::~ThermalLogoService()
+{
+    abortUnfinishedReplies(_network);
+}
+
 QCoro::Task<std::optional<QByteArray>> ThermalLogoService::getRasterLogoBytes(std::optional<QString> logo, int rollDots)
 {
     if (!logo || logo->trimmed().isEmpty()) {
@@ -228,9 +234,8 @@ QCoro::Task<std::optional<QByteArray>> ThermalLogoService::getRasterLogoBytes(st
         const QByteArray block = *cached;
         co_return block;
     }
-    QPointer<ThermalLogoService> self(this);
-    const std::optional<QByteArray> source = co_await _sourceBytes(*logo);
-    if (!self || !source || source->isEmpty()) {
+    const std::optional<QByteArray> source = co_await whileAlive(this, _sourceBytes(*logo));
+    if (!source || source->isEmpty()) {
         co_return std::nullopt;
     }
     if (source->size() > maxSourceBytes) {

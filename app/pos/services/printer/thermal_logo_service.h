@@ -27,6 +27,9 @@ class ThermalLogoService : public QObject {
 
 public:
     explicit ThermalLogoService(LogoFetchTimeouts timeouts = {}, QObject* parent = nullptr);
+    // Downloads still under way end unfetched, at once: a reply the network
+    // manager deletes unfinished would leave its print waiting forever.
+    ~ThermalLogoService() override;
 
     // Never fails: no logo, a fetch or decoding failure, or a picture past the
     // bounds (5 MiB read, 4096 × 4096 pixels) all complete with none.

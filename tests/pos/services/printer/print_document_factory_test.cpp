@@ -115,6 +115,15 @@ TEST_F(DocumentFactory, OfflineCheckoutPrintsWithDefaults)
     EXPECT_EQ(payload.orderNumber, QStringLiteral("OFFLINE-3-7"));
     EXPECT_EQ(payload.cashierName, QStringLiteral("Bilal Ahmed"));
 
+    // The ticket's own type and table, where the back end said nothing.
+    offline.orderType = QStringLiteral("pickup");
+    offline.tableNumber = QStringLiteral("4");
+    EXPECT_EQ(fromCheckout(offline).orderType, QStringLiteral("pickup"));
+    EXPECT_EQ(fromCheckout(offline).tableNumber, QStringLiteral("4"));
+    CheckoutResult online = checkout(R"({"order_type":"delivery"})");
+    online.orderType = QStringLiteral("pickup");
+    EXPECT_EQ(fromCheckout(online).orderType, QStringLiteral("delivery")) << "the back end's word first";
+
     CheckoutResult unnumbered = checkout(nullptr);
     unnumbered.orderNumber.clear();
     unnumbered.orderId = 0;

@@ -1,11 +1,11 @@
 #include "pos/presentation/screens/auth/pin_pad_controller.h"
 
 #include "core/utils/detached_task.h"
+#include "core/utils/while_alive.h"
 #include "pos/providers/connectivity_provider.h"
 #include "pos/providers/shift_notifier.h"
 
 #include <QDebug>
-#include <QPointer>
 
 #include <algorithm>
 
@@ -127,15 +127,14 @@ void PinPadController::submitPin()
 
 QCoro::Task<> PinPadController::_submit()
 {
-    co_await _auth.submitPin();
+    co_await whileAlive(this, _auth.submitPin());
 }
 
 QCoro::Task<std::optional<QString>> PinPadController::unpair()
 {
-    const QPointer<PinPadController> self(this);
     int waiting = 0;
     try {
-        waiting = co_await _pendingOutbox();
+        waiting = co_await whileAlive(this, _pendingOutbox());
     } catch (const std::exception& error) {
         qWarning().noquote() << QStringLiteral("⚠️ [PinPadScreen]: the offline records could not be counted: %1")
                                     .arg(QString::fromUtf8(error.what()));
@@ -146,9 +145,7 @@ QCoro::Task<std::optional<QString>> PinPadController::unpair()
                                  "internet to flush orders first.")
             .arg(waiting);
     }
-    if (self) {
-        co_await _auth.logoutTenant();
-    }
+    co_await whileAlive(this, _auth.logoutTenant());
     co_return std::nullopt;
 }
 
@@ -165,9 +162,6 @@ void PinPadController::_onAuthChanged()
 
 QCoro::Task<> PinPadController::_moveOnAfterSignIn()
 {
-    const QPointer<PinPadController> self(this);
-    co_await _shift.checkCurrentShift();
-    if (self) {
-        emit signedIn(_shift.state().hasActiveShift);
-    }
+    co_await whileAlive(this, _shift.checkCurrentShift());
+    emit signedIn(_shift.state().hasActiveShift);
 }

@@ -3,11 +3,11 @@
 #include "core/api/api_exception.h"
 #include "core/config/terminal_config_service.h"
 #include "core/utils/detached_task.h"
+#include "core/utils/while_alive.h"
 #include "pos/providers/auth_notifier.h"
 #include "pos/providers/station_coordinator.h"
 
 #include <QDebug>
-#include <QPointer>
 
 #include <exception>
 
@@ -121,25 +121,21 @@ std::optional<QString> StationSelectorController::terminalNotice() const
 
 QCoro::Task<> StationSelectorController::loadLocations()
 {
-    const QPointer<StationSelectorController> self(this);
     setState(StationSelectorState{});
     const qint64 storedLocationId = _config.locationId();
     AuthNotifier& auth = _auth;
     std::exception_ptr failure;
     QList<AvailableLocation> locations;
     try {
-        locations = co_await auth.getAvailableLocations();
+        locations = co_await whileAlive(this, auth.getAvailableLocations());
+    } catch (const OwnerGone&) {
+        throw;
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
         logFailure(QStringLiteral("Failed to load branch stations"), failure);
-        if (self) {
-            _fail(errorTextOf(failure, QStringLiteral("Failed to load branch stations. Tap to retry.")));
-        }
-        co_return;
-    }
-    if (!self) {
+        _fail(errorTextOf(failure, QStringLiteral("Failed to load branch stations. Tap to retry.")));
         co_return;
     }
     if (locations.isEmpty()) {
@@ -176,7 +172,6 @@ QCoro::Task<bool> StationSelectorController::switchTo(int terminalIndex)
     if (state().isLoading || terminalIndex < 0 || terminalIndex >= terminals.size()) {
         co_return false;
     }
-    const QPointer<StationSelectorController> self(this);
     StationSelectorState switching = state();
     switching.isLoading = true;
     switching.errorText.reset();
@@ -186,7 +181,10 @@ QCoro::Task<bool> StationSelectorController::switchTo(int terminalIndex)
     AvailableTerminal chosenTerminal = terminals.at(terminalIndex);
     std::exception_ptr failure;
     try {
-        co_await stations.switchStationAndRefresh(std::move(chosenLocation), std::move(chosenTerminal));
+        co_await whileAlive(this,
+                            stations.switchStationAndRefresh(std::move(chosenLocation), std::move(chosenTerminal)));
+    } catch (const OwnerGone&) {
+        throw;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -194,9 +192,7 @@ QCoro::Task<bool> StationSelectorController::switchTo(int terminalIndex)
         co_return true;
     }
     logFailure(QStringLiteral("Failed to switch station"), failure);
-    if (self) {
-        _fail(errorTextOf(failure, QStringLiteral("Failed to switch station. Please retry.")));
-    }
+    _fail(errorTextOf(failure, QStringLiteral("Failed to switch station. Please retry.")));
     co_return false;
 }
 

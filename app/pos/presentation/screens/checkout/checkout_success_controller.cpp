@@ -2,8 +2,7 @@
 
 #include "core/platform/haptic_feedback.h"
 #include "core/utils/currency_formatter.h"
-
-#include <QPointer>
+#include "core/utils/while_alive.h"
 
 CheckoutSuccessController::CheckoutSuccessController(CheckoutResult result, std::optional<int> autoClearDelaySeconds,
                                                      const Clock& clock, Print print, std::function<void()> onNewOrder,
@@ -78,19 +77,15 @@ QCoro::Task<std::optional<QString>> CheckoutSuccessController::printDocument(Pri
     HapticFeedback::perform(HapticKind::lightImpact);
     _countdown.pause();
     _setPrinting(type, true);
-    const QPointer<CheckoutSuccessController> self(this);
     std::optional<bool> isPrinted;
     try {
-        const PrintDispatchResult printed = co_await _print(type);
+        const PrintDispatchResult printed = co_await whileAlive(this, _print(type));
         isPrinted = printed.isSuccess();
-    } catch (...) {
-        if (self) {
-            self->_setPrinting(type, false);
-        }
+    } catch (const OwnerGone&) {
         throw;
-    }
-    if (!self) {
-        co_return std::nullopt;
+    } catch (...) {
+        _setPrinting(type, false);
+        throw;
     }
     _setPrinting(type, false);
     if (!isPrinted.value_or(false)) {

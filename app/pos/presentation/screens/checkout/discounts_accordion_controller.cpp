@@ -4,11 +4,10 @@
 #include "core/utils/currency_formatter.h"
 #include "core/utils/json_read.h"
 #include "core/utils/money.h"
+#include "core/utils/while_alive.h"
 #include "pos/presentation/screens/checkout/house_credit_account.h"
 #include "pos/providers/cart_notifier.h"
 #include "pos/repositories/order_repository.h"
-
-#include <QPointer>
 
 DiscountsAccordionController::DiscountsAccordionController(CartNotifier& cart, OrderRepository& orders,
                                                            std::function<void()> onChanged, QObject* parent)
@@ -70,16 +69,12 @@ QCoro::Task<bool> DiscountsAccordionController::applyCouponCode(QString raw)
     applying.couponError.reset();
     setState(applying);
 
-    const QPointer<DiscountsAccordionController> self(this);
     std::optional<QString> failure;
     std::optional<Json> verdict;
     try {
-        verdict = co_await _orders.validateCoupon(code, customerId, cart.orderType, cart.subtotal());
+        verdict = co_await whileAlive(this, _orders.validateCoupon(code, customerId, cart.orderType, cart.subtotal()));
     } catch (const std::exception& error) {
         failure = errorTextOf(error);
-    }
-    if (!self) {
-        co_return false;
     }
     std::optional<AppliedCoupon> coupon;
     if (verdict.has_value()) {

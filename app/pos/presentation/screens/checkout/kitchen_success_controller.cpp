@@ -1,8 +1,7 @@
 #include "pos/presentation/screens/checkout/kitchen_success_controller.h"
 
 #include "core/platform/haptic_feedback.h"
-
-#include <QPointer>
+#include "core/utils/while_alive.h"
 
 KitchenSuccessController::KitchenSuccessController(KitchenRoundOutcome round, std::optional<int> autoClearDelaySeconds,
                                                    const Clock& clock, Reprint reprint,
@@ -83,19 +82,15 @@ QCoro::Task<bool> KitchenSuccessController::printTokens()
     _countdown.pause();
     const bool wasPrinted = state().isPrinted;
     _setPrinting(true, wasPrinted);
-    const QPointer<KitchenSuccessController> self(this);
     std::optional<bool> isPrinted;
     try {
-        const PrintDispatchResult printed = co_await _reprint();
+        const PrintDispatchResult printed = co_await whileAlive(this, _reprint());
         isPrinted = printed.isSuccess();
-    } catch (...) {
-        if (self) {
-            self->_setPrinting(false, wasPrinted);
-        }
+    } catch (const OwnerGone&) {
         throw;
-    }
-    if (!self) {
-        co_return false;
+    } catch (...) {
+        _setPrinting(false, wasPrinted);
+        throw;
     }
     _setPrinting(false, wasPrinted || *isPrinted);
     co_return *isPrinted;

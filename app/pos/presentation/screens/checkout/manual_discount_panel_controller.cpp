@@ -3,12 +3,11 @@
 #include "core/models/pos_settings_model.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/money.h"
+#include "core/utils/while_alive.h"
 #include "pos/providers/cart_notifier.h"
 #include "pos/providers/pos_settings_notifier.h"
 #include "pos/services/discount_policy_evaluator.h"
 #include "pos/services/manager_authoriser.h"
-
-#include <QPointer>
 
 #include <cmath>
 
@@ -151,12 +150,8 @@ QCoro::Task<> ManualDiscountPanelController::applyDiscount(double value)
         const QString amount =
             type == percentage ? whole(value) + QLatin1Char('%') : QStringLiteral("Rs. ") + money::fixedText(value, 2);
         const QString description = QStringLiteral("Authorize %1 discount (%2)").arg(amount, pinReason);
-        const QPointer<ManualDiscountPanelController> self(this);
         const std::optional<ManagerAuthorizationResult> approval =
-            co_await _managers->authorise(description, verdict.effectiveRupees);
-        if (!self) {
-            co_return;
-        }
+            co_await whileAlive(this, _managers->authorise(description, verdict.effectiveRupees));
         if (!approval.has_value() || !approval->success) {
             _showError(QStringLiteral("Manager authorization required (%1).").arg(pinReason));
             co_return;

@@ -4,6 +4,7 @@
 #include "core/platform/haptic_feedback.h"
 #include "core/utils/clock.h"
 #include "core/utils/detached_task.h"
+#include "core/utils/while_alive.h"
 #include "pos/presentation/components/failure_text.h"
 #include "pos/presentation/screens/customers/typed_amount.h"
 #include "pos/providers/cart_notifier.h"
@@ -177,20 +178,17 @@ QCoro::Task<> CustomerHubController::submitSettlement()
         _update([&](CustomerHubState& next) { next.settleError = refusal; });
         co_return;
     }
-    const QPointer<CustomerHubController> self(this);
     _update([](CustomerHubState& next) { next.isSettling = true; });
     std::optional<KhataSettleResult> result;
     try {
-        auto settling = _customers.settleDebt(customer->id, SettlementRules::payloadFor(preview, inputs, settings));
+        auto settling = whileAlive(
+            this, _customers.settleDebt(customer->id, SettlementRules::payloadFor(preview, inputs, settings)));
         result = co_await std::move(settling);
-    } catch (...) {
-        if (self) {
-            _update([](CustomerHubState& next) { next.isSettling = false; });
-        }
+    } catch (const OwnerGone&) {
         throw;
-    }
-    if (!self) {
-        co_return;
+    } catch (...) {
+        _update([](CustomerHubState& next) { next.isSettling = false; });
+        throw;
     }
     if (!result) {
         const QString message = _customers.state().errorMessage.value_or(QString());
@@ -214,30 +212,21 @@ QCoro::Task<> CustomerHubController::printStatement(QPointer<QObject> context)
     if (!customer || state().isPrintingStatement) {
         co_return;
     }
-    const QPointer<CustomerHubController> self(this);
     _update([](CustomerHubState& next) { next.isPrintingStatement = true; });
     try {
         auto steps = _printStatementSteps(context, *customer);
         co_await std::move(steps);
     } catch (const std::exception& error) {
-        if (self) {
-            emit noticeRequested({QStringLiteral("Failed to print statement: %1").arg(FailureText::of(error)), false,
-                                  CustomerHubNotice::standardDuration});
-        }
+        emit noticeRequested({QStringLiteral("Failed to print statement: %1").arg(FailureText::of(error)), false,
+                              CustomerHubNotice::standardDuration});
     }
-    if (self) {
-        _update([](CustomerHubState& next) { next.isPrintingStatement = false; });
-    }
+    _update([](CustomerHubState& next) { next.isPrintingStatement = false; });
 }
 
 QCoro::Task<> CustomerHubController::_printStatementSteps(QPointer<QObject> context, CustomerModel customer)
 {
-    const QPointer<CustomerHubController> self(this);
-    auto fetching = _repository.getKhataLedger(customer.id);
+    auto fetching = whileAlive(this, _repository.getKhataLedger(customer.id));
     QList<CustomerKhataLedgerEntry> entries = co_await std::move(fetching);
-    if (!self) {
-        co_return;
-    }
     const PosSettingsModel& settings = _settings.state();
     const QString storeName = nonEmptyOr(_config.tenantName(), settings.locationName);
     const QString branchName = nonEmptyOr(settings.locationName, _config.activeLocationName());
@@ -245,9 +234,9 @@ QCoro::Task<> CustomerHubController::_printStatementSteps(QPointer<QObject> cont
     KhataStatementPrintJob job{
         customer,   std::move(entries), customer.currentTabBalance, customer.creditLimit, storeName,
         branchName, cashierName};
-    auto printing = _printer.print(std::move(job), context);
+    auto printing = whileAlive(this, _printer.print(std::move(job), context));
     const PrintDispatchResult result = co_await std::move(printing);
-    if (self && result.isSuccess()) {
+    if (result.isSuccess()) {
         emit noticeRequested({QStringLiteral("Statement slip printed for %1.").arg(customer.name), true,
                               CustomerHubNotice::standardDuration});
     }
@@ -259,21 +248,17 @@ QCoro::Task<> CustomerHubController::printReceipt(QPointer<QObject> context)
     if (!customer || !state().settleResult || state().isPrintingReceipt) {
         co_return;
     }
-    const QPointer<CustomerHubController> self(this);
     _update([](CustomerHubState& next) { next.isPrintingReceipt = true; });
     KhataPrintJob job{*state().settleResult, *customer, state().settlement.tender};
     std::optional<PrintDispatchResult> result;
     try {
-        auto printing = _printer.print(std::move(job), context);
+        auto printing = whileAlive(this, _printer.print(std::move(job), context));
         result = co_await std::move(printing);
-    } catch (...) {
-        if (self) {
-            _update([](CustomerHubState& next) { next.isPrintingReceipt = false; });
-        }
+    } catch (const OwnerGone&) {
         throw;
-    }
-    if (!self) {
-        co_return;
+    } catch (...) {
+        _update([](CustomerHubState& next) { next.isPrintingReceipt = false; });
+        throw;
     }
     _update([](CustomerHubState& next) { next.isPrintingReceipt = false; });
     if (result->isSuccess()) {

@@ -4,12 +4,12 @@
 #include "core/utils/clock.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/json_read.h"
+#include "core/utils/while_alive.h"
 #include "pos/presentation/components/failure_text.h"
 #include "pos/repositories/auth_repository.h"
 #include "pos/repositories/customer_repository.h"
 #include "pos/services/manager_authoriser.h"
 
-#include <QPointer>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -83,23 +83,23 @@ double CustomerKhataOtpController::availableAfter() const
 
 QCoro::Task<> CustomerKhataOtpController::dispatchRequest()
 {
-    const QPointer<CustomerKhataOtpController> self(this);
     _update([](CustomerKhataOtpState& next) {
         next.phase = KhataOtpPhase::sending;
         next.message.reset();
     });
     Json reply;
     try {
-        auto requesting = _customers.requestKhataChargeApproval(_request.customerId, _request.chargeAmount);
+        auto requesting =
+            whileAlive(this, _customers.requestKhataChargeApproval(_request.customerId, _request.chargeAmount));
         reply = co_await std::move(requesting);
     } catch (const std::exception& error) {
-        if (self && state().phase == KhataOtpPhase::sending) {
+        if (state().phase == KhataOtpPhase::sending) {
             _end(QStringLiteral("Failed to dispatch WhatsApp request: ") + FailureText::of(error));
         }
         co_return;
     }
     // A cancel while the request was on its way closed the dialog: its answer changes nothing.
-    if (!self || state().phase != KhataOtpPhase::sending) {
+    if (state().phase != KhataOtpPhase::sending) {
         co_return;
     }
     const std::optional<qint64> approvalId = JsonRead::readOptionalWholeNumber(reply, "approval_id");
@@ -134,21 +134,19 @@ QCoro::Task<> CustomerKhataOtpController::supervisorOverride()
     if (_isManagerOpen || state().phase == KhataOtpPhase::closed) {
         co_return;
     }
-    const QPointer<CustomerKhataOtpController> self(this);
     _isManagerOpen = true;
     std::optional<QString> pin;
     try {
-        auto asking = _manager.pinFor(QStringLiteral("Supervisor Override: Khata charge for ") + _request.customerName,
-                                      overrideAction, _request.chargeAmount);
+        auto asking =
+            whileAlive(this,
+                       _manager.pinFor(QStringLiteral("Supervisor Override: Khata charge for ") + _request.customerName,
+                                       overrideAction, _request.chargeAmount));
         pin = co_await std::move(asking);
-    } catch (...) {
-        if (self) {
-            _isManagerOpen = false;
-        }
+    } catch (const OwnerGone&) {
         throw;
-    }
-    if (!self) {
-        co_return;
+    } catch (...) {
+        _isManagerOpen = false;
+        throw;
     }
     _isManagerOpen = false;
     if (pin && state().phase != KhataOtpPhase::closed) {
@@ -194,18 +192,14 @@ void CustomerKhataOtpController::_onPollTick()
 
 QCoro::Task<> CustomerKhataOtpController::_poll(qint64 approvalId)
 {
-    const QPointer<CustomerKhataOtpController> self(this);
     _setPollInFlight(true);
     std::optional<QString> status;
     try {
-        auto asking = _auth.getApprovalStatus(approvalId);
+        auto asking = whileAlive(this, _auth.getApprovalStatus(approvalId));
         const Json reply = co_await std::move(asking);
         status = JsonRead::readString(reply, "status", QStringLiteral("pending")).toLower();
     } catch (const std::exception&) {
         // The next tick asks again.
-    }
-    if (!self) {
-        co_return;
     }
     _setPollInFlight(false);
     if (!status || !_pollTimer->isActive()) {

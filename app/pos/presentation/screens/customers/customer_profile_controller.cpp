@@ -4,12 +4,11 @@
 #include "core/utils/json_read.h"
 #include "core/utils/money.h"
 #include "core/utils/phone_validator.h"
+#include "core/utils/while_alive.h"
 #include "pos/presentation/screens/customers/typed_amount.h"
 #include "pos/providers/cart_notifier.h"
 #include "pos/providers/customer_notifier.h"
 #include "pos/services/manager_authoriser.h"
-
-#include <QPointer>
 
 #include <utility>
 
@@ -106,16 +105,12 @@ QCoro::Task<std::optional<CustomerModel>> CustomerProfileController::submit()
         co_return std::nullopt;
     }
     const double limit = TypedAmount::read(state().limitText);
-    const QPointer<CustomerProfileController> self(this);
     if (_needsManager(limit)) {
         const QString verb = isEditing() ? QStringLiteral("Update") : QStringLiteral("Assign");
         const QString description =
             QStringLiteral("%1 Khata Credit Limit: %2").arg(verb, CurrencyFormatter::format(limit));
-        auto asking = _manager.approve(description, creditLimitAction);
+        auto asking = whileAlive(this, _manager.approve(description, creditLimitAction));
         const bool isApproved = co_await std::move(asking);
-        if (!self) {
-            co_return std::nullopt;
-        }
         if (!isApproved) {
             _setError(QStringLiteral("Manager authorization denied."));
             co_return std::nullopt;
@@ -125,20 +120,17 @@ QCoro::Task<std::optional<CustomerModel>> CustomerProfileController::submit()
     std::optional<CustomerModel> saved;
     try {
         if (_editing) {
-            auto saving = _customers.updateCustomerProfile(_editing->id, _profile(limit));
+            auto saving = whileAlive(this, _customers.updateCustomerProfile(_editing->id, _profile(limit)));
             saved = co_await std::move(saving);
         } else {
-            auto saving = _customers.createQuickCustomer(_profile(limit));
+            auto saving = whileAlive(this, _customers.createQuickCustomer(_profile(limit)));
             saved = co_await std::move(saving);
         }
-    } catch (...) {
-        if (self) {
-            _setError(std::nullopt);
-        }
+    } catch (const OwnerGone&) {
         throw;
-    }
-    if (!self) {
-        co_return std::nullopt;
+    } catch (...) {
+        _setError(std::nullopt);
+        throw;
     }
     if (!saved) {
         const QString fallback = isEditing() ? QStringLiteral("Failed to update customer profile.")

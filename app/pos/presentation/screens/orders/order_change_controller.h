@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/state/notifier.h"
+#include "core/utils/while_alive.h"
 #include "pos/presentation/screens/orders/order_change_outcome.h"
 #include "pos/providers/orders_notifier.h"
 
-#include <QPointer>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -43,25 +43,22 @@ protected:
     }
 
     // Awaits the hub's void or refund call `change`, busy meanwhile. None when
-    // it went through (the caller words the success) or the controller went
-    // away; otherwise the failure as the cashier reads it, the hub's message
-    // or `fallback`, with every choice kept and the busy flag cleared.
+    // it went through (the caller words the success); otherwise the failure as
+    // the cashier reads it, the hub's message or `fallback`, with every choice
+    // kept and the busy flag cleared.
     QCoro::Task<std::optional<OrderChangeOutcome>> _awaitChange(QCoro::Task<bool> change, const OrdersNotifier& orders,
                                                                 QString fallback)
     {
-        const QPointer<OrderChangeController> self(this);
         _setBusy(true);
         bool isDone = false;
         try {
-            isDone = co_await std::move(change);
+            isDone = co_await whileAlive(this, std::move(change));
         } catch (const std::exception& error) {
-            if (self) {
-                _setBusy(false);
-            }
+            _setBusy(false);
             co_return OrderChangeOutcome{
                 false, OrderChangeNotice{QStringLiteral("Error: ") + QString::fromUtf8(error.what()), Tone::danger}};
         }
-        if (!self || isDone) {
+        if (isDone) {
             co_return std::nullopt;
         }
         _setBusy(false);

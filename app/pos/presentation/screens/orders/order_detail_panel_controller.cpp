@@ -1,5 +1,6 @@
 #include "pos/presentation/screens/orders/order_detail_panel_controller.h"
 
+#include "core/utils/while_alive.h"
 #include "pos/providers/cart_notifier.h"
 #include "pos/providers/orders_notifier.h"
 #include "pos/services/printer/dispatch/printer_order_dispatcher.h"
@@ -46,12 +47,11 @@ QString OrderDetailPanelController::recallQuestion(qint64 itemCount, qint64 orde
 
 QCoro::Task<bool> OrderDetailPanelController::recall(OrderDetail order, AskRecallChoice ask)
 {
-    const QPointer<OrderDetailPanelController> self(this);
     CartNotifier& cart = _cart;
     if (!cart.state().items.isEmpty()) {
         const QString question = recallQuestion(cart.state().totalItemsCount(), order.orderId);
-        const std::optional<RecallChoice> choice = co_await ask(question);
-        if (!self || !choice || *choice == RecallChoice::cancel) {
+        const std::optional<RecallChoice> choice = co_await whileAlive(this, ask(question));
+        if (!choice || *choice == RecallChoice::cancel) {
             co_return false;
         }
         if (*choice == RecallChoice::park) {
@@ -86,28 +86,21 @@ QCoro::Task<std::optional<QString>> OrderDetailPanelController::printGuestCheck(
     if (state().isPrintingGuestCheck) {
         co_return std::nullopt;
     }
-    const QPointer<OrderDetailPanelController> self(this);
     _setBusy(&OrderDetailPanelState::isPrintingGuestCheck, true);
     OrdersNotifier& orders = _orders;
     PrinterOrderDispatcher& dispatcher = _dispatcher;
     if (order.orderId > 0) {
         try {
             // The hub shows its own failure; the check prints from the order as shown either way.
-            co_await orders.provisionalBill(order.uniqueKey(), order.orderId);
+            co_await whileAlive(this, orders.provisionalBill(order.uniqueKey(), order.orderId));
         } catch (const std::exception&) {
         }
-    }
-    if (!self) {
-        co_return std::nullopt;
     }
     const std::optional<QString> table = order.tableNumber();
     const QString target =
         table ? QStringLiteral("Table ") + *table : QStringLiteral("Order ") + order.displayOrderNumber();
-    const bool isPrinted =
-        co_await printOrder(dispatcher, std::move(order), PrintOrderType::provisionalGuestCheck, std::move(context));
-    if (!self) {
-        co_return std::nullopt;
-    }
+    const bool isPrinted = co_await whileAlive(
+        this, printOrder(dispatcher, std::move(order), PrintOrderType::provisionalGuestCheck, std::move(context)));
     _setBusy(&OrderDetailPanelState::isPrintingGuestCheck, false);
     if (!isPrinted) {
         co_return std::nullopt;
@@ -129,12 +122,9 @@ QCoro::Task<std::optional<QString>> OrderDetailPanelController::_reprint(BusyFla
     if (state().*flag) {
         co_return std::nullopt;
     }
-    const QPointer<OrderDetailPanelController> self(this);
     _setBusy(flag, true);
-    const bool isPrinted = co_await printOrder(_dispatcher, std::move(order), type, std::move(context));
-    if (!self) {
-        co_return std::nullopt;
-    }
+    const bool isPrinted =
+        co_await whileAlive(this, printOrder(_dispatcher, std::move(order), type, std::move(context)));
     _setBusy(flag, false);
     if (!isPrinted) {
         co_return std::nullopt;

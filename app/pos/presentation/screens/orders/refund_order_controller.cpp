@@ -2,6 +2,7 @@
 
 #include "core/models/order_refund_payload.h"
 #include "core/utils/currency_formatter.h"
+#include "core/utils/while_alive.h"
 #include "pos/providers/orders_notifier.h"
 #include "pos/providers/pos_settings_notifier.h"
 #include "pos/repositories/order_repository.h"
@@ -9,7 +10,6 @@
 #include "pos/services/printer/dispatch/printer_order_dispatcher.h"
 
 #include <QDebug>
-#include <QPointer>
 
 #include <algorithm>
 #include <exception>
@@ -187,13 +187,14 @@ QCoro::Task<std::optional<OrderChangeOutcome>> RefundOrderController::confirmRef
     if (!canConfirm()) {
         co_return std::nullopt;
     }
-    const QPointer<RefundOrderController> self(this);
     const RefundPreview amounts = preview();
     const QString totalText = CurrencyFormatter::format(amounts.total);
     const std::unique_ptr<ManagerAuthoriser> authoriser = _makeAuthoriser();
-    const std::optional<QString> pin = co_await authoriser->pinFor(
-        QStringLiteral("Refund %1 items (%2)").arg(amounts.itemCount).arg(totalText), QStringLiteral("refund"));
-    if (!pin || !self) {
+    const std::optional<QString> pin = co_await whileAlive(
+        this,
+        authoriser->pinFor(QStringLiteral("Refund %1 items (%2)").arg(amounts.itemCount).arg(totalText),
+                           QStringLiteral("refund")));
+    if (!pin) {
         co_return std::nullopt;
     }
     OrdersNotifier& orders = _orders;
@@ -205,7 +206,7 @@ QCoro::Task<std::optional<OrderChangeOutcome>> RefundOrderController::confirmRef
     QCoro::Task<bool> refund = orders.refundOrder(payload(*pin), clientKey);
     std::optional<OrderChangeOutcome> failure =
         co_await _awaitChange(std::move(refund), orders, QStringLiteral("Refund failed"));
-    if (failure || !self) {
+    if (failure) {
         co_return failure;
     }
     if (isAutoPrinted) {

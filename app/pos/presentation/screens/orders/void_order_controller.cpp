@@ -1,10 +1,9 @@
 #include "pos/presentation/screens/orders/void_order_controller.h"
 
 #include "core/models/order_void_payload.h"
+#include "core/utils/while_alive.h"
 #include "pos/providers/orders_notifier.h"
 #include "pos/services/manager_authoriser.h"
-
-#include <QPointer>
 
 #include <exception>
 
@@ -60,18 +59,18 @@ QCoro::Task<std::optional<OrderChangeOutcome>> VoidOrderController::confirmVoid(
     if (state().isBusy) {
         co_return std::nullopt;
     }
-    const QPointer<VoidOrderController> self(this);
     const QString number = _order.displayOrderNumber();
     const std::unique_ptr<ManagerAuthoriser> authoriser = _makeAuthoriser();
-    const std::optional<QString> pin = co_await authoriser->pinFor(title(), QStringLiteral("void_order"));
-    if (!pin || !self) {
+    const std::optional<QString> pin =
+        co_await whileAlive(this, authoriser->pinFor(title(), QStringLiteral("void_order")));
+    if (!pin) {
         co_return std::nullopt;
     }
     OrdersNotifier& orders = _orders;
     QCoro::Task<bool> voiding = orders.voidOrder(payload(*pin), clientKeyOf(_order.clientUuid));
     std::optional<OrderChangeOutcome> failure =
         co_await _awaitChange(std::move(voiding), orders, QStringLiteral("Failed to void order"));
-    if (failure || !self) {
+    if (failure) {
         co_return failure;
     }
     // Every notice of this dialog stands on the danger colour, the success too.

@@ -2,6 +2,7 @@
 
 #include "core/api/api_exception.h"
 #include "core/utils/detached_task.h"
+#include "core/utils/while_alive.h"
 #include "pos/providers/cart_notifier.h"
 #include "pos/providers/pos_settings_notifier.h"
 #include "pos/providers/shift_notifier.h"
@@ -177,29 +178,28 @@ QString CartPanelController::detach()
 
 QCoro::Task<std::optional<QString>> CartPanelController::fire()
 {
-    QPointer<CartPanelController> self(this);
     CartNotifier& cart = _sources.cart;
     const KitchenPrint print = _sources.printKitchen;
     std::exception_ptr failure;
     std::optional<QString> tableNumber = cart.state().tableNumber;
+    QString orderType = cart.state().orderType;
     std::optional<qint64> ticketOrderId = cart.state().activeOrderId;
     std::optional<FireBatchResult> result;
     try {
         const std::optional<qint64> staffId = _sources.staffId ? _sources.staffId() : std::nullopt;
-        result = co_await cart.fireDraftsToKitchen(staffId, _sources.orders, _shiftIdForFire());
+        result = co_await whileAlive(this, cart.fireDraftsToKitchen(staffId, _sources.orders, _shiftIdForFire()));
+    } catch (const OwnerGone&) {
+        throw;
     } catch (...) {
         failure = std::current_exception();
-    }
-    if (!self) {
-        co_return std::nullopt;
     }
     if (failure) {
         co_return CartPanelText::fireFailedPrefix + failureText(failure);
     }
     _startOrderRefresh(*result, ticketOrderId);
-    _keepRound(*result, tableNumber);
+    _keepRound(*result, tableNumber, orderType);
     if (_sources.settings.state().autoPrintKitchenDocket) {
-        KitchenFirePrintJob job{*result, tableNumber, state().roundNumber};
+        KitchenFirePrintJob job{*result, tableNumber, state().roundNumber, orderType};
         runDetached(printUnwatched(print, std::move(job)), QStringLiteral("CartPanelController"));
     }
     co_return std::nullopt;
@@ -231,7 +231,7 @@ QCoro::Task<PrintDispatchResult> CartPanelController::reprint(QPointer<QObject> 
     }
     const std::optional<QString> table =
         panel.roundTableNumber ? panel.roundTableNumber : _sources.cart.state().tableNumber;
-    KitchenFirePrintJob job{*panel.lastRound, table, panel.roundNumber};
+    KitchenFirePrintJob job{*panel.lastRound, table, panel.roundNumber, panel.roundOrderType};
     const KitchenPrint print = _sources.printKitchen;
     co_return co_await print(std::move(job), context);
 }
@@ -252,13 +252,15 @@ void CartPanelController::_setPanel(CartPanelState next)
     _refresh();
 }
 
-void CartPanelController::_keepRound(const FireBatchResult& result, std::optional<QString> tableNumber)
+void CartPanelController::_keepRound(const FireBatchResult& result, std::optional<QString> tableNumber,
+                                     QString orderType)
 {
     CartPanelState next = state();
     next.lastRound = result;
     next.roundNumber = roundOnTicket(_sources.cart.state(), result);
     next.roundItemCount = result.itemsCount();
     next.roundTableNumber = std::move(tableNumber);
+    next.roundOrderType = std::move(orderType);
     next.stage = CartPanelStage::kitchenSuccess;
     _setPanel(next);
 }

@@ -32,6 +32,7 @@ struct CartPanelState {
     qint64 roundNumber = 0;
     qint64 roundItemCount = 0;
     std::optional<QString> roundTableNumber;
+    QString roundOrderType; // the ticket's when the round was fired
     CartTicketView ticket;
     std::optional<int> autoClearDelaySeconds;
 
@@ -101,7 +102,7 @@ public:
 private:
     void _refresh();
     void _setPanel(CartPanelState next);
-    void _keepRound(const FireBatchResult& result, std::optional<QString> tableNumber);
+    void _keepRound(const FireBatchResult& result, std::optional<QString> tableNumber, QString orderType);
     void _startOrderRefresh(const FireBatchResult& result, std::optional<qint64> ticketOrderId);
     std::optional<qint64> _shiftIdForFire() const;
 

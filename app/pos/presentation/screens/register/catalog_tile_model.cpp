@@ -1,5 +1,7 @@
 #include "pos/presentation/screens/register/catalog_tile_model.h"
 
+#include "pos/presentation/screens/register/menu_item_card.h"
+
 #include <algorithm>
 
 CatalogTileModel::CatalogTileModel(QObject* parent)
@@ -47,8 +49,16 @@ QVariant CatalogTileModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= _tiles.size()) {
         return {};
     }
+    const MenuItem& item = _tiles[index.row()].item;
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
-        return _tiles[index.row()].item.name;
+        return item.name;
+    }
+    // The stock the tile's badge shows, for whoever cannot see it.
+    if (role == Qt::AccessibleDescriptionRole) {
+        if (!item.isAvailable) {
+            return QStringLiteral("OUT OF STOCK");
+        }
+        return item.isTracked ? MenuItemCard::stockText(item.stockQty) : QString();
     }
     return {};
 }

@@ -1,11 +1,11 @@
 #include "pos/presentation/screens/register/outbox_activity_controller.h"
 
 #include "core/utils/detached_task.h"
+#include "core/utils/while_alive.h"
 #include "pos/repositories/outbox_repository.h"
 #include "pos/services/outbox_sync_service.h"
 
 #include <QDebug>
-#include <QPointer>
 
 #include <exception>
 
@@ -44,30 +44,23 @@ bool OutboxActivityController::canSyncNow() const
 
 QCoro::Task<> OutboxActivityController::loadItems()
 {
-    const QPointer<OutboxActivityController> self(this);
     OutboxActivityState loading = state();
     loading.isLoading = true;
     setState(std::move(loading));
     OutboxRepository& outbox = _outbox;
     std::optional<QList<OutboxItem>> loaded;
     try {
-        loaded = co_await outbox.getAllRecentItems();
+        loaded = co_await whileAlive(this, outbox.getAllRecentItems());
     } catch (const std::exception& error) {
         // The rows shown before stay; the sheet reports nothing.
         qDebug().noquote()
             << QStringLiteral("[%1] Failed to load outbox rows: %2").arg(source, QString::fromUtf8(error.what()));
     }
-    if (!self) {
-        co_return;
-    }
     // The service counts the queue only when a pass ends: work queued since is
     // listed here, so its counts catch up for the subtitle, "Sync All Now" and
     // the top bar's badge to agree with the rows shown.
     OutboxSyncService& sync = _sync;
-    co_await sync.refreshCounts();
-    if (!self) {
-        co_return;
-    }
+    co_await whileAlive(this, sync.refreshCounts());
     OutboxActivityState next = state();
     if (loaded) {
         next.items = std::move(*loaded);
@@ -78,11 +71,8 @@ QCoro::Task<> OutboxActivityController::loadItems()
 
 QCoro::Task<> OutboxActivityController::syncAllNow()
 {
-    const QPointer<OutboxActivityController> self(this);
-    co_await _sync.syncPendingOutbox();
-    if (self) {
-        co_await loadItems();
-    }
+    co_await whileAlive(this, _sync.syncPendingOutbox());
+    co_await loadItems();
 }
 
 void OutboxActivityController::_followSync()

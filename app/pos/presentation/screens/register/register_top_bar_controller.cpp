@@ -1,6 +1,7 @@
 #include "pos/presentation/screens/register/register_top_bar_controller.h"
 
 #include "core/config/terminal_config_service.h"
+#include "core/utils/while_alive.h"
 #include "pos/providers/auth_notifier.h"
 #include "pos/providers/connectivity_provider.h"
 #include "pos/providers/orders_notifier.h"
@@ -46,15 +47,13 @@ QCoro::Task<std::optional<RegisterNotice>> RegisterTopBarController::syncSetting
         co_return std::nullopt;
     }
     _setSyncing(true);
-    QPointer<RegisterTopBarController> self(this);
     std::exception_ptr failure;
     try {
-        co_await _sources.station.refreshCurrentStation();
+        co_await whileAlive(this, _sources.station.refreshCurrentStation());
+    } catch (const OwnerGone&) {
+        throw;
     } catch (...) {
         failure = std::current_exception();
-    }
-    if (!self) {
-        co_return std::nullopt;
     }
     _setSyncing(false);
     if (failure) {

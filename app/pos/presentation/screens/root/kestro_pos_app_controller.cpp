@@ -7,6 +7,7 @@
 #include "core/services/update_requirement.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/guarded_call.h"
+#include "core/utils/while_alive.h"
 #include "pos/providers/auth_notifier.h"
 #include "pos/providers/cart_notifier.h"
 #include "pos/providers/database_health_notifier.h"
@@ -14,7 +15,6 @@
 #include "pos/providers/shift_notifier.h"
 
 #include <QDebug>
-#include <QPointer>
 
 static const QString source = QStringLiteral("KestroPosApp");
 
@@ -48,11 +48,8 @@ KestroPosAppController::Home KestroPosAppController::home() const
 
 QCoro::Task<> KestroPosAppController::afterFirstFrame()
 {
-    const QPointer<KestroPosAppController> self(this);
-    co_await TelemetryService::syncContext(_deps.config);
-    if (self) {
-        co_await _deps.syncWakeLock(_deps.shift.state().hasActiveShift);
-    }
+    co_await whileAlive(this, TelemetryService::syncContext(_deps.config));
+    co_await whileAlive(this, _deps.syncWakeLock(_deps.shift.state().hasActiveShift));
 }
 
 void KestroPosAppController::recordActivity()
@@ -72,11 +69,7 @@ bool KestroPosAppController::showsDamageWarning() const
 
 QCoro::Task<> KestroPosAppController::checkAppVersion(AppVersionManifest manifest)
 {
-    const QPointer<KestroPosAppController> self(this);
-    const QString current = co_await _deps.versions.getCurrentVersionString();
-    if (!self) {
-        co_return;
-    }
+    const QString current = co_await whileAlive(this, _deps.versions.getCurrentVersionString());
     switch (_deps.versions.evaluate(current, manifest)) {
     case UpdateRequirement::mandatory:
         if (!_deps.cart.state().isEmpty()) {
@@ -88,8 +81,8 @@ QCoro::Task<> KestroPosAppController::checkAppVersion(AppVersionManifest manifes
         emit mandatoryUpdateDue(manifest);
         co_return;
     case UpdateRequirement::optional: {
-        const bool snoozed = co_await _deps.versions.isSnoozed(manifest.latestVersion);
-        if (self && !snoozed) {
+        const bool snoozed = co_await whileAlive(this, _deps.versions.isSnoozed(manifest.latestVersion));
+        if (!snoozed) {
             emit optionalUpdateDue(manifest);
         }
         co_return;

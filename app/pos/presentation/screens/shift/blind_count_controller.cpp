@@ -2,11 +2,10 @@
 
 #include "core/models/close_shift_payload.h"
 #include "core/utils/currency_formatter.h"
+#include "core/utils/while_alive.h"
 #include "pos/presentation/components/failure_text.h"
 #include "pos/providers/shift_notifier.h"
 #include "pos/services/manager_authoriser.h"
-
-#include <QPointer>
 
 namespace {
 
@@ -61,31 +60,21 @@ QCoro::Task<BlindCountOutcome> BlindCountController::closeShift(ManagerAuthorise
     busy.errorMessage.reset();
     setState(std::move(busy));
 
-    const QPointer<BlindCountController> self(this);
     ShiftNotifier& shift = _shift;
     try {
         CloseShiftPayload firstTry = payloadOf(state(), std::nullopt);
-        std::optional<CloseShiftResult> result = co_await shift.closeShift(std::move(firstTry));
+        std::optional<CloseShiftResult> result = co_await whileAlive(this, shift.closeShift(std::move(firstTry)));
         if (result && result->requirePin) {
-            if (!self) {
-                co_return BlindCountStays{};
-            }
             const QString description = overrideDescription(*result);
             const std::optional<QString> pin =
-                co_await authoriser.pinFor(description, QStringLiteral("open_orders_override"));
-            if (!self) {
-                co_return BlindCountStays{};
-            }
+                co_await whileAlive(this, authoriser.pinFor(description, QStringLiteral("open_orders_override")));
             if (!pin) {
                 _endWith(pinRequiredMessage);
                 co_return BlindCountStays{};
             }
             // The count as it stands now, should the cashier have stepped meanwhile.
             CloseShiftPayload overridden = payloadOf(state(), pin);
-            result = co_await shift.closeShift(std::move(overridden));
-        }
-        if (!self) {
-            co_return BlindCountStays{};
+            result = co_await whileAlive(this, shift.closeShift(std::move(overridden)));
         }
         if (!result || (result->success && !result->zReport)) {
             _endWith(std::nullopt);
@@ -98,9 +87,7 @@ QCoro::Task<BlindCountOutcome> BlindCountController::closeShift(ManagerAuthorise
         _endWith(std::nullopt);
         co_return BlindCountOutcome{*result->zReport};
     } catch (const std::exception& error) {
-        if (self) {
-            _endWith(FailureText::withoutExceptionMarks(error));
-        }
+        _endWith(FailureText::withoutExceptionMarks(error));
     }
     co_return BlindCountStays{};
 }

@@ -3,6 +3,7 @@
 #include "core/config/terminal_config_service.h"
 #include "core/models/cash_drop_payload.h"
 #include "core/utils/currency_formatter.h"
+#include "core/utils/while_alive.h"
 #include "pos/presentation/components/failure_text.h"
 #include "pos/providers/shift_notifier.h"
 #include "pos/services/manager_authoriser.h"
@@ -35,6 +36,21 @@ QCoro::Task<> printVoucher(PrinterOrderDispatcher& printer, CashDropPrintJob job
         qWarning().noquote() << QStringLiteral("⚠️ [CashDropController]: voucher not printed: %1")
                                     .arg(QString::fromUtf8(error.what()));
     }
+}
+
+// Records the movement, then prints its voucher when the back end or the
+// drawer took it. It holds what it needs, so both run to the end even when
+// the dialog closes meanwhile.
+QCoro::Task<std::optional<CashDropResult>> recordAndPrint(ShiftNotifier& shift, PrinterOrderDispatcher& printer,
+                                                          CashDropPayload payload, QString cashierName,
+                                                          QPointer<QObject> printContext)
+{
+    std::optional<CashDropResult> result = co_await shift.recordCashDrop(payload);
+    if (result && result->success) {
+        CashDropPrintJob voucher{*result, cashierName, payload.type, payload.amount, payload.reasonNotes};
+        co_await printVoucher(printer, std::move(voucher), std::move(printContext));
+    }
+    co_return result;
 }
 
 } // namespace
@@ -116,11 +132,10 @@ QCoro::Task<std::optional<CashDropResult>> CashDropController::submit(QString am
     }
     std::optional<QString> managerPin;
     if (state().dropType == payOut) {
-        const QPointer<CashDropController> self(this);
         const QString description =
             QStringLiteral("Authorize Paid Out expense of %1").arg(CurrencyFormatter::format(*amount));
-        managerPin = co_await authoriser.pinFor(description, state().reasonCode);
-        if (!self || !managerPin) {
+        managerPin = co_await whileAlive(this, authoriser.pinFor(description, state().reasonCode));
+        if (!managerPin) {
             co_return std::nullopt;
         }
     }
@@ -158,32 +173,20 @@ QCoro::Task<std::optional<CashDropResult>> CashDropController::_record(double am
 
     const QString staffName = _config.staffName().value_or(QString());
     const QString cashierName = staffName.isEmpty() ? QStringLiteral("Cashier") : staffName;
-    PrinterOrderDispatcher& printer = _printer;
-    const QPointer<CashDropController> self(this);
     std::optional<CashDropResult> result;
     try {
-        result = co_await _shift.recordCashDrop(payload);
+        result = co_await whileAlive(this, recordAndPrint(_shift, _printer, payload, cashierName, printContext));
     } catch (const std::exception& error) {
-        if (self) {
-            _fail(FailureText::withoutExceptionMarks(error));
-        }
+        _fail(FailureText::withoutExceptionMarks(error));
         co_return std::nullopt;
     }
     if (result && !result->success) {
-        if (self) {
-            _fail(result->message.isEmpty() ? notRecordedMessage : result->message);
-        }
+        _fail(result->message.isEmpty() ? notRecordedMessage : result->message);
         co_return std::nullopt;
     }
-    if (result) {
-        CashDropPrintJob voucher{*result, cashierName, payload.type, amount, notes};
-        co_await printVoucher(printer, std::move(voucher), printContext);
-    }
-    if (self) {
-        CashDropState done = state();
-        done.isSubmitting = false;
-        setState(std::move(done));
-    }
+    CashDropState done = state();
+    done.isSubmitting = false;
+    setState(std::move(done));
     co_return result;
 }
 

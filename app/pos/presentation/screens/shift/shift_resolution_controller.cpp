@@ -1,12 +1,11 @@
 #include "pos/presentation/screens/shift/shift_resolution_controller.h"
 
 #include "core/utils/currency_formatter.h"
+#include "core/utils/while_alive.h"
 #include "pos/presentation/components/failure_text.h"
 #include "pos/providers/auth_notifier.h"
 #include "pos/providers/shift_notifier.h"
 #include "pos/services/manager_authoriser.h"
-
-#include <QPointer>
 
 #include <algorithm>
 
@@ -102,24 +101,19 @@ QCoro::Task<bool> ShiftResolutionController::handover(QString pinText)
     }
     const StaffUser incoming = *state().incoming;
     _setBusy(&ShiftResolutionState::isHandingOver, true, std::nullopt);
-    const QPointer<ShiftResolutionController> self(this);
     AuthNotifier& auth = _auth;
     ShiftNotifier& shift = _shift;
     try {
-        const bool isHandedOver = co_await shift.handoverShift(pin, incoming.id, incoming.name);
+        const bool isHandedOver = co_await whileAlive(this, shift.handoverShift(pin, incoming.id, incoming.name));
         if (isHandedOver) {
             // The PIN pad offers the incoming cashier next, whatever became of the dialog.
             auth.selectStaff(incoming);
             co_return true;
         }
-        if (self) {
-            const QString message = shift.state().errorMessage.value_or(QString());
-            _setBusy(&ShiftResolutionState::isHandingOver, false, message.isEmpty() ? handoverFailedMessage : message);
-        }
+        const QString message = shift.state().errorMessage.value_or(QString());
+        _setBusy(&ShiftResolutionState::isHandingOver, false, message.isEmpty() ? handoverFailedMessage : message);
     } catch (const std::exception& error) {
-        if (self) {
-            _setBusy(&ShiftResolutionState::isHandingOver, false, FailureText::withoutExceptionMarks(error));
-        }
+        _setBusy(&ShiftResolutionState::isHandingOver, false, FailureText::withoutExceptionMarks(error));
     }
     co_return false;
 }
@@ -137,26 +131,22 @@ QCoro::Task<bool> ShiftResolutionController::wasteClose(QString noteText, Manage
     const QString description = QStringLiteral("Void %1 order(s) as Waste totaling %2")
                                     .arg(_openOrders)
                                     .arg(CurrencyFormatter::format(_balanceDue));
-    const QPointer<ShiftResolutionController> self(this);
-    const std::optional<QString> pin = co_await authoriser.pinFor(description, QStringLiteral("end_of_day_waste"));
+    const std::optional<QString> pin =
+        co_await whileAlive(this, authoriser.pinFor(description, QStringLiteral("end_of_day_waste")));
     // A handover may have started while the manager was asked.
-    if (!self || !pin || state().isBusy()) {
+    if (!pin || state().isBusy()) {
         co_return false;
     }
     _setBusy(&ShiftResolutionState::isWasting, true, std::nullopt);
     ShiftNotifier& shift = _shift;
     try {
-        const bool isClosed = co_await shift.closeWaste(*pin, note);
+        const bool isClosed = co_await whileAlive(this, shift.closeWaste(*pin, note));
         if (isClosed) {
             co_return true;
         }
-        if (self) {
-            _setBusy(&ShiftResolutionState::isWasting, false, shift.state().errorMessage);
-        }
+        _setBusy(&ShiftResolutionState::isWasting, false, shift.state().errorMessage);
     } catch (const std::exception& error) {
-        if (self) {
-            _setBusy(&ShiftResolutionState::isWasting, false, FailureText::withoutExceptionMarks(error));
-        }
+        _setBusy(&ShiftResolutionState::isWasting, false, FailureText::withoutExceptionMarks(error));
     }
     co_return false;
 }

@@ -1,10 +1,10 @@
 #include "pos/presentation/screens/update/force_update_barrier_controller.h"
 
+#include "core/utils/while_alive.h"
 #include "pos/presentation/screens/update/download_link.h"
 #include "pos/presentation/screens/update/release_notes.h"
 
 #include <QDebug>
-#include <QPointer>
 
 #include <exception>
 
@@ -37,24 +37,23 @@ QString ForceUpdateBarrierController::pendingText(int count)
 QCoro::Task<> ForceUpdateBarrierController::reloadPendingCount()
 {
     const int request = ++_countRequest;
-    const QPointer<ForceUpdateBarrierController> self(this);
     int count = 0;
     try {
-        count = co_await _pendingCount();
+        count = co_await whileAlive(this, _pendingCount());
     } catch (const std::exception& error) {
         qWarning().noquote() << QStringLiteral(
                                     "⚠️ [ForceUpdateBarrierScreen]: Could not count the waiting work: %1")
                                     .arg(QString::fromUtf8(error.what()));
     }
-    if (!self || request != self->_countRequest) {
+    if (request != _countRequest) {
         co_return;
     }
-    self->setState(ForceUpdateBarrierState{.pendingCount = count});
+    setState(ForceUpdateBarrierState{.pendingCount = count});
 }
 
 QCoro::Task<std::optional<QString>> ForceUpdateBarrierController::launchDownload()
 {
-    const DownloadLaunch launch = co_await DownloadLink::launch(_opener, _manifest.downloadUrl);
+    const DownloadLaunch launch = co_await whileAlive(this, DownloadLink::launch(_opener, _manifest.downloadUrl));
     switch (launch.outcome) {
     case DownloadLaunch::Outcome::noLink:
     case DownloadLaunch::Outcome::opened:

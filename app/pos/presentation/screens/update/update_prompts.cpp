@@ -1,6 +1,7 @@
 #include "pos/presentation/screens/update/update_prompts.h"
 
 #include "core/utils/detached_task.h"
+#include "core/utils/while_alive.h"
 #include "pos/presentation/screens/update/force_update_barrier_screen.h"
 #include "pos/presentation/screens/update/update_available_dialog.h"
 #include "ui/navigator.h"
@@ -22,11 +23,8 @@ QCoro::Task<> UpdatePrompts::offer(Navigator& navigator, AppVersionManifest mani
     if (!_gate.tryOpen(UpdatePromptGate::Prompt::optional)) {
         co_return;
     }
-    const QPointer<UpdatePrompts> self(this);
-    co_await UpdateAvailableDialog::show(&navigator, std::move(manifest), _opener, _versions);
-    if (self) {
-        self->_gate.closed(UpdatePromptGate::Prompt::optional);
-    }
+    co_await whileAlive(this, UpdateAvailableDialog::show(&navigator, std::move(manifest), _opener, _versions));
+    _gate.closed(UpdatePromptGate::Prompt::optional);
 }
 
 void UpdatePrompts::enforce(Navigator& navigator, AppVersionManifest manifest)
@@ -36,7 +34,7 @@ void UpdatePrompts::enforce(Navigator& navigator, AppVersionManifest manifest)
     }
     auto* barrier = new ForceUpdateBarrierScreen(std::move(manifest), _opener, _pendingCount, _clock);
     Route* route = navigator.pushAndRemoveAll(new PageRoute(barrier));
-    runDetached(_forgetWhenClosed(this, route, UpdatePromptGate::Prompt::mandatory), QStringLiteral("UpdatePrompts"));
+    runDetached(_forgetWhenClosed(route, UpdatePromptGate::Prompt::mandatory), QStringLiteral("UpdatePrompts"));
 }
 
 UpdatePromptGate::Prompt UpdatePrompts::shown() const
@@ -44,11 +42,8 @@ UpdatePromptGate::Prompt UpdatePrompts::shown() const
     return _gate.shown();
 }
 
-QCoro::Task<> UpdatePrompts::_forgetWhenClosed(QPointer<UpdatePrompts> self, Route* route,
-                                               UpdatePromptGate::Prompt kind)
+QCoro::Task<> UpdatePrompts::_forgetWhenClosed(Route* route, UpdatePromptGate::Prompt kind)
 {
-    co_await route->closed();
-    if (self) {
-        self->_gate.closed(kind);
-    }
+    co_await whileAlive(this, route->closed());
+    _gate.closed(kind);
 }

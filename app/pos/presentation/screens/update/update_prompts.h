@@ -5,7 +5,6 @@
 #include "pos/presentation/screens/update/update_prompt_gate.h"
 
 #include <QObject>
-#include <QPointer>
 
 #include <qcoro/qcorotask.h>
 
@@ -36,7 +35,7 @@ public:
     UpdatePromptGate::Prompt shown() const;
 
 private:
-    static QCoro::Task<> _forgetWhenClosed(QPointer<UpdatePrompts> self, Route* route, UpdatePromptGate::Prompt kind);
+    QCoro::Task<> _forgetWhenClosed(Route* route, UpdatePromptGate::Prompt kind);
 
     UrlOpenerClient& _opener;
     AppVersionService& _versions;

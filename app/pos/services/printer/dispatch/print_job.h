@@ -46,6 +46,8 @@ struct KitchenFirePrintJob {
     const std::optional<QString> tableNumber = std::nullopt;
     // Absent: the result's batch number, else its batch id.
     const std::optional<qint64> roundNumber = std::nullopt;
+    // The ticket's order type; absent: "dinein".
+    const std::optional<QString> orderType = std::nullopt;
 };
 
 struct XReportPrintJob {

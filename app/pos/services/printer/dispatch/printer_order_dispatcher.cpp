@@ -3,6 +3,7 @@
 #include "core/config/terminal_config_service.h"
 #include "core/utils/clock.h"
 #include "core/utils/detached_task.h"
+#include "core/utils/while_alive.h"
 #include "pos/services/printer/discovery/printer_discovery_service.h"
 #include "pos/services/printer/dispatch/print_environment.h"
 #include "pos/services/printer/dispatch/printer_failure_presenter.h"
@@ -38,6 +39,19 @@ public:
     private:
         QueueLink& _link;
     };
+
+    // Opens its link when it goes out of scope.
+    struct OpenedAtExit {
+        std::shared_ptr<QueueLink> link;
+        ~OpenedAtExit() { link->open(); }
+    };
+
+    // Completes once `link` is open: the job before it has ended.
+    static QCoro::Task<> ended(std::shared_ptr<QueueLink> link)
+    {
+        Opened opened(*link);
+        co_await opened;
+    }
 
     void open()
     {
@@ -101,7 +115,7 @@ QCoro::Task<PrintDispatchResult> PrinterOrderDispatcher::print(PrintJob job, Pri
 {
     // Roles are read from the loaded topology, never from the empty state of a
     // first load still under way.
-    const PrinterTopologyState topology = co_await _environment.topology();
+    const PrinterTopologyState topology = co_await whileAlive(this, _environment.topology());
     auto printing =
         std::visit([this, &topology, &context](const auto& kind) { return _print(kind, topology, context); }, job);
     co_return co_await std::move(printing);
@@ -200,6 +214,8 @@ QCoro::Task<PrintDispatchResult> PrinterOrderDispatcher::_print(const CheckoutPr
         KitchenDispatch request;
         request.cartItems = job.kitchenLines;
         request.checkoutResult = job.result;
+        request.orderType = job.result.orderType;
+        request.tableNumber = job.result.tableNumber;
         request.roundNumber = job.kitchenRound;
         co_return co_await _kitchenOf(context, std::move(request), QStringLiteral("Kitchen Docket"));
     }
@@ -255,7 +271,7 @@ QCoro::Task<PrintDispatchResult> PrinterOrderDispatcher::_print(const KitchenFir
         request.cartItems = fired.items;
     }
     request.orderNumber = fired.effectiveOrderNumber();
-    request.orderType = QStringLiteral("dinein");
+    request.orderType = job.orderType;
     request.tableNumber = job.tableNumber;
     request.roundNumber = job.roundNumber ? *job.roundNumber : fired.batchNumber.value_or(fired.batchId);
     const QString title = QStringLiteral("Kitchen Fire (%1)").arg(fired.effectiveOrderNumber());
@@ -269,7 +285,7 @@ QCoro::Task<std::optional<QByteArray>> PrinterOrderDispatcher::_logoFor(std::opt
     if (printer && isUsb(*printer)) {
         co_return std::nullopt;
     }
-    co_return co_await _logos.getRasterLogoBytes(_environment.settings().logo, logoDots(printer));
+    co_return co_await whileAlive(this, _logos.getRasterLogoBytes(_environment.settings().logo, logoDots(printer)));
 }
 
 QCoro::Task<PrintDispatchResult> PrinterOrderDispatcher::dispatchReceipt(PrintContext context,
@@ -293,7 +309,7 @@ QCoro::Task<PrintDispatchResult> PrinterOrderDispatcher::_dispatchCustomerDocume
                                                                                    CustomerDocument document,
                                                                                    ReceiptPrintPayload payload)
 {
-    const PrinterTopologyState topology = co_await _environment.topology();
+    const PrinterTopologyState topology = co_await whileAlive(this, _environment.topology());
     const std::optional<DiscoveredPrinter> printer = topology.selectedCashierPrinter();
     if (!printer) {
         co_return noCashier(document.notConfiguredTitle);
@@ -301,7 +317,8 @@ QCoro::Task<PrintDispatchResult> PrinterOrderDispatcher::_dispatchCustomerDocume
     const PosSettingsModel settings = _environment.settings();
     const bool printLogo = !isUsb(*printer);
     if (printLogo && !payload.logoBytes && settings.logo && !settings.logo->isEmpty()) {
-        const std::optional<QByteArray> logo = co_await _logos.getRasterLogoBytes(settings.logo, logoDots(printer));
+        const std::optional<QByteArray> logo =
+            co_await whileAlive(this, _logos.getRasterLogoBytes(settings.logo, logoDots(printer)));
         if (logo) {
             payload = payload.copyWith(std::nullopt, logo);
         }
@@ -355,23 +372,13 @@ QCoro::Task<PrintDispatchResult> PrinterOrderDispatcher::_enqueueJob(QString key
     const std::shared_ptr<QueueLink> previous = _queueTails.value(key);
     const auto link = std::make_shared<QueueLink>();
     _queueTails.insert(key, link);
+    // However this job ends (a failure, its dispatcher gone), the one behind it goes on.
+    const QueueLink::OpenedAtExit opensNext{link};
     if (previous) {
-        QueueLink::Opened previousDone(*previous);
-        co_await previousDone;
+        co_await whileAlive(this, QueueLink::ended(previous));
     }
-    co_await _clock.sleep(queueDelay);
-    std::optional<PrintDispatchResult> result;
-    std::exception_ptr failure;
-    try {
-        result = co_await job();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    link->open();
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
-    co_return *result;
+    co_await whileAlive(this, _clock.sleep(queueDelay));
+    co_return co_await job();
 }
 
 QCoro::Task<PrintDispatchResult> PrinterOrderDispatcher::_sendBufferToPrinter(QByteArray bytes,
@@ -391,11 +398,11 @@ QCoro::Task<PrintDispatchResult> PrinterOrderDispatcher::_send(QByteArray bytes,
     const std::unique_ptr<PrinterTransportAdapter> driver = _discovery.createDriver(printer.transport);
     QString error = timedOutText(printer);
     try {
-        const bool isConnected =
-            co_await driver->connect(printer.ipAddress, static_cast<int>(printer.port), connectTimeout);
+        const bool isConnected = co_await whileAlive(
+            this, driver->connect(printer.ipAddress, static_cast<int>(printer.port), connectTimeout));
         if (isConnected) {
-            co_await driver->sendBytes(bytes);
-            co_await driver->disconnect();
+            co_await whileAlive(this, driver->sendBytes(bytes));
+            co_await whileAlive(this, driver->disconnect());
             co_return PrintDispatchResult::success(title, printer, bytes, slot);
         }
     } catch (const PrinterTransportException& failure) {
@@ -408,7 +415,7 @@ QCoro::Task<PrintDispatchResult> PrinterOrderDispatcher::_send(QByteArray bytes,
         error = QString::fromUtf8(failure.what());
     }
     try {
-        co_await driver->disconnect();
+        co_await whileAlive(this, driver->disconnect());
     } catch (const std::exception&) {
         // The send has failed already; a failed disconnect adds nothing.
     }
@@ -441,7 +448,7 @@ QCoro::Task<> PrinterOrderDispatcher::_presentFailure(PrintContext context, Prin
     if (!presenter.isMounted(context.data())) {
         co_return;
     }
-    const PrinterTopologyState topology = co_await _environment.topology();
+    const PrinterTopologyState topology = co_await whileAlive(this, _environment.topology());
     if (!context) {
         co_return;
     }
@@ -449,5 +456,7 @@ QCoro::Task<> PrinterOrderDispatcher::_presentFailure(PrintContext context, Prin
     PrintRerouteAction reroute = [this, result](DiscoveredPrinter printer) {
         return sendToBackup(std::move(printer), result);
     };
-    co_await presenter.show(context.data(), topology.availablePrinters(), result, std::move(retry), std::move(reroute));
+    co_await whileAlive(
+        this,
+        presenter.show(context.data(), topology.availablePrinters(), result, std::move(retry), std::move(reroute)));
 }

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QObject>
 #include <QPointer>
 #include <QString>
 
@@ -39,7 +40,7 @@ struct KitchenDispatch {
     bool isReprint = false;
     std::optional<OrderDetail> orderDetail = std::nullopt;
     std::optional<QString> orderNumber = std::nullopt;
-    std::optional<QString> orderType = std::nullopt;
+    std::optional<QString> orderType = std::nullopt; // absent or empty: "dinein"
     std::optional<qint64> roundNumber = std::nullopt;
     std::optional<QString> tableNumber = std::nullopt;
 };
@@ -50,7 +51,7 @@ struct KitchenDispatch {
 // one after another, each 250 ms after the one before it ended (the first
 // too), and a failed job never stops the jobs behind it; endpoints run side by
 // side. Every send uses a driver of its own, so jobs never share a connection.
-class PrinterOrderDispatcher {
+class PrinterOrderDispatcher : public QObject {
 public:
     static constexpr std::chrono::milliseconds queueDelay{250};
     static constexpr std::chrono::milliseconds connectTimeout{2500};

@@ -3,6 +3,7 @@
 
 #include "core/models/menu_item.h"
 #include "core/utils/clock.h"
+#include "core/utils/while_alive.h"
 #include "pos/services/printer/dispatch/print_environment.h"
 #include "pos/services/printer/encoders/escpos_receipt_encoder.h"
 #include "pos/services/printer/models/prep_station_model.h"
@@ -66,7 +67,7 @@ static std::optional<DiscoveredPrinter> printerOfStation(const PrepStationModel&
 QCoro::Task<QList<PrintDispatchResult>> PrinterOrderDispatcher::dispatchKitchen(PrintContext context,
                                                                                 KitchenDispatch request)
 {
-    const PrinterTopologyState topology = co_await _environment.topology();
+    const PrinterTopologyState topology = co_await whileAlive(this, _environment.topology());
     QList<KitchenDocketItemPayload> items =
         _extractKitchenItems(request.cartItems, request.checkoutResult, request.orderDetail);
     if (topology.activeConfig.kitchenRoutingMode == KitchenRoutingMode::multi) {
@@ -129,7 +130,9 @@ KitchenDocketPayload PrinterOrderDispatcher::_resolveKitchenPayload(const Kitche
     docket.stationName = std::move(stationName);
     docket.orderNumber =
         request.orderNumber.value_or(request.checkoutResult ? request.checkoutResult->orderNumber : QString());
-    docket.orderType = request.orderType.value_or(QStringLiteral("dinein"));
+    // "dinein" only where the caller knows no type at all.
+    const bool hasOrderType = request.orderType && !request.orderType->isEmpty();
+    docket.orderType = hasOrderType ? *request.orderType : QStringLiteral("dinein");
     docket.tableNumber = request.tableNumber;
     if (!docket.tableNumber && request.orderDetail) {
         docket.tableNumber = request.orderDetail->tableNumber();

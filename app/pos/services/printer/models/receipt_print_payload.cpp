@@ -128,8 +128,10 @@ ReceiptPrintPayload ReceiptPrintPayload::fromCheckoutResult(const CheckoutResult
     payload.cashierName = readString(data, "cashier_name", texts.cashierName);
     payload.customerName = readString(data, "customer_name", QStringLiteral("Walk-In"));
     payload.customerPhone = readOptionalString(data, "customer_phone");
-    payload.tableNumber = readOptionalString(data, "table_number");
-    payload.orderType = readString(data, "order_type", QStringLiteral("dinein"));
+    // The back end's word first; an offline sale has only the ticket's own.
+    payload.tableNumber = orElse(readOptionalString(data, "table_number"), checkout.tableNumber);
+    payload.orderType =
+        readString(data, "order_type", checkout.orderType.isEmpty() ? QStringLiteral("dinein") : checkout.orderType);
     payload.taxRate = readDouble(data, "tax_rate");
     payload.taxTitle = readOptionalString(data, "tax_title");
     payload.orderNumber = checkoutOrderNumber(checkout);

@@ -34,7 +34,8 @@ protected:
                 test::waitUntil(&auth, &NotifierBase::changed, [&auth] { return auth.state().isLiveBootstrap; }));
         } else {
             test::await(auth.loadStaff());
-            test::await(read(localDatabaseServiceProvider).run([](Db&) { return true; }));
+            test::await(
+                read(localDatabaseServiceProvider).run(read(localDatabaseServiceProvider), [](Db&) { return true; }));
         }
         auto selector = std::make_unique<StationSelectorController>(
             read(authProvider), read(stationCoordinatorProvider), read(terminalConfigServiceProvider));

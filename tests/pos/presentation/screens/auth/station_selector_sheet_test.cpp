@@ -94,7 +94,7 @@ TEST_F(StationSelectorSheetTest, ARefusedSwitchShowsItsMessageAndRetryReloadsThe
         test::waitUntil(&controller, &NotifierBase::changed, [&controller] { return !controller.state().isLoading; }));
     EXPECT_EQ(controller.state().errorText, std::nullopt);
     EXPECT_EQ(_backend.requestsTo(QStringLiteral("POST"), QStringLiteral("/system/switch-location")).size(), switches);
-    test::await(read(localDatabaseServiceProvider).run([](Db&) { return true; }));
+    test::await(read(localDatabaseServiceProvider).run(read(localDatabaseServiceProvider), [](Db&) { return true; }));
 }
 
 } // namespace

@@ -1,15 +1,20 @@
 #include "pos/presentation/screens/checkout/checkout_stages.h"
 
+#include "capture_printers/escpos_reader.h"
 #include "checkout_fixture.h"
 #include "core/controls/kestro_async_button.h"
 #include "core/utils/currency_formatter.h"
 #include "pos/presentation/components/printer_failure_dialog.h"
 #include "pos/presentation/screens/checkout/checkout_success_stage.h"
+#include "pos/presentation/screens/register/cart_panel_controller.h"
 #include "pos/providers/cart_notifier.h"
 #include "pos/providers/printer_dispatch_provider.h"
 #include "pos/providers/printer_topology_notifier.h"
+#include "pos/providers/repository_providers.h"
 #include "pos/providers/seed_menu_items.h"
 #include "pos/providers/settled_sale_prints_provider.h"
+#include "pos/providers/shift_notifier.h"
+#include "pos/repositories/order_repository.h"
 #include "pos/services/printer/dispatch/printing_fixture.h"
 #include "pos/services/settled_sale_prints.h"
 #include "support/await.h"
@@ -118,17 +123,21 @@ protected:
         test::runPostedEvents();
     }
 
-    // "Tax Invoice" on the success stage, until its print has ended.
-    void printInvoiceAgain()
+    // A print button of the success stage ("taxInvoiceButton" or
+    // "kitchenTicketButton"), until its print has ended.
+    void printFromSuccessStage(const char* button)
     {
         auto* stage = find<CheckoutSuccessStage>("checkoutSuccessStage");
         ASSERT_NE(stage, nullptr);
-        test::tap(find<KestroAsyncButton>("taxInvoiceButton"));
+        test::tap(find<KestroAsyncButton>(button));
         CheckoutSuccessController& controller = stage->controller();
-        ASSERT_TRUE(test::waitUntil(&controller, &NotifierBase::changed,
-                                    [&controller] { return !controller.state().isPrintingReceipt; }));
+        ASSERT_TRUE(test::waitUntil(&controller, &NotifierBase::changed, [&controller] {
+            return !controller.state().isPrintingReceipt && !controller.state().isPrintingKitchen;
+        }));
         test::runPostedEvents();
     }
+
+    void printInvoiceAgain() { printFromSuccessStage("taxInvoiceButton"); }
 
     std::optional<QString> notice()
     {
@@ -262,4 +271,113 @@ TEST_F(CheckoutStagesTest, HouseCreditWithoutACustomerShowsItsButtonUnderItsExpl
     EXPECT_TRUE(select->isVisible());
     EXPECT_LT(selectRect.bottom(), settleRect.top()) << "under Settle's footer";
     EXPECT_LT(selectRect.top() - headingRect.bottom(), 120) << "far below its heading";
+}
+
+namespace {
+
+// The printed lines of a job.
+QStringList linesOf(const QByteArray& job)
+{
+    return EscPosReader::read(job).lines;
+}
+
+// The receipt's "Order Type:" value.
+QString receiptOrderType(const QByteArray& receipt)
+{
+    for (const QString& line : linesOf(receipt)) {
+        if (line.startsWith(QStringLiteral("Order Type:"))) {
+            return line.mid(QStringLiteral("Order Type:").size()).trimmed();
+        }
+    }
+    return {};
+}
+
+struct DocketCase {
+    const char* name;
+    const char* orderType;
+    const char* table; // none when null
+    const char* typeLine;
+    const char* receiptType;
+};
+
+void PrintTo(const DocketCase& docketCase, std::ostream* out)
+{
+    *out << docketCase.name;
+}
+
+class CheckoutDockets : public CheckoutStagesTest, public ::testing::WithParamInterface<DocketCase> { };
+
+} // namespace
+
+// The kitchen reads the ticket's own type and table off its docket, the one
+// printed with the sale and the one the success stage prints on demand, in
+// the word the receipt prints: a takeaway is packed, not plated.
+TEST_P(CheckoutDockets, SayTheTicketsOwnTypeAndTable)
+{
+    const DocketCase& ticket = GetParam();
+    servePrinters(_cashier.port());
+    CartNotifier& cart = read(cartProvider);
+    cart.setOrderType(QString::fromLatin1(ticket.orderType));
+    if (ticket.table != nullptr) {
+        cart.setTableNumber(QString::fromLatin1(ticket.table));
+    }
+    add(test::karahi);
+    openCheckout(std::nullopt);
+    settleWithQuickAmount(2);
+    test::PrintingFixture::jobsOf(_kitchen, 1);
+    printFromSuccessStage("kitchenTicketButton");
+
+    const QList<QByteArray> dockets = test::PrintingFixture::jobsOf(_kitchen, 2);
+    ASSERT_EQ(dockets.size(), 2);
+    for (const QByteArray& docket : dockets) {
+        const QStringList lines = linesOf(docket);
+        EXPECT_TRUE(lines.contains(QString::fromLatin1(ticket.typeLine))) << lines.join(u'\n').toStdString();
+        EXPECT_TRUE(lines.contains(QStringLiteral("[ 1x ]  CHICKEN KARAHI"))) << lines.join(u'\n').toStdString();
+    }
+    EXPECT_EQ(receiptOrderType(test::PrintingFixture::jobsOf(_cashier, 1).front()),
+              QString::fromLatin1(ticket.receiptType));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OrderTypes, CheckoutDockets,
+    ::testing::Values(DocketCase{"Takeaway", "pickup", nullptr, "TYPE: PICKUP", "PICKUP"},
+                      DocketCase{"Delivery", "delivery", nullptr, "TYPE: DELIVERY", "DELIVERY"},
+                      DocketCase{"Counter", "counter", nullptr, "TYPE: COUNTER", "COUNTER"},
+                      DocketCase{"DineInAtTable7", "dinein", "7", "TYPE: DINEIN   TBL: 7", "DINEIN (Table: 7)"}),
+    [](const ::testing::TestParamInfo<DocketCase>& docketCase) { return std::string(docketCase.param.name); });
+
+// A takeaway fired, recalled from the hub and fired again: both rounds'
+// dockets say it is a takeaway.
+TEST_F(CheckoutStagesTest, TheRoundsOfARecalledTakeawaySayItIsATakeaway)
+{
+    servePrinters(_cashier.port());
+    PrinterOrderDispatcher& dispatcher = read(printerOrderDispatcherProvider);
+    CartPanelController panel({read(cartProvider), read(posSettingsProvider), read(shiftProvider),
+                               read(orderRepositoryProvider), [] { return std::optional<qint64>(7); },
+                               [&dispatcher](KitchenFirePrintJob job, PrintContext context) {
+                                   return dispatcher.print(std::move(job), context);
+                               },
+                               [](qint64) {}},
+                              [] {});
+    CartNotifier& cart = read(cartProvider);
+    cart.setOrderType(QStringLiteral("pickup"));
+    add(test::karahi);
+    ASSERT_EQ(test::await(panel.fire()), std::nullopt);
+    ASSERT_TRUE(panel.state().lastRound && panel.state().lastRound->orderId);
+    const qint64 orderId = *panel.state().lastRound->orderId;
+    test::PrintingFixture::jobsOf(_kitchen, 1);
+
+    cart.clearCart();
+    cart.loadFromOrderDetail(test::await(read(orderRepositoryProvider).getOrderDetails(orderId)));
+    ASSERT_EQ(cart.state().orderType, QStringLiteral("pickup"));
+    add(test::naan);
+    ASSERT_EQ(test::await(panel.fire()), std::nullopt);
+
+    const QList<QByteArray> dockets = test::PrintingFixture::jobsOf(_kitchen, 2);
+    ASSERT_EQ(dockets.size(), 2);
+    for (const QByteArray& docket : dockets) {
+        EXPECT_TRUE(linesOf(docket).contains(QStringLiteral("TYPE: PICKUP"))) << docket.toStdString();
+    }
+    EXPECT_TRUE(linesOf(dockets.back()).contains(QStringLiteral("[ 1x ]  GARLIC NAAN")));
+    EXPECT_FALSE(linesOf(dockets.back()).contains(QStringLiteral("[ 1x ]  CHICKEN KARAHI"))) << "round 1's";
 }

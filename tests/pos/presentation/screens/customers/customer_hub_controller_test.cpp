@@ -166,7 +166,7 @@ TEST_F(CustomerHubControllerTest, AnEarlierSearchAnsweredLastLeavesTheLaterResul
     waitCustomers([](const CustomerState& state) { return !state.isSearching; });
     held->release();
     waitForRequests(QStringLiteral("GET"), QStringLiteral("/customers"), 2);
-    test::await(read(localDatabaseServiceProvider).run([](Db&) { return true; }));
+    test::await(read(localDatabaseServiceProvider).run(read(localDatabaseServiceProvider), [](Db&) { return true; }));
 
     EXPECT_EQ(namesOf(read(customerProvider).state().searchResults), QStringList{QStringLiteral("Ayesha Malik")});
 }

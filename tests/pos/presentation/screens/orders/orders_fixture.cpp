@@ -49,7 +49,7 @@ OrdersFixture::OrdersFixture()
     // database: they end here, so none outlives a short test.
     read(posSettingsProvider);
     await(read(authProvider).loadStaff());
-    await(read(localDatabaseServiceProvider).run([](Db&) { return true; }));
+    await(read(localDatabaseServiceProvider).run(read(localDatabaseServiceProvider), [](Db&) { return true; }));
     loadedHub();
     _backend.setReply(QStringLiteral("GET"), QStringLiteral("/printers/topology"),
                       {200, cashierPrinterTopology(_cashierPrinter->port())});

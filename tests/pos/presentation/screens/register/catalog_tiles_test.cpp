@@ -53,6 +53,25 @@ TEST(CatalogTileModel, AChangedTileIsAnnouncedAlone)
     EXPECT_EQ(changed.size(), 1);
 }
 
+// What the badge paints is told to assistive technology: the stock of a
+// counted item, a sold-out mark, nothing for an item whose stock is not counted.
+TEST(CatalogTileModel, TellsTheStockItsTilePaints)
+{
+    QList<CatalogTile> tiles = tilesOf(3);
+    tiles[0].item.isTracked = true;
+    tiles[0].item.stockQty = 3.7;
+    tiles[1].item.isTracked = true;
+    tiles[1].item.isAvailable = false;
+    CatalogTileModel model;
+    model.setTiles(tiles);
+
+    const auto stock = [&model](int row) { return model.index(row).data(Qt::AccessibleDescriptionRole).toString(); };
+    EXPECT_EQ(stock(0), QStringLiteral("3 left"));
+    EXPECT_EQ(stock(1), QStringLiteral("OUT OF STOCK"));
+    EXPECT_EQ(stock(2), QString());
+    EXPECT_EQ(model.index(0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("Item 1"));
+}
+
 // The grid paints its tiles: a large menu makes no widget per item.
 TEST(CatalogTileView, TwoThousandItemsMakeNoWidgetPerItem)
 {

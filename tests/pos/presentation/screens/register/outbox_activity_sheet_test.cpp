@@ -57,7 +57,8 @@ protected:
     ~OutboxActivitySheetTest() override
     {
         test::runPostedEvents();
-        test::await(read(localDatabaseServiceProvider).run([](Db&) { return true; }));
+        test::await(
+            read(localDatabaseServiceProvider).run(read(localDatabaseServiceProvider), [](Db&) { return true; }));
     }
 
     QStringList badges()

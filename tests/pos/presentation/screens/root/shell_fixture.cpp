@@ -20,7 +20,7 @@ ShellFixture::ShellFixture()
 
 ShellFixture::~ShellFixture()
 {
-    await(read(localDatabaseServiceProvider).run([](Db&) {}));
+    await(read(localDatabaseServiceProvider).run(read(localDatabaseServiceProvider), [](Db&) {}));
 }
 
 void ShellFixture::serveVersionPolicy(const char* minSupported, const char* latest)

@@ -59,7 +59,7 @@ OrdersNotifier& TillFixture::settledOrders()
         return !state.isLoading && !state.isRefreshing && !state.isLoadingDetail;
     }));
     // A reload asked for as the last one ended is still in the database's queue.
-    await(read(localDatabaseServiceProvider).run([](Db&) { return true; }));
+    await(read(localDatabaseServiceProvider).run(read(localDatabaseServiceProvider), [](Db&) { return true; }));
     return hub;
 }
 

@@ -62,7 +62,7 @@ protected:
     {
         // Each barrier reads the count on the database's one worker: a last job
         // behind those reads lets them finish before the database goes.
-        test::await(database.run([](Db&) {}));
+        test::await(database.run(database, [](Db&) {}));
     }
 
     ForceUpdateBarrierScreen* showBarrier(const char* notes = "")

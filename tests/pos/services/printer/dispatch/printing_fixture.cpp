@@ -57,7 +57,7 @@ void PrintingFixture::_settle()
         await(firstLoadOf(*topology));
     }
     if (_container->find(localDatabaseServiceProvider) != nullptr) {
-        await(read(localDatabaseServiceProvider).run([](Db&) { return true; }));
+        await(read(localDatabaseServiceProvider).run(read(localDatabaseServiceProvider), [](Db&) { return true; }));
     }
 }
 

@@ -1,0 +1,115 @@
+// The orders of one shift as its summary and its reports count them, and what
+// a handover and a waste close do to the orders still open.
+#include "dev_backend/order_book.h"
+
+#include "dev_backend/lenient_json.h"
+
+namespace dev_backend {
+
+namespace {
+
+using namespace lenient_json;
+
+// How many orders, and what they came to.
+struct Tally {
+    qint64 count = 0;
+    double amount = 0;
+
+    void add(double more)
+    {
+        ++count;
+        amount = round2(amount + more);
+    }
+};
+
+bool isOpen(const Json& order)
+{
+    return memberRef(order, "payment_status") == "unpaid";
+}
+
+bool isInShift(const Json& order, qint64 shiftId)
+{
+    return integer(order, "shift_id") == shiftId;
+}
+
+} // namespace
+
+// A voided order counts as placed, neither settled nor open; its discount
+// still counts, as the register's own report counts it.
+Json OrderBook::booksOf(qint64 shiftId) const
+{
+    double cash = 0;
+    double digital = 0;
+    double khata = 0;
+    qint64 placed = 0;
+    qint64 settled = 0;
+    Tally open;
+    Tally voided;
+    Tally refunded;
+    Tally discounted;
+    for (const Json& order : _orders) {
+        if (!isInShift(order, shiftId)) {
+            continue;
+        }
+        ++placed;
+        const double total = number(order, "total");
+        if (const double discount = number(order, "discount_amount"); discount > 0) {
+            discounted.add(discount);
+        }
+        const QString status = text(order, "payment_status");
+        if (status == QLatin1String("voided")) {
+            voided.add(total);
+            continue;
+        }
+        if (status == QLatin1String("unpaid")) {
+            open.add(total);
+            continue;
+        }
+        ++settled;
+        const double refundedAmount = number(order, "refunded_amount");
+        if (status == QLatin1String("refunded") || status == QLatin1String("partially_refunded")) {
+            refunded.add(refundedAmount);
+        }
+        const QString tender = text(order, "payment_method").toLower();
+        double& takings = tender == QLatin1String("cash") ? cash : tender == QLatin1String("khata") ? khata : digital;
+        takings = round2(takings + total - refundedAmount);
+    }
+    const Json summary{{"cash_sales", cash},
+                       {"digital_sales", digital},
+                       {"khata_sales", khata},
+                       {"total_orders_count", placed},
+                       {"settled_orders_count", settled},
+                       {"unsettled_count", open.count},
+                       {"unsettled_total", open.amount}};
+    const Json report{{"total_orders", placed},
+                      {"void_orders_count", voided.count},
+                      {"void_orders_amount", voided.amount},
+                      {"refund_orders_count", refunded.count},
+                      {"refund_orders_amount", refunded.amount},
+                      {"discount_orders_count", discounted.count},
+                      {"discount_orders_amount", discounted.amount}};
+    return Json{{"summary", summary}, {"report", report}};
+}
+
+void OrderBook::moveOpenOrders(qint64 fromShiftId, qint64 toShiftId)
+{
+    for (Json& order : _orders) {
+        if (isInShift(order, fromShiftId) && isOpen(order)) {
+            order["shift_id"] = toShiftId;
+        }
+    }
+}
+
+qint64 OrderBook::voidOpenOrders(qint64 shiftId)
+{
+    qint64 voided = 0;
+    for (Json& order : _orders) {
+        if (isInShift(order, shiftId) && isOpen(order)) {
+            order["payment_status"] = "voided";
+            ++voided;
+        }
+    }
+    return voided;
+}
+
+} // namespace dev_backend
