@@ -61,6 +61,11 @@ void FakeBackend::setConflictOnRepeatedKey(bool isConflict)
     _server->setConflictOnRepeatedKey(isConflict);
 }
 
+void FakeBackend::setResentOrdersAnswer(ResentOrdersAnswer answer)
+{
+    _server->setResentOrdersAnswer(answer);
+}
+
 QList<RecordedRequest> FakeBackend::requests() const
 {
     return _server->requests();

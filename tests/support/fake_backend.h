@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/json.h"
+#include "dev_backend/order_book.h"
 #include "dev_backend/recorded_request.h"
 #include "dev_backend/reply_hold.h"
 #include "dev_backend/scripted_reply.h"
@@ -20,6 +21,7 @@ namespace test {
 using RecordedRequest = dev_backend::RecordedRequest;
 using ScriptedReply = dev_backend::ScriptedReply;
 using ReplyHold = dev_backend::ReplyHold;
+using ResentOrdersAnswer = dev_backend::ResentOrdersAnswer;
 
 // A scripted reply with a JSON body.
 inline ScriptedReply jsonReply(int status, Json body)
@@ -62,6 +64,9 @@ public:
     // A request repeated under its idempotency key is answered 409 instead of
     // with its first answer.
     void setConflictOnRepeatedKey(bool isConflict);
+    // A batch of offline orders that resends orders already held is answered
+    // "duplicate" (the default), or 409 with or without a result per order.
+    void setResentOrdersAnswer(ResentOrdersAnswer answer);
 
     QList<RecordedRequest> requests() const;                                             // in arrival order
     QList<RecordedRequest> requestsTo(const QString& method, const QString& path) const; // path relative to /api/pos/v1

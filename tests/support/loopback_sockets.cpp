@@ -2,10 +2,13 @@
 
 #include "support/loopback.h"
 
+#include <QSocketNotifier>
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -141,6 +144,67 @@ quint16 FullBacklogListener::port() const
 QString FullBacklogListener::baseUrl() const
 {
     return loopbackApiUrl(_port, _address.toString());
+}
+
+StalledPrinter::StalledPrinter(const QHostAddress& address, quint16 port)
+{
+    _listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    // The system raises a buffer this small to its least size.
+    const int smallest = 1;
+    ::setsockopt(_listener, SOL_SOCKET, SO_RCVBUF, &smallest, sizeof smallest);
+    sockaddr_in bound = socketAddress(address, port);
+    if (::bind(_listener, reinterpret_cast<sockaddr*>(&bound), sizeof bound) != 0 || ::listen(_listener, 16) != 0) {
+        throw std::runtime_error("cannot listen as a stalled printer at " + address.toString().toStdString());
+    }
+    _port = portOf(_listener);
+    _incoming = std::make_unique<QSocketNotifier>(_listener, QSocketNotifier::Read);
+    QObject::connect(_incoming.get(), &QSocketNotifier::activated, _incoming.get(), [this] { _acceptWaiting(); });
+}
+
+StalledPrinter::~StalledPrinter()
+{
+    _incoming.reset();
+    for (const int connection : _connections) {
+        ::close(connection);
+    }
+    ::close(_listener);
+}
+
+quint16 StalledPrinter::port() const
+{
+    return _port;
+}
+
+QList<qint64> StalledPrinter::heldBytes()
+{
+    _acceptWaiting();
+    QList<qint64> held;
+    for (const int connection : _connections) {
+        int count = 0;
+        ::ioctl(connection, FIONREAD, &count);
+        held.append(count);
+    }
+    return held;
+}
+
+bool StalledPrinter::wasReset(qsizetype index)
+{
+    _acceptWaiting();
+    int error = 0;
+    socklen_t length = sizeof error;
+    ::getsockopt(_connections.value(index, -1), SOL_SOCKET, SO_ERROR, &error, &length);
+    return error == ECONNRESET;
+}
+
+void StalledPrinter::_acceptWaiting()
+{
+    for (;;) {
+        const int connection = ::accept4(_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection < 0) {
+            return;
+        }
+        _connections.append(connection);
+    }
 }
 
 quint16 portWithoutWildcardListener(const QHostAddress& probe)

@@ -4,6 +4,10 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
+class QSocketNotifier;
+
 // Loopback endpoints that misbehave at the socket level, for transport
 // failures. Each holds its port for its lifetime.
 namespace test {
@@ -51,6 +55,34 @@ private:
     int _listener = -1;
     QList<int> _fillers;
     quint16 _port = 0;
+};
+
+// A network printer on a loopback address that accepts every connection and
+// never reads from it, as a printer out of paper or jammed does. Its receive
+// buffer is the smallest the system allows, set before it listens so that
+// every connection has it: a connection takes a few hundred bytes, then
+// acknowledges nothing more. Port 0 takes any free port.
+class StalledPrinter {
+public:
+    explicit StalledPrinter(const QHostAddress& address = QHostAddress(QHostAddress::LocalHost), quint16 port = 0);
+    ~StalledPrinter();
+    StalledPrinter(const StalledPrinter&) = delete;
+    StalledPrinter& operator=(const StalledPrinter&) = delete;
+
+    quint16 port() const;
+    // For each connection so far, in the order they came: the bytes it holds
+    // unread, which is all the printer ever took of them.
+    QList<qint64> heldBytes();
+    // Whether connection `index` was reset by its peer (not closed in order).
+    bool wasReset(qsizetype index);
+
+private:
+    void _acceptWaiting();
+
+    int _listener = -1;
+    quint16 _port = 0;
+    QList<int> _connections;
+    std::unique_ptr<QSocketNotifier> _incoming;
 };
 
 // A port on which nothing answers at `probe` (an address of 127.0.0.0/24 the

@@ -155,6 +155,11 @@ void BackendServer::setConflictOnRepeatedKey(bool isConflict)
     _seedRoutes.setConflictOnRepeatedKey(isConflict);
 }
 
+void BackendServer::setResentOrdersAnswer(ResentOrdersAnswer answer)
+{
+    _seedRoutes.setResentOrdersAnswer(answer);
+}
+
 void BackendServer::setAutoLockTimeout(int seconds)
 {
     _seedRoutes.setAutoLockTimeout(seconds);

@@ -55,6 +55,9 @@ public:
     // A request repeated under its idempotency key is answered 409 instead of
     // with the first answer again; it changes nothing either way.
     void setConflictOnRepeatedKey(bool isConflict);
+    // How a batch of offline orders that resends orders already held is
+    // answered: "duplicate" (the default), or 409 with or without the list.
+    void setResentOrdersAnswer(ResentOrdersAnswer answer);
     // Later bootstraps carry this `auto_lock_timeout` (seconds; 0 turns the lock off).
     void setAutoLockTimeout(int seconds);
     // The seed's printers that listen on `seedPort` listen on `port` instead

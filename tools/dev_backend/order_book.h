@@ -13,6 +13,13 @@
 
 namespace dev_backend {
 
+// How a batch of offline orders that resends orders already held is answered.
+enum class ResentOrdersAnswer {
+    duplicate,           // 200: each held order "duplicate" with its ids, the others taken
+    conflict,            // 409 and nothing done, without saying which orders are held
+    conflictWithResults, // 409 and nothing done, each held order listed "duplicate" with its ids
+};
+
 // The back end's orders: created, settled, fired in rounds, voided and refunded,
 // priced by the rule the register stores orders with, and its coupons. A request
 // repeated under an idempotency key (or an order repeated under its client key)
@@ -34,8 +41,9 @@ public:
     ScriptedReply provisionalBill(const QString& id);
     ScriptedReply validateCoupon(const RecordedRequest& request);
     // Orders queued offline, in one batch: each is created once by its client
-    // key, a repeat answered "duplicate" with the ids it has.
+    // key, a repeat answered "duplicate" with the ids it has (or as switched).
     ScriptedReply sync(const RecordedRequest& request);
+    void setResentOrdersAnswer(ResentOrdersAnswer answer);
     // What the orders of shift `shiftId` come to, in the back end's own keys.
     // "summary": what a shift summary shows of them: the takings by tender, net
     // of refunds ("cash_sales", "digital_sales" for card and other tenders,
@@ -66,6 +74,8 @@ private:
     ScriptedReply _fireKnown(Json& order, const Json& body);
     ScriptedReply _refundKnown(Json& order, const Json& body);
     Json _syncOne(const Json& order);
+    // The 409 a batch that resends held orders gets instead, when so switched.
+    std::optional<ScriptedReply> _refuseResent(const Json& orders) const;
 
     // A line the order did not hold yet: stored, and its units taken from stock.
     Json _storedLine(const Json& cartLine, std::optional<qint64> batchId, std::optional<qint64> batchNumber);
@@ -83,6 +93,7 @@ private:
     qint64 _nextOrderId = 1001;
     qint64 _nextLineId = 5001;
     qint64 _nextBatchId = 56;
+    ResentOrdersAnswer _resentOrdersAnswer = ResentOrdersAnswer::duplicate;
 };
 
 } // namespace dev_backend

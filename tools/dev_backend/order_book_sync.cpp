@@ -66,6 +66,9 @@ ScriptedReply OrderBook::sync(const RecordedRequest& request)
     if (!body.is_object() || orders == body.end() || !orders->is_array()) {
         return replies::failure(422, "VALIDATION_ERROR", "The batch needs a list of orders.");
     }
+    if (std::optional<ScriptedReply> refusal = _refuseResent(*orders)) {
+        return std::move(*refusal);
+    }
     Json results = Json::array();
     for (const Json& order : *orders) {
         if (order.is_object()) {
@@ -73,6 +76,33 @@ ScriptedReply OrderBook::sync(const RecordedRequest& request)
         }
     }
     return replies::success(Json{{"results", std::move(results)}});
+}
+
+void OrderBook::setResentOrdersAnswer(ResentOrdersAnswer answer)
+{
+    _resentOrdersAnswer = answer;
+}
+
+std::optional<ScriptedReply> OrderBook::_refuseResent(const Json& orders) const
+{
+    if (_resentOrdersAnswer == ResentOrdersAnswer::duplicate) {
+        return std::nullopt;
+    }
+    Json held = Json::array();
+    for (const Json& order : orders) {
+        const auto known = order.is_object() ? _byClientUuid.constFind(clientUuidOf(order)) : _byClientUuid.cend();
+        if (known != _byClientUuid.cend()) {
+            held.push_back(accepted(_orders[*known], "duplicate"));
+        }
+    }
+    if (held.empty()) {
+        return std::nullopt;
+    }
+    ScriptedReply refusal = replies::failure(409, "DUPLICATE_REQUEST", "This batch has already been processed.");
+    if (_resentOrdersAnswer == ResentOrdersAnswer::conflictWithResults) {
+        refusal.body["details"] = Json{{"results", std::move(held)}};
+    }
+    return refusal;
 }
 
 // An order voided before it reached us is recorded as voided.

@@ -31,6 +31,11 @@ void SeedRoutes::setConflictOnRepeatedKey(bool isConflict)
     _isConflictOnRepeatedKey = isConflict;
 }
 
+void SeedRoutes::setResentOrdersAnswer(ResentOrdersAnswer answer)
+{
+    _orders.setResentOrdersAnswer(answer);
+}
+
 ScriptedReply SeedRoutes::_syncOrders(const RecordedRequest& request, const QStringList&)
 {
     return _orders.sync(request);

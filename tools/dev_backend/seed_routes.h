@@ -24,6 +24,8 @@ public:
     std::optional<ScriptedReply> answer(const RecordedRequest& request, const QString& path);
     // Answer a request repeated under its idempotency key with 409 instead of the first answer.
     void setConflictOnRepeatedKey(bool isConflict);
+    // How a batch of offline orders that resends held orders is answered.
+    void setResentOrdersAnswer(ResentOrdersAnswer answer);
     // The idle time, in seconds, after which later bootstraps tell the register to lock.
     void setAutoLockTimeout(int seconds);
     // Points the seed's printers on `seedPort` at `port`.

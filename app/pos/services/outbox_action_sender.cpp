@@ -257,12 +257,30 @@ QString entryStatus(const Json& entry)
     return status == nullptr ? OutboxStatuses::synced : JsonRead::textForm(*status);
 }
 
+// An order the back end holds is synced without its id: the next pull of
+// orders brings it, found by the order's client key.
+void logHeldWithoutId(const QString& clientUuid)
+{
+    logInfo(QStringLiteral("Order %1 already done at the back end; its id comes with the next pull.").arg(clientUuid));
+}
+
+// The entries a 409 to the batch lists; none when it lists nothing readable.
+QHash<QString, const Json*> repeatedEntries(const Json& details)
+{
+    try {
+        return batchEntries(details);
+    } catch (const Json::exception&) {
+        return {};
+    }
+}
+
 // "synced" and "duplicate" (the back end already had it) are accepted, under
-// the server id the entry names. An order the answer does not number (no
-// entry, no usable id) is not recorded as sent: it is tried again, and the
-// back end answers a repeat "duplicate" with its id. A refused order is given
-// up on its fifth attempt. Fails on an entry of the wrong shape.
-OrderBatchOutcome outcomeOf(const OutboxItem& row, const Json* entry)
+// the server id the entry names. An order a 200 does not number (no entry, no
+// usable id) is not recorded as sent: it is tried again, and the back end
+// answers a repeat "duplicate" with its id. One a 409 lists as held is done
+// all the same; its id comes with the next pull. A refused order is given up
+// on its fifth attempt. Fails on an entry of the wrong shape.
+OrderBatchOutcome outcomeOf(const OutboxItem& row, const Json* entry, bool isHeldAtBackEnd)
 {
     OrderBatchOutcome outcome;
     outcome.clientUuid = row.clientUuid;
@@ -278,6 +296,10 @@ OrderBatchOutcome outcomeOf(const OutboxItem& row, const Json* entry)
     try {
         outcome.serverOrderId = ReplyId::required(entry == nullptr ? Json() : *entry, {"server_order_id", "order_id"});
     } catch (const ApiException&) {
+        if (isHeldAtBackEnd) {
+            logHeldWithoutId(row.clientUuid);
+            return outcome;
+        }
         outcome.errorMessage = unnumberedOrderMessage;
         outcome.status = OutboxStatuses::failed;
         logWarning(QStringLiteral("Order %1: %2").arg(row.clientUuid, unnumberedOrderMessage));
@@ -367,7 +389,7 @@ QCoro::Task<> OutboxActionSender::_sendBatch(QList<OutboxItem> rows, std::functi
     for (const OutboxItem& row : prepared.unopenable) {
         co_await _giveUp(row);
     }
-    const QList<OutboxItem> batch = std::move(prepared.rows);
+    QList<OutboxItem> batch = std::move(prepared.rows);
     Json orders = std::move(prepared.orders);
     if (batch.isEmpty()) {
         co_return;
@@ -383,7 +405,7 @@ QCoro::Task<> OutboxActionSender::_sendBatch(QList<OutboxItem> rows, std::functi
             onAccepted();
         }
         StoredLinesByKey linesRead = co_await whileAlive(_owner, std::move(readingLines));
-        co_await _applyBatchReply(batch, std::move(reply), std::move(linesRead));
+        co_await _applyBatchReply(batch, std::move(reply), std::move(linesRead), false);
         co_return;
     } catch (const ApiException& error) {
         apiFailure = error;
@@ -397,15 +419,15 @@ QCoro::Task<> OutboxActionSender::_sendBatch(QList<OutboxItem> rows, std::functi
     }
     const QString status = apiFailure->status() ? QString::number(*apiFailure->status()) : QStringLiteral("null");
     logWarning(QStringLiteral("Batch order sync API error: %1 (status: %2)").arg(apiFailure->message(), status));
-    // A 409 to a request sent with a key is no refusal ("already done", see
-    // _sendSingle); the batch carries none, so the back end turned it down.
+    if (apiFailure->kind() == ApiException::Kind::repeatedKey) {
+        co_await _settleRepeatedBatch(std::move(batch), *apiFailure, std::move(readingLines));
+        co_return;
+    }
     if (apiFailure->isVerdict() && batch.size() >= 2) {
         // One refused order must not hold back the others: each goes alone.
         logWarning(QStringLiteral("D2-03: Unpacking batch of %1 orders to isolate poison pill 422 error...")
                        .arg(batch.size()));
-        for (const OutboxItem& row : batch) {
-            co_await processBatchOrders(QList<OutboxItem>(1, row));
-        }
+        co_await _sendOneByOne(batch);
         co_return;
     }
     co_await _failBatch(batch, apiFailure->message(), apiFailure);
@@ -413,16 +435,69 @@ QCoro::Task<> OutboxActionSender::_sendBatch(QList<OutboxItem> rows, std::functi
 
 // Every entry is read before anything is written, then the whole answer is
 // written in one transaction.
-QCoro::Task<> OutboxActionSender::_applyBatchReply(QList<OutboxItem> rows, Json reply, StoredLinesByKey linesRead)
+QCoro::Task<> OutboxActionSender::_applyBatchReply(QList<OutboxItem> rows, Json reply, StoredLinesByKey linesRead,
+                                                   bool isHeldAtBackEnd)
 {
     const QHash<QString, const Json*> entries = batchEntries(JsonRead::unwrapData(reply));
     QList<OrderBatchOutcome> outcomes;
     // Read as const: the caller still shares the rows, and a detach would copy
     // every payload.
     for (const OutboxItem& row : std::as_const(rows)) {
-        outcomes.append(outcomeOf(row, entries.value(row.clientUuid, nullptr)));
+        outcomes.append(outcomeOf(row, entries.value(row.clientUuid, nullptr), isHeldAtBackEnd));
     }
     co_await whileAlive(_owner, _localOrders.applyBatchOutcomes(std::move(outcomes), std::move(linesRead)));
+}
+
+// A 409 to the batch: every order in it carries its own client key, and the
+// back end already holds some of them, sent before (by an earlier pass whose
+// answer was lost, or by the counter). The orders its answer lists are
+// settled as a batch answer settles them, and the others, which it did not
+// take, go again in a batch of their own. An answer that lists none of them is
+// read order by order. No order is ever given up for a 409.
+QCoro::Task<> OutboxActionSender::_settleRepeatedBatch(QList<OutboxItem> batch, ApiException repeated,
+                                                       QCoro::Task<StoredLinesByKey> readingLines)
+{
+    const Json details = repeated.details().value_or(Json::object());
+    const QHash<QString, const Json*> entries = repeatedEntries(details);
+    QList<OutboxItem> held;
+    QList<OutboxItem> others;
+    for (OutboxItem& row : batch) {
+        (entries.contains(row.clientUuid) ? held : others).append(std::move(row));
+    }
+    if (held.isEmpty()) {
+        co_await _settleUnlistedRepeat(std::move(others));
+        co_return;
+    }
+    logInfo(QStringLiteral("%1 of %2 orders already done at the back end; the others go again.")
+                .arg(held.size())
+                .arg(held.size() + others.size()));
+    StoredLinesByKey linesRead = co_await whileAlive(_owner, std::move(readingLines));
+    co_await _applyBatchReply(std::move(held), details, std::move(linesRead), true);
+    if (!others.isEmpty()) {
+        co_await processBatchOrders(std::move(others));
+    }
+}
+
+// A 409 that does not say which orders the back end holds: each order goes
+// alone to learn it, and a 409 to one order alone means the back end holds
+// it. That order is done; its server id comes with the next pull of orders,
+// which finds it by its client key.
+QCoro::Task<> OutboxActionSender::_settleUnlistedRepeat(QList<OutboxItem> batch)
+{
+    if (batch.size() >= 2) {
+        co_await _sendOneByOne(std::move(batch));
+        co_return;
+    }
+    const QString clientUuid = batch.first().clientUuid;
+    logHeldWithoutId(clientUuid);
+    co_await _mark(clientUuid, OutboxStatuses::synced);
+}
+
+QCoro::Task<> OutboxActionSender::_sendOneByOne(QList<OutboxItem> rows)
+{
+    for (const OutboxItem& row : std::as_const(rows)) {
+        co_await processBatchOrders(QList<OutboxItem>(1, row));
+    }
 }
 
 QCoro::Task<> OutboxActionSender::_failBatch(QList<OutboxItem> rows, QString message, std::optional<ApiException> error)

@@ -37,6 +37,11 @@ struct OutboxActionRoute;
 // work is already done: the row is synced, and a created customer or shift
 // takes its server id from the answer or from the back end's list.
 //
+// Every order in a batch carries its own client key, so a 409 to a batch is
+// read order by order in the same way: the orders the back end already holds
+// are synced (their ids from the answer, else from the next pull of orders),
+// the others are sent again.
+//
 // Only a refusal is ever given up (on its fifth attempt); no answer, a 5xx,
 // 408 or 429, and a reply that cannot be used (a create without a usable id
 // included) leave the row to be tried again. A "Retry-After" that comes with a
@@ -70,7 +75,15 @@ private:
 
     // Batch of new orders.
     QCoro::Task<> _sendBatch(QList<OutboxItem> rows, std::function<void()> onAccepted);
-    QCoro::Task<> _applyBatchReply(QList<OutboxItem> rows, Json reply, StoredLinesByKey linesRead);
+    // An order the reply names without a usable id is done when it is held
+    // at the back end (its id comes with the next pull), else sent again.
+    QCoro::Task<> _applyBatchReply(QList<OutboxItem> rows, Json reply, StoredLinesByKey linesRead,
+                                   bool isHeldAtBackEnd);
+    QCoro::Task<> _settleRepeatedBatch(QList<OutboxItem> batch, ApiException repeated,
+                                       QCoro::Task<StoredLinesByKey> readingLines);
+    QCoro::Task<> _settleUnlistedRepeat(QList<OutboxItem> batch);
+    // Each row in a batch of its own, one after another.
+    QCoro::Task<> _sendOneByOne(QList<OutboxItem> rows);
     QCoro::Task<> _failBatch(QList<OutboxItem> rows, QString message, std::optional<ApiException> error);
     void _holdIfAsked(const QString& clientUuid, const std::optional<ApiException>& error);
 

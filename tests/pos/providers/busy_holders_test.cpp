@@ -187,8 +187,8 @@ TEST_F(BusyHolders, RebuiltDuringADrainARefreshASearchAPrintAndASaleLoseNothingS
     test::runPostedEvents();
     _clock.advance(PrinterOrderDispatcher::queueDelay);
     EXPECT_TRUE(test::await(std::move(secondPrint)).isSuccess());
-    EXPECT_TRUE(test::waitUntil(&_printer, &test::CapturePrinter::jobFinished,
-                                [this] { return _printer.jobs().size() == 2; }));
+    EXPECT_TRUE(
+        test::waitUntil(&_printer, &test::CapturePrinter::jobFinished, [this] { return _printer.jobs().size() == 2; }));
 }
 
 TEST_F(BusyHolders, QuitWhileBusyKeepsEverySaleWrittenAndLeavesNothingWaiting)

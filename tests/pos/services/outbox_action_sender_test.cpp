@@ -301,6 +301,32 @@ TEST_F(OutboxSenderTest, AConflictOnARequestWithoutAKeyIsARefusal)
     EXPECT_EQ(item(QStringLiteral("edit_1")).status, QStringLiteral("dead_letter"));
 }
 
+// A 409 to a batch lists the orders the back end already holds: those are
+// done, even on their fifth attempt and without an id (the next pull of
+// orders brings it), and only the others go again.
+TEST_F(OutboxSenderTest, ABatchAnsweredAsARepeatSendsAgainOnlyTheOrdersNotHeld)
+{
+    storeOfflineOrder(QStringLiteral("ord_held"));
+    storeOfflineOrder(QStringLiteral("ord_new"));
+    setFailures(QStringLiteral("ord_held"), 4, _clock.now());
+    ScriptedReply repeated = replies::failure(409, "DUPLICATE_REQUEST", "This batch has already been processed.");
+    repeated.body["details"] =
+        Json{{"results", Json::array({Json{{"client_uuid", "ord_held"}, {"status", "duplicate"}}})}};
+    _backend.queueReply(QStringLiteral("POST"), QStringLiteral("/orders/sync"), repeated);
+
+    sendBatch({"ord_held", "ord_new"});
+
+    const auto sent = batches();
+    ASSERT_EQ(sent.size(), 2);
+    const Json resent = sent[1].json().at("orders");
+    ASSERT_EQ(resent.size(), 1u);
+    EXPECT_EQ(resent[0].at("client_uuid"), "ord_new");
+    EXPECT_EQ(item(QStringLiteral("ord_held")).status, QStringLiteral("synced"));
+    EXPECT_FALSE(await(_localOrders->getOrderByClientUuid(QStringLiteral("ord_held")))->serverOrderId.has_value());
+    EXPECT_EQ(item(QStringLiteral("ord_new")).status, QStringLiteral("synced"));
+    EXPECT_GT(await(_localOrders->getOrderByClientUuid(QStringLiteral("ord_new")))->serverOrderId.value_or(0), 0);
+}
+
 TEST_F(OutboxSenderTest, OrdersTheBackEndAlreadyNumberedAreSyncedWithoutARequest)
 {
     queue(QStringLiteral("order_create"), QStringLiteral("srv_1001"), Json{{"cart", Json::array()}});

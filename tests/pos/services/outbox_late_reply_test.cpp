@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 using test::await;
@@ -33,11 +35,9 @@ const QString newPatronPhone = QStringLiteral("03215550000");
 // Longer than the client's 400 ms wait for a reply.
 constexpr int lateMs = 1500;
 
-class OutboxLateReplyTest : public test::OutboxFixture, public ::testing::WithParamInterface<bool> {
+class LateReplies : public test::OutboxFixture {
 protected:
-    OutboxLateReplyTest()
-        : _orders(*_api, *_config, _database, *_localOrders, *_localShifts, _settings, *_sealer, _clock)
-        , _customers(*_api, _database, _localCustomers, _clock)
+    LateReplies()
     {
         // Passes run only when the test says so.
         _monitor.setLinkTypes({QStringLiteral("none")});
@@ -52,6 +52,15 @@ protected:
     Json backend(const QString& path, Json query = Json::object())
     {
         return JsonRead::unwrapData(await(_api->get(path, std::move(query))));
+    }
+};
+
+class OutboxLateReplyTest : public LateReplies, public ::testing::WithParamInterface<bool> {
+protected:
+    OutboxLateReplyTest()
+        : _orders(*_api, *_config, _database, *_localOrders, *_localShifts, _settings, *_sealer, _clock)
+        , _customers(*_api, _database, _localCustomers, _clock)
+    {
     }
 
     Json backendOrder(qint64 orderId) { return backend(QStringLiteral("/orders/%1").arg(orderId)); }
@@ -208,5 +217,62 @@ TEST_P(OutboxLateReplyTest, EveryEffectReachesTheBackEndOnceAndTheIdsComeBack)
 INSTANTIATE_TEST_SUITE_P(RepeatedKeys, OutboxLateReplyTest, ::testing::Values(false, true), [](const auto& testCase) {
     return std::string(testCase.param ? "answered_409" : "answered_as_first");
 });
+
+// A batch of offline orders whose answer came too late: the back end took the
+// orders while the register counted them failed. Sent again with a newer
+// order, the batch meets a back end that answers orders it holds "duplicate",
+// or 409 with or without a result per order.
+struct ResentCase {
+    friend void PrintTo(const ResentCase& example, std::ostream* out) { *out << example.name; }
+
+    const char* name;
+    test::ResentOrdersAnswer answer;
+};
+
+class ResentBatchTest : public LateReplies, public ::testing::WithParamInterface<ResentCase> { };
+
+TEST_P(ResentBatchTest, EveryOrderEndsSyncedUnderTheBackEndsIdAndNoneIsGivenUp)
+{
+    const QStringList sentBefore{QStringLiteral("pos_1741500600000_1"), QStringLiteral("pos_1741500600000_2")};
+    const QString sentOnce = QStringLiteral("pos_1741500900000_3");
+    for (const QString& key : sentBefore) {
+        storeOfflineOrder(key);
+    }
+    answerLate("/orders/sync");
+    _backend.setResentOrdersAnswer(GetParam().answer);
+    const auto service = makeService();
+    await(service->syncPendingOutbox());
+    for (const QString& key : sentBefore) {
+        ASSERT_EQ(item(key).status, QStringLiteral("failed"));
+        // As if it had failed four times: a fifth refusal would give it up.
+        setFailures(key, 4, _clock.now());
+    }
+    storeOfflineOrder(sentOnce);
+    passRetryWait();
+
+    await(service->syncPendingOutbox());
+
+    const Json orders = backend(QStringLiteral("/orders")).at("orders");
+    for (const QString& key : sentBefore + QStringList{sentOnce}) {
+        EXPECT_EQ(item(key).status, QStringLiteral("synced")) << key.toStdString();
+        QList<qint64> backEndIds;
+        for (const Json& order : orders) {
+            if (JsonRead::readString(order, "client_uuid") == key) {
+                backEndIds.append(order.at("order_id").get<qint64>());
+            }
+        }
+        ASSERT_EQ(backEndIds.size(), 1) << key.toStdString() << " once at the back end";
+        EXPECT_EQ(await(_localOrders->getOrderByClientUuid(key))->serverOrderId, backEndIds.first())
+            << key.toStdString();
+    }
+    EXPECT_EQ(service->state().deadLetterCount, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ResentBatchTest,
+                         ::testing::Values(ResentCase{"duplicate", test::ResentOrdersAnswer::duplicate},
+                                           ResentCase{"conflict", test::ResentOrdersAnswer::conflict},
+                                           ResentCase{"conflictWithResults",
+                                                      test::ResentOrdersAnswer::conflictWithResults}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 } // namespace

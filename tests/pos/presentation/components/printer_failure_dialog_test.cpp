@@ -128,6 +128,27 @@ TEST_F(PrinterFailureDialogTest, SendToBackupPrintsTheSameBytesOnTheChosenPrinte
     EXPECT_EQ(_outcome, true);
 }
 
+// A printer that stops reading, as one out of paper does, has not printed the
+// receipt: the dialog opens in time, and the backup prints the same bytes.
+TEST_F(PrinterFailureDialogTest, AReceiptThePrinterNeverTakesOpensTheDialogAndTheBackupPrintsIt)
+{
+    setNetworkJobDeadline({300ms, 2ms});
+    test::StalledPrinter stalled;
+    serveTopology({branchPrinter(11, "Counter", stalled.port()), branchPrinter(12, "Pass", _backup.port())},
+                  Json::array(), cashierRole(11));
+    QElapsedTimer elapsed;
+    elapsed.start();
+
+    const PrintDispatchResult failed = printReceipt(_screen);
+
+    EXPECT_LT(elapsed.elapsed(), 2500);
+    EXPECT_EQ(failed.error(), timedOut);
+    EXPECT_LT(stalled.heldBytes().value(0), wake.size() + failed.rawBytes()->size());
+    ASSERT_NE(dialog(), nullptr);
+    tap("printerFailureSendToBackupButton");
+    EXPECT_EQ(jobsOf(_backup, 1), QList<QByteArray>{wake + *failed.rawBytes()});
+}
+
 TEST_F(PrinterFailureDialogTest, AFailedRetryShowsItsErrorAndKeepsTheDialogOpen)
 {
     printReceipt(_screen);

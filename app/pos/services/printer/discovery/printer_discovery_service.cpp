@@ -128,7 +128,7 @@ std::unique_ptr<PrinterTransportAdapter> PrinterDiscoveryService::createDriver(P
 {
     // Every transport after network goes through the print service.
     if (transport == PrinterTransportType::network) {
-        return std::make_unique<NetworkTcpSocketDriver>();
+        return std::make_unique<NetworkTcpSocketDriver>(_settings.networkJobDeadline);
     }
     return std::make_unique<UsbPrinterDriver>(_settings.usb);
 }

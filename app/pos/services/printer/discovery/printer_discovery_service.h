@@ -2,6 +2,7 @@
 
 #include "pos/services/printer/discovery/discovered_printer_stream.h"
 #include "pos/services/printer/discovery/subnet_scanner.h"
+#include "pos/services/printer/drivers/network_job_deadline.h"
 #include "pos/services/printer/drivers/usb_print_settings.h"
 #include "pos/services/printer/models/ping_result.h"
 
@@ -15,12 +16,14 @@
 
 class PrinterTransportAdapter;
 
-// Where discovery looks and which programs it runs. Tests pass their own
-// subnet and port, so they never scan a subnet read from the machine.
+// Where discovery looks, which programs it runs and how long a network
+// printer may take over a job. Tests pass their own subnet and port, so they
+// never scan a subnet read from the machine.
 struct PrinterDiscoverySettings {
     std::function<QString()> resolveActiveSubnet = [] { return SubnetScanner().resolveActiveSubnet(); };
     int scanPort = SubnetScanner::printerPort;
     UsbPrintSettings usb = {};
+    NetworkJobDeadline networkJobDeadline = {};
 };
 
 // The one owner of the printer transports and of the subnet scanner, for the

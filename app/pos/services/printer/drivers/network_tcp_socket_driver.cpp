@@ -30,14 +30,17 @@ static qsizetype headLength(const QByteArray& bytes)
     return bytes.size() >= 7 && bytes[2] == fieldSeparator ? 7 : 2;
 }
 
-NetworkTcpSocketDriver::NetworkTcpSocketDriver() = default;
+NetworkTcpSocketDriver::NetworkTcpSocketDriver(NetworkJobDeadline deadline)
+    : _deadline(deadline)
+{
+}
 
 NetworkTcpSocketDriver::~NetworkTcpSocketDriver() = default;
 
 QCoro::Task<bool> NetworkTcpSocketDriver::connect(QString address, int port, std::chrono::milliseconds timeout)
 {
     co_await disconnect();
-    auto connection = std::make_shared<TcpConnection>();
+    auto connection = std::make_shared<TcpConnection>(_deadline);
     co_await connection->open(address, port, timeout);
     connection->discardIncoming();
     co_await connection->write(wakeSequence);
@@ -56,11 +59,12 @@ QCoro::Task<> NetworkTcpSocketDriver::sendBytes(QByteArray bytes)
     if (head > 0) {
         co_await connection->write(bytes.first(head));
         co_await pauseClock.sleep(pauseAfterHead);
-        if (head == bytes.size()) {
-            co_return;
-        }
     }
-    co_await connection->write(bytes.sliced(head));
+    if (head < bytes.size()) {
+        co_await connection->write(bytes.sliced(head));
+    }
+    // Bytes still in this terminal's buffers are not printed yet.
+    co_await connection->waitUntilTaken();
 }
 
 QCoro::Task<> NetworkTcpSocketDriver::disconnect()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pos/services/printer/drivers/network_job_deadline.h"
 #include "pos/services/printer/drivers/printer_transport_adapter.h"
 
 #include <memory>
@@ -9,10 +10,12 @@ class TcpConnection;
 // Raw ESC/POS bytes over TCP (port 9100 on network printers). Every connect
 // wakes the printer with CAN + initialise; a payload that begins with the
 // initialise command has its head sent alone, so the printer settles before
-// the rest arrives.
+// the rest arrives. A send ends only once the printer has acknowledged every
+// byte, and each connection's job ends within `deadline`: a printer that stops
+// reading fails the job with a time-out ("timed out") instead of holding it.
 class NetworkTcpSocketDriver : public PrinterTransportAdapter {
 public:
-    NetworkTcpSocketDriver();
+    explicit NetworkTcpSocketDriver(NetworkJobDeadline deadline = {});
     ~NetworkTcpSocketDriver() override;
 
     // Closes any open connection first. Never answers false: a refused or
@@ -25,6 +28,7 @@ public:
     QString transportName() const override;
 
 private:
+    NetworkJobDeadline _deadline;
     // Shared with the operation under way, so that a disconnect running in
     // between cannot free the socket under a suspended write.
     std::shared_ptr<TcpConnection> _connection;

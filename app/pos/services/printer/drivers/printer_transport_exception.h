@@ -11,7 +11,7 @@ class PrinterTransportException : public std::exception {
 public:
     enum class Kind {
         socket,  // a connect, write or flush failed, or nothing is connected
-        timeout, // a connect had no answer within its time-out
+        timeout, // a connect had no answer, or a job was not taken, in its time
         state,   // the transport has no printer to send to
         generic, // anything else, such as a print-service command that failed
     };

@@ -6,14 +6,18 @@
 #include <QDeadlineTimer>
 #include <QTcpSocket>
 
-static QString endpointText(const QString& reason, const QString& host, int port)
-{
-    return QStringLiteral("%1, host: %2, port: %3").arg(reason, host).arg(port);
-}
+#include <algorithm>
 
-TcpConnection::TcpConnection()
+using namespace std::chrono_literals;
+
+// How often the send queue is read while the printer still has bytes to
+// acknowledge: an acknowledgement raises no signal of its own.
+static constexpr auto acknowledgementPoll = 10ms;
+
+TcpConnection::TcpConnection(NetworkJobDeadline deadline)
     : _socket(new QTcpSocket)
     , _activity(new ActivityWaiter(_socket.get()))
+    , _deadline(deadline)
 {
     _activity->watch(_socket.get(), &QAbstractSocket::stateChanged);
     _activity->watch(_socket.get(), &QAbstractSocket::errorOccurred);
@@ -22,31 +26,37 @@ TcpConnection::TcpConnection()
 
 TcpConnection::~TcpConnection()
 {
-    // Still open here means it was never closed: drop it without a goodbye.
+    // Still open here means it was never closed: drop it without a goodbye
+    // (the send queue resets the connection as it goes).
     _socket->abort();
 }
 
 QCoro::Task<> TcpConnection::open(QString host, int port, std::chrono::milliseconds timeout)
 {
+    _host = host;
+    _port = port;
+    _sinceOpen.start();
+    _allowed = _deadline.base;
     if (port < 1 || port > 65535) {
-        throw PrinterTransportException::socket(endpointText(QStringLiteral("Invalid port"), host, port));
+        throw PrinterTransportException::socket(_describe(QStringLiteral("Invalid port")));
     }
-    const QDeadlineTimer deadline(timeout);
+    const QDeadlineTimer connectDeadline(timeout);
     _socket->connectToHost(host, static_cast<quint16>(port));
     while (_socket->state() != QAbstractSocket::ConnectedState) {
         if (_socket->state() == QAbstractSocket::UnconnectedState) {
-            throw PrinterTransportException::socket(endpointText(_socket->errorString(), host, port));
+            throw PrinterTransportException::socket(_describe(_socket->errorString()));
         }
-        const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration());
+        const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(connectDeadline.remainingTimeAsDuration());
         bool isActive = false;
         if (remaining.count() > 0) {
             isActive = co_await _activity->next(remaining);
         }
         if (!isActive) {
             _socket->abort();
-            throw PrinterTransportException::timeout(endpointText(QStringLiteral("Connection timed out"), host, port));
+            throw PrinterTransportException::timeout(_describe(QStringLiteral("Connection timed out")));
         }
     }
+    _sendQueue.hold(_socket->socketDescriptor());
 }
 
 void TcpConnection::discardIncoming()
@@ -58,21 +68,35 @@ void TcpConnection::discardIncoming()
 
 QCoro::Task<> TcpConnection::write(QByteArray bytes)
 {
+    _allowed += _deadline.allowanceFor(bytes.size());
+    _bytesWritten += bytes.size();
     if (_socket->write(bytes) != bytes.size()) {
-        throw PrinterTransportException::socket(_socket->errorString());
+        _fail(PrinterTransportException::socket(_socket->errorString()));
     }
     co_await _flush();
 }
 
+QCoro::Task<> TcpConnection::waitUntilTaken()
+{
+    // Every write has left Qt's buffer (see _flush); the system keeps each
+    // byte until the printer acknowledges it.
+    while (_sendQueue.unacknowledgedBytes() > 0) {
+        if (!isOpen()) {
+            _fail(PrinterTransportException::socket(_socket->errorString()));
+        }
+        co_await _nextActivity(acknowledgementPoll);
+    }
+}
+
 QCoro::Task<> TcpConnection::close()
 {
-    try {
-        co_await _flush();
-    } catch (const PrinterTransportException&) {
+    if (!_sendQueue.isHeld()) {
         _socket->abort();
         co_return;
     }
+    co_await waitUntilTaken();
     _socket->disconnectFromHost();
+    _sendQueue.release();
 }
 
 bool TcpConnection::isOpen() const
@@ -83,12 +107,36 @@ bool TcpConnection::isOpen() const
 QCoro::Task<> TcpConnection::_flush()
 {
     _socket->flush();
-    while (_socket->bytesToWrite() > 0 && _socket->state() == QAbstractSocket::ConnectedState) {
-        co_await _activity->next();
+    while (_socket->bytesToWrite() > 0 && isOpen()) {
+        co_await _nextActivity(std::chrono::milliseconds::max());
     }
     // A failed write aborts the socket, which also empties its buffer: only a
-    // socket still connected has delivered everything.
-    if (_socket->state() != QAbstractSocket::ConnectedState) {
-        throw PrinterTransportException::socket(_socket->errorString());
+    // socket still connected has handed everything over.
+    if (!isOpen()) {
+        _fail(PrinterTransportException::socket(_socket->errorString()));
     }
+}
+
+QCoro::Task<> TcpConnection::_nextActivity(std::chrono::milliseconds longest)
+{
+    const auto remaining = _allowed - std::chrono::milliseconds(_sinceOpen.elapsed());
+    if (remaining <= 0ms) {
+        _fail(PrinterTransportException::timeout(
+            _describe(QStringLiteral("Print job timed out: the printer did not take its %1 bytes within %2 ms")
+                          .arg(_bytesWritten)
+                          .arg(_allowed.count()))));
+    }
+    co_await _activity->next(std::min(remaining, longest));
+}
+
+void TcpConnection::_fail(const PrinterTransportException& failure)
+{
+    _socket->abort();
+    _sendQueue.reset();
+    throw failure;
+}
+
+QString TcpConnection::_describe(const QString& reason) const
+{
+    return QStringLiteral("%1, host: %2, port: %3").arg(reason, _host).arg(_port);
 }

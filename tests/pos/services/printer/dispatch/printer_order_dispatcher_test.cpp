@@ -14,8 +14,11 @@
 #include "support/await.h"
 #include "support/capture_printer.h"
 #include "support/loopback.h"
+#include "support/loopback_sockets.h"
 #include "support/qstring_printer.h"
 #include "support/wait_until.h"
+
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +26,7 @@
 #include <cctype>
 #include <chrono>
 #include <functional>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -515,6 +519,51 @@ TEST_F(PrinterOrderDispatcherTest, AFailedJobLeavesItsQueueWorking)
     EXPECT_TRUE(test::await(std::move(following)).isSuccess());
     EXPECT_EQ(jobsOf(revived, 1), QList<QByteArray>{wake + "second"});
 }
+
+// A printer that stops reading, as one out of paper or jammed does, and a
+// job for it: the job fails in time as a printer that does not answer, keeps
+// its bytes for a retry, and the printer's next job starts behind it.
+struct StallCase {
+    friend void PrintTo(const StallCase& example, std::ostream* out) { *out << example.name; }
+
+    const char* name;
+    qsizetype size;
+};
+
+class StalledPrinterQueue : public PrinterOrderDispatcherTest, public ::testing::WithParamInterface<StallCase> { };
+
+TEST_P(StalledPrinterQueue, FailsTheJobInTimeAndStartsThePrintersNextJob)
+{
+    const NetworkJobDeadline deadline{300ms, 2ms};
+    setNetworkJobDeadline(deadline);
+    test::StalledPrinter stalled;
+    const DiscoveredPrinter counter = branchPrinter(11, "Counter", stalled.port());
+    const QByteArray job = QByteArray("\x1b\x40", 2) + QByteArray(GetParam().size - 2, 'x');
+    const auto allowed = PrinterOrderDispatcher::queueDelay + deadline.base + deadline.allowanceFor(job.size());
+    QElapsedTimer elapsed;
+    elapsed.start();
+
+    auto stalledJob = queue(dispatcher(), counter, job);
+    auto next = queue(dispatcher(), counter, "next");
+    auto elsewhere = queue(dispatcher(), branchPrinter(12, "Pass", _cashier.port()), "pass");
+    const PrintDispatchResult failed = test::await(std::move(stalledJob));
+
+    EXPECT_LT(elapsed.elapsed(), allowed.count() + 1000);
+    EXPECT_FALSE(failed.isSuccess());
+    EXPECT_EQ(failed.error(),
+              QStringLiteral("Connection timed out after 2.5s. Ensure printer is powered on and "
+                             "connected to 127.0.0.1."));
+    EXPECT_EQ(failed.rawBytes(), job);
+    // A few bytes fit into what a fresh connection takes.
+    EXPECT_TRUE(test::await(std::move(next)).isSuccess());
+    EXPECT_EQ(stalled.heldBytes().value(1), wake.size() + 4);
+    EXPECT_TRUE(test::await(std::move(elsewhere)).isSuccess());
+    EXPECT_EQ(jobsOf(_cashier, 1), QList<QByteArray>{wake + "pass"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, StalledPrinterQueue,
+                         ::testing::Values(StallCase{"receipt", 1536}, StallCase{"largeJob", 144 * 1024}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(PrinterOrderDispatcherTest, RetriesAndReroutesWithoutBytesAnswerAtOnce)
 {

@@ -6,9 +6,11 @@
 #include "pos/providers/auth_notifier.h"
 #include "pos/providers/config_provider.h"
 #include "pos/providers/pos_settings_notifier.h"
+#include "pos/providers/printer_discovery_notifier.h"
 #include "pos/providers/printer_topology_notifier.h"
 #include "pos/providers/startup_objects.h"
 #include "pos/providers/storage_provider.h"
+#include "pos/services/printer/discovery/printer_discovery_service.h"
 #include "support/await.h"
 #include "support/loopback.h"
 #include "support/wait_until.h"
@@ -99,6 +101,13 @@ void PrintingFixture::disconnectBackend()
 void PrintingFixture::reconnectBackend()
 {
     await(_preferences->setString(serverUrlKey, _backend.apiBaseUrl()));
+}
+
+void PrintingFixture::setNetworkJobDeadline(NetworkJobDeadline deadline)
+{
+    container().overrideWith(printerDiscoveryServiceProvider, [deadline](ProviderContainer&) {
+        return std::make_unique<PrinterDiscoveryService>(PrinterDiscoverySettings{.networkJobDeadline = deadline});
+    });
 }
 
 void PrintingFixture::serveTopology(const QList<DiscoveredPrinter>& printers, const Json& stations,

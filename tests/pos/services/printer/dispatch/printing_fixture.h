@@ -10,6 +10,7 @@
 #include "core/utils/json.h"
 #include "engine/messenger.h"
 #include "host/plugins/preferences_plugin.h"
+#include "pos/services/printer/drivers/network_job_deadline.h"
 #include "pos/services/printer/models/discovered_printer.h"
 #include "pos/services/printer/models/printer_topology_state.h"
 #include "support/capture_printer.h"
@@ -61,6 +62,9 @@ protected:
     ProviderContainer& container() { return *_container; }
     PreferencesStore& preferences() { return *_preferences; }
 
+    // Network print jobs are given `deadline` instead of the seconds a real
+    // printer has; call before the first print.
+    void setNetworkJobDeadline(NetworkJobDeadline deadline);
     // The back end answers the topology with these printers, stations and roles.
     void serveTopology(const QList<DiscoveredPrinter>& printers, const Json& stations, const Json& terminalConfig);
     // Every object goes, then a new container starts over the same

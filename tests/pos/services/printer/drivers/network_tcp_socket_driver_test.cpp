@@ -8,6 +8,8 @@
 #include "support/qstring_printer.h"
 
 #include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,8 @@ namespace {
 
 const QByteArray wake("\x18\x1b\x40", 3);
 const QString loopback = QStringLiteral("127.0.0.1");
+// So that a printer that stops reading fails its job within a second.
+const NetworkJobDeadline shortDeadline{300ms, 2ms};
 
 QByteArray bytes(std::initializer_list<int> values)
 {
@@ -198,6 +202,68 @@ INSTANTIATE_TEST_SUITE_P(Ways, SendWithoutConnection,
                                                                             PrinterTransportException);
                                                            }}),
                          test::paramCaseName<UnconnectedCase>);
+
+// A job to a printer that stops reading, as one out of paper or jammed does.
+struct StallCase {
+    friend void PrintTo(const StallCase& example, std::ostream* out) { *out << example.name; }
+
+    const char* name;
+    qsizetype payloadSize;
+};
+
+class StalledPrinterJob : public ::testing::TestWithParam<StallCase> { };
+
+TEST_P(StalledPrinterJob, FailsAsATimeOutWithinItsDeadlineAndResetsTheConnection)
+{
+    test::StalledPrinter printer;
+    NetworkTcpSocketDriver driver(shortDeadline);
+    const QByteArray payload = bytes({0x1b, 0x40}) + QByteArray(GetParam().payloadSize - 2, 'x');
+    const auto allowed = shortDeadline.base + shortDeadline.allowanceFor(wake.size() + payload.size());
+    QElapsedTimer elapsed;
+    elapsed.start();
+
+    test::await(driver.connect(loopback, printer.port()));
+    try {
+        test::await(driver.sendBytes(payload));
+        ADD_FAILURE() << "reported sent although the printer took " << printer.heldBytes().value(0) << " bytes";
+    } catch (const PrinterTransportException& error) {
+        EXPECT_EQ(error.kind(), PrinterTransportException::Kind::timeout);
+        EXPECT_TRUE(error.toString().startsWith("SocketException: ")) << error.what();
+        EXPECT_TRUE(error.toString().contains("timed out")) << error.what();
+    }
+    EXPECT_GE(elapsed.elapsed(), allowed.count() - 10);
+    EXPECT_LT(elapsed.elapsed(), allowed.count() + 1000);
+    test::await(driver.disconnect()); // the failure ended the connection already
+
+    EXPECT_LT(printer.heldBytes().value(0), wake.size() + payload.size());
+    EXPECT_TRUE(printer.wasReset(0)) << "the bytes not taken must not reach the printer later";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, StalledPrinterJob,
+                         ::testing::Values(StallCase{"an ordinary receipt", 1536},
+                                           StallCase{"a large raster job", 144 * 1024}),
+                         test::paramCaseName<StallCase>);
+
+// What a printer acknowledged before it hung up has been taken, although
+// this side learns of the hang-up first.
+TEST(NetworkTcpSocketDriver, APrinterThatHangsUpAfterTakingTheBytesHasTakenThem)
+{
+    QTcpServer printer;
+    ASSERT_TRUE(printer.listen(QHostAddress::LocalHost));
+    QObject::connect(&printer, &QTcpServer::newConnection, &printer, [&printer] {
+        QTcpSocket* connection = printer.nextPendingConnection();
+        QObject::connect(connection, &QIODevice::readyRead, connection, [connection] {
+            connection->readAll();
+            connection->disconnectFromHost();
+        });
+    });
+    NetworkTcpSocketDriver driver(shortDeadline);
+
+    test::await(driver.connect(loopback, printer.serverPort())); // it hangs up in the pause after the wake bytes
+    ASSERT_FALSE(driver.isConnected());
+
+    EXPECT_NO_THROW(test::await(driver.disconnect()));
+}
 
 TEST(NetworkTcpSocketDriver, ConnectingAgainClosesTheFirstConnectionAndWakesThePrinterEachTime)
 {
