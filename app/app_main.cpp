@@ -109,7 +109,7 @@ QCoro::Task<> AppMain::_runApplication()
         co_return;
     }
     _bindProviders();
-    AppTheme::light().apply(_rootView);
+    AppTheme::light().applyToApplication();
     _showRoot();
     qDebug().noquote() << QStringLiteral("✅ [AppMain]: providers bound and theme applied; the register runs");
 }

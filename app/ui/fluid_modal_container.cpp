@@ -1,8 +1,7 @@
 #include "ui/fluid_modal_container.h"
 
-#include "core/controls/control_painting.h"
+#include "core/controls/kestro_icon_button.h"
 #include "core/theme/app_typography.h"
-#include "core/theme/kestro_colors_build_context.h"
 #include "core/theme/ui_scale_build_context.h"
 #include "ui/route.h"
 
@@ -12,7 +11,6 @@
 #include <QLabel>
 #include <QScreen>
 #include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -132,13 +130,11 @@ QWidget* FluidModalContainer::_buildHeader(const Parameters& parameters)
     if (parameters.headerActions != nullptr) {
         row->addWidget(parameters.headerActions, 0, Qt::AlignVCenter);
     } else if (parameters.showCloseButton) {
-        _closeButton = new QToolButton(header);
+        _closeButton = new KestroIconButton(QStringLiteral("close"), QStringLiteral("Close"), header);
         _closeButton->setObjectName(QStringLiteral("kestroModalClose"));
-        _closeButton->setToolTip(QStringLiteral("Close"));
-        _closeButton->setIconSize(QSize(closeIconSize, closeIconSize));
-        _closeButton->setMinimumSize(closeButtonSize, closeButtonSize);
-        _closeButton->setCursor(Qt::PointingHandCursor);
-        connect(_closeButton, &QToolButton::clicked, this, &FluidModalContainer::_closeDialog);
+        _closeButton->setGlyphSize(closeIconSize);
+        _closeButton->setFixedSize(closeButtonSize, closeButtonSize);
+        connect(_closeButton, &QAbstractButton::clicked, this, &FluidModalContainer::_closeDialog);
         row->addWidget(_closeButton, 0, Qt::AlignVCenter);
     }
     _header = header;
@@ -182,10 +178,6 @@ void FluidModalContainer::_applyTypography()
     _title->setFont(AppTypography::headlineMedium().withWeight(800).font(scale));
     if (_subtitle != nullptr) {
         _subtitle->setFont(AppTypography::bodySmall().font(scale));
-    }
-    if (_closeButton != nullptr) {
-        const QColor color = KestroColorsBuildContext::colors(this).textSecondary;
-        _closeButton->setIcon(ControlPainting::roundedCloseIcon(color, closeIconSize));
     }
 }
 

@@ -12,7 +12,7 @@
 
 class QLabel;
 class QScrollArea;
-class QToolButton;
+class KestroIconButton;
 
 // The card every back-office dialog and sheet sits in: a header with title,
 // optional subtitle, leading control and actions (or a close button), a body that
@@ -77,7 +77,7 @@ private:
     QWidget* _header = nullptr;
     QLabel* _title = nullptr;
     QLabel* _subtitle = nullptr;
-    QToolButton* _closeButton = nullptr;
+    KestroIconButton* _closeButton = nullptr;
     QScrollArea* _body = nullptr;
     QWidget* _bodyContent = nullptr;
     QWidget* _footer = nullptr;

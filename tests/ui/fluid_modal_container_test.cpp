@@ -7,11 +7,11 @@
 #include "support/qstring_printer.h"
 #include "ui/navigator.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QToolButton>
 
 #include <optional>
 
@@ -121,7 +121,7 @@ TEST_F(FluidModalContainerTest, ShownCardIsSizedByTheScreenAndItsBodyScrollsPast
 TEST_F(FluidModalContainerTest, HeaderShowsActionsOrTheCloseButtonOrNothing)
 {
     const auto closeButton = [](FluidModalContainer* modal) {
-        return modal->findChild<QToolButton*>(QStringLiteral("kestroModalClose"));
+        return modal->findChild<QAbstractButton*>(QStringLiteral("kestroModalClose"));
     };
 
     FluidModalContainer::Parameters withActions = parameters();
@@ -137,7 +137,7 @@ TEST_F(FluidModalContainerTest, HeaderShowsActionsOrTheCloseButtonOrNothing)
     EXPECT_EQ(closeButton(nothing.get()), nullptr);
 
     std::unique_ptr<FluidModalContainer> closable(card(parameters()));
-    QToolButton* close = closeButton(closable.get());
+    QAbstractButton* close = closeButton(closable.get());
     ASSERT_NE(close, nullptr);
     EXPECT_EQ(close->toolTip(), QStringLiteral("Close"));
     EXPECT_GE(close->minimumWidth(), 48);
@@ -157,7 +157,7 @@ TEST_F(FluidModalContainerTest, TheCloseButtonClosesTheDialogWithoutAValue)
     ASSERT_TRUE(modal->isVisible());
     EXPECT_FALSE(outcome.has_value());
 
-    modal->findChild<QToolButton*>(QStringLiteral("kestroModalClose"))->click();
+    modal->findChild<QAbstractButton*>(QStringLiteral("kestroModalClose"))->click();
     test::runPostedEvents();
     ASSERT_TRUE(outcome.has_value());
     EXPECT_FALSE(outcome->has_value());

@@ -3,9 +3,24 @@
 #include "core/controls/app_version_text.h"
 #include "core/controls/kestro_async_button.h"
 #include "core/controls/kestro_badge.h"
+#include "core/controls/kestro_card.h"
+#include "core/controls/kestro_check_box.h"
+#include "core/controls/kestro_chip.h"
+#include "core/controls/kestro_choice_card.h"
+#include "core/controls/kestro_dialog_frame.h"
+#include "core/controls/kestro_divider.h"
+#include "core/controls/kestro_drop_down.h"
+#include "core/controls/kestro_icon_button.h"
 #include "core/controls/kestro_numeric_pad.h"
+#include "core/controls/kestro_pin_dots.h"
+#include "core/controls/kestro_segmented_choice.h"
+#include "core/controls/kestro_spinner.h"
+#include "core/controls/kestro_stepper.h"
+#include "core/controls/kestro_switch.h"
+#include "core/controls/kestro_text_button.h"
 #include "core/controls/kestro_text_field.h"
 #include "core/controls/staff_avatar_switcher.h"
+#include "core/controls/themed_label.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
 #include "ui/fluid_modal_container.h"
@@ -68,6 +83,201 @@ QWidget* buttons(QWidget* parent)
     expanded->setIcon(AppIcons::icon(QStringLiteral("print")));
     grid->addWidget(expanded, 1, 1, 1, 4);
     return box;
+}
+
+// A row of controls, left-aligned, with their caption above.
+QWidget* captioned(const QString& text, const QList<QWidget*>& controls, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    column->addWidget(caption(text, box));
+    auto* row = new QHBoxLayout();
+    row->setSpacing(12);
+    for (QWidget* control : controls) {
+        control->setParent(box);
+        row->addWidget(control, 0, Qt::AlignVCenter);
+    }
+    row->addStretch();
+    column->addLayout(row);
+    return box;
+}
+
+QWidget* textAndIconButtons(QWidget* parent)
+{
+    auto* cancel = new KestroTextButton(QStringLiteral("Cancel"), &KestroColorsExtension::textSecondary);
+    auto* settle = new KestroTextButton(QStringLiteral("Settle in Hub"), &KestroColorsExtension::accentStrong,
+                                        QStringLiteral("open_in_new"));
+    auto* discard = new KestroTextButton(QStringLiteral("Discard & Recall"), &KestroColorsExtension::danger,
+                                         QStringLiteral("delete"));
+    discard->setOutlined(true);
+    auto* viewAll = new KestroTextButton(QStringLiteral("View All"), &KestroColorsExtension::accentStrong,
+                                         QStringLiteral("chevron_right"));
+    viewAll->setIconAfterText(true);
+    auto* disabled = new KestroTextButton(QStringLiteral("Switch Cashier"), &KestroColorsExtension::danger,
+                                          QStringLiteral("logout"));
+    disabled->setEnabled(false);
+    auto* close = new KestroIconButton(QStringLiteral("close"), QStringLiteral("Close"));
+    auto* back = new KestroIconButton(QStringLiteral("arrow_back"), QStringLiteral("Back"));
+    back->setColorRole(&KestroColorsExtension::textPrimary);
+    auto* outlined = new KestroIconButton(QStringLiteral("delete_sweep"), QStringLiteral("Clear Ticket"));
+    outlined->setOutlined(true);
+    auto* busy = new KestroIconButton(QStringLiteral("refresh"), QStringLiteral("Refresh"));
+    busy->setBusy(true);
+    auto* inert = new KestroIconButton(QStringLiteral("print"), QStringLiteral("Print"));
+    inert->setEnabled(false);
+    return captioned(QStringLiteral("Text buttons and icon buttons (plain, outlined, busy, disabled)"),
+                     {cancel, settle, discard, viewAll, disabled, close, back, outlined, busy, inert}, parent);
+}
+
+KestroChip* chip(const QString& text, const QString& icon = {})
+{
+    auto* made = new KestroChip(text);
+    made->setIconName(icon);
+    return made;
+}
+
+QWidget* chips(QWidget* parent)
+{
+    auto* idle = chip(QStringLiteral("Rs. 5,000"));
+    auto* tinted = chip(QStringLiteral("Rs. 10,000"));
+    tinted->setSelected(true);
+    auto* reason = chip(QStringLiteral("Customer Request"));
+    reason->setTone(&KestroColorsExtension::warning);
+    reason->setSelected(true);
+    auto* filled = chip(QStringLiteral("All Items"));
+    filled->setSelectedLook(KestroChip::SelectedLook::filled);
+    filled->setSelected(true);
+    filled->setCount(24);
+    auto* recommended = chip(QStringLiteral("Recommended"), QStringLiteral("auto_awesome"));
+    recommended->setTone(&KestroColorsExtension::warning);
+    recommended->setTintedWhenIdle(true);
+    recommended->setCount(6);
+    auto* orders = chip(QStringLiteral("Orders"), QStringLiteral("receipt_long"));
+    orders->setTone(&KestroColorsExtension::warning);
+    orders->setTintedWhenIdle(true);
+    orders->setCount(3);
+    auto* paidOut = chip(QStringLiteral("Paid Out (Expense)"), QStringLiteral("remove"));
+    paidOut->setTone(&KestroColorsExtension::danger);
+    paidOut->setSelectedLook(KestroChip::SelectedLook::filled);
+    paidOut->setSelected(true);
+    auto* sort = chip(QStringLiteral("Newest"), QStringLiteral("sort"));
+    sort->setTrailingIconName(QStringLiteral("arrow_drop_down"));
+    auto* syncing = chip(QString(), QStringLiteral("sync"));
+    syncing->setBusy(true);
+    auto* disabled = chip(QStringLiteral("Dine-In"));
+    disabled->setEnabled(false);
+    auto* box = new QWidget(parent);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(captioned(QStringLiteral("Chips: idle, selected (tinted, warning, filled with count)"),
+                                {idle, tinted, reason, filled}, box));
+    column->addWidget(captioned(QStringLiteral("Chips: tinted idle with count, filled danger, trailing icon, busy, "
+                                               "disabled"),
+                                {recommended, orders, paidOut, sort, syncing, disabled}, box));
+    return box;
+}
+
+QWidget* choices(QWidget* parent)
+{
+    auto* orderType = new KestroSegmentedChoice({{QStringLiteral("Dine-In"), QStringLiteral("restaurant"), {}},
+                                                 {QStringLiteral("Takeaway"), QStringLiteral("takeout_dining"), {}},
+                                                 {QStringLiteral("Delivery"), QStringLiteral("delivery_dining"), {}}});
+    orderType->setSelected(1);
+    orderType->setFixedWidth(420);
+    auto* paper = new KestroSegmentedChoice({{QStringLiteral("80mm"), {}, {}}, {QStringLiteral("58mm"), {}, {}}});
+    paper->setSelected(0);
+    auto* restock = new KestroCheckBox(QStringLiteral("Restock"));
+    restock->setChecked(true);
+    auto* unchecked = new KestroCheckBox(QStringLiteral("Restock"));
+    auto* disabledBox = new KestroCheckBox(QStringLiteral("Restock"));
+    disabledBox->setEnabled(false);
+    auto* on = new KestroSwitch();
+    on->setChecked(true);
+    auto* off = new KestroSwitch();
+    return captioned(QStringLiteral("Segmented choice, check boxes (ticked, empty, disabled), switches (on, off)"),
+                     {orderType, paper, restock, unchecked, disabledBox, on, off}, parent);
+}
+
+QWidget* steppersAndFields(QWidget* parent)
+{
+    auto* quantity = new KestroStepper({{}, {}, {}});
+    quantity->setValue(QStringLiteral("3"));
+    auto* last = new KestroStepper({{}, {}, {}});
+    last->setValue(QStringLiteral("1"));
+    last->setDecreaseIcon(QStringLiteral("delete"), &KestroColorsExtension::danger);
+    auto* none = new KestroStepper({{}, {}, {}});
+    none->setValue(QStringLiteral("0"));
+    none->setCanDecrease(false);
+    auto* dropDown = new KestroDropDown();
+    dropDown->addItems({QStringLiteral("Petty Cash Expense"), QStringLiteral("Supplier Payment")});
+    dropDown->setFixedWidth(260);
+    auto* dots = new KestroPinDots();
+    dots->display(6, 4, false);
+    auto* refused = new KestroPinDots();
+    refused->display(4, 4, true);
+    return captioned(QStringLiteral("Steppers (value, last unit, at zero), drop-down, PIN dots (typed, refused)"),
+                     {quantity, last, none, dropDown, dots, refused}, parent);
+}
+
+QWidget* cardsAndSpinners(QWidget* parent)
+{
+    const auto card = [](const QString& text, const KestroCard::Look& look) {
+        auto* made = new KestroCard(look, nullptr);
+        made->column()->addWidget(
+            new ThemedLabel(text, AppTypography::bodyMedium(), &KestroColorsExtension::textPrimary, made));
+        made->setFixedWidth(150);
+        return made;
+    };
+    const auto choice = [](const QString& text, bool isChosen) {
+        auto* made = new KestroChoiceCard();
+        made->setText(text);
+        made->setChosen(isChosen);
+        made->setShowsRadio(true);
+        made->setFixedSize(150, 56);
+        auto* row = new QHBoxLayout(made);
+        row->setContentsMargins(12, 0, 12, 0);
+        row->addWidget(new ThemedLabel(text, AppTypography::titleSmall(), &KestroColorsExtension::textPrimary, made));
+        return made;
+    };
+    auto* tender = choice(QStringLiteral("Cash"), true);
+    auto* other = choice(QStringLiteral("Card"), false);
+    auto* divider = new KestroDivider(Qt::Vertical);
+    divider->setFixedHeight(40);
+    return captioned(
+        QStringLiteral("Cards (plain, success, warning, danger), choice cards (chosen, not), divider, "
+                       "spinners"),
+        QList<QWidget*>{card(QStringLiteral("Card"), {}),
+                        card(QStringLiteral("Success"), KestroCard::Look::tinted(&KestroColorsExtension::success)),
+                        card(QStringLiteral("Warning"), KestroCard::Look::tinted(&KestroColorsExtension::warning)),
+                        card(QStringLiteral("Danger"), KestroCard::Look::tinted(&KestroColorsExtension::danger)),
+                        tender, other, divider, new KestroSpinner(18),
+                        new KestroSpinner(28, &KestroColorsExtension::accentStrong),
+                        new KestroSpinner(36, &KestroColorsExtension::textSecondary)},
+        parent);
+}
+
+// A dialog's panel with its header band, as a printer failure shows it.
+QWidget* dialogFrame(QWidget* parent)
+{
+    auto* frame = new KestroDialogFrame(parent);
+    frame->setFixedSize(420, 150);
+    auto* column = new QVBoxLayout(frame);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* header = new QWidget(frame);
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(20, 16, 20, 12);
+    headerRow->addWidget(new ThemedLabel(QStringLiteral("Printing Failed"), AppTypography::titleLarge(),
+                                         &KestroColorsExtension::danger, header));
+    column->addWidget(header);
+    column->addWidget(new KestroDivider(Qt::Horizontal, frame));
+    auto* body = new ThemedLabel(QStringLiteral("The dialog frame: an opaque panel of the theme."),
+                                 AppTypography::bodyMedium(), &KestroColorsExtension::textSecondary, frame);
+    body->setContentsMargins(20, 12, 20, 12);
+    column->addWidget(body, 1);
+    frame->setHeaderBand(header, &KestroColorsExtension::danger);
+    return frame;
 }
 
 QWidget* badges(QWidget* parent)
@@ -237,13 +447,19 @@ SheetPage SheetPages::controls()
                     theme.brightness == AppTheme::Brightness::light ? QStringLiteral("light") : QStringLiteral("dark");
                 column->addWidget(heading(QStringLiteral("Common controls: ") + themeName, sheet.get()));
                 column->addWidget(buttons(sheet.get()));
+                column->addWidget(textAndIconButtons(sheet.get()));
+                column->addWidget(chips(sheet.get()));
+                column->addWidget(choices(sheet.get()));
+                column->addWidget(steppersAndFields(sheet.get()));
+                column->addWidget(cardsAndSpinners(sheet.get()));
+                column->addWidget(dialogFrame(sheet.get()));
                 column->addWidget(badges(sheet.get()));
                 column->addWidget(textFields(sheet.get()));
                 column->addWidget(modal(sheet.get()));
                 column->addWidget(keypads(sheet.get()));
                 column->addWidget(staffStrips(sheet.get()));
                 column->addWidget(new AppVersionText(QStringLiteral("v"), knownVersion(), sheet.get()));
-                sheet->resize(960, column->sizeHint().height());
+                sheet->resize(1280, column->sizeHint().height());
                 return sheet;
             },
             true};

@@ -39,7 +39,9 @@ struct SheetPage {
 
 namespace SheetPages {
 
-// Every common control, the numeric keypad and the staff strip.
+// The whole control kit, each control in its states: buttons, chips, choices,
+// steppers, cards, the dialog frame, spinners, badges, fields, the numeric
+// keypad and the staff strip.
 SheetPage controls();
 // The update prompts, the display preferences sheet and the damaged-data
 // warning, each over a screen.

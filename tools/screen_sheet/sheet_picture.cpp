@@ -32,9 +32,10 @@ QString SheetPicture::name() const
 
 std::unique_ptr<QWidget> SheetPicture::show() const
 {
+    // As the register does: the theme is the whole application's, set before its screens are made.
+    theme.applyToApplication();
     std::unique_ptr<QWidget> widget = page->build(theme, window.value_or(QSize()));
     widget->setAttribute(Qt::WA_DontShowOnScreen);
-    theme.apply(*widget);
     widget->show();
     QApplication::processEvents();
     placeLooseCards(*widget);

@@ -1,12 +1,139 @@
 #include "core/controls/control_painting.h"
 
+#include "core/theme/app_icons.h"
+
+#include <QAbstractButton>
+#include <QFontMetricsF>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPen>
+
+#include <cmath>
+
+namespace {
+
+// The relative luminance of a colour, as contrast ratios are worked out.
+double luminance(const QColor& color)
+{
+    const auto channel = [](double value) {
+        return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+}
+
+// The symbols the bundled font lacks, and the icons drawn in their place.
+QString iconForSymbol(QChar symbol)
+{
+    switch (symbol.unicode()) {
+    case 0x2713:
+        return QStringLiteral("check");
+    case 0x2192:
+        return QStringLiteral("arrow_forward");
+    default:
+        return {};
+    }
+}
+
+// The text cut into runs: plain text, or one symbol drawn as an icon.
+struct TextRun {
+    QString text;
+    QString icon;
+};
+
+QList<TextRun> runsOf(const QString& text)
+{
+    QList<TextRun> runs;
+    QString plain;
+    for (const QChar character : text) {
+        const QString icon = iconForSymbol(character);
+        if (icon.isEmpty()) {
+            plain += character;
+            continue;
+        }
+        if (!plain.isEmpty()) {
+            runs.append({plain, {}});
+            plain.clear();
+        }
+        runs.append({{}, icon});
+    }
+    if (!plain.isEmpty()) {
+        runs.append({plain, {}});
+    }
+    return runs;
+}
+
+double iconSideFor(const QFontMetricsF& metrics)
+{
+    return metrics.ascent();
+}
+
+} // namespace
 
 QColor ControlPainting::withOpacity(QColor color, double opacity)
 {
     color.setAlphaF(color.alphaF() * opacity);
     return color;
+}
+
+double ControlPainting::textWidth(const QFont& font, const QString& text)
+{
+    const QFontMetricsF metrics(font);
+    double width = 0;
+    for (const TextRun& run : runsOf(text)) {
+        width += run.icon.isEmpty() ? metrics.horizontalAdvance(run.text) : iconSideFor(metrics);
+    }
+    return width;
+}
+
+void ControlPainting::drawText(QPainter& painter, const QRectF& box, const QFont& font, const QString& text,
+                               const QColor& color)
+{
+    const QFontMetricsF metrics(font);
+    const double baseline = box.center().y() + (metrics.ascent() - metrics.descent()) / 2.0;
+    double x = box.left();
+    painter.save();
+    painter.setFont(font);
+    painter.setPen(color);
+    for (const TextRun& run : runsOf(text)) {
+        if (run.icon.isEmpty()) {
+            painter.drawText(QPointF(x, baseline), run.text);
+            x += metrics.horizontalAdvance(run.text);
+            continue;
+        }
+        const double side = iconSideFor(metrics);
+        AppIcons::paint(painter, QRectF(x, box.center().y() - side / 2.0, side, side), run.icon, color);
+        x += side;
+    }
+    painter.restore();
+}
+
+QColor ControlPainting::readableOn(const QColor& fill)
+{
+    const double light = luminance(fill);
+    const double onWhite = 1.05 / (light + 0.05);
+    const double onBlack = (light + 0.05) / 0.05;
+    return onBlack >= onWhite ? QColor(Qt::black) : QColor(Qt::white);
+}
+
+void ControlPainting::paintPressFeedback(QPainter& painter, const QPainterPath& shape, const QAbstractButton& button,
+                                         const KestroColorsExtension& colors)
+{
+    if (!button.isEnabled()) {
+        return;
+    }
+    if (button.isDown()) {
+        painter.fillPath(shape, withOpacity(colors.textPrimary, 0.12));
+    } else if (button.underMouse()) {
+        painter.fillPath(shape, withOpacity(colors.textPrimary, 0.06));
+    }
+    // Only focus that came from the keyboard is drawn; a tap does not ring the button.
+    if (button.hasFocus() && button.window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        painter.save();
+        painter.setPen(QPen(colors.accentStrong, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(shape);
+        painter.restore();
+    }
 }
 
 QPixmap ControlPainting::tintedIcon(const QIcon& icon, int size, const QColor& color, qreal devicePixelRatio)
@@ -19,20 +146,4 @@ QPixmap ControlPainting::tintedIcon(const QIcon& icon, int size, const QColor& c
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(pixmap.rect(), color);
     return pixmap;
-}
-
-QIcon ControlPainting::roundedCloseIcon(const QColor& color, int size)
-{
-    constexpr qreal scale = 2.0; // drawn at twice the size so it stays crisp on dense screens
-    QPixmap pixmap(QSize(size, size) * scale);
-    pixmap.setDevicePixelRatio(scale);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(color, size / 11.0, Qt::SolidLine, Qt::RoundCap));
-    const qreal inset = size * 0.27;
-    painter.drawLine(QPointF(inset, inset), QPointF(size - inset, size - inset));
-    painter.drawLine(QPointF(size - inset, inset), QPointF(inset, size - inset));
-    painter.end();
-    return QIcon(pixmap);
 }

@@ -1,11 +1,28 @@
 #pragma once
 
+#include "core/theme/kestro_colors_extension.h"
+
 #include <QColor>
+#include <QFont>
 #include <QIcon>
 #include <QPixmap>
 
+class QAbstractButton;
+class QPainter;
+class QPainterPath;
+class QRectF;
+
 // Drawing pieces the common controls share.
 namespace ControlPainting {
+
+// The width of text in font, as drawText draws it.
+double textWidth(const QFont& font, const QString& text);
+
+// Draws text on one line at the left of box, centred in its height. The few
+// symbols a screen's text holds that the bundled font has no glyph for (✓ and
+// →) are drawn as icons of the icon font at the text's size, so no second
+// font family ever shows.
+void drawText(QPainter& painter, const QRectF& box, const QFont& font, const QString& text, const QColor& color);
 
 // color with its alpha multiplied by opacity.
 QColor withOpacity(QColor color, double opacity);
@@ -14,7 +31,13 @@ QColor withOpacity(QColor color, double opacity);
 // the foreground colour of the control that shows them).
 QPixmap tintedIcon(const QIcon& icon, int size, const QColor& color, qreal devicePixelRatio);
 
-// A rounded "close" cross drawn in color, for the modal's close button.
-QIcon roundedCloseIcon(const QColor& color, int size);
+// Black or white, whichever reads better on fill (the higher contrast ratio).
+QColor readableOn(const QColor& fill);
+
+// How a painted button answers the finger and the keyboard, over its own shape:
+// a light veil of the text colour while hovered or pressed, and a ring in the
+// strong accent while it has focus that came from the keyboard.
+void paintPressFeedback(QPainter& painter, const QPainterPath& shape, const QAbstractButton& button,
+                        const KestroColorsExtension& colors);
 
 } // namespace ControlPainting

@@ -19,6 +19,23 @@ QString IconView::name() const
     return _name;
 }
 
+void IconView::setName(QString name)
+{
+    if (name != _name) {
+        _name = std::move(name);
+        setAccessibleName(_name);
+        update();
+    }
+}
+
+void IconView::setColorRole(KestroColorRole color)
+{
+    if (color != _color) {
+        _color = color;
+        update();
+    }
+}
+
 void IconView::paintEvent(QPaintEvent* event)
 {
     Q_UNUSED(event);

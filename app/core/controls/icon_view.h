@@ -14,6 +14,8 @@ public:
     IconView(QString name, int size, KestroColorRole color, QWidget* parent = nullptr);
 
     QString name() const;
+    void setName(QString name);
+    void setColorRole(KestroColorRole color);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,10 +1,12 @@
 #include "core/controls/kestro_async_button.h"
 
 #include "core/controls/control_painting.h"
+#include "core/controls/kestro_spinner.h"
 #include "core/theme/app_typography.h"
 #include "core/theme/kestro_colors_build_context.h"
 #include "core/theme/ui_scale_build_context.h"
 #include "core/utils/detached_task.h"
+#include "core/utils/immediate_task.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -22,7 +24,7 @@ constexpr int leadingSize = 18; // the icon, or the spinner in its place
 constexpr int iconGap = 8;
 constexpr double busyOpacity = 0.65;
 constexpr int surfaceAnimationMs = 200;
-constexpr int spinnerTurnMs = 900;
+constexpr double spinnerStrokeWidth = 2.2;
 constexpr double focusRingWidth = 2;
 
 bool isEnterKey(int key)
@@ -40,7 +42,7 @@ bool isPressKey(int key)
 KestroAsyncButton::KestroAsyncButton(QString label, QWidget* parent)
     : QAbstractButton(parent)
     , _opacityAnimation(new QVariantAnimation(this))
-    , _spinnerAnimation(new QVariantAnimation(this))
+    , _spinner(new KestroSpinner(leadingSize, &KestroColorsExtension::textPrimary, this))
 {
     setText(label);
     setFixedHeight(fixedHeight);
@@ -55,11 +57,8 @@ KestroAsyncButton::KestroAsyncButton(QString label, QWidget* parent)
         update();
     });
 
-    _spinnerAnimation->setStartValue(0.0);
-    _spinnerAnimation->setEndValue(360.0);
-    _spinnerAnimation->setDuration(spinnerTurnMs);
-    _spinnerAnimation->setLoopCount(-1);
-    connect(_spinnerAnimation, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    _spinner->setStrokeWidth(spinnerStrokeWidth);
+    _spinner->hide();
 
     connect(this, &QAbstractButton::clicked, this,
             [this] { runDetached(_handleTap(), QStringLiteral("KestroAsyncButton")); });
@@ -68,6 +67,16 @@ KestroAsyncButton::KestroAsyncButton(QString label, QWidget* parent)
 void KestroAsyncButton::setOnPressed(Action action)
 {
     _onPressed = std::move(action);
+}
+
+void KestroAsyncButton::setOnTap(std::function<void()> tap)
+{
+    setOnPressed(tap ? atOnce(std::move(tap)) : Action());
+}
+
+KestroAsyncButton::Action KestroAsyncButton::atOnce(std::function<void()> work)
+{
+    return [work = std::move(work)] { return runAtOnce(work); };
 }
 
 bool KestroAsyncButton::isLoading() const
@@ -116,7 +125,7 @@ bool KestroAsyncButton::isBusy() const
 
 QSize KestroAsyncButton::sizeHint() const
 {
-    const int labelWidth = qCeil(QFontMetricsF(_labelFont()).horizontalAdvance(text()));
+    const int labelWidth = qCeil(ControlPainting::textWidth(_labelFont(), text()));
     return {2 * horizontalPadding + _leadingWidth() + labelWidth, fixedHeight};
 }
 
@@ -154,7 +163,7 @@ void KestroAsyncButton::paintEvent(QPaintEvent* event)
 
     const QFont font = _labelFont();
     const QString label = text();
-    const double labelWidth = QFontMetricsF(font).horizontalAdvance(label);
+    const double labelWidth = ControlPainting::textWidth(font, label);
     // A squeezed button keeps its label legible as long as it can: the icon
     // gives way first (the spinner never does: it shows the tap was taken),
     // then half the padding, and only then does the label shrink as a whole.
@@ -171,19 +180,20 @@ void KestroAsyncButton::paintEvent(QPaintEvent* event)
 
     const QRectF leadingBox(x, centerY - leadingSize / 2.0, leadingSize, leadingSize);
     if (isBusy()) {
-        _paintSpinner(painter, leadingBox, colors.foreground);
+        // The spinner is a child of its own; it follows the label's place and the variant's foreground.
+        _spinner->setFixedColor(colors.foreground);
+        _spinner->move(leadingBox.topLeft().toPoint());
     } else if (showsIcon) {
         painter.drawPixmap(leadingBox.topLeft(),
                            ControlPainting::tintedIcon(icon(), leadingSize, colors.foreground, devicePixelRatioF()));
     }
     x += leading;
 
-    painter.setPen(colors.foreground);
-    painter.setFont(font);
     painter.translate(x, centerY);
     painter.scale(shrink, shrink);
-    const QFontMetrics metrics(font);
-    painter.drawText(QPointF(0, (metrics.ascent() - metrics.descent()) / 2.0), label);
+    const double lineHeight = QFontMetricsF(font).height();
+    ControlPainting::drawText(painter, QRectF(0, -lineHeight / 2, labelWidth, lineHeight), font, label,
+                              colors.foreground);
 }
 
 void KestroAsyncButton::mousePressEvent(QMouseEvent* event)
@@ -272,11 +282,7 @@ void KestroAsyncButton::_busyChanged(bool wasBusy)
     _opacityAnimation->setStartValue(_backgroundOpacity);
     _opacityAnimation->setEndValue(busy ? busyOpacity : 1.0);
     _opacityAnimation->start();
-    if (busy) {
-        _spinnerAnimation->start();
-    } else {
-        _spinnerAnimation->stop();
-    }
+    _spinner->setVisible(busy);
     updateGeometry();
     update();
 }
@@ -308,16 +314,4 @@ QFont KestroAsyncButton::_labelFont() const
 int KestroAsyncButton::_leadingWidth() const
 {
     return isBusy() || !icon().isNull() ? leadingSize + iconGap : 0;
-}
-
-void KestroAsyncButton::_paintSpinner(QPainter& painter, const QRectF& box, const QColor& color) const
-{
-    constexpr double strokeWidth = 2.2;
-    const QRectF ring = box.adjusted(strokeWidth / 2, strokeWidth / 2, -strokeWidth / 2, -strokeWidth / 2);
-    const double angle = _spinnerAnimation->currentValue().toDouble();
-    painter.save();
-    painter.setPen(QPen(color, strokeWidth, Qt::SolidLine, Qt::RoundCap));
-    // Qt measures arcs in sixteenths of a degree, counter-clockwise.
-    painter.drawArc(ring, int(-angle * 16), 270 * 16);
-    painter.restore();
 }

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class KestroSpinner;
 class QVariantAnimation;
 
 // The pill-shaped action button: while its action runs (or the caller says it is
@@ -33,6 +34,11 @@ public:
 
     // An empty action makes the button ignore taps.
     void setOnPressed(Action action);
+    // An action that needs no waiting ("Park & Recall" closing its dialog): run
+    // at once on a tap, as an action that finishes straight away.
+    void setOnTap(std::function<void()> tap);
+    // Work done at once as an action, for a table of actions some of which wait.
+    static Action atOnce(std::function<void()> work);
     // The caller's own busy flag.
     bool isLoading() const;
     void setLoading(bool loading);
@@ -67,7 +73,6 @@ private:
     Colors _colors() const;
     QFont _labelFont() const;
     int _leadingWidth() const;
-    void _paintSpinner(QPainter& painter, const QRectF& box, const QColor& color) const;
 
     Action _onPressed;
     bool _isLoading = false;
@@ -77,5 +82,5 @@ private:
     // 1 when idle, 0.65 while busy; animates between them.
     double _backgroundOpacity = 1.0;
     QVariantAnimation* _opacityAnimation;
-    QVariantAnimation* _spinnerAnimation;
+    KestroSpinner* _spinner;
 };

@@ -71,7 +71,7 @@ QString KestroBadge::visibleText() const
 
 QSize KestroBadge::sizeHint() const
 {
-    const int textWidth = qCeil(QFontMetricsF(_font()).horizontalAdvance(_text));
+    const int textWidth = qCeil(ControlPainting::textWidth(_font(), _text));
     return {2 * horizontalPadding + _leadingWidth() + textWidth,
             2 * verticalPadding + std::max(_textHeight(), iconSize)};
 }
@@ -103,10 +103,8 @@ void KestroBadge::paintEvent(QPaintEvent* event)
         painter.drawPixmap(QPointF(x, (height() - iconSize) / 2.0), icon);
         x += iconSize + iconGap;
     }
-    painter.setPen(colors.foreground);
-    painter.setFont(_font());
-    painter.drawText(QRect(x, 0, width() - x - horizontalPadding, height()), Qt::AlignVCenter | Qt::AlignLeft,
-                     visibleText());
+    ControlPainting::drawText(painter, QRectF(x, 0, width() - x - horizontalPadding, height()), _font(), visibleText(),
+                              colors.foreground);
 }
 
 void KestroBadge::changeEvent(QEvent* event)

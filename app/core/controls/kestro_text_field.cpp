@@ -17,6 +17,7 @@
 namespace {
 
 constexpr int prefixIconSize = 20;
+constexpr int inputHeight = 44;
 
 void showOptionalText(QLabel* label, const std::optional<QString>& text)
 {
@@ -55,7 +56,10 @@ KestroTextField::KestroTextField(QWidget* parent)
     setFocusProxy(_input);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
-    _boxLayout->setContentsMargins(14, 12, 14, 12);
+    // The input itself is the box's height, so a finger finds it and a 44-high
+    // trailing control (a clear or show-password button) fits without growing it.
+    _boxLayout->setContentsMargins(14, 0, 14, 0);
+    _input->setMinimumHeight(inputHeight);
     _boxLayout->setSpacing(8);
     _boxLayout->addWidget(_prefixIcon);
     _boxLayout->addWidget(_prefixText);
@@ -123,6 +127,8 @@ void KestroTextField::setSuffix(QWidget* suffix)
     if (_suffix != nullptr) {
         _boxLayout->addWidget(_suffix);
     }
+    // A trailing control brings its own room to the box's edge.
+    _boxLayout->setContentsMargins(14, 0, _suffix != nullptr ? 0 : 14, 0);
 }
 
 void KestroTextField::setObscureText(bool obscure)

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QIconEngine>
 #include <QPainter>
+#include <QPalette>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -54,11 +55,20 @@ bool shapesToOneGlyph(const QString& name)
     return glyphs.size() == 1 && glyphs.first() != 0;
 }
 
-// Draws the icon in a pixmap of the size asked for: the icon's own colour is
-// fixed, so every mode and state looks the same (controls tint it themselves).
+// The colour an icon without one of its own is drawn in: the foreground of the
+// application's palette, muted while disabled.
+QColor themeForeground(QIcon::Mode mode)
+{
+    const QPalette palette = QGuiApplication::palette();
+    return palette.color(mode == QIcon::Disabled ? QPalette::PlaceholderText : QPalette::WindowText);
+}
+
+// Draws the icon in a pixmap of the size asked for: a fixed colour looks the
+// same in every mode and state (controls tint it themselves); without one the
+// theme's foreground is read at each drawing.
 class GlyphIconEngine : public QIconEngine {
 public:
-    GlyphIconEngine(QString name, QColor color)
+    GlyphIconEngine(QString name, std::optional<QColor> color)
         : _name(std::move(name))
         , _color(std::move(color))
     {
@@ -66,9 +76,8 @@ public:
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
     {
-        Q_UNUSED(mode);
         Q_UNUSED(state);
-        AppIcons::paint(*painter, rect, _name, _color);
+        AppIcons::paint(*painter, rect, _name, _color.value_or(themeForeground(mode)));
     }
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
@@ -92,7 +101,7 @@ public:
 
 private:
     QString _name;
-    QColor _color;
+    std::optional<QColor> _color;
 };
 
 } // namespace
@@ -123,10 +132,10 @@ bool AppIcons::hasIcon(const QString& name)
     return isIcon;
 }
 
-QIcon AppIcons::icon(const QString& name, const QColor& color)
+QIcon AppIcons::icon(const QString& name, std::optional<QColor> color)
 {
     hasIcon(name);
-    return QIcon(new GlyphIconEngine(name, color));
+    return QIcon(new GlyphIconEngine(name, std::move(color)));
 }
 
 void AppIcons::paint(QPainter& painter, const QRectF& box, const QString& name, const QColor& color)

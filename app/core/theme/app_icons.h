@@ -4,6 +4,8 @@
 #include <QIcon>
 #include <QString>
 
+#include <optional>
+
 class QPainter;
 class QRectF;
 
@@ -20,9 +22,11 @@ QString fontFamily();
 bool hasIcon(const QString& name);
 
 // The icon named `name` in `color`, drawn crisp at whatever size it is asked for.
-// A name the font does not know draws nothing and logs a warning, so a misspelt
-// icon shows up in the screenshot sheet's check.
-QIcon icon(const QString& name, const QColor& color = QColor(Qt::black));
+// Without a colour it takes the foreground of the theme on the application when
+// it is drawn (the muted text colour while disabled), so it follows a change of
+// theme. A name the font does not know draws nothing and logs a warning, so a
+// misspelt icon shows up in the screenshot sheet's check.
+QIcon icon(const QString& name, std::optional<QColor> color = std::nullopt);
 
 // Draws the icon named `name` filling `box` (a square gives the icon's full size).
 void paint(QPainter& painter, const QRectF& box, const QString& name, const QColor& color);

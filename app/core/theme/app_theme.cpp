@@ -4,6 +4,9 @@
 #include "core/theme/kestro_colors_build_context.h"
 #include "core/theme/ui_scale_build_context.h"
 
+#include <QApplication>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QWidget>
 
 namespace {
@@ -112,16 +115,6 @@ QString AppTheme::styleSheet() const
     // Under a style sheet Qt no longer hands the palette down to children, so the
     // text colour of every widget is set here.
     rule(QStringLiteral("QWidget"), QStringLiteral("color: %1;").arg(css(c.textPrimary)));
-    rule(QStringLiteral("QFrame[kestroCard=\"true\"]"),
-         QStringLiteral("background-color: %1; border: %2px solid %3; border-radius: %4px;")
-             .arg(css(card.color))
-             .arg(card.borderWidth)
-             .arg(css(card.borderColor))
-             .arg(card.radius));
-    rule(QStringLiteral("QFrame[kestroDivider=\"true\"]"),
-         QStringLiteral("background-color: %1; border: none; min-height: %2px; max-height: %2px;")
-             .arg(css(divider.color))
-             .arg(divider.thickness));
     rule(QStringLiteral("QScrollBar:vertical"), QStringLiteral("background: transparent; width: 8px; margin: 2px;"));
     rule(QStringLiteral("QScrollBar:horizontal"), QStringLiteral("background: transparent; height: 8px; margin: 2px;"));
     rule(QStringLiteral("QScrollBar::handle"),
@@ -140,10 +133,6 @@ QString AppTheme::styleSheet() const
          QStringLiteral("background: transparent; border: none; border-bottom: 1px solid %1;").arg(css(c.border)));
     rule(QStringLiteral("QLabel#kestroModalTitle"), QStringLiteral("color: %1;").arg(css(c.textPrimary)));
     rule(QStringLiteral("QLabel#kestroModalSubtitle"), QStringLiteral("color: %1;").arg(css(c.textSecondary)));
-    rule(QStringLiteral("QToolButton#kestroModalClose"),
-         QStringLiteral("background: transparent; border: none; border-radius: 24px;"));
-    rule(QStringLiteral("QToolButton#kestroModalClose:hover"),
-         QStringLiteral("background-color: %1;").arg(css(c.surfaceSubtle)));
     rule(QStringLiteral("QScrollArea#kestroModalBody, QWidget#kestroModalBodyContent"),
          QStringLiteral("background: transparent; border: none;"));
     rule(QStringLiteral("QFrame#kestroModalFooter"),
@@ -166,10 +155,52 @@ QString AppTheme::styleSheet() const
 
     rule(QStringLiteral("QLabel#kestroVersionText"), QStringLiteral("color: %1;").arg(css(c.textMuted)));
 
-    // A drop-down as the text fields are drawn, its list in the surface colour.
+    // Stock buttons and inputs, should any be shown, as the controls draw theirs:
+    // the theme's colours and a target a finger can find.
+    rule(QStringLiteral("QPushButton, QToolButton"),
+         QStringLiteral("background-color: %1; color: %2; border: 1px solid %3; border-radius: 10px; "
+                        "padding: 8px 14px; min-height: 26px; min-width: 16px;")
+             .arg(css(c.surface), css(c.textPrimary), css(c.border)));
+    rule(QStringLiteral("QPushButton:hover, QToolButton:hover"),
+         QStringLiteral("background-color: %1;").arg(css(c.surfaceSubtle)));
+    rule(QStringLiteral("QPushButton:checked, QToolButton:checked"),
+         QStringLiteral("border: 2px solid %1;").arg(css(c.accent)));
+    rule(QStringLiteral("QPushButton:disabled, QToolButton:disabled"),
+         QStringLiteral("color: %1;").arg(css(c.textMuted)));
+    rule(QStringLiteral("QLineEdit, QPlainTextEdit, QTextEdit, QAbstractSpinBox"),
+         QStringLiteral("background-color: %1; color: %2; border: 1px solid %3; border-radius: 12px; "
+                        "padding: 8px 12px; selection-background-color: %4; selection-color: %5;")
+             .arg(css(c.surfaceSubtle), css(c.textPrimary), css(c.border), css(c.accent), css(colorScheme.onPrimary)));
+    rule(QStringLiteral("QLineEdit:disabled, QPlainTextEdit:disabled, QTextEdit:disabled"),
+         QStringLiteral("color: %1;").arg(css(c.textMuted)));
+    rule(QStringLiteral("QCheckBox, QRadioButton"), QStringLiteral("min-height: 44px; spacing: 10px;"));
+    rule(QStringLiteral("QCheckBox::indicator, QRadioButton::indicator"),
+         QStringLiteral("width: 22px; height: 22px; background-color: %1; border: 2px solid %2; border-radius: 6px;")
+             .arg(css(c.surface), css(c.textSecondary)));
+    rule(QStringLiteral("QCheckBox::indicator:checked, QRadioButton::indicator:checked"),
+         QStringLiteral("background-color: %1; border-color: %1;").arg(css(c.accent)));
+    rule(QStringLiteral("QMenu"),
+         QStringLiteral("background-color: %1; color: %2; border: 1px solid %3; padding: 4px;")
+             .arg(css(c.surface), css(c.textPrimary), css(c.border)));
+    rule(QStringLiteral("QMenu::item"), QStringLiteral("padding: 12px 20px 12px 12px; min-height: 20px;"));
+    rule(QStringLiteral("QMenu::item:selected"), QStringLiteral("background-color: %1;").arg(css(c.surfaceSubtle)));
+    rule(QStringLiteral("QTabWidget::pane"), QStringLiteral("border: none;"));
+    rule(QStringLiteral("QTabBar::tab"),
+         QStringLiteral("background: transparent; color: %1; padding: 12px 16px; min-height: 18px; "
+                        "border: none; border-bottom: 2px solid transparent;")
+             .arg(css(c.textSecondary)));
+    rule(QStringLiteral("QTabBar::tab:selected"),
+         QStringLiteral("color: %1; border-bottom: 2px solid %2;").arg(css(c.textPrimary), css(c.accent)));
+
+    // A drop-down as the text fields are drawn, its list in the surface colour;
+    // KestroDropDown draws the theme's arrow in place of the style's.
     rule(QStringLiteral("QComboBox"),
-         QStringLiteral("background-color: %1; border: 1px solid %2; border-radius: 10px; padding: 8px 12px;")
-             .arg(css(c.surfaceSubtle), css(c.border)));
+         QStringLiteral("background-color: %1; color: %2; border: 1px solid %3; border-radius: 12px; "
+                        "padding: 0px 40px 0px 14px; min-height: 42px;")
+             .arg(css(c.surfaceSubtle), css(c.textPrimary), css(c.border)));
+    rule(QStringLiteral("QComboBox:focus"), QStringLiteral("border: 2px solid %1;").arg(css(c.accent)));
+    rule(QStringLiteral("QComboBox::drop-down"), QStringLiteral("border: none; width: 32px;"));
+    rule(QStringLiteral("QComboBox::down-arrow"), QStringLiteral("image: none; width: 0px; height: 0px;"));
     rule(QStringLiteral("QComboBox:disabled"), QStringLiteral("color: %1;").arg(css(c.textMuted)));
     rule(QStringLiteral("QComboBox QAbstractItemView"),
          QStringLiteral("background-color: %1; border: 1px solid %2; selection-background-color: %3; "
@@ -178,15 +209,38 @@ QString AppTheme::styleSheet() const
     return sheet;
 }
 
+QFont AppTheme::font(UiScale scale) const
+{
+    QFont result(fontFamily);
+    result.setPixelSize(qRound(14 * scale.factor()));
+    return result;
+}
+
+void AppTheme::applyToApplication() const
+{
+    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (application == nullptr) {
+        return;
+    }
+    // One style on every platform, so a screen looks the same on any desktop. It is
+    // chosen before the first style sheet, which then wraps it (and hides its name).
+    if (application->styleSheet().isEmpty()
+        && QApplication::style()->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive) != 0) {
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    }
+    KestroColorsBuildContext::installForApplication(colors);
+    QApplication::setPalette(palette());
+    QApplication::setFont(font());
+    // Setting the sheet repolishes every widget, which is how controls learn of a new theme.
+    application->setStyleSheet(styleSheet());
+}
+
 void AppTheme::apply(QWidget& root, UiScale scale) const
 {
     KestroColorsBuildContext::install(root, colors);
     UiScaleBuildContext::install(root, scale);
     root.setPalette(palette());
-    QFont font = root.font();
-    font.setFamily(fontFamily);
-    font.setPixelSize(qRound(14 * scale.factor()));
-    root.setFont(font);
+    root.setFont(font(scale));
     // Setting the sheet repolishes every widget inside root, which is how controls
     // learn of a new palette or scale.
     root.setStyleSheet(styleSheet());

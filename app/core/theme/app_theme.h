@@ -4,6 +4,7 @@
 #include "core/theme/ui_scale.h"
 
 #include <QColor>
+#include <QFont>
 #include <QPalette>
 #include <QString>
 
@@ -59,8 +60,17 @@ struct AppTheme {
 
     QPalette palette() const;
     QString styleSheet() const;
+    // The family at the body size (14, times the scale's factor).
+    QFont font(UiScale scale = UiScale::normal) const;
 
-    // Puts the theme on root and everything inside it; applying again (with another
-    // scale, say) restyles the whole tree.
+    // Puts the theme on the whole application, once at start-up: the style, the
+    // palette, the bundled font and the style sheet, so that every window,
+    // popup and stock widget takes it, and the colour roles wherever no widget
+    // carries a theme of its own. Applying again restyles every widget.
+    void applyToApplication() const;
+
+    // Puts the theme on root and everything inside it, over the application's:
+    // a screen with a fixed look of its own, or a test's window. Applying again
+    // (with another scale, say) restyles the whole tree.
     void apply(QWidget& root, UiScale scale = UiScale::normal) const;
 };

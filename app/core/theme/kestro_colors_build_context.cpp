@@ -1,5 +1,6 @@
 #include "core/theme/kestro_colors_build_context.h"
 
+#include <QCoreApplication>
 #include <QVariant>
 #include <QWidget>
 
@@ -13,6 +14,12 @@ KestroColorsExtension KestroColorsBuildContext::colors(const QWidget* context)
             return value.value<KestroColorsExtension>();
         }
     }
+    if (const QCoreApplication* application = QCoreApplication::instance()) {
+        const QVariant value = application->property(colorsProperty);
+        if (value.canConvert<KestroColorsExtension>()) {
+            return value.value<KestroColorsExtension>();
+        }
+    }
     return KestroColorsExtension::light();
 }
 
@@ -20,4 +27,13 @@ void KestroColorsBuildContext::install(QWidget& root, const std::optional<Kestro
 {
     // A theme without the roles still hides the roles of themes further out.
     root.setProperty(colorsProperty, QVariant::fromValue(colors.value_or(KestroColorsExtension::light())));
+}
+
+void KestroColorsBuildContext::installForApplication(const std::optional<KestroColorsExtension>& colors)
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr) {
+        return;
+    }
+    application->setProperty(colorsProperty, colors ? QVariant::fromValue(*colors) : QVariant());
 }

@@ -3,6 +3,7 @@
 #include "core/services/log_capture.h"
 #include "support/qstring_printer.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QSet>
@@ -102,4 +103,20 @@ TEST(AppIcons, TheIconObjectDrawsCrispAtTheDeviceResolution)
     EXPECT_EQ(pixmap.deviceIndependentSize().toSize(), QSize(24, 24));
     EXPECT_EQ(pixmap.size(), QSize(48, 48));
     EXPECT_GE(paintedBounds(pixmap.toImage()).width(), 48 * 0.6);
+}
+
+// An icon given no colour is drawn in the foreground of the application's
+// theme at each drawing, so a stock control showing it follows the theme.
+TEST(AppIcons, AnIconWithoutAColourTakesTheApplicationsForeground)
+{
+    const QPalette before = QApplication::palette();
+    const QIcon icon = AppIcons::icon(QStringLiteral("lock"));
+    for (const QColor foreground : {QColor(0xF8, 0xFA, 0xFC), QColor(0x0F, 0x17, 0x2A)}) {
+        QPalette palette = before;
+        palette.setColor(QPalette::WindowText, foreground);
+        QApplication::setPalette(palette);
+        const QSet<QRgb> colors = opaqueColors(icon.pixmap(QSize(48, 48), 1.0).toImage());
+        EXPECT_EQ(colors, QSet<QRgb>{foreground.rgba()});
+    }
+    QApplication::setPalette(before);
 }

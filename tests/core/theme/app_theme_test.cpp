@@ -4,6 +4,8 @@
 
 #include "support/qstring_printer.h"
 
+#include <QApplication>
+#include <QFontInfo>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -40,4 +42,33 @@ TEST(AppTheme, ApplyPutsPaletteSheetColoursAndScaleOnTheTree)
     EXPECT_EQ(KestroColorsBuildContext::colors(child), KestroColorsExtension::dark());
     EXPECT_DOUBLE_EQ(UiScaleBuildContext::textScale(child), 1.15);
     EXPECT_EQ(child->font().family(), QStringLiteral("Outfit"));
+}
+
+// Set once on the application at start-up, the theme reaches the widgets made
+// after it that no themed window holds (a drop-down's list, a tooltip, a
+// dialog's own window) and stock widgets alike; a subtree with a theme of its
+// own keeps it.
+TEST(AppTheme, OnTheApplicationItReachesEveryWidgetUnlessOneCarriesItsOwn)
+{
+    const QString sheetBefore = qApp->styleSheet();
+    const QPalette paletteBefore = QApplication::palette();
+    const QFont fontBefore = QApplication::font();
+
+    AppTheme::dark().applyToApplication();
+    QWidget loose;
+    QWidget fixedLook;
+    auto* inside = new QWidget(&fixedLook);
+    AppTheme::light().apply(fixedLook);
+
+    EXPECT_EQ(KestroColorsBuildContext::colors(&loose), KestroColorsExtension::dark());
+    EXPECT_EQ(loose.palette().color(QPalette::Window).rgba(), 0xFF0F172Au);
+    EXPECT_EQ(qApp->styleSheet(), AppTheme::dark().styleSheet());
+    EXPECT_EQ(QFontInfo(loose.font()).family(), AppTheme::dark().fontFamily);
+    EXPECT_EQ(KestroColorsBuildContext::colors(inside), KestroColorsExtension::light());
+
+    KestroColorsBuildContext::installForApplication(std::nullopt);
+    qApp->setStyleSheet(sheetBefore);
+    QApplication::setPalette(paletteBefore);
+    QApplication::setFont(fontBefore);
+    EXPECT_EQ(KestroColorsBuildContext::colors(&loose), KestroColorsExtension::light());
 }

@@ -4,12 +4,12 @@
 #include "core/controls/kestro_async_button.h"
 #include "core/controls/kestro_badge.h"
 #include "core/controls/kestro_numeric_pad.h"
+#include "core/controls/kestro_pin_dots.h"
 #include "core/controls/themed_label.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
-#include "core/theme/kestro_colors_build_context.h"
 #include "core/utils/detached_task.h"
-#include "pos/presentation/components/immediate_action.h"
+#include "core/utils/immediate_task.h"
 #include "pos/presentation/components/page_scroll_area.h"
 #include "ui/dialog_route.h"
 #include "ui/first_frame.h"
@@ -17,9 +17,6 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -29,8 +26,6 @@ namespace {
 const QString source = QStringLiteral("ManagerPinDialog");
 constexpr int padding = 16;
 constexpr double cornerRadius = 20;
-constexpr int dotSize = 14;
-constexpr int dotGap = 14;
 
 ThemedLabel* text(const QString& value, TextStyle style, KestroColorRole color, const char* objectName, QWidget* parent)
 {
@@ -74,55 +69,9 @@ QString managerTileText(const StaffUser& manager)
 
 } // namespace
 
-// Six dots whatever the manager's PIN length, filled from the left per digit.
-class ManagerPinDialog::PinDots : public QWidget {
-public:
-    explicit PinDots(QWidget* parent)
-        : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("managerPinDots"));
-        setFixedHeight(dotSize + 8);
-    }
-
-    void setFilled(int filled)
-    {
-        if (filled != _filled) {
-            _filled = filled;
-            update();
-        }
-    }
-
-    int filled() const { return _filled; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const KestroColorsExtension colors = KestroColorsBuildContext::colors(this);
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const int count = ManagerPinDialogController::maxPinLength;
-        const int rowWidth = count * dotSize + (count - 1) * dotGap;
-        double x = (width() - rowWidth) / 2.0;
-        for (int index = 0; index < count; ++index, x += dotSize + dotGap) {
-            const QRectF dot(x, (height() - dotSize) / 2.0, dotSize, dotSize);
-            if (index < _filled) {
-                painter.setPen(Qt::NoPen);
-                painter.setBrush(colors.accent);
-            } else {
-                painter.setPen(QPen(colors.border, 2));
-                painter.setBrush(Qt::NoBrush);
-            }
-            painter.drawEllipse(dot.adjusted(1, 1, -1, -1));
-        }
-    }
-
-private:
-    int _filled = 0;
-};
-
 ManagerPinDialog::ManagerPinDialog(ManagerPinDialogController::Request request,
                                    const ManagerPinDialogServices& services, QWidget* parent)
-    : QWidget(parent)
+    : KestroDialogFrame({.radius = cornerRadius}, parent)
     , _controller(std::move(request), services.auth, services.session, services.settings, services.connectivity,
                   services.clock)
 {
@@ -145,7 +94,7 @@ ManagerPinDialog::ManagerPinDialog(ManagerPinDialogController::Request request,
     connect(&_controller, &ManagerPinDialogController::finished, this, &ManagerPinDialog::_close);
     _render();
     // Keys go to the dialog from its first frame on, whichever key has focus.
-    afterFirstFrame(this, source, [this] { return ImmediateAction::run([this] { setFocus(Qt::OtherFocusReason); }); });
+    afterFirstFrame(this, source, [this] { return runAtOnce([this] { setFocus(Qt::OtherFocusReason); }); });
 }
 
 QCoro::Task<bool> ManagerPinDialog::show(QWidget* context, ManagerPinDialogServices services, QString description,
@@ -207,19 +156,6 @@ void ManagerPinDialog::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-void ManagerPinDialog::paintEvent(QPaintEvent* event)
-{
-    Q_UNUSED(event);
-    const KestroColorsExtension colors = KestroColorsBuildContext::colors(this);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath card;
-    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
-    painter.fillPath(card, colors.surface);
-    painter.setPen(QPen(colors.border, 1));
-    painter.drawPath(card);
-}
-
 QWidget* ManagerPinDialog::_buildPinEntryView()
 {
     auto* view = new QWidget();
@@ -234,7 +170,10 @@ QWidget* ManagerPinDialog::_buildPinEntryView()
                              &KestroColorsExtension::textSecondary, "managerPinDescription", view);
     description->setMaximumHeight(2 * description->fontMetrics().lineSpacing() + 4);
     layout->addWidget(description);
-    _dots = new PinDots(view);
+    // Six dots whatever the manager's PIN length, filled from the left per digit.
+    _dots = new KestroPinDots(view);
+    _dots->setObjectName(QStringLiteral("managerPinDots"));
+    _dots->setFillRole(&KestroColorsExtension::accent);
     layout->addWidget(_dots);
     _pinStatus = text(QString(), AppTypography::bodySmall(), &KestroColorsExtension::danger, "managerPinStatus", view);
     _pinStatus->setMinimumHeight(_pinStatus->fontMetrics().lineSpacing() + 4);
@@ -245,14 +184,14 @@ QWidget* ManagerPinDialog::_buildPinEntryView()
     layout->addWidget(_pad);
     _requestApproval = button(QStringLiteral("Request WhatsApp Approval"), KestroButtonVariant::outline,
                               "requestWhatsAppApprovalButton", view);
-    _requestApproval->setIcon(AppIcons::icon(QStringLiteral("chat"), KestroColorsBuildContext::colors(this).success));
-    _requestApproval->setOnPressed(immediate([this] { _controller.onWhatsAppApprovalPressed(); }));
+    _requestApproval->setIcon(AppIcons::icon(QStringLiteral("chat")));
+    _requestApproval->setOnTap([this] { _controller.onWhatsAppApprovalPressed(); });
     layout->addWidget(_requestApproval);
     _offlineNote = text(QStringLiteral("Offline Mode: Local Supervisor PIN required"), AppTypography::bodySmall(),
                         &KestroColorsExtension::warning, "managerPinOfflineNote", view);
     layout->addWidget(_offlineNote);
     _cancel = button(QStringLiteral("Cancel"), KestroButtonVariant::outline, "managerPinCancelButton", view);
-    _cancel->setOnPressed(immediate([this] { _controller.cancel(); }));
+    _cancel->setOnTap([this] { _controller.cancel(); });
     layout->addWidget(_cancel);
     layout->addStretch();
     return view;
@@ -287,7 +226,7 @@ QWidget* ManagerPinDialog::_buildSelectManagerView()
     _backToPin =
         button(QStringLiteral("Back to PIN Entry"), KestroButtonVariant::outline, "backToPinEntryButton", view);
     _backToPin->setIcon(AppIcons::icon(QStringLiteral("arrow_back")));
-    _backToPin->setOnPressed(immediate([this] { _controller.backToPinEntry(); }));
+    _backToPin->setOnTap([this] { _controller.backToPinEntry(); });
     layout->addWidget(_backToPin);
     layout->addStretch();
     return view;
@@ -318,7 +257,7 @@ QWidget* ManagerPinDialog::_buildWaitingRemoteApprovalView()
     layout->addWidget(_expiresIn);
     auto* cancel =
         button(QStringLiteral("Cancel & Use PIN"), KestroButtonVariant::outline, "cancelRemoteApprovalButton", view);
-    cancel->setOnPressed(immediate([this] { _controller.cancelRemoteApproval(); }));
+    cancel->setOnTap([this] { _controller.cancelRemoteApproval(); });
     layout->addWidget(cancel);
     layout->addStretch();
     return view;
@@ -357,7 +296,7 @@ void ManagerPinDialog::_render()
     _views->setCurrentIndex(static_cast<int>(state.viewMode));
     const QString error = state.errorMessage.value_or(QString());
 
-    _dots->setFilled(static_cast<int>(state.enteredPin.size()));
+    _dots->display(ManagerPinDialogController::maxPinLength, static_cast<int>(state.enteredPin.size()), false);
     _pinStatus->setText(state.isSubmitting ? QStringLiteral("Verifying manager authorization...") : error);
     _pinStatus->setColorRole(state.isSubmitting ? &KestroColorsExtension::textSecondary
                                                 : &KestroColorsExtension::danger);

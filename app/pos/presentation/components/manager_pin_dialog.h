@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/controls/kestro_dialog_frame.h"
 #include "pos/presentation/components/manager_pin_dialog_controller.h"
 #include "ui/dialog_route.h"
 
@@ -16,6 +17,7 @@ class Clock;
 class ConnectivityStatusNotifier;
 class KestroAsyncButton;
 class KestroNumericPad;
+class KestroPinDots;
 class PosSettingsNotifier;
 class QLabel;
 class QStackedLayout;
@@ -35,7 +37,7 @@ struct ManagerPinDialogServices {
 // typed here, or a WhatsApp approval from a manager's phone. A card at most
 // 380 wide whose content scrolls on a short window; a tap beside it never
 // closes it, Escape and "Cancel" do.
-class ManagerPinDialog : public QWidget {
+class ManagerPinDialog : public KestroDialogFrame {
     Q_OBJECT
 
 public:
@@ -62,11 +64,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
-    class PinDots;
-
     static QCoro::Task<std::optional<ManagerPinCompletion>> _open(QWidget* context, ManagerPinDialogServices services,
                                                                   ManagerPinDialogController::Request request);
 
@@ -80,7 +79,7 @@ private:
     ManagerPinDialogController _controller;
     QStackedLayout* _views = nullptr;
     // PIN view.
-    PinDots* _dots = nullptr;
+    KestroPinDots* _dots = nullptr;
     ThemedLabel* _pinStatus = nullptr;
     KestroNumericPad* _pad = nullptr;
     KestroAsyncButton* _requestApproval = nullptr;

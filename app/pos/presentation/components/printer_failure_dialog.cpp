@@ -1,14 +1,12 @@
 #include "pos/presentation/components/printer_failure_dialog.h"
 
-#include "pos/presentation/components/immediate_action.h"
-
 #include "core/controls/icon_view.h"
 #include "core/controls/kestro_async_button.h"
 #include "core/controls/kestro_badge.h"
+#include "core/controls/kestro_drop_down.h"
 #include "core/controls/themed_label.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
-#include "core/theme/kestro_colors_build_context.h"
 #include "pos/presentation/components/error_box.h"
 #include "ui/dialog_route.h"
 #include "ui/navigator.h"
@@ -16,16 +14,12 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include <utility>
 
 static constexpr int headerIconSize = 28;
 static constexpr int bodyIconSize = 20;
-
-static constexpr double cornerRadius = 16;
 
 // Colours by role, so the dialog follows whichever theme is in force where it
 // is shown (it is built before it has a place).
@@ -40,7 +34,7 @@ static QLabel* label(const QString& text, const QString& objectName, const TextS
 
 PrinterFailureDialog::PrinterFailureDialog(QList<DiscoveredPrinter> availablePrinters, PrintDispatchResult result,
                                            PrintRetryAction onRetry, PrintRerouteAction onSendToBackup, QWidget* parent)
-    : QWidget(parent)
+    : KestroDialogFrame(parent)
     , _controller(std::move(availablePrinters), std::move(result), std::move(onRetry), std::move(onSendToBackup))
 {
     setObjectName(QStringLiteral("printerFailureDialog"));
@@ -49,6 +43,8 @@ PrinterFailureDialog::PrinterFailureDialog(QList<DiscoveredPrinter> availablePri
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(_buildHeader());
+    // The header band is tinted with the danger colour.
+    setHeaderBand(_header, &KestroColorsExtension::danger);
     layout->addWidget(_buildBody());
     layout->addWidget(_buildActions());
     connect(&_controller, &NotifierBase::changed, this, [this] { _render(_controller.state()); });
@@ -74,30 +70,8 @@ QWidget* PrinterFailureDialog::_buildHeader()
     return header;
 }
 
-// A card in the surface colour whose header band is tinted with the danger
-// colour.
-void PrinterFailureDialog::paintEvent(QPaintEvent* event)
-{
-    Q_UNUSED(event);
-    const KestroColorsExtension colors = KestroColorsBuildContext::colors(this);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath card;
-    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
-    painter.fillPath(card, colors.surface);
-    painter.save();
-    painter.setClipPath(card);
-    QColor tint = colors.danger;
-    tint.setAlphaF(0.12);
-    painter.fillRect(QRect(0, 0, width(), _header->geometry().bottom() + 1), tint);
-    painter.restore();
-    painter.setPen(QPen(colors.border, 1));
-    painter.drawPath(card);
-}
-
 QWidget* PrinterFailureDialog::_buildBody()
 {
-    const KestroColorsExtension colors = KestroColorsBuildContext::colors(this);
     auto* body = new QWidget(this);
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(24, 16, 24, 8);
@@ -128,12 +102,11 @@ QWidget* PrinterFailureDialog::_buildBody()
         layout->addWidget(label(QStringLiteral("Reroute to Backup Printer:"),
                                 QStringLiteral("printerFailureBackupCaption"), AppTypography::labelMedium(),
                                 &KestroColorsExtension::textPrimary, body));
-        _backups = new QComboBox(body);
+        _backups = new KestroDropDown(body);
         _backups->setObjectName(QStringLiteral("printerFailureBackupPicker"));
         for (const DiscoveredPrinter& printer : _controller.backupCandidates()) {
-            _backups->addItem(
-                AppIcons::icon(PrinterFailureDialogController::candidateIcon(printer), colors.textSecondary),
-                PrinterFailureDialogController::candidateText(printer));
+            _backups->addItem(AppIcons::icon(PrinterFailureDialogController::candidateIcon(printer)),
+                              PrinterFailureDialogController::candidateText(printer));
         }
         connect(_backups, &QComboBox::activated, this, [this](int index) { _controller.selectBackup(index); });
         layout->addWidget(_backups);
@@ -151,7 +124,7 @@ QWidget* PrinterFailureDialog::_buildActions()
     _dismiss = new KestroAsyncButton(QStringLiteral("Dismiss"), bar);
     _dismiss->setObjectName(QStringLiteral("printerFailureDismissButton"));
     _dismiss->setVariant(KestroButtonVariant::outline);
-    _dismiss->setOnPressed(immediate([this] { _controller.dismiss(); }));
+    _dismiss->setOnTap([this] { _controller.dismiss(); });
     layout->addWidget(_dismiss);
 
     if (!_controller.backupCandidates().isEmpty()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/controls/kestro_dialog_frame.h"
 #include "pos/presentation/components/printer_failure_dialog_controller.h"
 #include "pos/services/printer/dispatch/printer_failure_presenter.h"
 
@@ -17,7 +18,7 @@ class QLabel;
 // The dialog over a screen whose print failed: the job, the printer and the
 // error, and two ways out: the same bytes again to the same printer, or to a
 // backup printer picked from the rest. A tap beside it does not close it.
-class PrinterFailureDialog : public QWidget {
+class PrinterFailureDialog : public KestroDialogFrame {
     Q_OBJECT
 
 public:
@@ -33,9 +34,6 @@ public:
                                   PrintRerouteAction onSendToBackup);
 
     PrinterFailureDialogController& controller() { return _controller; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     QWidget* _buildHeader();

@@ -4,7 +4,11 @@
 #include "core/controls/app_version_text.h"
 #include "core/controls/kestro_async_button.h"
 #include "core/controls/kestro_badge.h"
+#include "core/controls/kestro_chip.h"
+#include "core/controls/kestro_dialog_frame.h"
+#include "core/controls/kestro_icon_button.h"
 #include "core/controls/kestro_numeric_pad.h"
+#include "core/controls/kestro_pin_dots.h"
 #include "core/controls/staff_avatar_switcher.h"
 #include "core/controls/themed_label.h"
 #include "core/services/app_version_service.h"
@@ -16,7 +20,6 @@
 #include "pos/presentation/components/brand_mark.h"
 #include "pos/presentation/components/error_box.h"
 #include "pos/presentation/components/page_scroll_area.h"
-#include "pos/presentation/screens/auth/pin_dots.h"
 #include "pos/providers/connectivity_provider.h"
 #include "ui/dialog_route.h"
 #include "ui/first_frame.h"
@@ -28,7 +31,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -41,15 +43,12 @@ QString stationLine(const QString& location, const QString& terminal)
     return location + QStringLiteral(" • ") + terminal;
 }
 
-QToolButton* headerButton(const char* objectName, const QString& tooltip, const QString& icon, QWidget* parent)
+KestroIconButton* headerButton(const char* objectName, const QString& tooltip, const QString& icon, QWidget* parent)
 {
-    auto* button = new QToolButton(parent);
+    auto* button = new KestroIconButton(icon, tooltip, parent);
     button->setObjectName(QString::fromLatin1(objectName));
-    button->setToolTip(tooltip);
-    button->setAccessibleName(tooltip);
-    button->setAutoRaise(true);
-    button->setIconSize(QSize(24, 24));
-    button->setIcon(AppIcons::icon(icon, KestroColorsBuildContext::colors(parent).textSecondary));
+    button->setGlyphSize(24);
+    // Typed digits belong to the PIN, not to a header button.
     button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
@@ -63,7 +62,7 @@ QCoro::Task<> closeWith(QWidget* dialog, bool answer)
 // "Switch Restaurant?" with Cancel and a red Sign Out; yes only for Sign Out.
 QWidget* unpairConfirmation()
 {
-    auto* card = new QWidget;
+    auto* card = new KestroDialogFrame();
     card->setObjectName(QStringLiteral("unpairDialog"));
     card->setMinimumWidth(380);
     card->setMaximumWidth(460);
@@ -150,16 +149,17 @@ QWidget* PinPadScreen::_buildHeader(const TerminalConfigService& config)
 
     auto* signOut =
         headerButton("signOutButton", QStringLiteral("Sign Out / Switch Restaurant"), QStringLiteral("logout"), header);
-    connect(signOut, &QToolButton::clicked, this, [this] { runDetached(_signOut(), source); });
+    connect(signOut, &QAbstractButton::clicked, this, [this] { runDetached(_signOut(), source); });
     row->addWidget(signOut);
     auto* switchStation =
         headerButton("switchStationButton", QStringLiteral("Switch Station"), QStringLiteral("storefront"), header);
-    connect(switchStation, &QToolButton::clicked, this,
+    connect(switchStation, &QAbstractButton::clicked, this,
             [this] { runDetached(_actions.openStationSelector(this), source); });
     row->addWidget(switchStation);
     auto* printers =
         headerButton("printerSettingsButton", QStringLiteral("Hardware & Printers"), QStringLiteral("print"), header);
-    connect(printers, &QToolButton::clicked, this, [this] { runDetached(_actions.openPrinterSettings(this), source); });
+    connect(printers, &QAbstractButton::clicked, this,
+            [this] { runDetached(_actions.openPrinterSettings(this), source); });
     row->addWidget(printers);
     return header;
 }
@@ -189,7 +189,7 @@ QWidget* PinPadScreen::_buildColumn(const TerminalConfigService& config, AppVers
     _prompt->setAlignment(Qt::AlignCenter);
     column->addWidget(_prompt);
 
-    _dots = new PinDots(columnBox);
+    _dots = new KestroPinDots(columnBox);
     column->addWidget(_dots);
     _verifying = new ThemedLabel(QStringLiteral("Verifying PIN..."), AppTypography::labelMedium(),
                                  &KestroColorsExtension::textSecondary, columnBox);
@@ -205,14 +205,12 @@ QWidget* PinPadScreen::_buildColumn(const TerminalConfigService& config, AppVers
                                 [this] { _auth.deleteDigit(); }, [this] { _controller->submitPin(); }, true, columnBox);
     column->addWidget(_pad);
 
-    auto* pill = new QToolButton(columnBox);
+    auto* pill = new KestroChip(
+        stationLine(config.activeLocationName(), config.activeTerminalName()) + QStringLiteral("   Switch"), columnBox);
     pill->setObjectName(QStringLiteral("stationPill"));
-    pill->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    pill->setIcon(AppIcons::icon(QStringLiteral("storefront"), KestroColorsBuildContext::colors(this).textSecondary));
-    pill->setText(stationLine(config.activeLocationName(), config.activeTerminalName()) + QStringLiteral("   Switch"));
-    pill->setAutoRaise(true);
+    pill->setIconName(QStringLiteral("storefront"));
     pill->setFocusPolicy(Qt::NoFocus);
-    connect(pill, &QToolButton::clicked, this, [this] { runDetached(_actions.openStationSelector(this), source); });
+    connect(pill, &QAbstractButton::clicked, this, [this] { runDetached(_actions.openStationSelector(this), source); });
     column->addWidget(pill, 0, Qt::AlignHCenter);
 
     column->addWidget(new AppVersionText(QStringLiteral("v"), versions.getCurrentVersionString(), columnBox), 0,
@@ -242,9 +240,8 @@ void PinPadScreen::_renderConnectivity()
     const bool online = PinPadController::showsOnline(_connectivity.state());
     _connectivityBadge->setText(online ? QStringLiteral("ONLINE") : QStringLiteral("OFFLINE"));
     _connectivityBadge->setVariant(online ? KestroBadgeVariant::success : KestroBadgeVariant::warning);
-    const KestroColorsExtension colors = KestroColorsBuildContext::colors(this);
-    _connectivityBadge->setIcon(online ? AppIcons::icon(QStringLiteral("cloud_done"), colors.success)
-                                       : AppIcons::icon(QStringLiteral("cloud_off"), colors.warning));
+    // The badge draws its icon in its own colour.
+    _connectivityBadge->setIcon(AppIcons::icon(online ? QStringLiteral("cloud_done") : QStringLiteral("cloud_off")));
 }
 
 // The theme's background, and a divider under the header.

@@ -11,7 +11,7 @@ class ErrorBox;
 class ConnectivityStatusNotifier;
 class KestroBadge;
 class KestroNumericPad;
-class PinDots;
+class KestroPinDots;
 class QLabel;
 class ThemedLabel;
 class StaffAvatarSwitcher;
@@ -61,7 +61,7 @@ private:
     StaffAvatarSwitcher* _staff = nullptr;
     QLabel* _greeting = nullptr;
     ThemedLabel* _prompt = nullptr;
-    PinDots* _dots = nullptr;
+    KestroPinDots* _dots = nullptr;
     QLabel* _verifying = nullptr;
     ErrorBox* _error = nullptr;
     KestroNumericPad* _pad = nullptr;

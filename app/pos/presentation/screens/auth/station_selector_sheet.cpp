@@ -1,12 +1,18 @@
 #include "pos/presentation/screens/auth/station_selector_sheet.h"
 
 #include "core/controls/icon_view.h"
+#include "core/controls/kestro_async_button.h"
 #include "core/controls/kestro_badge.h"
+#include "core/controls/kestro_choice_card.h"
+#include "core/controls/kestro_icon_button.h"
+#include "core/controls/kestro_spinner.h"
+#include "core/controls/kestro_text_button.h"
 #include "core/controls/themed_label.h"
 #include "core/state/provider_container.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
 #include "core/utils/detached_task.h"
+#include "pos/presentation/components/page_scroll_area.h"
 #include "pos/providers/auth_notifier.h"
 #include "pos/providers/config_provider.h"
 #include "pos/providers/station_coordinator.h"
@@ -14,12 +20,9 @@
 #include "ui/sheet_route.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPointer>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -27,17 +30,6 @@ namespace {
 const QString source = QStringLiteral("StationSelectorSheet");
 
 enum BodyPage { loadingPage, errorPage, listsPage };
-
-// A card the whole of which reacts to a tap.
-class TapCard : public QPushButton {
-public:
-    explicit TapCard(QWidget* parent)
-        : QPushButton(parent)
-    {
-        setCursor(Qt::PointingHandCursor);
-        setMinimumHeight(64);
-    }
-};
 
 } // namespace
 
@@ -61,13 +53,9 @@ StationSelectorSheet::StationSelectorSheet(AuthNotifier& auth, StationCoordinato
     _current->setObjectName(QStringLiteral("stationCurrentLine"));
     titles->addWidget(_current);
     header->addLayout(titles, 1);
-    auto* close = new QToolButton(this);
+    auto* close = new KestroIconButton(QStringLiteral("close"), QStringLiteral("Close"), this);
     close->setObjectName(QStringLiteral("stationCloseButton"));
-    close->setToolTip(QStringLiteral("Close"));
-    close->setIcon(AppIcons::icon(QStringLiteral("close")));
-    close->setAutoRaise(true);
-    close->setMinimumSize(44, 44);
-    connect(close, &QToolButton::clicked, this, [this] {
+    connect(close, &QAbstractButton::clicked, this, [this] {
         if (Route* route = Route::of(this)) {
             route->complete();
         }
@@ -75,16 +63,13 @@ StationSelectorSheet::StationSelectorSheet(AuthNotifier& auth, StationCoordinato
     header->addWidget(close);
     column->addLayout(header);
 
-    auto* loading = new QLabel(QStringLiteral("Loading..."), _body);
+    auto* loading = new QWidget(_body);
     loading->setObjectName(QStringLiteral("stationLoading"));
-    loading->setAlignment(Qt::AlignCenter);
+    auto* loadingColumn = new QVBoxLayout(loading);
+    loadingColumn->addWidget(new KestroSpinner(32, &KestroColorsExtension::accentStrong, loading), 0, Qt::AlignCenter);
     _body->insertWidget(loadingPage, loading);
     _body->insertWidget(errorPage, _buildError());
-    auto* scroll = new QScrollArea(_body);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(_lists);
-    _body->insertWidget(listsPage, scroll);
+    _body->insertWidget(listsPage, pageScrollArea(_lists, _body));
     column->addWidget(_body, 1);
 
     connect(_controller, &NotifierBase::changed, this, &StationSelectorSheet::_render);
@@ -101,21 +86,24 @@ QWidget* StationSelectorSheet::_buildError()
     _error->setWordWrap(true);
     _error->setAlignment(Qt::AlignCenter);
     column->addWidget(_error);
-    auto* retry = new QPushButton(QStringLiteral("Retry"), box);
+    auto* retry = new KestroTextButton(QStringLiteral("Retry"), &KestroColorsExtension::accentStrong,
+                                       QStringLiteral("refresh"), box);
+    retry->setOutlined(true);
     retry->setObjectName(QStringLiteral("stationRetryButton"));
-    connect(retry, &QPushButton::clicked, this, [this] { runDetached(_controller->loadLocations(), source); });
+    connect(retry, &QAbstractButton::clicked, this, [this] { runDetached(_controller->loadLocations(), source); });
     column->addWidget(retry, 0, Qt::AlignHCenter);
     column->addStretch();
     return box;
 }
 
-QWidget* StationSelectorSheet::_card(const QString& objectName, const QString& icon, const QString& title,
-                                     const QString& line, bool isMarked, QWidget* trailing, QWidget* parent)
+KestroChoiceCard* StationSelectorSheet::_card(const QString& objectName, const QString& icon, const QString& title,
+                                              const QString& line, bool isMarked, QWidget* trailing, QWidget* parent)
 {
-    auto* card = new TapCard(parent);
+    auto* card = new KestroChoiceCard(parent);
     card->setObjectName(objectName);
-    card->setCheckable(true);
-    card->setChecked(isMarked);
+    card->setText(title);
+    card->setChosen(isMarked);
+    card->setMinimumHeight(64);
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(14, 10, 14, 10);
     row->addWidget(new IconView(
@@ -165,10 +153,10 @@ void StationSelectorSheet::_render()
         if (location.isActive) {
             active = new KestroBadge(QStringLiteral("ACTIVE"), KestroBadgeVariant::success, _lists);
         }
-        QWidget* card = _card(QStringLiteral("stationLocation_%1").arg(index), QStringLiteral("store"), location.name,
-                              location.subtitle, location.isSelected, active, _lists);
-        connect(static_cast<QPushButton*>(card), &QPushButton::clicked, this,
-                [this, index] { _controller->selectLocation(index); });
+        KestroChoiceCard* card = _card(QStringLiteral("stationLocation_%1").arg(index), QStringLiteral("store"),
+                                       location.name, location.subtitle, location.isSelected, active, _lists);
+        card->setShowsRadio(true);
+        connect(card, &QAbstractButton::clicked, this, [this, index] { _controller->selectLocation(index); });
         _listsLayout->addWidget(card);
     }
     if (const std::optional<QString> heading = _controller->terminalHeading()) {
@@ -180,9 +168,11 @@ void StationSelectorSheet::_render()
         text->setObjectName(QStringLiteral("stationTerminalNotice"));
         text->setWordWrap(true);
         _listsLayout->addWidget(text);
-        auto* retry = new QPushButton(QStringLiteral("Retry"), _lists);
+        auto* retry = new KestroTextButton(QStringLiteral("Retry"), &KestroColorsExtension::accentStrong,
+                                           QStringLiteral("refresh"), _lists);
+        retry->setOutlined(true);
         retry->setObjectName(QStringLiteral("stationTerminalRetryButton"));
-        connect(retry, &QPushButton::clicked, this, [this] { runDetached(_controller->loadLocations(), source); });
+        connect(retry, &QAbstractButton::clicked, this, [this] { runDetached(_controller->loadLocations(), source); });
         _listsLayout->addWidget(retry, 0, Qt::AlignLeft);
     }
     const QList<TerminalCardView> terminals = _controller->terminalCards();
@@ -194,15 +184,14 @@ void StationSelectorSheet::_render()
             current->setIcon(AppIcons::icon(QStringLiteral("check")));
             trailing = current;
         } else {
-            auto* here = new QPushButton(QStringLiteral("Switch Here"), _lists);
+            auto* here = new KestroAsyncButton(QStringLiteral("Switch Here"), _lists);
             here->setObjectName(QStringLiteral("stationSwitchHere_%1").arg(index));
-            connect(here, &QPushButton::clicked, this, [this, index] { runDetached(_switchTo(index), source); });
+            here->setOnPressed([this, index] { return _switchTo(index); });
             trailing = here;
         }
-        QWidget* card = _card(QStringLiteral("stationTerminal_%1").arg(index), QStringLiteral("point_of_sale"),
-                              terminal.name, terminal.subtitle, terminal.isCurrent, trailing, _lists);
-        connect(static_cast<QPushButton*>(card), &QPushButton::clicked, this,
-                [this, index] { runDetached(_switchTo(index), source); });
+        KestroChoiceCard* card = _card(QStringLiteral("stationTerminal_%1").arg(index), QStringLiteral("point_of_sale"),
+                                       terminal.name, terminal.subtitle, terminal.isCurrent, trailing, _lists);
+        connect(card, &QAbstractButton::clicked, this, [this, index] { runDetached(_switchTo(index), source); });
         _listsLayout->addWidget(card);
     }
     _listsLayout->addStretch();

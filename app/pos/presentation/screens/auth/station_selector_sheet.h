@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+class KestroChoiceCard;
 class ProviderContainer;
 class QLabel;
 class QStackedWidget;
@@ -26,8 +27,8 @@ public:
 
 private:
     QWidget* _buildError();
-    QWidget* _card(const QString& objectName, const QString& icon, const QString& title, const QString& line,
-                   bool isMarked, QWidget* trailing, QWidget* parent);
+    KestroChoiceCard* _card(const QString& objectName, const QString& icon, const QString& title, const QString& line,
+                            bool isMarked, QWidget* trailing, QWidget* parent);
     void _render();
     QCoro::Task<> _switchTo(int terminal);
 

@@ -3,6 +3,7 @@
 #include "core/config/app_env.h"
 #include "core/controls/app_version_text.h"
 #include "core/controls/kestro_async_button.h"
+#include "core/controls/kestro_icon_button.h"
 #include "core/controls/kestro_text_field.h"
 #include "core/controls/themed_label.h"
 #include "core/services/app_version_service.h"
@@ -21,7 +22,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -29,11 +29,6 @@ namespace {
 constexpr int cardMaxWidth = 440;
 constexpr int cardMinWidth = 360;
 constexpr int pagePadding = 24;
-
-QIcon themedIcon(const QWidget* context, const QString& name)
-{
-    return AppIcons::icon(name, KestroColorsBuildContext::colors(context).textSecondary);
-}
 
 QWidget* topBar(QWidget* parent)
 {
@@ -109,11 +104,10 @@ QWidget* TenantSignInScreen::_buildCard()
 
     _password = _buildField("passwordField", QStringLiteral("Password"), QStringLiteral("Enter your password"),
                             QStringLiteral("lock"));
-    _showPassword = new QToolButton(_password);
+    _showPassword =
+        new KestroIconButton(QStringLiteral("visibility_off"), QStringLiteral("Show or hide the password"), _password);
     _showPassword->setObjectName(QStringLiteral("showPasswordButton"));
-    _showPassword->setAutoRaise(true);
-    _showPassword->setToolTip(QStringLiteral("Show or hide the password"));
-    connect(_showPassword, &QToolButton::clicked, this, &TenantSignInScreen::_togglePasswordShown);
+    connect(_showPassword, &QAbstractButton::clicked, this, &TenantSignInScreen::_togglePasswordShown);
     _password->setSuffix(_showPassword);
     connect(_password, &KestroTextField::submitted, this,
             [this] { runDetached(_signIn(), QStringLiteral("TenantSignInScreen")); });
@@ -121,7 +115,7 @@ QWidget* TenantSignInScreen::_buildCard()
 
     _pairButton = new KestroAsyncButton(QStringLiteral("Pair Register"), card);
     _pairButton->setObjectName(QStringLiteral("pairRegisterButton"));
-    _pairButton->setIcon(AppIcons::icon(QStringLiteral("login"), Qt::white));
+    _pairButton->setIcon(AppIcons::icon(QStringLiteral("login")));
     _pairButton->setExpanded(true);
     _pairButton->setOnPressed([this] { return _signIn(); });
     column->addWidget(_pairButton);
@@ -135,7 +129,7 @@ KestroTextField* TenantSignInScreen::_buildField(const char* objectName, const Q
     field->setObjectName(QString::fromLatin1(objectName));
     field->setLabel(label);
     field->setHint(hint);
-    field->setPrefixIcon(themedIcon(this, icon));
+    field->setPrefixIcon(AppIcons::icon(icon));
     return field;
 }
 
@@ -156,8 +150,7 @@ void TenantSignInScreen::_render(const TenantSignInState& state)
     }
     _showPassword->setEnabled(!state.isBusy);
     _password->setObscureText(_isPasswordHidden);
-    _showPassword->setIcon(
-        themedIcon(this, _isPasswordHidden ? QStringLiteral("visibility_off") : QStringLiteral("visibility")));
+    _showPassword->setIconName(_isPasswordHidden ? QStringLiteral("visibility_off") : QStringLiteral("visibility"));
     _pairButton->setLoading(state.isBusy);
 }
 

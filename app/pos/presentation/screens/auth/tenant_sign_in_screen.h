@@ -11,7 +11,7 @@ class ErrorBox;
 class KestroAsyncButton;
 class KestroTextField;
 class QLabel;
-class QToolButton;
+class KestroIconButton;
 
 // Pairs the terminal with a restaurant account: subdomain, owner login and
 // password, and "Pair Register". Errors show under their fields after an
@@ -41,7 +41,7 @@ private:
     KestroTextField* _subdomain = nullptr;
     KestroTextField* _login = nullptr;
     KestroTextField* _password = nullptr;
-    QToolButton* _showPassword = nullptr;
+    KestroIconButton* _showPassword = nullptr;
     KestroAsyncButton* _pairButton = nullptr;
     bool _isPasswordHidden = true;
 };

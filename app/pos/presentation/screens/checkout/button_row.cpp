@@ -1,7 +1,6 @@
 #include "pos/presentation/screens/checkout/button_row.h"
 
 #include "core/controls/kestro_async_button.h"
-#include "pos/presentation/components/immediate_action.h"
 
 #include <QGridLayout>
 
@@ -27,7 +26,7 @@ void ButtonRow::show(const QStringList& labels, const QString& objectName, const
         auto* button = new KestroAsyncButton(labels.at(index), _layout->parentWidget());
         button->setObjectName(QStringLiteral("%1%2").arg(objectName).arg(index));
         button->setVariant(KestroButtonVariant::outline);
-        button->setOnPressed(immediate([onTap, index] { onTap(index); }));
+        button->setOnTap([onTap, index] { onTap(index); });
         button->setExpanded(true);
         _layout->addWidget(button, index / _columns, index % _columns);
         _buttons.append(button);

@@ -3,16 +3,16 @@
 #include "core/constants/tenders.h"
 #include "core/controls/kestro_async_button.h"
 #include "core/controls/kestro_badge.h"
+#include "core/controls/kestro_icon_button.h"
 #include "core/controls/kestro_numeric_pad.h"
 #include "core/controls/themed_label.h"
 #include "core/models/pos_settings_model.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
-#include "core/theme/kestro_colors_build_context.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/detached_task.h"
+#include "core/utils/immediate_task.h"
 #include "core/utils/money.h"
-#include "pos/presentation/components/immediate_action.h"
 #include "pos/presentation/components/page_scroll_area.h"
 #include "pos/presentation/screens/checkout/house_credit_account.h"
 #include "pos/providers/cart_notifier.h"
@@ -25,7 +25,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -126,7 +125,7 @@ CheckoutDrawerStage::CheckoutDrawerStage(const MakeParts& makeParts, const CartN
     connect(&_cart, &NotifierBase::changed, this, &CheckoutDrawerStage::_render);
     connect(&_settings, &NotifierBase::changed, this, &CheckoutDrawerStage::_render);
     _render();
-    afterFirstFrame(this, source, [this] { return ImmediateAction::run([this] { _controller->open(); }); });
+    afterFirstFrame(this, source, [this] { return runAtOnce([this] { _controller->open(); }); });
 }
 
 CheckoutDrawerStage::~CheckoutDrawerStage() = default;
@@ -136,14 +135,11 @@ QWidget* CheckoutDrawerStage::_buildHeader()
     auto* header = new QWidget(this);
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(8, 4, 16, 4);
-    auto* back = new QToolButton(header);
+    auto* back = new KestroIconButton(QStringLiteral("arrow_back"), QStringLiteral("Back to Ticket"), header);
     back->setObjectName(QStringLiteral("checkoutBackButton"));
-    back->setToolTip(QStringLiteral("Back to Ticket"));
-    back->setAccessibleName(QStringLiteral("Back to Ticket"));
-    back->setAutoRaise(true);
-    back->setIconSize(QSize(24, 24));
-    back->setIcon(AppIcons::icon(QStringLiteral("arrow_back"), KestroColorsBuildContext::colors(this).textPrimary));
-    connect(back, &QToolButton::clicked, this, [this] { _onBack(); });
+    back->setColorRole(&KestroColorsExtension::textPrimary);
+    back->setGlyphSize(24);
+    connect(back, &QAbstractButton::clicked, this, [this] { _onBack(); });
     row->addWidget(back);
     auto* titles = new QVBoxLayout();
     titles->setSpacing(2);
@@ -190,7 +186,7 @@ QWidget* CheckoutDrawerStage::_buildTenderTabs()
         {_cashTab, Tenders::cash}, {_cardTab, Tenders::card}, {_creditTab, Tenders::khata}};
     for (const auto& [tab, tender] : tenders) {
         tab->setExpanded(true);
-        tab->setOnPressed(immediate([this, tender] { _controller->selectTender(tender); }));
+        tab->setOnTap([this, tender] { _controller->selectTender(tender); });
         row->addWidget(tab, 1);
     }
     layout->addLayout(row);
@@ -212,7 +208,7 @@ QWidget* CheckoutDrawerStage::_buildCashPanel()
     _backspace = button(QString(), KestroButtonVariant::outline, "cashBackspaceButton", panel);
     _backspace->setIcon(AppIcons::icon(QStringLiteral("backspace")));
     _backspace->setToolTip(QStringLiteral("Clear / Backspace"));
-    _backspace->setOnPressed(immediate([this] { _controller->pressBackspace(); }));
+    _backspace->setOnTap([this] { _controller->pressBackspace(); });
     auto* received = new QHBoxLayout();
     received->addWidget(caption(QStringLiteral("Cash Received:"), panel));
     received->addWidget(_cashReceived, 1);
@@ -329,7 +325,7 @@ QWidget* CheckoutDrawerStage::_buildFooter()
     layout->addWidget(_error);
     _settle = button(QString(), KestroButtonVariant::success, "settleButton", footer);
     _settle->setExpanded(true);
-    _settle->setIcon(AppIcons::icon(QStringLiteral("check_circle"), Qt::white));
+    _settle->setIcon(AppIcons::icon(QStringLiteral("check_circle")));
     _settle->setOnPressed([this] { return _controller->submit(); });
     layout->addWidget(_settle);
     return footer;

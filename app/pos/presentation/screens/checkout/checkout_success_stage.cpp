@@ -3,19 +3,19 @@
 #include "core/controls/icon_view.h"
 #include "core/controls/kestro_async_button.h"
 #include "core/controls/kestro_badge.h"
+#include "core/controls/kestro_divider.h"
+#include "core/controls/kestro_progress_bar.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
-#include "pos/presentation/components/immediate_action.h"
+#include "core/utils/immediate_task.h"
 #include "pos/presentation/components/page_scroll_area.h"
 #include "pos/presentation/screens/checkout/success_stage_parts.h"
 #include "ui/first_frame.h"
 #include "ui/snack_bar.h"
 
-#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPointer>
-#include <QProgressBar>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -43,13 +43,6 @@ void addSummaryRow(QGridLayout* grid, const SummaryRow& row, QWidget* parent)
     grid->addWidget(value, line, 1);
 }
 
-QFrame* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    return line;
-}
-
 } // namespace
 
 CheckoutSuccessStage::CheckoutSuccessStage(const MakeController& makeController, const Clock& clock, QWidget* parent)
@@ -67,7 +60,7 @@ CheckoutSuccessStage::CheckoutSuccessStage(const MakeController& makeController,
     connect(_controller.get(), &NotifierBase::changed, this, &CheckoutSuccessStage::_render);
     connect(&_controller->countdown(), &AutoClearCountdown::changed, this, &CheckoutSuccessStage::_render);
     _render();
-    afterFirstFrame(this, source, [this] { return ImmediateAction::run([this] { _controller->firstFrame(); }); });
+    afterFirstFrame(this, source, [this] { return runAtOnce([this] { _controller->firstFrame(); }); });
 }
 
 CheckoutSuccessStage::~CheckoutSuccessStage() = default;
@@ -116,7 +109,7 @@ QWidget* CheckoutSuccessStage::_buildBody()
     for (qsizetype index = 0; index < rows.size(); ++index) {
         addSummaryRow(grid, rows.at(index), summary);
         if (index == 0 || index == rows.size() - 2) {
-            grid->addWidget(divider(summary), grid->rowCount(), 0, 1, 2);
+            grid->addWidget(new KestroDivider(Qt::Horizontal, summary), grid->rowCount(), 0, 1, 2);
         }
     }
     layout->addWidget(summary);
@@ -139,15 +132,14 @@ QWidget* CheckoutSuccessStage::_buildFooter()
     auto* footer = new QWidget(this);
     auto* layout = new QVBoxLayout(footer);
     layout->setContentsMargins(16, 8, 16, 16);
-    _progress = new QProgressBar(footer);
+    // Full at the start and emptying, in the success colour on the border colour.
+    _progress = new KestroProgressBar(3, &KestroColorsExtension::success, footer);
     _progress->setObjectName(QStringLiteral("autoClearProgress"));
-    _progress->setTextVisible(false);
-    _progress->setFixedHeight(3);
-    _progress->setRange(0, 1000);
+    _progress->setTrack(&KestroColorsExtension::border);
     layout->addWidget(_progress);
     _startNewOrder = SuccessStageParts::button(QStringLiteral("Start New Order"), QStringLiteral("add"),
                                                KestroButtonVariant::primary, "startNewOrderButton", footer);
-    _startNewOrder->setOnPressed(immediate([this] { _controller->startNewOrder(); }));
+    _startNewOrder->setOnTap([this] { _controller->startNewOrder(); });
     layout->addWidget(_startNewOrder);
     return footer;
 }
@@ -171,6 +163,6 @@ void CheckoutSuccessStage::_render()
     const AutoClearCountdown& countdown = _controller->countdown();
     const bool isCounting = countdown.delaySeconds().value_or(0) > 0 && countdown.secondsRemaining().has_value();
     _progress->setVisible(isCounting);
-    _progress->setValue(static_cast<int>(countdown.remainingFraction() * 1000));
+    _progress->setFraction(countdown.remainingFraction());
     _startNewOrder->setText(_controller->startNewOrderLabel());
 }

@@ -8,7 +8,7 @@
 #include <memory>
 
 class KestroAsyncButton;
-class QProgressBar;
+class KestroProgressBar;
 
 // The settled sale: its number and tender, the change to hand back, the
 // invoice summary, prints on demand, and "Start New Order".
@@ -36,6 +36,6 @@ private:
     const Clock& _clock;
     KestroAsyncButton* _taxInvoice = nullptr;
     KestroAsyncButton* _kitchenTicket = nullptr;
-    QProgressBar* _progress = nullptr;
+    KestroProgressBar* _progress = nullptr;
     KestroAsyncButton* _startNewOrder = nullptr;
 };

@@ -3,22 +3,20 @@
 #include "core/controls/icon_view.h"
 #include "core/controls/kestro_async_button.h"
 #include "core/controls/kestro_badge.h"
+#include "core/controls/kestro_icon_button.h"
+#include "core/controls/kestro_text_button.h"
 #include "core/controls/kestro_text_field.h"
 #include "core/controls/themed_label.h"
 #include "core/models/pos_settings_model.h"
-#include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
-#include "core/theme/kestro_colors_build_context.h"
 #include "core/utils/currency_formatter.h"
 #include "pos/providers/cart_notifier.h"
 #include "pos/providers/pos_settings_notifier.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -72,11 +70,11 @@ DiscountsAccordion::~DiscountsAccordion() = default;
 
 QWidget* DiscountsAccordion::_buildHeader()
 {
-    auto* header = new QToolButton(this);
+    // A flat pressable row: the header's own pieces are laid out on it.
+    auto* header = new KestroTextButton(QString(), &KestroColorsExtension::textPrimary, QString(), this);
     header->setObjectName(QStringLiteral("discountsHeader"));
-    header->setAutoRaise(true);
+    header->setAccessibleName(QStringLiteral("DISCOUNTS & OFFERS"));
     header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    header->setMinimumHeight(44);
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(4, 0, 4, 0);
     row->addWidget(new IconView(QStringLiteral("local_offer"), 20, &KestroColorsExtension::accent, header));
@@ -86,10 +84,10 @@ QWidget* DiscountsAccordion::_buildHeader()
     _totalBadge =
         label(QString(), AppTypography::labelMedium(), &KestroColorsExtension::success, "discountsTotal", header);
     row->addWidget(_totalBadge);
-    _arrow = new QLabel(header);
+    _arrow = new IconView(QStringLiteral("expand_more"), 24, &KestroColorsExtension::textSecondary, header);
     _arrow->setObjectName(QStringLiteral("discountsArrow"));
     row->addWidget(_arrow);
-    connect(header, &QToolButton::clicked, this, [this] { _controller->toggleExpanded(); });
+    connect(header, &QAbstractButton::clicked, this, [this] { _controller->toggleExpanded(); });
     return header;
 }
 
@@ -121,12 +119,9 @@ QWidget* DiscountsAccordion::_buildCouponArea()
     _appliedBadge = new KestroBadge(QString(), KestroBadgeVariant::success, _appliedCoupon);
     _appliedBadge->setObjectName(QStringLiteral("appliedCouponBadge"));
     applied->addWidget(_appliedBadge);
-    auto* remove = new QToolButton(_appliedCoupon);
+    auto* remove = new KestroIconButton(QStringLiteral("close"), QStringLiteral("Remove coupon"), _appliedCoupon);
     remove->setObjectName(QStringLiteral("removeCouponButton"));
-    remove->setAutoRaise(true);
-    remove->setIcon(AppIcons::icon(QStringLiteral("close")));
-    remove->setToolTip(QStringLiteral("Remove coupon"));
-    connect(remove, &QToolButton::clicked, this, [this] { _controller->removeCoupon(); });
+    connect(remove, &QAbstractButton::clicked, this, [this] { _controller->removeCoupon(); });
     applied->addWidget(remove);
     applied->addStretch();
     layout->addWidget(_appliedCoupon);
@@ -152,7 +147,7 @@ void DiscountsAccordion::_render()
     _totalBadge->setVisible(discounts > 0);
     _totalBadge->setText(QStringLiteral("-") + CurrencyFormatter::format(discounts));
     const QString arrow = state.isExpanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more");
-    _arrow->setPixmap(AppIcons::icon(arrow, KestroColorsBuildContext::colors(this).textSecondary).pixmap(24, 24));
+    _arrow->setName(arrow);
     _body->setVisible(state.isExpanded);
     _couponArea->setVisible(settings.enablePromoCodes);
     _gap->setVisible(settings.enablePromoCodes && settings.enableDiscounts);

@@ -11,8 +11,7 @@ class KestroAsyncButton;
 class KestroBadge;
 class KestroTextField;
 class PosSettingsNotifier;
-class QLabel;
-class QToolButton;
+class IconView;
 class ThemedLabel;
 
 // The collapsible "DISCOUNTS & OFFERS" section: the promotion code, the
@@ -38,7 +37,7 @@ private:
     const CartNotifier& _cart;
     const PosSettingsNotifier& _settings;
     ThemedLabel* _totalBadge = nullptr;
-    QLabel* _arrow = nullptr;
+    IconView* _arrow = nullptr;
     QWidget* _body = nullptr;
     QWidget* _couponArea = nullptr;
     KestroTextField* _code = nullptr;

@@ -5,7 +5,7 @@
 #include "core/controls/kestro_badge.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
-#include "pos/presentation/components/immediate_action.h"
+#include "core/utils/immediate_task.h"
 #include "pos/presentation/components/page_scroll_area.h"
 #include "pos/presentation/screens/checkout/success_stage_parts.h"
 #include "ui/first_frame.h"
@@ -95,14 +95,14 @@ KitchenSuccessStage::KitchenSuccessStage(std::unique_ptr<KitchenSuccessControlle
     buttons->addWidget(_print);
     _startNewOrder = SuccessStageParts::button(QString(), QStringLiteral("add"), KestroButtonVariant::primary,
                                                "startNewOrderButton", footer);
-    _startNewOrder->setOnPressed(immediate([this] { _controller->startNewOrder(); }));
+    _startNewOrder->setOnTap([this] { _controller->startNewOrder(); });
     buttons->addWidget(_startNewOrder);
     layout->addWidget(footer);
 
     connect(_controller.get(), &NotifierBase::changed, this, &KitchenSuccessStage::_render);
     connect(&_controller->countdown(), &AutoClearCountdown::changed, this, &KitchenSuccessStage::_render);
     _render();
-    afterFirstFrame(this, source, [this] { return ImmediateAction::run([this] { _controller->firstFrame(); }); });
+    afterFirstFrame(this, source, [this] { return runAtOnce([this] { _controller->firstFrame(); }); });
 }
 
 KitchenSuccessStage::~KitchenSuccessStage() = default;

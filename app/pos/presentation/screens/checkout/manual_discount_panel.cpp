@@ -2,6 +2,7 @@
 
 #include "core/controls/icon_view.h"
 #include "core/controls/kestro_async_button.h"
+#include "core/controls/kestro_icon_button.h"
 #include "core/controls/kestro_text_field.h"
 #include "core/controls/themed_label.h"
 #include "core/models/pos_settings_model.h"
@@ -9,14 +10,12 @@
 #include "core/theme/app_typography.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/money.h"
-#include "pos/presentation/components/immediate_action.h"
 #include "pos/providers/cart_notifier.h"
 #include "pos/providers/pos_settings_notifier.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -87,10 +86,10 @@ QWidget* ManualDiscountPanel::_buildModeSwitch()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     _percentMode = modeButton(QStringLiteral("% Percentage"), "manualDiscountPercentMode", modes);
-    _percentMode->setOnPressed(immediate([this] { _controller->setMode(percentage); }));
+    _percentMode->setOnTap([this] { _controller->setMode(percentage); });
     row->addWidget(_percentMode, 1);
     _flatMode = modeButton(QStringLiteral("Rs. Flat Amount"), "manualDiscountFlatMode", modes);
-    _flatMode->setOnPressed(immediate([this] { _controller->setMode(fixed); }));
+    _flatMode->setOnTap([this] { _controller->setMode(fixed); });
     row->addWidget(_flatMode, 1);
     return modes;
 }
@@ -124,12 +123,9 @@ QWidget* ManualDiscountPanel::_buildAppliedLine()
     _appliedText = new ThemedLabel(QString(), AppTypography::bodySmall(), &KestroColorsExtension::success, _applied);
     _appliedText->setObjectName(QStringLiteral("manualDiscountApplied"));
     row->addWidget(_appliedText, 1);
-    auto* remove = new QToolButton(_applied);
+    auto* remove = new KestroIconButton(QStringLiteral("close"), QStringLiteral("Remove discount"), _applied);
     remove->setObjectName(QStringLiteral("manualDiscountRemoveButton"));
-    remove->setAutoRaise(true);
-    remove->setIcon(AppIcons::icon(QStringLiteral("close")));
-    remove->setToolTip(QStringLiteral("Remove discount"));
-    connect(remove, &QToolButton::clicked, this, [this] { runDetached(_controller->clear(), source); });
+    connect(remove, &QAbstractButton::clicked, this, [this] { runDetached(_controller->clear(), source); });
     row->addWidget(remove);
     return _applied;
 }

@@ -1,34 +1,14 @@
 #include "pos/presentation/screens/checkout/success_stage_parts.h"
 
 #include "core/controls/kestro_async_button.h"
+#include "core/controls/kestro_card.h"
 #include "core/theme/app_icons.h"
-#include "core/theme/kestro_colors_build_context.h"
 
-#include <QPainter>
 #include <QWidget>
 
 namespace {
 
-// A band painted in a light tint of one colour role of the theme in force.
-class TintedBand : public QWidget {
-public:
-    TintedBand(KestroColorRole tint, QWidget* parent)
-        : QWidget(parent)
-        , _tint(tint)
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QColor color = KestroColorsBuildContext::colors(this).*_tint;
-        color.setAlphaF(0.12);
-        QPainter(this).fillRect(rect(), color);
-    }
-
-private:
-    KestroColorRole _tint;
-};
+constexpr double bandOpacity = 0.12;
 
 } // namespace
 
@@ -50,16 +30,15 @@ KestroAsyncButton* button(const QString& text, const QString& icon, KestroButton
     created->setObjectName(QString::fromLatin1(objectName));
     created->setVariant(variant);
     created->setExpanded(true);
-    created->setIcon(AppIcons::icon(icon,
-                                    variant == KestroButtonVariant::outline
-                                        ? KestroColorsBuildContext::colors(parent).textPrimary
-                                        : QColor(Qt::white)));
+    // The button draws its icon in its own foreground colour.
+    created->setIcon(AppIcons::icon(icon));
     return created;
 }
 
 QWidget* headingBand(KestroColorRole tint, QWidget* parent)
 {
-    return new TintedBand(tint, parent);
+    return new KestroCard(KestroCard::Look{.fill = tint, .fillOpacity = bandOpacity, .outlineWidth = 0, .radius = 0},
+                          parent);
 }
 
 } // namespace SuccessStageParts

@@ -2,6 +2,8 @@
 
 #include "core/controls/icon_view.h"
 #include "core/controls/kestro_async_button.h"
+#include "core/controls/kestro_icon_button.h"
+#include "core/controls/kestro_spinner.h"
 #include "core/controls/kestro_text_field.h"
 #include "core/controls/themed_label.h"
 #include "core/theme/app_icons.h"
@@ -28,7 +30,7 @@ CustomerDirectoryView::CustomerDirectoryView(CustomerHubController& hub, QWidget
     column->addWidget(_buildSearch());
     auto* busy = new QWidget(_body);
     auto* busyLayout = new QVBoxLayout(busy);
-    busyLayout->addWidget(new BusyRing(busy), 0, Qt::AlignCenter);
+    busyLayout->addWidget(new KestroSpinner(28, &KestroColorsExtension::accentStrong, busy), 0, Qt::AlignCenter);
     _busy = busy;
     _body->addWidget(_busy);
     _empty = _buildEmpty();
@@ -45,8 +47,8 @@ QWidget* CustomerDirectoryView::_buildSearch()
     _search->setHint(QStringLiteral("Search by phone number or customer name..."));
     _search->setPrefixIcon(AppIcons::icon(QStringLiteral("search")));
     _search->setKeyboardType(KestroTextField::KeyboardType::text);
-    _clear = new RoundIconButton(QStringLiteral("customerSearchClear"), QStringLiteral("close"),
-                                 QStringLiteral("Clear search"), _search, 28);
+    _clear = new KestroIconButton(QStringLiteral("close"), QStringLiteral("Clear search"), _search);
+    _clear->setObjectName(QStringLiteral("customerSearchClear"));
     _search->setSuffix(_clear);
     connect(_search, &KestroTextField::textChanged, this, [this](const QString& text) {
         _hub.onSearchChanged(text);

@@ -9,7 +9,7 @@ class CustomerHubController;
 class CustomerTileList;
 class KestroTextField;
 class QStackedWidget;
-class RoundIconButton;
+class KestroIconButton;
 class ThemedLabel;
 
 // The hub's directory: the search field and the customers it finds, or a
@@ -32,7 +32,7 @@ private:
 
     CustomerHubController& _hub;
     KestroTextField* _search;
-    RoundIconButton* _clear;
+    KestroIconButton* _clear;
     QStackedWidget* _body;
     QWidget* _busy;
     QWidget* _empty;

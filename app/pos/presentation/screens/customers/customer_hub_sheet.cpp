@@ -1,5 +1,7 @@
 #include "pos/presentation/screens/customers/customer_hub_sheet.h"
 
+#include "core/controls/kestro_divider.h"
+#include "core/controls/kestro_icon_button.h"
 #include "pos/presentation/components/sheet_grip.h"
 
 #include "core/controls/kestro_async_button.h"
@@ -68,7 +70,7 @@ CustomerHubSheet::CustomerHubSheet(Dependencies dependencies, CustomerHubView in
     column->addWidget(new SheetGrip(QSize(36, 4), SheetGrip::border, this), 0, Qt::AlignHCenter);
     column->addSpacing(6);
     column->addWidget(_buildHeader());
-    column->addWidget(CustomerHubPieces::divider(this));
+    column->addWidget(new KestroDivider(Qt::Horizontal, this));
     _directory = new CustomerDirectoryView(*_controller, _views);
     _ledger = new CustomerLedgerView(*_controller, _views);
     _settle = new CustomerSettleView(*_controller, _views);
@@ -119,8 +121,8 @@ QWidget* CustomerHubSheet::_buildHeader()
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(12, 4, 12, 8);
     row->setSpacing(8);
-    _back = new RoundIconButton(QStringLiteral("customerHubBack"), QStringLiteral("arrow_back"), QStringLiteral("Back"),
-                                header);
+    _back = new KestroIconButton(QStringLiteral("arrow_back"), QStringLiteral("Back"), header);
+    _back->setObjectName(QStringLiteral("customerHubBack"));
     connect(_back, &QAbstractButton::clicked, _controller, &CustomerHubController::goBack);
     row->addWidget(_back);
     _title =
@@ -131,8 +133,8 @@ QWidget* CustomerHubSheet::_buildHeader()
                                              QStringLiteral("person_add"), KestroButtonVariant::outline, header);
     connect(_newCustomer, &QAbstractButton::clicked, this, [this] { runDetached(_showQuickCreateDialog(), source); });
     row->addWidget(_newCustomer);
-    _closeButton = new RoundIconButton(QStringLiteral("customerHubClose"), QStringLiteral("close"),
-                                       QStringLiteral("Close"), header);
+    _closeButton = new KestroIconButton(QStringLiteral("close"), QStringLiteral("Close"), header);
+    _closeButton->setObjectName(QStringLiteral("customerHubClose"));
     connect(_closeButton, &QAbstractButton::clicked, this, &CustomerHubSheet::_close);
     row->addWidget(_closeButton);
     return header;

@@ -16,7 +16,7 @@ class CustomerSettleView;
 class KestroAsyncButton;
 class ProviderContainer;
 class QStackedWidget;
-class RoundIconButton;
+class KestroIconButton;
 class ThemedLabel;
 
 // The customer hub: a bottom sheet over the register where the cashier finds,
@@ -54,10 +54,10 @@ private:
 
     Dependencies _dependencies;
     CustomerHubController* _controller;
-    RoundIconButton* _back;
+    KestroIconButton* _back;
     ThemedLabel* _title;
     KestroAsyncButton* _newCustomer;
-    RoundIconButton* _closeButton;
+    KestroIconButton* _closeButton;
     QStackedWidget* _views;
     CustomerDirectoryView* _directory;
     CustomerLedgerView* _ledger;

@@ -5,7 +5,7 @@
 #include "core/utils/detached_task.h"
 #include "core/utils/json_read.h"
 #include "core/utils/while_alive.h"
-#include "pos/presentation/screens/customers/failure_text.h"
+#include "pos/presentation/components/failure_text.h"
 #include "pos/repositories/auth_repository.h"
 #include "pos/repositories/customer_repository.h"
 #include "pos/services/manager_authoriser.h"

@@ -3,6 +3,8 @@
 #include "core/controls/icon_view.h"
 #include "core/controls/kestro_async_button.h"
 #include "core/controls/kestro_badge.h"
+#include "core/controls/kestro_card.h"
+#include "core/controls/kestro_spinner.h"
 #include "core/controls/themed_label.h"
 #include "core/state/provider_container.h"
 #include "core/theme/app_typography.h"
@@ -49,7 +51,7 @@ QHBoxLayout* summaryRow(QWidget* parent, const QString& caption, const QString& 
 
 CustomerKhataOtpDialog::CustomerKhataOtpDialog(Dependencies dependencies, CustomerKhataOtpRequest request,
                                                QWidget* parent)
-    : HubCard(parent, 16)
+    : KestroDialogFrame(parent)
     , _manager(dependencies.manager.make(this))
     , _controller(new CustomerKhataOtpController(std::move(request), dependencies.customers, dependencies.auth,
                                                  *_manager, dependencies.clock, this))
@@ -106,7 +108,7 @@ CustomerKhataOtpDialog::~CustomerKhataOtpDialog() = default;
 QWidget* CustomerKhataOtpDialog::_buildSummary()
 {
     const CustomerKhataOtpRequest& charge = _controller->request();
-    auto* box = new HubCard(this, 12);
+    auto* box = new KestroCard(KestroCard::Look{.radius = 12}, this);
     box->setFill(&KestroColorsExtension::surfaceSubtle);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(16, 12, 16, 12);
@@ -133,7 +135,7 @@ QWidget* CustomerKhataOtpDialog::_buildStatus()
         column->setContentsMargins(0, 4, 0, 4);
         auto* row = new QHBoxLayout();
         row->addStretch();
-        row->addWidget(new BusyRing(widget, 18));
+        row->addWidget(new KestroSpinner(18, &KestroColorsExtension::accentStrong, widget));
         text->setParent(widget);
         row->addWidget(text);
         row->addStretch();

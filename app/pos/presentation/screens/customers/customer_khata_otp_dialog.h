@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/controls/kestro_dialog_frame.h"
 #include "core/models/customer_khata_otp.h"
 
 #include "pos/presentation/screens/customers/customer_hub_pieces.h"
@@ -25,7 +26,7 @@ struct ManagerAuthoriserEntry;
 // on the account, the WhatsApp request's countdown, and the supervisor's
 // override. Only "Cancel" and a successful override (or the customer's
 // approval) close it.
-class CustomerKhataOtpDialog : public HubCard {
+class CustomerKhataOtpDialog : public KestroDialogFrame {
     Q_OBJECT
 
 public:

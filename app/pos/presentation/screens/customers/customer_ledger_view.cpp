@@ -2,6 +2,9 @@
 
 #include "core/controls/control_painting.h"
 #include "core/controls/kestro_async_button.h"
+#include "core/controls/kestro_card.h"
+#include "core/controls/kestro_divider.h"
+#include "core/controls/kestro_spinner.h"
 #include "core/controls/themed_label.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
@@ -100,7 +103,7 @@ CustomerLedgerView::CustomerLedgerView(CustomerHubController& hub, QWidget* pare
     column->addWidget(_buildHeader());
     auto* busy = new QWidget(_body);
     auto* busyLayout = new QVBoxLayout(busy);
-    busyLayout->addWidget(new BusyRing(busy), 0, Qt::AlignCenter);
+    busyLayout->addWidget(new KestroSpinner(28, &KestroColorsExtension::accentStrong, busy), 0, Qt::AlignCenter);
     _busy = busy;
     auto* empty = label(QStringLiteral("No ledger transactions recorded yet."), AppTypography::bodyMedium(),
                         &KestroColorsExtension::textSecondary, _body);
@@ -125,9 +128,9 @@ CustomerLedgerView::CustomerLedgerView(CustomerHubController& hub, QWidget* pare
 
 QWidget* CustomerLedgerView::_buildHeader()
 {
-    auto* band = new HubCard(_passbook, 0);
+    auto* band = new KestroCard(KestroCard::Look{.radius = 0}, _passbook);
     band->setFill(&KestroColorsExtension::background);
-    band->setBorder(&KestroColorsExtension::border, 0);
+    band->setOutline(&KestroColorsExtension::border, 0);
     auto* row = new QHBoxLayout(band);
     row->setContentsMargins(20, 16, 20, 16);
     auto* names = new QVBoxLayout();
@@ -151,13 +154,13 @@ QWidget* CustomerLedgerView::_buildHeader()
 
 QWidget* CustomerLedgerView::_buildFooter()
 {
-    auto* footer = new HubCard(_passbook, 0);
+    auto* footer = new KestroCard(KestroCard::Look{.radius = 0}, _passbook);
     footer->setFill(&KestroColorsExtension::surface);
-    footer->setBorder(&KestroColorsExtension::border, 0);
+    footer->setOutline(&KestroColorsExtension::border, 0);
     auto* column = new QVBoxLayout(footer);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(CustomerHubPieces::divider(footer));
+    column->addWidget(new KestroDivider(Qt::Horizontal, footer));
     auto* row = new QHBoxLayout();
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(12);

@@ -2,12 +2,12 @@
 
 #include "core/controls/icon_view.h"
 #include "core/controls/kestro_async_button.h"
+#include "core/controls/kestro_switch.h"
 #include "core/controls/kestro_text_field.h"
 #include "core/controls/themed_label.h"
 #include "core/theme/app_typography.h"
 #include "core/theme/kestro_colors_build_context.h"
 #include "pos/presentation/components/error_box.h"
-#include "pos/presentation/components/toggle_switch.h"
 #include "pos/presentation/screens/customers/customer_hub_pieces.h"
 #include "pos/presentation/screens/customers/customer_profile_controller.h"
 #include "pos/providers/pos_settings_notifier.h"
@@ -23,7 +23,7 @@ using CustomerHubPieces::label;
 
 CustomerProfileDialog::CustomerProfileDialog(const CustomerHubSheet::Dependencies& dependencies,
                                              std::optional<CustomerModel> editing, QWidget* parent)
-    : HubCard(parent, 16)
+    : KestroDialogFrame(parent)
     , _manager(dependencies.manager.make(this))
 {
     const bool isEditing = editing.has_value();
@@ -97,7 +97,7 @@ QWidget* CustomerProfileDialog::_buildHouseCredit()
     texts->addWidget(label(QStringLiteral("Allows orders charged to post-pay balance"), AppTypography::bodySmall(),
                            &KestroColorsExtension::textSecondary, section));
     row->addLayout(texts, 1);
-    _switch = new ToggleSwitch(section);
+    _switch = new KestroSwitch(section);
     _switch->setObjectName(QStringLiteral("houseCreditSwitch"));
     _switch->setAccessibleName(QStringLiteral("Enable House Credit (Khata)"));
     connect(_switch, &QAbstractButton::toggled, _controller, &CustomerProfileController::setHouseCredit);

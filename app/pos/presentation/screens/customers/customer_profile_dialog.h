@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/controls/kestro_dialog_frame.h"
 #include "core/models/customer_model.h"
 #include "pos/presentation/screens/customers/customer_hub_pieces.h"
 #include "pos/presentation/screens/customers/customer_hub_sheet.h"
@@ -17,12 +18,12 @@ class KestroAsyncButton;
 class KestroTextField;
 class ManagerAuthoriser;
 class ThemedLabel;
-class ToggleSwitch;
+class KestroSwitch;
 
 // The quick-create dialog (no customer given) or the profile editor: name,
 // phone, e-mail and, where house credit is on here, the house-credit switch
 // and its limit.
-class CustomerProfileDialog : public HubCard {
+class CustomerProfileDialog : public KestroDialogFrame {
     Q_OBJECT
 
 public:
@@ -52,7 +53,7 @@ private:
     KestroTextField* _phone;
     KestroTextField* _email;
     QWidget* _houseCredit;
-    ToggleSwitch* _switch;
+    KestroSwitch* _switch;
     KestroTextField* _limit;
     ErrorBox* _error;
     KestroAsyncButton* _cancel;

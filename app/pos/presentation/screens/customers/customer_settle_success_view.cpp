@@ -2,6 +2,8 @@
 
 #include "core/controls/icon_view.h"
 #include "core/controls/kestro_async_button.h"
+#include "core/controls/kestro_card.h"
+#include "core/controls/kestro_divider.h"
 #include "core/controls/themed_label.h"
 #include "core/theme/app_typography.h"
 #include "core/utils/currency_formatter.h"
@@ -47,9 +49,9 @@ CustomerSettleSuccessView::CustomerSettleSuccessView(CustomerHubController& hub,
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(24, 20, 24, 20);
     column->setSpacing(10);
-    auto* badge = new HubCard(content, 28);
+    auto* badge = new KestroCard(KestroCard::Look{.radius = 28}, content);
     badge->setFill(&KestroColorsExtension::success, 0.14);
-    badge->setBorder(&KestroColorsExtension::success, 0);
+    badge->setOutline(&KestroColorsExtension::success, 0);
     badge->setFixedSize(56, 56);
     auto* badgeLayout = new QHBoxLayout(badge);
     badgeLayout->setContentsMargins(0, 0, 0, 0);
@@ -60,9 +62,9 @@ CustomerSettleSuccessView::CustomerSettleSuccessView(CustomerHubController& hub,
     _heading->setObjectName(QStringLiteral("settleSuccessHeading"));
     _heading->setAlignment(Qt::AlignCenter);
     column->addWidget(_heading);
-    auto* pill = new HubCard(content, 14);
+    auto* pill = new KestroCard(KestroCard::Look{.radius = 14}, content);
     pill->setFill(&KestroColorsExtension::success, 0.12);
-    pill->setBorder(&KestroColorsExtension::success, 0);
+    pill->setOutline(&KestroColorsExtension::success, 0);
     auto* pillRow = new QHBoxLayout(pill);
     pillRow->setContentsMargins(12, 4, 12, 4);
     pillRow->addWidget(new IconView(QStringLiteral("cloud_queue"), 16, &KestroColorsExtension::success, pill));
@@ -82,7 +84,7 @@ CustomerSettleSuccessView::CustomerSettleSuccessView(CustomerHubController& hub,
 
 QWidget* CustomerSettleSuccessView::_buildSummary(QWidget* content)
 {
-    auto* card = new HubCard(content, 12);
+    auto* card = new KestroCard(KestroCard::Look{.radius = 12}, content);
     card->setFill(&KestroColorsExtension::surfaceSubtle);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(16, 12, 16, 12);
@@ -95,7 +97,7 @@ QWidget* CustomerSettleSuccessView::_buildSummary(QWidget* content)
     _tax = label(QString(), AppTypography::tabularPriceSmall(), &KestroColorsExtension::textPrimary, card);
     _taxRow = figureRow(QStringLiteral("Sales Tax"), _tax, card);
     column->addWidget(_taxRow);
-    column->addWidget(CustomerHubPieces::divider(card));
+    column->addWidget(new KestroDivider(Qt::Horizontal, card));
     _newBalance = label(QString(), AppTypography::tabularPriceMedium(), &KestroColorsExtension::success, card);
     column->addWidget(figureRow(QStringLiteral("Remaining Debt Balance"), _newBalance, card));
     return card;

@@ -1,13 +1,14 @@
 #include "pos/presentation/screens/customers/customer_settle_view.h"
 
-#include "core/controls/control_painting.h"
+#include "core/controls/icon_view.h"
 #include "core/controls/kestro_async_button.h"
 #include "core/controls/kestro_badge.h"
+#include "core/controls/kestro_card.h"
+#include "core/controls/kestro_choice_card.h"
+#include "core/controls/kestro_divider.h"
 #include "core/controls/kestro_text_field.h"
 #include "core/controls/themed_label.h"
-#include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
-#include "core/theme/kestro_colors_build_context.h"
 #include "core/utils/currency_formatter.h"
 #include "pos/presentation/components/page_scroll_area.h"
 #include "pos/presentation/screens/customers/customer_hub_controller.h"
@@ -17,8 +18,6 @@
 #include "pos/providers/pos_settings_notifier.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -30,113 +29,65 @@ using CustomerHubPieces::label;
 const QString cashTender = QStringLiteral("cash");
 const QString cardTender = QStringLiteral("card");
 
-// A choice painted as a card: highlighted in the accent colour when chosen.
-class ChoiceCard : public QAbstractButton {
+// One tender: its icon, its name and, for the card, the fee it carries.
+class TenderCard : public KestroChoiceCard {
 public:
-    ChoiceCard(const QString& objectName, const QString& iconName, QWidget* parent)
-        : QAbstractButton(parent)
-        , _iconName(iconName)
+    TenderCard(const QString& objectName, const QString& iconName, QWidget* parent)
+        : KestroChoiceCard(parent)
+        , _icon(new IconView(iconName, 24, &KestroColorsExtension::textSecondary, this))
+        , _title(new ThemedLabel(QString(), AppTypography::titleSmall(), &KestroColorsExtension::textPrimary, this))
+        , _subtitle(new ThemedLabel(QString(), AppTypography::caption(), &KestroColorsExtension::textSecondary, this))
     {
         setObjectName(objectName);
-        setCheckable(true);
-        setCursor(Qt::PointingHandCursor);
         setMinimumHeight(64);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(14, 8, 14, 8);
+        row->setSpacing(12);
+        row->addWidget(_icon);
+        auto* texts = new QVBoxLayout();
+        texts->setSpacing(0);
+        texts->addStretch();
+        texts->addWidget(_title);
+        texts->addWidget(_subtitle);
+        texts->addStretch();
+        row->addLayout(texts, 1);
     }
 
     void present(const QString& title, const QString& subtitle, bool isChosen)
     {
         setText(title);
-        setAccessibleName(title);
-        _subtitle = subtitle;
-        setChecked(isChosen);
-        update();
-    }
-
-protected:
-    void nextCheckState() override { }
-
-    void paintEvent(QPaintEvent* event) override
-    {
-        Q_UNUSED(event);
-        const KestroColorsExtension colors = KestroColorsBuildContext::colors(this);
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const bool isChosen = isChecked();
-        const double borderWidth = isChosen ? 2 : 1;
-        QPainterPath shape;
-        shape.addRoundedRect(
-            QRectF(rect()).adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2), 10, 10);
-        painter.fillPath(shape, isChosen ? ControlPainting::withOpacity(colors.accent, 0.10) : colors.surface);
-        painter.setPen(QPen(isChosen ? colors.accent : colors.border, borderWidth));
-        painter.drawPath(shape);
-        const QColor tone = isChosen ? colors.accent : colors.textPrimary;
-        const QRect inner = rect().adjusted(14, 8, -14, -8);
-        AppIcons::paint(painter, QRectF(inner.left(), inner.center().y() - 12, 24, 24), _iconName, tone);
-        const QRect texts = inner.adjusted(36, 0, 0, 0);
-        QFont title = AppTypography::titleSmall().font();
-        title.setBold(isChosen);
-        painter.setFont(title);
-        painter.setPen(tone);
-        if (_subtitle.isEmpty()) {
-            painter.drawText(texts, Qt::AlignLeft | Qt::AlignVCenter, text());
-            return;
-        }
-        painter.drawText(texts.adjusted(0, 0, 0, -texts.height() / 2), Qt::AlignLeft | Qt::AlignBottom, text());
-        painter.setFont(AppTypography::caption().font());
-        painter.setPen(colors.textSecondary);
-        painter.drawText(texts.adjusted(0, texts.height() / 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, _subtitle);
+        _title->setText(title);
+        _subtitle->setText(subtitle);
+        _subtitle->setVisible(!subtitle.isEmpty());
+        _icon->setColorRole(isChosen ? &KestroColorsExtension::accentStrong : &KestroColorsExtension::textSecondary);
+        setChosen(isChosen);
     }
 
 private:
-    QString _iconName;
-    QString _subtitle;
+    IconView* _icon;
+    ThemedLabel* _title;
+    ThemedLabel* _subtitle;
 };
 
 // One card terminal: its radio mark, its name and the fee it charges.
-class TerminalRow : public QAbstractButton {
-public:
-    TerminalRow(const PaymentPartnerModel& partner, QWidget* parent)
-        : QAbstractButton(parent)
-    {
-        setObjectName(QStringLiteral("settleTerminal_%1").arg(partner.id));
-        setText(partner.name);
-        setAccessibleName(partner.name);
-        setCheckable(true);
-        setCursor(Qt::PointingHandCursor);
-        setMinimumHeight(48);
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(44, 6, 12, 6);
-        row->addStretch();
-        if (partner.chargePercentage > 0) {
-            row->addWidget(
-                new KestroBadge(QStringLiteral("+%1% Fee").arg(TypedAmount::plainDecimalText(partner.chargePercentage)),
-                                KestroBadgeVariant::warning, this));
-        }
+KestroChoiceCard* terminalCard(const PaymentPartnerModel& partner, QWidget* parent)
+{
+    auto* card = new KestroChoiceCard(parent);
+    card->setObjectName(QStringLiteral("settleTerminal_%1").arg(partner.id));
+    card->setText(partner.name);
+    card->setShowsRadio(true);
+    card->setMinimumHeight(48);
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(12, 6, 12, 6);
+    row->addWidget(
+        new ThemedLabel(partner.name, AppTypography::bodyMedium(), &KestroColorsExtension::textPrimary, card), 1);
+    if (partner.chargePercentage > 0) {
+        row->addWidget(
+            new KestroBadge(QStringLiteral("+%1% Fee").arg(TypedAmount::plainDecimalText(partner.chargePercentage)),
+                            KestroBadgeVariant::warning, card));
     }
-
-protected:
-    void nextCheckState() override { }
-
-    void paintEvent(QPaintEvent* event) override
-    {
-        Q_UNUSED(event);
-        const KestroColorsExtension colors = KestroColorsBuildContext::colors(this);
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF radio(14, height() / 2.0 - 10, 20, 20);
-        painter.setPen(QPen(isChecked() ? colors.accent : colors.textMuted, 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(radio.adjusted(1, 1, -1, -1));
-        if (isChecked()) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(colors.accent);
-            painter.drawEllipse(radio.adjusted(5, 5, -5, -5));
-        }
-        painter.setFont(AppTypography::bodyMedium().font());
-        painter.setPen(colors.textPrimary);
-        painter.drawText(rect().adjusted(44, 0, -12, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
-    }
-};
+    return card;
+}
 
 QHBoxLayout* summaryRow(ThemedLabel* caption, ThemedLabel* value)
 {
@@ -165,9 +116,9 @@ QWidget* CustomerSettleView::_buildForm()
     column->setContentsMargins(20, 16, 20, 20);
     column->setSpacing(12);
 
-    auto* card = new HubCard(form, 12);
+    auto* card = new KestroCard(KestroCard::Look{.radius = 12}, form);
     card->setFill(&KestroColorsExtension::warning, 0.08);
-    card->setBorder(&KestroColorsExtension::warning, 1);
+    card->setOutline(&KestroColorsExtension::warning, 1);
     auto* cardRow = new QHBoxLayout(card);
     cardRow->setContentsMargins(16, 12, 16, 12);
     _customerName = label(QString(), AppTypography::titleMedium(), &KestroColorsExtension::textPrimary, card);
@@ -233,7 +184,7 @@ QWidget* CustomerSettleView::_buildTenders(QWidget* form)
     const std::pair<QString, QString> tenders[] = {{cashTender, QStringLiteral("payments")},
                                                    {cardTender, QStringLiteral("credit_card")}};
     for (const auto& [code, iconName] : tenders) {
-        auto* option = new ChoiceCard(QStringLiteral("settleTender_") + code, iconName, section);
+        auto* option = new TenderCard(QStringLiteral("settleTender_") + code, iconName, section);
         connect(option, &QAbstractButton::clicked, this, [this, code] { _hub.chooseTender(code); });
         _tenders.append(option);
         row->addWidget(option, 1);
@@ -246,14 +197,14 @@ QWidget* CustomerSettleView::_buildTenders(QWidget* form)
     terminals->setSpacing(8);
     _terminalsLabel = label(QString(), AppTypography::labelLarge(), &KestroColorsExtension::textPrimary, _terminals);
     terminals->addWidget(_terminalsLabel);
-    _terminalList = new HubCard(_terminals, 10);
+    _terminalList = new KestroCard(KestroCard::Look{.radius = 10}, _terminals);
     _terminalRows = new QVBoxLayout(_terminalList);
     _terminalRows->setContentsMargins(2, 2, 2, 2);
     _terminalRows->setSpacing(0);
     terminals->addWidget(_terminalList);
-    auto* noTerminals = new HubCard(_terminals, 10);
+    auto* noTerminals = new KestroCard(KestroCard::Look{.radius = 10}, _terminals);
     noTerminals->setFill(&KestroColorsExtension::warning, 0.10);
-    noTerminals->setBorder(&KestroColorsExtension::warning, 1);
+    noTerminals->setOutline(&KestroColorsExtension::warning, 1);
     auto* noTerminalsRow = new QHBoxLayout(noTerminals);
     noTerminalsRow->setContentsMargins(12, 10, 12, 10);
     auto* noTerminalsText =
@@ -269,7 +220,7 @@ QWidget* CustomerSettleView::_buildTenders(QWidget* form)
 
 QWidget* CustomerSettleView::_buildSummary(QWidget* form)
 {
-    auto* card = new HubCard(form, 12);
+    auto* card = new KestroCard(KestroCard::Look{.radius = 12}, form);
     card->setFill(&KestroColorsExtension::surfaceSubtle);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(16, 12, 16, 12);
@@ -294,7 +245,7 @@ QWidget* CustomerSettleView::_buildSummary(QWidget* form)
     taxLayout->setContentsMargins(0, 0, 0, 0);
     _taxRow->setLayout(taxLayout);
     column->addWidget(_taxRow);
-    column->addWidget(CustomerHubPieces::divider(card));
+    column->addWidget(new KestroDivider(Qt::Horizontal, card));
     _toCollect = label(QString(), AppTypography::tabularPriceMedium(), &KestroColorsExtension::accentStrong, card);
     _toCollect->setObjectName(QStringLiteral("settleToCollect"));
     column->addLayout(summaryRow(label(QStringLiteral("Total to Collect"), AppTypography::titleSmall(),
@@ -326,7 +277,7 @@ void CustomerSettleView::render()
     const QString codes[] = {cashTender, cardTender};
     for (int index = 0; index < 2; ++index) {
         const QString subtitle = settings.isTaxEnabled ? QStringLiteral("%1% Tax").arg(rates[index]) : QString();
-        static_cast<ChoiceCard*>(_tenders[index])
+        static_cast<TenderCard*>(_tenders[index])
             ->present(titles[index], subtitle, hub.settlement.tender == codes[index]);
     }
     _renderTerminals();
@@ -371,7 +322,7 @@ void CustomerSettleView::_renderTerminals()
     _terminalsLabel->setText(QStringLiteral("Select Card Terminal Machine")
                              + (isEnforced ? QStringLiteral(" *") : QString()));
     _terminalList->setVisible(hasPartners);
-    _terminalList->setBorder(
+    _terminalList->setOutline(
         isEnforced && !inputs.partner ? &KestroColorsExtension::warning : &KestroColorsExtension::border, 1);
     _noTerminals->setVisible(!hasPartners);
     if (_shownPartners != settings.paymentPartners) {
@@ -381,15 +332,14 @@ void CustomerSettleView::_renderTerminals()
             delete item;
         }
         for (const PaymentPartnerModel& partner : _shownPartners) {
-            auto* row = new TerminalRow(partner, _terminalList);
+            KestroChoiceCard* row = terminalCard(partner, _terminalList);
             connect(row, &QAbstractButton::clicked, this, [this, partner] { _hub.choosePartner(partner); });
             _terminalRows->addWidget(row);
         }
     }
     for (int index = 0; index < _terminalRows->count(); ++index) {
-        auto* row = static_cast<QAbstractButton*>(_terminalRows->itemAt(index)->widget());
-        row->setChecked(inputs.partner && inputs.partner->id == _shownPartners[index].id);
-        row->update();
+        auto* row = static_cast<KestroChoiceCard*>(_terminalRows->itemAt(index)->widget());
+        row->setChosen(inputs.partner && inputs.partner->id == _shownPartners[index].id);
     }
 }
 

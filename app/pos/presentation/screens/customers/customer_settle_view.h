@@ -6,7 +6,7 @@
 #include <QWidget>
 
 class CustomerHubController;
-class HubCard;
+class KestroCard;
 class KestroAsyncButton;
 class KestroTextField;
 class QAbstractButton;
@@ -45,7 +45,7 @@ private:
     QList<QAbstractButton*> _tenders;
     QWidget* _terminals;
     ThemedLabel* _terminalsLabel;
-    HubCard* _terminalList;
+    KestroCard* _terminalList;
     QVBoxLayout* _terminalRows;
     QList<PaymentPartnerModel> _shownPartners;
     QWidget* _noTerminals;

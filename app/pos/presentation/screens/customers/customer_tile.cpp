@@ -28,16 +28,16 @@ QVBoxLayout* figureColumn(ThemedLabel* caption, ThemedLabel* value)
 } // namespace
 
 CustomerTile::CustomerTile(QWidget* parent)
-    : HubCard(parent, 12)
-    , _avatar(new HubCard(this, avatarSize / 2.0))
+    : KestroCard(KestroCard::Look{.radius = 12}, parent)
+    , _avatar(new KestroCard(KestroCard::Look{.radius = avatarSize / 2.0}, this))
     , _initials(label(QString(), AppTypography::labelLarge(), &KestroColorsExtension::accent, _avatar))
     , _name(label(QString(), AppTypography::titleSmall(), &KestroColorsExtension::textPrimary, this))
     , _phone(label(QString(), AppTypography::bodySmall(), &KestroColorsExtension::textSecondary, this))
     , _badge(new KestroBadge(QString(), KestroBadgeVariant::neutral, this))
 {
-    auto* avatar = static_cast<HubCard*>(_avatar);
+    auto* avatar = static_cast<KestroCard*>(_avatar);
     avatar->setFill(&KestroColorsExtension::accent, 0.12);
-    avatar->setBorder(&KestroColorsExtension::accent, 0);
+    avatar->setOutline(&KestroColorsExtension::accent, 0);
     avatar->setFixedSize(avatarSize, avatarSize);
     auto* avatarLayout = new QHBoxLayout(avatar);
     avatarLayout->setContentsMargins(0, 0, 0, 0);
@@ -63,9 +63,9 @@ CustomerTile::CustomerTile(QWidget* parent)
 
 QWidget* CustomerTile::_buildDebtBox()
 {
-    auto* box = new HubCard(this, 8);
+    auto* box = new KestroCard(KestroCard::Look{.radius = 8}, this);
     box->setFill(&KestroColorsExtension::surfaceSubtle);
-    box->setBorder(&KestroColorsExtension::border, 0);
+    box->setOutline(&KestroColorsExtension::border, 0);
     _debt = label(QString(), AppTypography::titleSmall(), &KestroColorsExtension::textPrimary, box);
     _available = label(QString(), AppTypography::titleSmall(), &KestroColorsExtension::success, box);
     auto* row = new QHBoxLayout(box);
@@ -118,8 +118,8 @@ void CustomerTile::present(const CustomerModel& customer, const CustomerTilePres
 {
     _customer = customer;
     setObjectName(QStringLiteral("customerTile_%1").arg(customer.id));
-    setBorder(tile.isOverLimit ? &KestroColorsExtension::danger : &KestroColorsExtension::border,
-              tile.isOverLimit ? 1.5 : 1);
+    setOutline(tile.isOverLimit ? &KestroColorsExtension::danger : &KestroColorsExtension::border,
+               tile.isOverLimit ? 1.5 : 1);
     _initials->setText(tile.initials);
     _name->setText(tile.name);
     _phone->setText(tile.phone);

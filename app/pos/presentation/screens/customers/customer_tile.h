@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/controls/kestro_card.h"
 #include "core/models/customer_model.h"
 #include "pos/presentation/screens/customers/customer_hub_pieces.h"
 
@@ -9,7 +10,7 @@ class ThemedLabel;
 
 // One customer of the directory. Tiles are recycled as the list scrolls, so
 // a tile shows whichever customer it was last handed.
-class CustomerTile : public HubCard {
+class CustomerTile : public KestroCard {
     Q_OBJECT
 
 public:

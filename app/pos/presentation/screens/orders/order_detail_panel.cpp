@@ -3,9 +3,12 @@
 #include "core/controls/icon_view.h"
 #include "core/controls/kestro_async_button.h"
 #include "core/controls/kestro_badge.h"
+#include "core/controls/kestro_card.h"
+#include "core/controls/kestro_spinner.h"
 #include "core/controls/themed_label.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
+#include "pos/presentation/components/page_scroll_area.h"
 #include "pos/presentation/components/tone_style.h"
 #include "pos/presentation/screens/orders/recall_choice_dialog.h"
 #include "pos/presentation/screens/orders/refund_order_dialog.h"
@@ -14,7 +17,6 @@
 #include "ui/route.h"
 #include "ui/snack_bar.h"
 
-#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPointer>
@@ -99,8 +101,7 @@ void OrderDetailPanel::_rebuild()
     }
     _printButtons.clear();
     if (_isLoading) {
-        _content =
-            _buildMessage(QStringLiteral("hourglass_empty"), QStringLiteral("Loading order details..."), QString());
+        _content = _buildMessage(QString(), QStringLiteral("Loading order details..."), QString());
     } else if (!_order) {
         _content = _buildMessage(QStringLiteral("receipt_long"), QStringLiteral("Select an order to view details"),
                                  QStringLiteral("Tap on any card in the list to manage items and payments"));
@@ -117,7 +118,12 @@ QWidget* OrderDetailPanel::_buildMessage(const QString& icon, const QString& tit
     box->setObjectName(QStringLiteral("orderDetailMessage"));
     auto* column = new QVBoxLayout(box);
     column->addStretch();
-    column->addWidget(new IconView(icon, 48, &KestroColorsExtension::textMuted, box), 0, Qt::AlignHCenter);
+    // No icon: the panel is waiting, and says so with the spinner.
+    if (icon.isEmpty()) {
+        column->addWidget(new KestroSpinner(32, &KestroColorsExtension::accentStrong, box), 0, Qt::AlignHCenter);
+    } else {
+        column->addWidget(new IconView(icon, 48, &KestroColorsExtension::textMuted, box), 0, Qt::AlignHCenter);
+    }
     auto* heading = label(title, AppTypography::titleMedium(), &KestroColorsExtension::textPrimary, box);
     heading->setAlignment(Qt::AlignCenter);
     column->addWidget(heading);
@@ -133,17 +139,16 @@ QWidget* OrderDetailPanel::_buildMessage(const QString& icon, const QString& tit
 QWidget* OrderDetailPanel::_buildOrder(const OrderDetail& order)
 {
     const OrderDetailPresentation detail = OrderDetailPresentation::of(order, _settings());
-    auto* card = new QFrame(this);
+    auto* card = new KestroCard(this);
     card->setObjectName(QStringLiteral("orderDetailCard"));
-    card->setFrameShape(QFrame::StyledPanel);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
     if (detail.banner) {
-        auto* banner = new QWidget(card);
+        const KestroColorRole color = tone_style::colorRole(detail.banner->tone);
+        auto* banner = new KestroCard(KestroCard::Look::tinted(color), card);
         auto* row = new QHBoxLayout(banner);
         row->setContentsMargins(12, 8, 12, 8);
-        const KestroColorRole color = tone_style::colorRole(detail.banner->tone);
         row->addWidget(new IconView(detail.banner->icon, 20, color, banner));
         auto* text = label(detail.banner->text, AppTypography::labelLarge(), color, banner);
         text->setObjectName(QStringLiteral("orderDetailBanner"));
@@ -226,11 +231,9 @@ QWidget* OrderDetailPanel::_buildLines(const OrderDetailPresentation& detail, QW
         column->addWidget(line);
         return box;
     }
-    auto* scroll = new QScrollArea(parent);
+    auto* list = new QWidget();
+    QScrollArea* scroll = pageScrollArea(list, parent);
     scroll->setObjectName(QStringLiteral("orderDetailLines"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* list = new QWidget(scroll);
     auto* column = new QVBoxLayout(list);
     column->setContentsMargins(0, 0, 8, 0);
     for (const OrderLinePresentation& line : detail.lines) {
@@ -258,7 +261,6 @@ QWidget* OrderDetailPanel::_buildLines(const OrderDetailPresentation& detail, QW
         column->addWidget(entry);
     }
     column->addStretch();
-    scroll->setWidget(list);
     return scroll;
 }
 

@@ -1,29 +1,24 @@
 #include "pos/presentation/screens/orders/order_dialog_frame.h"
 
 #include "core/controls/icon_view.h"
-#include "core/theme/app_icons.h"
+#include "core/controls/kestro_icon_button.h"
 #include "pos/presentation/components/tone_style.h"
 #include "ui/fluid_modal_container.h"
 #include "ui/route.h"
 #include "ui/snack_bar.h"
 
 #include <QPointer>
-#include <QToolButton>
 
-QToolButton* makeDialogCloseButton(const QString& objectName, QWidget* parent)
+KestroIconButton* makeDialogCloseButton(const QString& objectName, QWidget* parent)
 {
-    auto* close = new QToolButton(parent);
+    auto* close = new KestroIconButton(QStringLiteral("close"), QStringLiteral("Close"), parent);
     close->setObjectName(objectName);
-    close->setToolTip(QStringLiteral("Close"));
-    close->setIcon(AppIcons::icon(QStringLiteral("close")));
-    close->setIconSize(QSize(22, 22));
-    close->setMinimumSize(44, 44);
-    close->setAutoRaise(true);
-    close->setCursor(Qt::PointingHandCursor);
+    close->setFixedSize(48, 48);
     return close;
 }
 
-QCoro::Task<bool> showOrderDialog(QWidget* context, QWidget* dialog, QToolButton* closeButton, OrderDialogFrame frame)
+QCoro::Task<bool> showOrderDialog(QWidget* context, QWidget* dialog, KestroIconButton* closeButton,
+                                  OrderDialogFrame frame)
 {
     FluidModalContainer::Parameters parameters;
     parameters.title = frame.title;

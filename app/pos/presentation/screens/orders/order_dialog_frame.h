@@ -10,7 +10,7 @@
 #include <optional>
 
 class Clock;
-class QToolButton;
+class KestroIconButton;
 class QWidget;
 
 // The card a void or refund dialog sits in: an icon, title and subtitle, the
@@ -24,10 +24,11 @@ struct OrderDialogFrame {
     int width = 520;
 };
 
-QToolButton* makeDialogCloseButton(const QString& objectName, QWidget* parent);
+KestroIconButton* makeDialogCloseButton(const QString& objectName, QWidget* parent);
 
 // Opens `dialog` in its frame over `context`; true only when it closed with true.
-QCoro::Task<bool> showOrderDialog(QWidget* context, QWidget* dialog, QToolButton* closeButton, OrderDialogFrame frame);
+QCoro::Task<bool> showOrderDialog(QWidget* context, QWidget* dialog, KestroIconButton* closeButton,
+                                  OrderDialogFrame frame);
 
 // Closes the dialog `content` sits in with `result`.
 void closeOrderDialog(QWidget* content, bool result);

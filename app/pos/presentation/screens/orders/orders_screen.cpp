@@ -2,6 +2,13 @@
 
 #include "core/controls/icon_view.h"
 #include "core/controls/kestro_badge.h"
+#include "core/controls/kestro_card.h"
+#include "core/controls/kestro_chip.h"
+#include "core/controls/kestro_divider.h"
+#include "core/controls/kestro_icon_button.h"
+#include "core/controls/kestro_spinner.h"
+#include "core/controls/kestro_text_button.h"
+#include "core/controls/kestro_text_field.h"
 #include "core/controls/themed_label.h"
 #include "core/state/provider_container.h"
 #include "core/theme/app_icons.h"
@@ -9,6 +16,7 @@
 #include "core/theme/kestro_colors_build_context.h"
 #include "core/utils/clock.h"
 #include "core/utils/detached_task.h"
+#include "pos/presentation/components/page_scroll_area.h"
 #include "pos/presentation/screens/orders/order_card_tile.h"
 #include "pos/presentation/screens/orders/order_detail_panel.h"
 #include "pos/presentation/screens/orders/order_list_model.h"
@@ -24,18 +32,14 @@
 #include "ui/route.h"
 #include "ui/sheet_route.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -44,24 +48,16 @@ const QString source = QStringLiteral("OrdersScreen");
 
 enum ContentPage { loadingPage, bodyPage };
 
-QToolButton* iconButton(const QString& icon, const QString& tooltip, const QString& objectName, QWidget* parent)
+KestroIconButton* iconButton(const QString& icon, const QString& tooltip, const QString& objectName, QWidget* parent)
 {
-    auto* button = new QToolButton(parent);
+    auto* button = new KestroIconButton(icon, tooltip, parent);
     button->setObjectName(objectName);
-    button->setToolTip(tooltip);
-    button->setAccessibleName(tooltip);
-    button->setIcon(AppIcons::icon(icon));
-    button->setIconSize(QSize(22, 22));
-    button->setMinimumSize(44, 44);
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
     return button;
 }
 
 QWidget* separator(QWidget* parent)
 {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::VLine);
+    auto* line = new KestroDivider(Qt::Vertical, parent);
     line->setFixedHeight(28);
     return line;
 }
@@ -80,7 +76,7 @@ OrdersScreen::OrdersScreen(OrdersHubServices services, QWidget* parent)
     page->setSpacing(8);
     page->addWidget(_buildTopBar());
     page->addWidget(_buildFilterBar());
-    _errorStrip = new QWidget(this);
+    _errorStrip = new KestroCard(KestroCard::Look::tinted(&KestroColorsExtension::danger), this);
     _errorStrip->setObjectName(QStringLiteral("ordersErrorStrip"));
     auto* strip = new QHBoxLayout(_errorStrip);
     strip->setContentsMargins(12, 6, 6, 6);
@@ -90,14 +86,13 @@ OrdersScreen::OrdersScreen(OrdersHubServices services, QWidget* parent)
     strip->addWidget(_errorText, 1);
     auto* closeError =
         iconButton(QStringLiteral("close"), QStringLiteral("Dismiss"), QStringLiteral("ordersErrorClose"), _errorStrip);
-    connect(closeError, &QToolButton::clicked, this, [this] { runDetached(_orders.refreshOrders(), source); });
+    connect(closeError, &QAbstractButton::clicked, this, [this] { runDetached(_orders.refreshOrders(), source); });
     strip->addWidget(closeError);
     page->addWidget(_errorStrip);
     page->addWidget(_buildContent(), 1);
 
     connect(_searchTimer.get(), &ClockTimer::timeout, this, &OrdersScreen::_applySearch);
     connect(&_orders, &NotifierBase::changed, this, &OrdersScreen::_render);
-    _applyThemeColors();
     _render();
     OrdersNotifier& orders = _orders;
     afterFirstFrame(this, source, [&orders] { return orders.refreshOrders(); });
@@ -110,10 +105,10 @@ QWidget* OrdersScreen::_buildTopBar()
     auto* bar = new QWidget(this);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
-    auto* back = new QPushButton(AppIcons::icon(QStringLiteral("arrow_back")), QStringLiteral("Register"), bar);
+    auto* back = new KestroTextButton(QStringLiteral("Register"), &KestroColorsExtension::textPrimary,
+                                      QStringLiteral("arrow_back"), bar);
     back->setObjectName(QStringLiteral("ordersBackButton"));
-    back->setFlat(true);
-    connect(back, &QPushButton::clicked, this, &OrdersScreen::_leave);
+    connect(back, &QAbstractButton::clicked, this, &OrdersScreen::_leave);
     row->addWidget(back);
     auto* titles = new QVBoxLayout();
     titles->setSpacing(0);
@@ -129,61 +124,56 @@ QWidget* OrdersScreen::_buildTopBar()
     _unpaid->setIcon(AppIcons::icon(QStringLiteral("table_restaurant")));
     row->addWidget(_unpaid);
     row->addStretch();
-    _search = new QLineEdit(bar);
+    _search = new KestroTextField(bar);
     _search->setObjectName(QStringLiteral("ordersSearchField"));
-    _search->setPlaceholderText(QStringLiteral("Search order #, phone, table..."));
-    _search->addAction(AppIcons::icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
-    _search->setMinimumHeight(40);
+    _search->setPlaceholder(QStringLiteral("Search order #, phone, table..."));
+    _search->setPrefixIcon(AppIcons::icon(QStringLiteral("search")));
     _search->setFixedWidth(280);
-    auto* clear = _search->addAction(AppIcons::icon(QStringLiteral("close")), QLineEdit::TrailingPosition);
+    auto* clear = new KestroIconButton(QStringLiteral("close"), QStringLiteral("Clear"));
     clear->setObjectName(QStringLiteral("ordersSearchClear"));
     clear->setVisible(false);
-    connect(clear, &QAction::triggered, this, [this] {
+    _search->setSuffix(clear);
+    connect(clear, &QAbstractButton::clicked, this, [this] {
         _searchTimer->stop();
-        _search->clear();
+        _search->setText(QString());
         _orders.setSearchQuery(QString());
     });
-    connect(_search, &QLineEdit::textChanged, this,
+    connect(_search, &KestroTextField::textChanged, this,
             [clear](const QString& text) { clear->setVisible(!text.isEmpty()); });
-    connect(_search, &QLineEdit::textEdited, this, &OrdersScreen::_onSearchChanged);
+    connect(_search->lineEdit(), &QLineEdit::textEdited, this, &OrdersScreen::_onSearchChanged);
     // A query from an earlier visit still filters the list: the field shows it,
     // or an empty field would stand over a list that looks short of orders.
     _search->setText(_orders.state().searchQuery);
     row->addWidget(_search);
     _refresh = iconButton(QStringLiteral("refresh"), QStringLiteral("Refresh Orders"),
                           QStringLiteral("ordersRefreshButton"), bar);
-    connect(_refresh, &QToolButton::clicked, this, [this] { runDetached(_orders.refreshOrders(), source); });
+    connect(_refresh, &QAbstractButton::clicked, this, [this] { runDetached(_orders.refreshOrders(), source); });
     row->addWidget(_refresh);
     return bar;
 }
 
-QPushButton* OrdersScreen::_chip(const QString& objectName, QWidget* parent)
+KestroChip* OrdersScreen::_chip(const QString& objectName, QWidget* parent)
 {
-    auto* chip = new QPushButton(parent);
+    auto* chip = new KestroChip(QString(), parent);
     chip->setObjectName(objectName);
-    chip->setCheckable(true);
-    chip->setCursor(Qt::PointingHandCursor);
-    chip->setMinimumHeight(36);
     return chip;
 }
 
 QWidget* OrdersScreen::_buildFilterBar()
 {
-    auto* scroll = new QScrollArea(this);
+    auto* bar = new QWidget();
+    QScrollArea* scroll = pageScrollArea(bar, this);
     scroll->setObjectName(QStringLiteral("ordersFilterBar"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFixedHeight(52);
-    auto* bar = new QWidget(scroll);
+    scroll->setFixedHeight(60);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 4, 0, 4);
     const OrdersState& state = _orders.state();
     for (const FilterChip& chip : orders_filter_presentation::scopeChips(state)) {
-        QPushButton* button = _chip(QStringLiteral("scopeChip_") + chip.key, bar);
+        KestroChip* button = _chip(QStringLiteral("scopeChip_") + chip.key, bar);
         const OrdersShiftScope scope =
             chip.key == QStringLiteral("allToday") ? OrdersShiftScope::allToday : OrdersShiftScope::currentShift;
-        connect(button, &QPushButton::clicked, this, [this, scope] {
+        connect(button, &QAbstractButton::clicked, this, [this, scope] {
             if (_orders.state().shiftScope != scope) {
                 _orders.setShiftScope(scope);
             }
@@ -194,9 +184,9 @@ QWidget* OrdersScreen::_buildFilterBar()
     }
     row->addWidget(separator(bar));
     for (const FilterChip& chip : orders_filter_presentation::statusChips(state)) {
-        QPushButton* button = _chip(QStringLiteral("statusChip_") + chip.key, bar);
+        KestroChip* button = _chip(QStringLiteral("statusChip_") + chip.key, bar);
         const QString key = chip.key;
-        connect(button, &QPushButton::clicked, this, [this, key] {
+        connect(button, &QAbstractButton::clicked, this, [this, key] {
             if (_orders.state().statusFilter != key) {
                 _orders.setStatusFilter(key);
             }
@@ -207,10 +197,10 @@ QWidget* OrdersScreen::_buildFilterBar()
     }
     row->addWidget(separator(bar));
     for (const FilterChip& chip : orders_filter_presentation::typeChips(state)) {
-        QPushButton* button =
+        KestroChip* button =
             _chip(QStringLiteral("typeChip_") + (chip.key.isEmpty() ? QStringLiteral("all") : chip.key), bar);
         const QString key = chip.key;
-        connect(button, &QPushButton::clicked, this, [this, key] {
+        connect(button, &QAbstractButton::clicked, this, [this, key] {
             const OrdersState& now = _orders.state();
             if (!(key.isEmpty() && orders_filter_presentation::typeChips(now).first().isSelected)) {
                 _orders.setOrderTypeFilter(orders_filter_presentation::typeFilterAfterTap(now, key));
@@ -221,22 +211,29 @@ QWidget* OrdersScreen::_buildFilterBar()
         row->addWidget(button);
     }
     row->addWidget(separator(bar));
-    _sort = new QPushButton(AppIcons::icon(QStringLiteral("sort")), QString(), bar);
+    _sort = new KestroChip(QString(), bar);
     _sort->setObjectName(QStringLiteral("ordersSortButton"));
-    connect(_sort, &QPushButton::clicked, this, &OrdersScreen::_showSortMenu);
+    _sort->setIconName(QStringLiteral("sort"));
+    _sort->setTrailingIconName(QStringLiteral("arrow_drop_down"));
+    connect(_sort, &QAbstractButton::clicked, this, &OrdersScreen::_showSortMenu);
     row->addWidget(_sort);
     row->addStretch();
-    scroll->setWidget(bar);
     return scroll;
 }
 
 QWidget* OrdersScreen::_buildContent()
 {
     _content = new QStackedWidget(this);
-    auto* loading = new ThemedLabel(QStringLiteral("Loading dining orders..."), AppTypography::bodyMedium(),
-                                    &KestroColorsExtension::textSecondary, _content);
+    auto* loading = new QWidget(_content);
     loading->setObjectName(QStringLiteral("ordersLoading"));
-    loading->setAlignment(Qt::AlignCenter);
+    auto* loadingColumn = new QVBoxLayout(loading);
+    loadingColumn->addStretch();
+    loadingColumn->addWidget(new KestroSpinner(28, &KestroColorsExtension::accentStrong, loading), 0, Qt::AlignHCenter);
+    auto* loadingText = new ThemedLabel(QStringLiteral("Loading dining orders..."), AppTypography::bodyMedium(),
+                                        &KestroColorsExtension::textSecondary, loading);
+    loadingText->setAlignment(Qt::AlignCenter);
+    loadingColumn->addWidget(loadingText);
+    loadingColumn->addStretch();
     _content->insertWidget(loadingPage, loading);
 
     auto* body = new QWidget(_content);
@@ -246,10 +243,13 @@ QWidget* OrdersScreen::_buildContent()
     auto* listSide = new QWidget(body);
     auto* listColumn = new QVBoxLayout(listSide);
     listColumn->setContentsMargins(0, 0, 0, 0);
-    _empty = new QLabel(QStringLiteral("No orders found\nTry clearing filters or search terms"), listSide);
+    _empty = new KestroCard(listSide);
     _empty->setObjectName(QStringLiteral("ordersEmpty"));
-    _empty->setAlignment(Qt::AlignCenter);
-    _empty->setFrameShape(QFrame::StyledPanel);
+    auto* emptyColumn = new QVBoxLayout(_empty);
+    auto* emptyText = new ThemedLabel(QStringLiteral("No orders found\nTry clearing filters or search terms"),
+                                      AppTypography::bodyMedium(), &KestroColorsExtension::textSecondary, _empty);
+    emptyText->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(emptyText);
     listColumn->addWidget(_empty, 1);
     _model = new OrderListModel(this);
     _list = new QListView(listSide);
@@ -258,6 +258,8 @@ QWidget* OrdersScreen::_buildContent()
     _list->setItemDelegate(new OrderCardTile(*_model, *_list));
     _list->setUniformItemSizes(true);
     _list->setFrameShape(QFrame::NoFrame);
+    // The cards lie on the screen's own background.
+    _list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     _list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     _list->setSelectionMode(QAbstractItemView::NoSelection);
     connect(_list, &QListView::clicked, this, [this](const QModelIndex& index) { _tapped(index.row()); });
@@ -287,34 +289,6 @@ void OrdersScreen::paintEvent(QPaintEvent* event)
     painter.fillRect(rect(), KestroColorsBuildContext::colors(this).background);
 }
 
-void OrdersScreen::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) {
-        _applyThemeColors();
-    }
-}
-
-// The chips, the search field and the list follow the theme's colours, light or dark.
-void OrdersScreen::_applyThemeColors()
-{
-    const KestroColorsExtension colors = KestroColorsBuildContext::colors(this);
-    const auto hex = [](const QColor& color) { return color.name(QColor::HexArgb); };
-    const QString sheet =
-        QStringLiteral(
-            "QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 8px; "
-            "padding: 6px 12px; }"
-            "QPushButton:checked { border: 2px solid %4; color: %4; }"
-            "QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 8px; }"
-            "QListView, QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }"
-            "QLabel#ordersEmpty { color: %5; border: 1px solid %3; border-radius: 12px; }")
-            .arg(hex(colors.surface), hex(colors.textPrimary), hex(colors.border), hex(colors.accent),
-                 hex(colors.textSecondary));
-    if (sheet != styleSheet()) {
-        setStyleSheet(sheet);
-    }
-}
-
 void OrdersScreen::_render()
 {
     const OrdersState& state = _orders.state();
@@ -327,8 +301,7 @@ void OrdersScreen::_render()
     }
     findChild<QWidget*>(QStringLiteral("ordersSubtitle"))->setVisible(_isWide);
     _refresh->setEnabled(!state.isRefreshing);
-    _refresh->setIcon(
-        AppIcons::icon(state.isRefreshing ? QStringLiteral("hourglass_empty") : QStringLiteral("refresh")));
+    _refresh->setBusy(state.isRefreshing);
     _errorStrip->setVisible(state.errorMessage.has_value());
     _errorText->setText(state.errorMessage.value_or(QString()));
     _renderChips(state);
@@ -344,17 +317,17 @@ void OrdersScreen::_render()
 
 void OrdersScreen::_renderChips(const OrdersState& state)
 {
-    const auto show = [](const QList<FilterChip>& chips, const QHash<QString, QPushButton*>& buttons) {
+    const auto show = [](const QList<FilterChip>& chips, const QHash<QString, KestroChip*>& buttons) {
         for (const FilterChip& chip : chips) {
-            QPushButton* button = buttons.value(chip.key);
+            KestroChip* button = buttons.value(chip.key);
             button->setText(chip.label);
-            button->setChecked(chip.isSelected);
+            button->setSelected(chip.isSelected);
         }
     };
     show(orders_filter_presentation::scopeChips(state), _scopeChips);
     show(orders_filter_presentation::statusChips(state), _statusChips);
     show(orders_filter_presentation::typeChips(state), _typeChips);
-    _sort->setText(orders_filter_presentation::sortText(state.sortBy) + QStringLiteral("  ▾"));
+    _sort->setText(orders_filter_presentation::sortText(state.sortBy));
 }
 
 void OrdersScreen::_onSearchChanged(const QString& text)

@@ -11,16 +11,15 @@
 
 class ClockTimer;
 class KestroBadge;
+class KestroChip;
+class KestroIconButton;
+class KestroTextField;
 class OrderDetailPanel;
 class OrderListModel;
 class ProviderContainer;
-class QAbstractButton;
-class QLabel;
-class QLineEdit;
 class QListView;
-class QPushButton;
 class QStackedWidget;
-class QToolButton;
+class ThemedLabel;
 
 // The orders hub: every order of the shift or the day under a filter bar, a
 // search field and a sort control, and the selected order's detail beside the
@@ -43,16 +42,14 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     QWidget* _buildTopBar();
     QWidget* _buildFilterBar();
     QWidget* _buildContent();
-    QPushButton* _chip(const QString& objectName, QWidget* parent);
+    KestroChip* _chip(const QString& objectName, QWidget* parent);
     void _render();
     void _renderChips(const OrdersState& state);
-    void _applyThemeColors();
     void _onSearchChanged(const QString& text);
     void _applySearch();
     void _tapped(int row);
@@ -65,17 +62,17 @@ private:
     bool _isWide = true;
     std::unique_ptr<ClockTimer> _searchTimer;
     QString _pendingSearch;
-    QLineEdit* _search = nullptr;
-    QToolButton* _refresh = nullptr;
+    KestroTextField* _search = nullptr;
+    KestroIconButton* _refresh = nullptr;
     KestroBadge* _unpaid = nullptr;
     QWidget* _errorStrip = nullptr;
-    QLabel* _errorText = nullptr;
-    QHash<QString, QPushButton*> _scopeChips;
-    QHash<QString, QPushButton*> _statusChips;
-    QHash<QString, QPushButton*> _typeChips;
-    QPushButton* _sort = nullptr;
+    ThemedLabel* _errorText = nullptr;
+    QHash<QString, KestroChip*> _scopeChips;
+    QHash<QString, KestroChip*> _statusChips;
+    QHash<QString, KestroChip*> _typeChips;
+    KestroChip* _sort = nullptr;
     QStackedWidget* _content = nullptr;
-    QLabel* _empty = nullptr;
+    QWidget* _empty = nullptr;
     OrderListModel* _model = nullptr;
     QListView* _list = nullptr;
     OrderDetailPanel* _panel = nullptr;

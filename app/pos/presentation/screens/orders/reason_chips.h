@@ -9,9 +9,9 @@
 
 #include <functional>
 
-class QPushButton;
+class KestroChip;
 
-// One choice chip per reason, wrapped; the selected one is filled with the
+// One choice chip per reason, wrapped; the selected one is highlighted in the
 // dialog's colour. A tap on the selected chip changes nothing.
 class ReasonChips : public QWidget {
 public:
@@ -20,13 +20,7 @@ public:
 
     void setSelected(const QString& code);
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
-    void _restyle();
-
-    QHash<QString, QPushButton*> _chips;
-    KestroColorRole _selectedColor;
+    QHash<QString, KestroChip*> _chips;
     QString _selected;
 };

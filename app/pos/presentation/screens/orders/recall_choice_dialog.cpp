@@ -1,5 +1,7 @@
 #include "pos/presentation/screens/orders/recall_choice_dialog.h"
 
+#include "core/controls/kestro_async_button.h"
+#include "core/controls/kestro_text_button.h"
 #include "core/controls/themed_label.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
@@ -7,14 +9,12 @@
 #include "ui/route.h"
 
 #include <QHBoxLayout>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 RecallChoiceDialog::RecallChoiceDialog(const QString& question, QWidget* parent)
-    : QWidget(parent)
+    : KestroDialogFrame(parent)
 {
     setObjectName(QStringLiteral("recallChoiceDialog"));
-    setAttribute(Qt::WA_StyledBackground);
     setMaximumWidth(520);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 20);
@@ -25,20 +25,23 @@ RecallChoiceDialog::RecallChoiceDialog(const QString& question, QWidget* parent)
     text->setWordWrap(true);
     column->addWidget(text);
     auto* row = new QHBoxLayout();
+    row->setSpacing(8);
     row->addStretch();
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    auto* cancel =
+        new KestroTextButton(QStringLiteral("Cancel"), &KestroColorsExtension::textSecondary, QString(), this);
     cancel->setObjectName(QStringLiteral("recallCancelButton"));
-    connect(cancel, &QPushButton::clicked, this, [this] { _choose(RecallChoice::cancel); });
+    connect(cancel, &QAbstractButton::clicked, this, [this] { _choose(RecallChoice::cancel); });
     row->addWidget(cancel);
-    auto* discard = new QPushButton(QStringLiteral("Discard & Recall"), this);
+    auto* discard = new KestroTextButton(QStringLiteral("Discard & Recall"), &KestroColorsExtension::danger,
+                                         QStringLiteral("delete"), this);
     discard->setObjectName(QStringLiteral("recallDiscardButton"));
-    discard->setIcon(AppIcons::icon(QStringLiteral("delete")));
+    discard->setOutlined(true);
     connect(discard, &QAbstractButton::clicked, this, [this] { _choose(RecallChoice::discard); });
     row->addWidget(discard);
-    auto* park = new QPushButton(QStringLiteral("Park & Recall"), this);
+    auto* park = new KestroAsyncButton(QStringLiteral("Park & Recall"), this);
     park->setObjectName(QStringLiteral("recallParkButton"));
     park->setIcon(AppIcons::icon(QStringLiteral("archive")));
-    connect(park, &QAbstractButton::clicked, this, [this] { _choose(RecallChoice::park); });
+    park->setOnTap([this] { _choose(RecallChoice::park); });
     row->addWidget(park);
     column->addLayout(row);
 }

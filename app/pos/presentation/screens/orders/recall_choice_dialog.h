@@ -1,8 +1,7 @@
 #pragma once
 
+#include "core/controls/kestro_dialog_frame.h"
 #include "pos/presentation/screens/orders/order_detail_panel_controller.h"
-
-#include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
@@ -10,7 +9,7 @@
 
 // "Active Cart Has Items": cancel, discard the cart, or park it, before a
 // recall. A tap beside it closes it without a choice.
-class RecallChoiceDialog : public QWidget {
+class RecallChoiceDialog : public KestroDialogFrame {
     Q_OBJECT
 
 public:

@@ -1,36 +1,22 @@
 #include "pos/presentation/screens/orders/refund_order_dialog.h"
 
 #include "core/controls/kestro_async_button.h"
+#include "core/controls/kestro_check_box.h"
+#include "core/controls/kestro_divider.h"
+#include "core/controls/kestro_icon_button.h"
+#include "core/controls/kestro_stepper.h"
+#include "core/controls/kestro_text_button.h"
+#include "core/controls/kestro_text_field.h"
 #include "core/controls/themed_label.h"
 #include "core/theme/app_typography.h"
-#include "core/theme/kestro_colors_build_context.h"
 #include "core/utils/currency_formatter.h"
 #include "pos/presentation/screens/orders/order_dialog_frame.h"
 #include "pos/presentation/screens/orders/reason_chips.h"
 #include "pos/services/manager_authoriser.h"
 #include "ui/route.h"
 
-#include <QCheckBox>
-#include <QFrame>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QPushButton* stepButton(const QString& text, const QString& objectName, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(objectName);
-    button->setFixedSize(40, 40);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-
-} // namespace
 
 RefundOrderDialog::RefundOrderDialog(OrderDetail order, Services services, QWidget* parent)
     : QWidget(parent)
@@ -48,9 +34,7 @@ RefundOrderDialog::RefundOrderDialog(OrderDetail order, Services services, QWidg
                                       &KestroColorsExtension::textPrimary, this));
     for (int index = 0; index < _controller->order().cart.size(); ++index) {
         if (index > 0) {
-            auto* divider = new QFrame(this);
-            divider->setFrameShape(QFrame::HLine);
-            column->addWidget(divider);
+            column->addWidget(new KestroDivider(Qt::Horizontal, this));
         }
         column->addWidget(_buildLine(index));
     }
@@ -60,14 +44,14 @@ RefundOrderDialog::RefundOrderDialog(OrderDetail order, Services services, QWidg
         RefundOrderController::reasons(), QStringLiteral("refundReason_"), &KestroColorsExtension::warning,
         [this](const QString& code) { _controller->selectReason(code); }, this);
     column->addWidget(_reasons);
-    _notes = new QLineEdit(this);
+    _notes = new KestroTextField(this);
     _notes->setObjectName(QStringLiteral("refundNotesField"));
-    _notes->setPlaceholderText(QStringLiteral("Optional notes..."));
-    connect(_notes, &QLineEdit::textChanged, this, [this](const QString& text) { _controller->setNotes(text); });
+    _notes->setPlaceholder(QStringLiteral("Optional notes..."));
+    connect(_notes, &KestroTextField::textChanged, this, [this](const QString& text) { _controller->setNotes(text); });
     column->addWidget(_notes);
     column->addWidget(_buildFooter());
 
-    connect(_close, &QToolButton::clicked, this, [this] { closeOrderDialog(this, false); });
+    connect(_close, &QAbstractButton::clicked, this, [this] { closeOrderDialog(this, false); });
     connect(_controller, &NotifierBase::changed, this, [this] { _render(_controller->state()); });
     _render(_controller->state());
 }
@@ -85,25 +69,21 @@ QWidget* RefundOrderDialog::_buildLine(int index)
     texts->addWidget(new ThemedLabel(CurrencyFormatter::format(item.price) + QStringLiteral(" each"),
                                      AppTypography::bodySmall(), &KestroColorsExtension::textSecondary, row));
     LineControls controls{};
-    controls.left = new QLabel(row);
+    controls.left = new ThemedLabel(QString(), AppTypography::bodySmall(), &KestroColorsExtension::textSecondary, row);
     controls.left->setObjectName(QStringLiteral("refundLeft_") + suffix);
     texts->addWidget(controls.left);
     layout->addLayout(texts, 1);
-    controls.restock = new QCheckBox(QStringLiteral("Restock"), row);
+    controls.restock = new KestroCheckBox(QStringLiteral("Restock"), row);
     controls.restock->setObjectName(QStringLiteral("refundRestock_") + suffix);
-    connect(controls.restock, &QCheckBox::clicked, this, [this, index] { _controller->toggleRestock(index); });
+    connect(controls.restock, &QAbstractButton::clicked, this, [this, index] { _controller->toggleRestock(index); });
     layout->addWidget(controls.restock);
-    controls.minus = stepButton(QStringLiteral("−"), QStringLiteral("refundMinus_") + suffix, row);
-    connect(controls.minus, &QPushButton::clicked, this, [this, index] { _controller->decrease(index); });
-    layout->addWidget(controls.minus);
-    controls.quantity = new QLabel(row);
-    controls.quantity->setObjectName(QStringLiteral("refundQuantity_") + suffix);
-    controls.quantity->setMinimumWidth(28);
-    controls.quantity->setAlignment(Qt::AlignCenter);
+    controls.quantity =
+        new KestroStepper({QStringLiteral("refundMinus_") + suffix, QStringLiteral("refundQuantity_") + suffix,
+                           QStringLiteral("refundPlus_") + suffix},
+                          row);
+    connect(controls.quantity, &KestroStepper::decreased, this, [this, index] { _controller->decrease(index); });
+    connect(controls.quantity, &KestroStepper::increased, this, [this, index] { _controller->increase(index); });
     layout->addWidget(controls.quantity);
-    controls.plus = stepButton(QStringLiteral("+"), QStringLiteral("refundPlus_") + suffix, row);
-    connect(controls.plus, &QPushButton::clicked, this, [this, index] { _controller->increase(index); });
-    layout->addWidget(controls.plus);
     _lines.append(controls);
     return row;
 }
@@ -123,9 +103,9 @@ QWidget* RefundOrderDialog::_buildFooter()
     _total->setObjectName(QStringLiteral("refundTotal"));
     amounts->addWidget(_total);
     row->addLayout(amounts, 1);
-    _cancel = new QPushButton(QStringLiteral("Cancel"), footer);
+    _cancel = new KestroTextButton(QStringLiteral("Cancel"), &KestroColorsExtension::textSecondary, QString(), footer);
     _cancel->setObjectName(QStringLiteral("refundCancelButton"));
-    connect(_cancel, &QPushButton::clicked, this, [this] { closeOrderDialog(this, false); });
+    connect(_cancel, &QAbstractButton::clicked, this, [this] { closeOrderDialog(this, false); });
     row->addWidget(_cancel);
     _confirmButton = new KestroAsyncButton(QStringLiteral("Authorize Refund"), footer);
     _confirmButton->setObjectName(QStringLiteral("refundConfirmButton"));
@@ -138,22 +118,19 @@ QWidget* RefundOrderDialog::_buildFooter()
 void RefundOrderDialog::_render(const RefundOrderState& state)
 {
     const bool isIdle = !state.isBusy;
-    const KestroColorsExtension colors = KestroColorsBuildContext::colors(this);
     for (int index = 0; index < _lines.size(); ++index) {
         const LineControls& line = _lines.at(index);
         const OrderItemDetail& item = _controller->order().cart.at(index);
         const qint64 left = _controller->unitsLeft(index);
         line.left->setText(QStringLiteral("Ordered: %1 (Left: %2)").arg(item.quantity).arg(left));
-        QPalette palette = line.left->palette();
-        palette.setColor(QPalette::WindowText, left == 0 ? colors.danger : colors.textSecondary);
-        line.left->setPalette(palette);
+        line.left->setColorRole(left == 0 ? &KestroColorsExtension::danger : &KestroColorsExtension::textSecondary);
         const qint64 chosen = state.chosenQuantities.at(index);
         line.restock->setVisible(chosen > 0);
         line.restock->setChecked(state.restock.at(index));
         line.restock->setEnabled(isIdle);
-        line.minus->setEnabled(_controller->canDecrease(index));
-        line.plus->setEnabled(_controller->canIncrease(index));
-        line.quantity->setText(QString::number(chosen));
+        line.quantity->setCanDecrease(_controller->canDecrease(index));
+        line.quantity->setCanIncrease(_controller->canIncrease(index));
+        line.quantity->setValue(QString::number(chosen));
     }
     _reasons->setSelected(state.reasonCode);
     _reasons->setEnabled(isIdle);

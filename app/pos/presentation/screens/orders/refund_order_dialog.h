@@ -10,11 +10,11 @@
 
 class Clock;
 class KestroAsyncButton;
-class QCheckBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QToolButton;
+class KestroCheckBox;
+class KestroIconButton;
+class KestroStepper;
+class KestroTextButton;
+class KestroTextField;
 class ReasonChips;
 class ThemedLabel;
 
@@ -45,11 +45,9 @@ public:
 
 private:
     struct LineControls {
-        QLabel* left;
-        QCheckBox* restock;
-        QPushButton* minus;
-        QLabel* quantity;
-        QPushButton* plus;
+        ThemedLabel* left;
+        KestroCheckBox* restock;
+        KestroStepper* quantity;
     };
 
     QWidget* _buildLine(int index);
@@ -59,12 +57,12 @@ private:
 
     RefundOrderController* _controller;
     const Clock& _clock;
-    QToolButton* _close;
+    KestroIconButton* _close;
     QList<LineControls> _lines;
     ReasonChips* _reasons = nullptr;
-    QLineEdit* _notes = nullptr;
+    KestroTextField* _notes = nullptr;
     ThemedLabel* _caption = nullptr;
     ThemedLabel* _total = nullptr;
-    QPushButton* _cancel = nullptr;
+    KestroTextButton* _cancel = nullptr;
     KestroAsyncButton* _confirmButton = nullptr;
 };

@@ -1,6 +1,9 @@
 #include "pos/presentation/screens/orders/void_order_dialog.h"
 
 #include "core/controls/kestro_async_button.h"
+#include "core/controls/kestro_icon_button.h"
+#include "core/controls/kestro_switch.h"
+#include "core/controls/kestro_text_button.h"
 #include "core/controls/themed_label.h"
 #include "core/theme/app_typography.h"
 #include "pos/presentation/screens/orders/order_dialog_frame.h"
@@ -8,11 +11,8 @@
 #include "pos/services/manager_authoriser.h"
 #include "ui/route.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
-#include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -54,7 +54,7 @@ VoidOrderDialog::VoidOrderDialog(OrderDetail order, OrdersNotifier& orders, Make
     column->addWidget(_buildRestock());
     column->addWidget(_buildFooter());
 
-    connect(_close, &QToolButton::clicked, this, [this] { closeOrderDialog(this, false); });
+    connect(_close, &QAbstractButton::clicked, this, [this] { closeOrderDialog(this, false); });
     connect(_controller, &NotifierBase::changed, this, [this] { _render(_controller->state()); });
     _render(_controller->state());
 }
@@ -79,10 +79,11 @@ QWidget* VoidOrderDialog::_buildRestock()
     texts->addWidget(new ThemedLabel(QStringLiteral("Return items to active kitchen stock (disable if wasted)"),
                                      AppTypography::bodySmall(), &KestroColorsExtension::textSecondary, row));
     layout->addLayout(texts, 1);
-    _restock = new QCheckBox(row);
+    _restock = new KestroSwitch(row);
     _restock->setObjectName(QStringLiteral("voidRestockSwitch"));
     _restock->setAccessibleName(QStringLiteral("Restock Inventory"));
-    connect(_restock, &QCheckBox::toggled, this, [this](bool isChecked) { _controller->setRestocked(isChecked); });
+    connect(_restock, &QAbstractButton::toggled, this,
+            [this](bool isChecked) { _controller->setRestocked(isChecked); });
     layout->addWidget(_restock);
     return row;
 }
@@ -93,9 +94,9 @@ QWidget* VoidOrderDialog::_buildFooter()
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(0, 8, 0, 0);
     row->addStretch();
-    _cancel = new QPushButton(QStringLiteral("Cancel"), footer);
+    _cancel = new KestroTextButton(QStringLiteral("Cancel"), &KestroColorsExtension::textSecondary, QString(), footer);
     _cancel->setObjectName(QStringLiteral("voidCancelButton"));
-    connect(_cancel, &QPushButton::clicked, this, [this] { closeOrderDialog(this, false); });
+    connect(_cancel, &QAbstractButton::clicked, this, [this] { closeOrderDialog(this, false); });
     row->addWidget(_cancel);
     _confirmButton = new KestroAsyncButton(QStringLiteral("Authorize & Void"), footer);
     _confirmButton->setObjectName(QStringLiteral("voidConfirmButton"));

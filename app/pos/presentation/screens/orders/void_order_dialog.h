@@ -9,10 +9,10 @@
 
 class Clock;
 class KestroAsyncButton;
-class QCheckBox;
+class KestroIconButton;
+class KestroSwitch;
+class KestroTextButton;
 class QPlainTextEdit;
-class QPushButton;
-class QToolButton;
 class ReasonChips;
 
 // Cancels a whole order with a reason, optional notes and a restock choice,
@@ -43,10 +43,10 @@ private:
 
     VoidOrderController* _controller;
     const Clock& _clock;
-    QToolButton* _close;
+    KestroIconButton* _close;
     ReasonChips* _reasons = nullptr;
     QPlainTextEdit* _notes = nullptr;
-    QCheckBox* _restock = nullptr;
-    QPushButton* _cancel = nullptr;
+    KestroSwitch* _restock = nullptr;
+    KestroTextButton* _cancel = nullptr;
     KestroAsyncButton* _confirmButton = nullptr;
 };

@@ -1,27 +1,18 @@
 #include "pos/presentation/screens/printers/auto_printer_scanner_card.h"
 
 #include "core/controls/kestro_async_button.h"
+#include "core/controls/kestro_card.h"
+#include "core/controls/kestro_progress_bar.h"
+#include "core/controls/kestro_spinner.h"
+#include "core/controls/kestro_text_button.h"
 #include "core/controls/themed_label.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
-#include "pos/presentation/screens/printers/busy_spinner.h"
 #include "pos/presentation/screens/printers/printer_hardware_controller.h"
 #include "pos/presentation/screens/printers/printer_settings_parts.h"
-#include "pos/presentation/screens/printers/scan_progress_line.h"
-#include "pos/presentation/screens/printers/surface_card.h"
-#include "pos/presentation/screens/printers/text_button.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
-
-namespace {
-
-QCoro::Task<> finished()
-{
-    co_return;
-}
-
-} // namespace
 
 AutoPrinterScannerCard::AutoPrinterScannerCard(PrinterHardwareController* controller, QWidget* parent)
     : QWidget(parent)
@@ -30,7 +21,7 @@ AutoPrinterScannerCard::AutoPrinterScannerCard(PrinterHardwareController* contro
     setObjectName(QStringLiteral("autoPrinterScannerCard"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* card = new SurfaceCard(this);
+    auto* card = new KestroCard(this);
     outer->addWidget(card);
 
     auto* header = new QHBoxLayout();
@@ -60,10 +51,7 @@ QWidget* AutoPrinterScannerCard::_buildIdle(QWidget* parent)
     _startButton->setObjectName(QStringLiteral("startScanButton"));
     _startButton->setExpanded(true);
     _startButton->setFixedHeight(44);
-    _startButton->setOnPressed([this] {
-        _controller->startScan();
-        return finished();
-    });
+    _startButton->setOnTap([this] { _controller->startScan(); });
     return _startButton;
 }
 
@@ -75,7 +63,7 @@ QWidget* AutoPrinterScannerCard::_buildRunning(QWidget* parent)
     column->setSpacing(10);
     auto* row = new QHBoxLayout();
     row->setSpacing(10);
-    row->addWidget(new BusySpinner(16, &KestroColorsExtension::accent, running));
+    row->addWidget(new KestroSpinner(16, &KestroColorsExtension::accent, running));
     _searchingText =
         new ThemedLabel(QString(), AppTypography::bodyMedium(), &KestroColorsExtension::textPrimary, running);
     row->addWidget(_searchingText, 1);
@@ -84,10 +72,11 @@ QWidget* AutoPrinterScannerCard::_buildRunning(QWidget* parent)
     _percent->setObjectName(QStringLiteral("scanPercent"));
     row->addWidget(_percent);
     column->addLayout(row);
-    _progress = new ScanProgressLine(running);
+    _progress = new KestroProgressBar(6, &KestroColorsExtension::accent, running);
+    _progress->setObjectName(QStringLiteral("scanProgressBar"));
     column->addWidget(_progress);
-    auto* stop =
-        new TextButton(QStringLiteral("Stop Search"), &KestroColorsExtension::danger, QStringLiteral("stop"), running);
+    auto* stop = new KestroTextButton(QStringLiteral("Stop Search"), &KestroColorsExtension::danger,
+                                      QStringLiteral("stop"), running);
     stop->setObjectName(QStringLiteral("stopScanButton"));
     stop->setOutlined(true);
     stop->setFixedHeight(40);

@@ -4,7 +4,7 @@
 
 class KestroAsyncButton;
 class PrinterHardwareController;
-class ScanProgressLine;
+class KestroProgressBar;
 class ThemedLabel;
 
 // The automatic search: a button that starts it, or while it runs its
@@ -27,5 +27,5 @@ private:
     QWidget* _running;
     ThemedLabel* _searchingText;
     ThemedLabel* _percent;
-    ScanProgressLine* _progress;
+    KestroProgressBar* _progress;
 };

@@ -3,16 +3,17 @@
 #include "core/controls/icon_view.h"
 #include "core/controls/kestro_async_button.h"
 #include "core/controls/kestro_badge.h"
+#include "core/controls/kestro_card.h"
+#include "core/controls/kestro_divider.h"
+#include "core/controls/kestro_switch.h"
 #include "core/controls/themed_label.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
 #include "core/theme/kestro_colors_build_context.h"
 #include "core/utils/detached_task.h"
-#include "pos/presentation/components/toggle_switch.h"
 #include "pos/presentation/screens/printers/printer_hardware_controller.h"
 #include "pos/presentation/screens/printers/printer_settings_parts.h"
 #include "pos/presentation/screens/printers/success_notice.h"
-#include "pos/presentation/screens/printers/surface_card.h"
 #include "pos/presentation/screens/printers/wrap_layout.h"
 
 #include <QHBoxLayout>
@@ -21,11 +22,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QCoro::Task<> finished()
-{
-    co_return;
-}
 
 // The switch shows the change at once and goes back when the back end did
 // not take it, so it never claims a sharing that is not in force.
@@ -65,7 +61,7 @@ DiscoveredPrinterCard::DiscoveredPrinterCard(DiscoveredPrinter printer, PrinterH
     , _printer(std::move(printer))
     , _controller(controller)
     , _clock(clock)
-    , _card(new SurfaceCard(this))
+    , _card(new KestroCard(this))
 {
     setObjectName(QStringLiteral("printerCard"));
     setProperty("printerId", _printer.id);
@@ -79,7 +75,7 @@ DiscoveredPrinterCard::DiscoveredPrinterCard(DiscoveredPrinter printer, PrinterH
     if (_printer.transport == PrinterTransportType::usb) {
         _card->column()->addWidget(_buildSharingRow(_card));
     }
-    _card->column()->addWidget(PrinterSettingsParts::divider(_card));
+    _card->column()->addWidget(new KestroDivider(Qt::Horizontal, _card));
     _card->column()->addWidget(_buildActions(_card));
     connect(_controller, &NotifierBase::changed, this, &DiscoveredPrinterCard::_render);
     _render();
@@ -131,7 +127,7 @@ QWidget* DiscoveredPrinterCard::_buildTopRow(QWidget* parent)
 
 QWidget* DiscoveredPrinterCard::_buildSharingRow(QWidget* parent)
 {
-    auto* sharing = new SurfaceCard(parent);
+    auto* sharing = new KestroCard(parent);
     sharing->column()->setContentsMargins(12, 8, 12, 8);
     const KestroColorRole tint = _printer.isShared ? &KestroColorsExtension::accent : &KestroColorsExtension::border;
     sharing->setLook({.fill = &KestroColorsExtension::background, .outline = tint, .radius = 10});
@@ -145,7 +141,7 @@ QWidget* DiscoveredPrinterCard::_buildSharingRow(QWidget* parent)
         _printer.isShared ? &KestroColorsExtension::accent : &KestroColorsExtension::textPrimary, sharing);
     label->setWordWrap(true);
     row->addWidget(label, 1);
-    _sharingSwitch = new ToggleSwitch(sharing);
+    _sharingSwitch = new KestroSwitch(sharing);
     _sharingSwitch->setObjectName(QStringLiteral("shareSwitch"));
     _sharingSwitch->setChecked(_printer.isShared);
     connect(_sharingSwitch, &QAbstractButton::clicked, this, [this](bool isShared) {
@@ -171,30 +167,18 @@ QWidget* DiscoveredPrinterCard::_buildActions(QWidget* parent)
         {QStringLiteral("Save Printer"), QStringLiteral("bookmark_add"), QStringLiteral("savePrinterButton"),
          KestroButtonVariant::success, [this] { return _save(); }},
         {QStringLiteral("Ping"), QStringLiteral("network_ping"), QStringLiteral("pingButton"),
-         KestroButtonVariant::outline,
-         [this] {
-             _controller->ping(_printer);
-             return finished();
-         }},
+         KestroButtonVariant::outline, KestroAsyncButton::atOnce([this] { _controller->ping(_printer); })},
         {QStringLiteral("Kick"), QStringLiteral("point_of_sale"), QStringLiteral("kickButton"),
-         KestroButtonVariant::outline,
-         [this] {
-             _controller->kickDrawer(_printer);
-             return finished();
-         }},
+         KestroButtonVariant::outline, KestroAsyncButton::atOnce([this] { _controller->kickDrawer(_printer); })},
         {QStringLiteral("Test Print"), QStringLiteral("print"), QStringLiteral("testPrintButton"),
-         KestroButtonVariant::primary,
-         [this] {
-             _controller->sendTestPrint(_printer);
-             return finished();
-         }},
+         KestroButtonVariant::primary, KestroAsyncButton::atOnce([this] { _controller->sendTestPrint(_printer); })},
     };
     auto* actions = new QWidget(parent);
     auto* wrap = new WrapLayout(actions, 8, Qt::AlignRight);
     QList<KestroAsyncButton*> made;
     for (const auto& button : buttons) {
         KestroAsyncButton* shown = PrinterSettingsParts::actionButton(button.label, button.icon, button.objectName,
-                                                                      button.variant, 40, actions);
+                                                                      button.variant, 44, actions);
         shown->setOnPressed(button.action);
         wrap->addWidget(shown);
         made.append(shown);

@@ -10,8 +10,8 @@
 class Clock;
 class KestroAsyncButton;
 class PrinterHardwareController;
-class SurfaceCard;
-class ToggleSwitch;
+class KestroCard;
+class KestroSwitch;
 
 // One saved or found printer: what it is and how it answered, sharing for a
 // USB printer, and its actions. The buttons wait while a test slip, drawer
@@ -35,8 +35,8 @@ private:
     const DiscoveredPrinter _printer;
     PrinterHardwareController* _controller;
     const Clock& _clock;
-    SurfaceCard* _card;
-    ToggleSwitch* _sharingSwitch = nullptr;
+    KestroCard* _card;
+    KestroSwitch* _sharingSwitch = nullptr;
     KestroAsyncButton* _savedButton;
     KestroAsyncButton* _saveButton;
     QList<KestroAsyncButton*> _busyButtons;

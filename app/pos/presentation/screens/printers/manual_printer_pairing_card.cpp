@@ -1,79 +1,23 @@
 #include "pos/presentation/screens/printers/manual_printer_pairing_card.h"
 
-#include "core/controls/control_painting.h"
 #include "core/controls/icon_view.h"
 #include "core/controls/kestro_async_button.h"
+#include "core/controls/kestro_badge.h"
+#include "core/controls/kestro_card.h"
+#include "core/controls/kestro_divider.h"
+#include "core/controls/kestro_text_button.h"
 #include "core/controls/kestro_text_field.h"
 #include "core/controls/themed_label.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
-#include "core/theme/kestro_colors_build_context.h"
 #include "pos/presentation/screens/printers/printer_hardware_controller.h"
 #include "pos/presentation/screens/printers/printer_settings_parts.h"
 #include "pos/presentation/screens/printers/success_notice.h"
-#include "pos/presentation/screens/printers/surface_card.h"
 #include "pos/presentation/screens/printers/wrap_layout.h"
 
-#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPainter>
 #include <QVBoxLayout>
-
-namespace {
-
-constexpr int stepCircleSize = 22;
-
-// The card's first row, a button as a whole: it folds the guide open and shut.
-class HeaderButton : public QAbstractButton {
-public:
-    explicit HeaderButton(QWidget* parent)
-        : QAbstractButton(parent)
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(); }
-
-protected:
-    void paintEvent(QPaintEvent* event) override { Q_UNUSED(event); }
-};
-
-// A step's number in a small accent circle.
-class StepNumber : public QWidget {
-public:
-    StepNumber(int number, QWidget* parent)
-        : QWidget(parent)
-        , _number(number)
-    {
-        setFixedSize(stepCircleSize, stepCircleSize);
-    }
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        Q_UNUSED(event);
-        const KestroColorsExtension colors = KestroColorsBuildContext::colors(this);
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(ControlPainting::withOpacity(colors.accent, 0.15));
-        painter.drawEllipse(QRectF(rect()));
-        painter.setPen(colors.accent);
-        painter.setFont(AppTypography::labelSmall().font());
-        painter.drawText(QRectF(rect()), Qt::AlignCenter, QString::number(_number));
-    }
-
-private:
-    int _number;
-};
-
-QCoro::Task<> finished()
-{
-    co_return;
-}
-
-} // namespace
 
 ManualPrinterPairingCard::ManualPrinterPairingCard(PrinterHardwareController* controller, const Clock& clock,
                                                    QWidget* parent)
@@ -84,7 +28,7 @@ ManualPrinterPairingCard::ManualPrinterPairingCard(PrinterHardwareController* co
     setObjectName(QStringLiteral("manualPrinterPairingCard"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* card = new SurfaceCard(this);
+    auto* card = new KestroCard(this);
     outer->addWidget(card);
     card->column()->addWidget(_buildHeader());
     _guide = _buildGuide();
@@ -95,7 +39,9 @@ ManualPrinterPairingCard::ManualPrinterPairingCard(PrinterHardwareController* co
 
 QWidget* ManualPrinterPairingCard::_buildHeader()
 {
-    auto* header = new HeaderButton(this);
+    // A flat pressable row as a whole: the header's pieces are laid out on it.
+    auto* header = new KestroTextButton(QString(), &KestroColorsExtension::textPrimary, QString(), this);
+    header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     header->setObjectName(QStringLiteral("manualPairingHeader"));
     header->setAccessibleName(QStringLiteral("CANNOT FIND PRINTER? (SETUP GUIDE)"));
     auto* row = new QHBoxLayout(header);
@@ -121,9 +67,9 @@ QWidget* ManualPrinterPairingCard::_buildGuide()
     auto* column = new QVBoxLayout(guide);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
-    column->addWidget(PrinterSettingsParts::divider(guide));
+    column->addWidget(new KestroDivider(Qt::Horizontal, guide));
 
-    auto* steps = new SurfaceCard(guide);
+    auto* steps = new KestroCard(guide);
     steps->setLook({.fill = &KestroColorsExtension::background, .radius = 10});
     steps->column()->setSpacing(8);
     steps->column()->addWidget(new ThemedLabel(QStringLiteral("How to get your printer self-test slip:"),
@@ -156,7 +102,7 @@ QWidget* ManualPrinterPairingCard::_buildStepRow(int number, const QString& text
     auto* row = new QHBoxLayout(step);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    row->addWidget(new StepNumber(number, step), 0, Qt::AlignTop);
+    row->addWidget(new KestroBadge(QString::number(number), KestroBadgeVariant::primary, step), 0, Qt::AlignTop);
     auto* label = new ThemedLabel(text, AppTypography::bodySmall(), &KestroColorsExtension::textSecondary, step);
     label->setWordWrap(true);
     row->addWidget(label, 1);
@@ -170,16 +116,10 @@ QWidget* ManualPrinterPairingCard::_buildActions(QWidget* parent)
     using PrinterSettingsParts::actionButton;
     _testPrintButton = actionButton(QStringLiteral("Connect & Print Test Slip"), QStringLiteral("print"),
                                     QStringLiteral("manualTestPrintButton"), KestroButtonVariant::primary, 44, actions);
-    _testPrintButton->setOnPressed([this] {
-        _controller->sendTestPrint(_buildPrinter());
-        return finished();
-    });
+    _testPrintButton->setOnTap([this] { _controller->sendTestPrint(_buildPrinter()); });
     _drawerButton = actionButton(QStringLiteral("Test Drawer"), QStringLiteral("point_of_sale"),
                                  QStringLiteral("manualTestDrawerButton"), KestroButtonVariant::outline, 44, actions);
-    _drawerButton->setOnPressed([this] {
-        _controller->kickDrawer(_buildPrinter());
-        return finished();
-    });
+    _drawerButton->setOnTap([this] { _controller->kickDrawer(_buildPrinter()); });
     _saveButton = actionButton(QStringLiteral("Save Printer"), QStringLiteral("bookmark"),
                                QStringLiteral("manualSavePrinterButton"), KestroButtonVariant::outline, 44, actions);
     _saveButton->setOnPressed([this] { return _save(); });

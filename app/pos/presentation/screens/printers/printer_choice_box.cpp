@@ -1,6 +1,7 @@
 #include "pos/presentation/screens/printers/printer_choice_box.h"
 
 #include "core/controls/control_painting.h"
+#include "core/controls/kestro_drop_down.h"
 #include "core/controls/themed_label.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
@@ -77,27 +78,11 @@ public:
     }
 };
 
-// The drop-down with the theme's own arrow at its end.
-class ChoiceComboBox : public QComboBox {
-public:
-    using QComboBox::QComboBox;
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        QComboBox::paintEvent(event);
-        QPainter painter(this);
-        constexpr double arrowSize = 22;
-        AppIcons::paint(painter, QRectF(width() - arrowSize - 8, (height() - arrowSize) / 2, arrowSize, arrowSize),
-                        QStringLiteral("expand_more"), KestroColorsBuildContext::colors(this).textSecondary);
-    }
-};
-
 } // namespace
 
 PrinterChoiceBox::PrinterChoiceBox(const QString& label, const QString& objectName, QWidget* parent)
     : QWidget(parent)
-    , _box(new ChoiceComboBox(this))
+    , _box(new KestroDropDown(this))
 {
     setObjectName(objectName + QStringLiteral("Field"));
     auto* column = new QVBoxLayout(this);
@@ -107,10 +92,8 @@ PrinterChoiceBox::PrinterChoiceBox(const QString& label, const QString& objectNa
         new ThemedLabel(label, AppTypography::labelMedium(), &KestroColorsExtension::textSecondary, this));
     _box->setObjectName(objectName);
     _box->setAccessibleName(label);
-    _box->setMinimumHeight(44);
     _box->setItemDelegate(new PrinterOptionDelegate(_box));
     column->addWidget(_box);
-    _applyLook();
     connect(_box, &QComboBox::currentIndexChanged, this, [this](int index) {
         const QVariant number = _box->itemData(index);
         emit picked(number.isValid() ? std::optional<qint64>(number.toLongLong()) : std::nullopt);
@@ -126,32 +109,6 @@ void PrinterChoiceBox::setChoice(const PrinterChoice& choice)
     }
     const int index = choice.selected ? _box->findData(QVariant::fromValue<qint64>(*choice.selected)) : 0;
     _box->setCurrentIndex(std::max(index, 0));
-}
-
-void PrinterChoiceBox::changeEvent(QEvent* event)
-{
-    // A theme put on an ancestor arrives as a style change.
-    if (event->type() == QEvent::StyleChange || event->type() == QEvent::ParentChange) {
-        _applyLook();
-    }
-    QWidget::changeEvent(event);
-}
-
-void PrinterChoiceBox::_applyLook()
-{
-    const KestroColorsExtension colors = KestroColorsBuildContext::colors(this);
-    const QString look =
-        QStringLiteral("QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: 10px;"
-                       " padding: 0 12px; }"
-                       " QComboBox:focus { border: 2px solid %4; }"
-                       " QComboBox::drop-down { border: none; width: 32px; }"
-                       " QComboBox QAbstractItemView { background: %5; color: %2; border: 1px solid %3; }")
-            .arg(colors.background.name(), colors.textPrimary.name(), colors.border.name(), colors.accent.name(),
-                 colors.surface.name());
-    // Setting it is itself a style change: only a new look is set.
-    if (_box->styleSheet() != look) {
-        _box->setStyleSheet(look);
-    }
 }
 
 QComboBox* PrinterChoiceBox::comboBox() const

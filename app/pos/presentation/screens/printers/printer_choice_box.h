@@ -23,13 +23,8 @@ public:
 signals:
     void picked(std::optional<qint64> number);
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void _fill(const PrinterChoice& choice);
-    // The drop-down in the colours of the theme in force here.
-    void _applyLook();
 
     QComboBox* _box;
     std::optional<PrinterChoice> _shown;

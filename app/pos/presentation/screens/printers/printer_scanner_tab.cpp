@@ -1,15 +1,15 @@
 #include "pos/presentation/screens/printers/printer_scanner_tab.h"
 
 #include "core/controls/icon_view.h"
+#include "core/controls/kestro_card.h"
+#include "core/controls/kestro_spinner.h"
 #include "core/controls/themed_label.h"
 #include "core/theme/app_typography.h"
 #include "pos/presentation/screens/printers/auto_printer_scanner_card.h"
-#include "pos/presentation/screens/printers/busy_spinner.h"
 #include "pos/presentation/screens/printers/discovered_printer_card.h"
 #include "pos/presentation/screens/printers/manual_printer_pairing_card.h"
 #include "pos/presentation/screens/printers/printer_hardware_controller.h"
 #include "pos/presentation/screens/printers/printer_settings_controller.h"
-#include "pos/presentation/screens/printers/surface_card.h"
 #include "pos/presentation/screens/printers/transport_mode_tabs.h"
 
 #include <QHBoxLayout>
@@ -101,7 +101,7 @@ QWidget* PrinterScannerTab::_buildDiscoveredHeader()
     auto* mark = new QHBoxLayout(_scanningMark);
     mark->setContentsMargins(0, 0, 0, 0);
     mark->setSpacing(6);
-    mark->addWidget(new BusySpinner(14, &KestroColorsExtension::accent, _scanningMark));
+    mark->addWidget(new KestroSpinner(14, &KestroColorsExtension::accent, _scanningMark));
     mark->addWidget(new ThemedLabel(QStringLiteral("Scanning..."), AppTypography::caption(),
                                     &KestroColorsExtension::accent, _scanningMark));
     row->addWidget(_scanningMark);
@@ -110,7 +110,7 @@ QWidget* PrinterScannerTab::_buildDiscoveredHeader()
 
 QWidget* PrinterScannerTab::_buildEmptyState()
 {
-    auto* box = new SurfaceCard(this);
+    auto* box = new KestroCard(this);
     _emptyState = box;
     box->setObjectName(QStringLiteral("discoveredEmptyState"));
     box->column()->setContentsMargins(20, 24, 20, 24);

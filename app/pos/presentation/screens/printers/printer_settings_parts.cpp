@@ -1,65 +1,24 @@
 #include "pos/presentation/screens/printers/printer_settings_parts.h"
 
-#include "core/controls/control_painting.h"
 #include "core/controls/icon_view.h"
 #include "core/controls/kestro_async_button.h"
+#include "core/controls/kestro_card.h"
 #include "core/controls/themed_label.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
-#include "core/theme/kestro_colors_build_context.h"
 #include "ui/route.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
-
-namespace {
-
-class TintedBox : public QWidget {
-public:
-    TintedBox(int size, QWidget* parent)
-        : QWidget(parent)
-    {
-        setFixedSize(size, size);
-    }
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        Q_UNUSED(event);
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 10, 10);
-        painter.fillPath(shape, ControlPainting::withOpacity(KestroColorsBuildContext::colors(this).accent, 0.12));
-    }
-};
-
-class Hairline : public QWidget {
-public:
-    explicit Hairline(QWidget* parent)
-        : QWidget(parent)
-    {
-        setFixedHeight(1);
-    }
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        Q_UNUSED(event);
-        QPainter painter(this);
-        painter.fillRect(rect(), KestroColorsBuildContext::colors(this).border);
-    }
-};
-
-} // namespace
 
 namespace PrinterSettingsParts {
 
 QWidget* iconBox(const QString& icon, QWidget* parent, int size)
 {
-    auto* box = new TintedBox(size, parent);
+    auto* box = new KestroCard(
+        KestroCard::Look{.fill = &KestroColorsExtension::accent, .fillOpacity = 0.12, .outlineWidth = 0, .radius = 10},
+        parent);
+    box->setFixedSize(size, size);
     auto* layout = new QHBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new IconView(icon, size * 3 / 5, &KestroColorsExtension::accent, box), 0, Qt::AlignCenter);
@@ -103,11 +62,6 @@ QWidget* sectionHeading(const QString& icon, const QString& text, QWidget* paren
     label->setObjectName(QStringLiteral("sectionHeadingText"));
     row->addWidget(label, 1);
     return heading;
-}
-
-QWidget* divider(QWidget* parent)
-{
-    return new Hairline(parent);
 }
 
 KestroAsyncButton* actionButton(const QString& label, const QString& icon, const QString& objectName,

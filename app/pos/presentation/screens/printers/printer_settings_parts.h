@@ -19,8 +19,6 @@ QWidget* cardHeader(const QString& icon, const QString& title, const QString& su
 // A small icon and a capitalised section heading.
 QWidget* sectionHeading(const QString& icon, const QString& text, QWidget* parent);
 
-// A hairline across the card in the border colour.
-QWidget* divider(QWidget* parent);
 // A button of the cards: label, icon, name for tests, colours and height.
 KestroAsyncButton* actionButton(const QString& label, const QString& icon, const QString& objectName,
                                 KestroButtonVariant variant, int height, QWidget* parent);

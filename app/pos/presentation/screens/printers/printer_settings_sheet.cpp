@@ -2,13 +2,13 @@
 
 #include "pos/presentation/components/sheet_grip.h"
 
-#include "core/controls/control_painting.h"
 #include "core/controls/icon_view.h"
+#include "core/controls/kestro_card.h"
+#include "core/controls/kestro_icon_button.h"
+#include "core/controls/kestro_segmented_choice.h"
 #include "core/controls/themed_label.h"
 #include "core/state/provider_container.h"
-#include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
-#include "core/theme/kestro_colors_build_context.h"
 #include "core/utils/clock.h"
 #include "pos/presentation/components/page_scroll_area.h"
 #include "pos/presentation/screens/printers/printer_hardware_controller.h"
@@ -24,10 +24,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QInputMethod>
-#include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -35,57 +32,12 @@ namespace {
 constexpr double topRadius = 16;
 constexpr int contentPadding = 20;
 constexpr int contentBottomMargin = 24;
-constexpr int tabIconSize = 20;
-constexpr double underlineWidth = 2.5;
-
-// One of the two tabs: icon and label, accent with an underline while selected.
-class TabButton : public QAbstractButton {
-public:
-    TabButton(const QString& icon, const QString& label, QWidget* parent)
-        : QAbstractButton(parent)
-        , _icon(icon)
-    {
-        setText(label);
-        setCheckable(true);
-        setCursor(Qt::PointingHandCursor);
-        setFixedHeight(48);
-    }
-
-    QSize sizeHint() const override { return {tabIconSize + fontMetrics().horizontalAdvance(text()) + 32, 48}; }
-
-protected:
-    void nextCheckState() override { }
-
-    void paintEvent(QPaintEvent* event) override
-    {
-        Q_UNUSED(event);
-        const KestroColorsExtension colors = KestroColorsBuildContext::colors(this);
-        const QColor ink = isChecked() ? colors.accent : colors.textSecondary;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QFont font = AppTypography::labelLarge().font();
-        const int labelWidth = QFontMetrics(font).horizontalAdvance(text());
-        const double left = (width() - (tabIconSize + 8 + labelWidth)) / 2.0;
-        const double middle = (height() - underlineWidth) / 2.0;
-        AppIcons::paint(painter, QRectF(left, middle - tabIconSize / 2.0, tabIconSize, tabIconSize), _icon, ink);
-        painter.setFont(font);
-        painter.setPen(ink);
-        painter.drawText(QRectF(left + tabIconSize + 8, 0, labelWidth + 2, height() - underlineWidth),
-                         Qt::AlignVCenter | Qt::AlignLeft, text());
-        if (isChecked()) {
-            painter.fillRect(QRectF(0, height() - underlineWidth, width(), underlineWidth), colors.accent);
-        }
-    }
-
-private:
-    QString _icon;
-};
 
 // The discovery's latest word: an error in the danger colour, else a status.
-class StatusBanner : public QWidget {
+class StatusBanner : public KestroCard {
 public:
     explicit StatusBanner(QWidget* parent)
-        : QWidget(parent)
+        : KestroCard(parent)
         , _errorIcon(new IconView(QStringLiteral("error"), 20, &KestroColorsExtension::danger, this))
         , _infoIcon(new IconView(QStringLiteral("info"), 20, &KestroColorsExtension::accent, this))
         , _text(new ThemedLabel(QString(), AppTypography::bodySmall(), &KestroColorsExtension::accent, this))
@@ -107,34 +59,20 @@ public:
         if (!banner) {
             return;
         }
-        _isError = banner->isError;
-        _errorIcon->setVisible(_isError);
-        _infoIcon->setVisible(!_isError);
-        _text->setColorRole(_isError ? &KestroColorsExtension::danger : &KestroColorsExtension::accent);
+        const KestroColorRole tone = banner->isError ? &KestroColorsExtension::danger : &KestroColorsExtension::accent;
+        _errorIcon->setVisible(banner->isError);
+        _infoIcon->setVisible(!banner->isError);
+        _text->setColorRole(tone);
         _text->setText(banner->text);
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        Q_UNUSED(event);
-        const KestroColorsExtension colors = KestroColorsBuildContext::colors(this);
-        const QColor tone = _isError ? colors.danger : colors.accent;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-        painter.fillPath(shape, ControlPainting::withOpacity(tone, 0.10));
-        painter.setPen(QPen(ControlPainting::withOpacity(tone, 0.30), 1));
-        painter.drawPath(shape);
+        Look look = Look::tinted(tone);
+        look.outlineOpacity = 0.30;
+        setLook(look);
     }
 
 private:
     IconView* _errorIcon;
     IconView* _infoIcon;
     ThemedLabel* _text;
-    bool _isError = false;
 };
 
 QCoro::Task<> pickStationCategories(CatalogNotifier* catalog, QWidget* context, QList<qint64> categoryIds,
@@ -147,7 +85,7 @@ QCoro::Task<> pickStationCategories(CatalogNotifier* catalog, QWidget* context, 
 } // namespace
 
 PrinterSettingsSheet::PrinterSettingsSheet(Holders holders, QWidget* parent)
-    : QWidget(parent)
+    : KestroDialogFrame({.fill = &KestroColorsExtension::background, .radius = topRadius, .isSheet = true}, parent)
     , _holders(holders)
     , _controller(new PrinterSettingsController(holders.topology, this))
 {
@@ -194,19 +132,6 @@ bool PrinterSettingsSheet::hasHeightForWidth() const
     return false;
 }
 
-void PrinterSettingsSheet::paintEvent(QPaintEvent* event)
-{
-    Q_UNUSED(event);
-    const KestroColorsExtension colors = KestroColorsBuildContext::colors(this);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath face;
-    face.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, topRadius), topRadius, topRadius);
-    painter.fillPath(face, colors.background);
-    painter.setPen(QPen(colors.border, 1));
-    painter.drawPath(face);
-}
-
 QWidget* PrinterSettingsSheet::_buildHeader()
 {
     auto* header = new QWidget(this);
@@ -221,15 +146,10 @@ QWidget* PrinterSettingsSheet::_buildHeader()
     texts->addWidget(new ThemedLabel(PrinterSettingsController::subtitle, AppTypography::bodySmall(),
                                      &KestroColorsExtension::textSecondary, header));
     row->addLayout(texts, 1);
-    auto* close = new QToolButton(header);
+    auto* close = new KestroIconButton(QStringLiteral("close"), QStringLiteral("Close"), header);
     close->setObjectName(QStringLiteral("printerSettingsClose"));
-    close->setToolTip(QStringLiteral("Close"));
-    close->setAccessibleName(QStringLiteral("Close"));
-    close->setAutoRaise(true);
-    close->setIcon(AppIcons::icon(QStringLiteral("close"), KestroColorsBuildContext::colors(this).textSecondary));
-    close->setIconSize(QSize(24, 24));
-    close->setFixedSize(44, 44);
-    connect(close, &QToolButton::clicked, this, &PrinterSettingsSheet::_close);
+    close->setGlyphSize(24);
+    connect(close, &QAbstractButton::clicked, this, &PrinterSettingsSheet::_close);
     row->addWidget(close, 0, Qt::AlignTop);
     return header;
 }
@@ -239,15 +159,21 @@ QWidget* PrinterSettingsSheet::_buildTabBar()
     auto* bar = new QWidget(this);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    _rolesTab = new TabButton(QStringLiteral("assignment"), PrinterSettingsController::rolesTabLabel, bar);
-    _rolesTab->setObjectName(QStringLiteral("terminalRolesTab"));
-    connect(_rolesTab, &QAbstractButton::clicked, _controller, &PrinterSettingsController::selectRoles);
-    _scannerTab = new TabButton(QStringLiteral("radar"), PrinterSettingsController::scannerTabLabel, bar);
-    _scannerTab->setObjectName(QStringLiteral("hardwareScannerTab"));
-    connect(_scannerTab, &QAbstractButton::clicked, _controller, &PrinterSettingsController::selectScanner);
-    row->addWidget(_rolesTab, 1);
-    row->addWidget(_scannerTab, 1);
+    _tabs = new KestroSegmentedChoice(
+        {{PrinterSettingsController::rolesTabLabel, QStringLiteral("assignment"), QStringLiteral("terminalRolesTab")},
+         {PrinterSettingsController::scannerTabLabel, QStringLiteral("radar"), QStringLiteral("hardwareScannerTab")}},
+        bar);
+    _tabs->setLook(KestroSegmentedChoice::Look::tabs);
+    // The roles tab reloads the printers on every tap, the selected one too.
+    _tabs->setReportsEveryTap(true);
+    connect(_tabs, &KestroSegmentedChoice::chosen, this, [this](int index) {
+        if (index == 0) {
+            _controller->selectRoles();
+        } else {
+            _controller->selectScanner();
+        }
+    });
+    row->addWidget(_tabs);
     return bar;
 }
 
@@ -264,8 +190,7 @@ QWidget* PrinterSettingsSheet::_buildBanner()
 void PrinterSettingsSheet::_render()
 {
     const PrinterSettingsTab tab = _controller->state().selectedTab;
-    _rolesTab->setChecked(tab == PrinterSettingsTab::roles);
-    _scannerTab->setChecked(tab == PrinterSettingsTab::scanner);
+    _tabs->setSelected(tab == PrinterSettingsTab::roles ? 0 : 1);
     if (_shownTab != tab) {
         _showTab(tab);
     }

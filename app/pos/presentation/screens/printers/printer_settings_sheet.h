@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/controls/kestro_dialog_frame.h"
 #include "pos/presentation/screens/printers/printer_settings_controller.h"
 #include "ui/sheet_route.h"
 
@@ -10,7 +11,7 @@
 class CatalogNotifier;
 class Clock;
 class ProviderContainer;
-class QAbstractButton;
+class KestroSegmentedChoice;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -18,7 +19,7 @@ class QVBoxLayout;
 // tests this terminal's printers ("HARDWARE SCANNER") and gives them their
 // roles ("TERMINAL ROLES"). It opens on the roles tab; a tab's content is
 // built afresh each time it is chosen. Closing it stops nothing.
-class PrinterSettingsSheet : public QWidget {
+class PrinterSettingsSheet : public KestroDialogFrame {
     Q_OBJECT
 
 public:
@@ -39,9 +40,6 @@ public:
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override;
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
 private:
     QWidget* _buildHeader();
     QWidget* _buildTabBar();
@@ -54,8 +52,7 @@ private:
 
     Holders _holders;
     PrinterSettingsController* _controller;
-    QAbstractButton* _rolesTab;
-    QAbstractButton* _scannerTab;
+    KestroSegmentedChoice* _tabs;
     QWidget* _banner;
     QScrollArea* _scroll;
     QVBoxLayout* _contentColumn;

@@ -3,17 +3,17 @@
 #include "core/controls/icon_view.h"
 #include "core/controls/kestro_async_button.h"
 #include "core/controls/kestro_badge.h"
+#include "core/controls/kestro_card.h"
+#include "core/controls/kestro_segmented_choice.h"
+#include "core/controls/kestro_switch.h"
+#include "core/controls/kestro_text_button.h"
 #include "core/controls/themed_label.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
 #include "core/utils/detached_task.h"
-#include "pos/presentation/components/toggle_switch.h"
 #include "pos/presentation/screens/printers/printer_choice_box.h"
 #include "pos/presentation/screens/printers/printer_settings_parts.h"
-#include "pos/presentation/screens/printers/segmented_choice.h"
 #include "pos/presentation/screens/printers/success_notice.h"
-#include "pos/presentation/screens/printers/surface_card.h"
-#include "pos/presentation/screens/printers/text_button.h"
 #include "pos/presentation/screens/printers/wrap_layout.h"
 
 #include <QHBoxLayout>
@@ -68,7 +68,7 @@ RoleAssignmentView::RoleAssignmentView(RoleAssignmentController* controller, con
 
 QWidget* RoleAssignmentView::_buildCashierCard()
 {
-    auto* card = new SurfaceCard(this);
+    auto* card = new KestroCard(this);
     card->column()->addWidget(PrinterSettingsParts::cardHeader(
         QStringLiteral("receipt_long"), QStringLiteral("CASHIER RECEIPT PRINTER"),
         QStringLiteral("Select the printer for customer bills, payment slips, and shift reports"), card));
@@ -86,7 +86,7 @@ QWidget* RoleAssignmentView::_buildCashierCard()
                        QStringLiteral("Open cash drawer for cash transactions"),
                        QStringLiteral("Triggers RJ-11 electrical solenoid pulse on checkout"), drawer),
                    1);
-    _drawerSwitch = new ToggleSwitch(drawer);
+    _drawerSwitch = new KestroSwitch(drawer);
     _drawerSwitch->setObjectName(QStringLiteral("cashDrawerSwitch"));
     _drawerSwitch->setAccessibleName(QStringLiteral("Open cash drawer for cash transactions"));
     connect(_drawerSwitch, &QAbstractButton::clicked, _controller, &RoleAssignmentController::setOpensCashDrawerOnCash);
@@ -97,16 +97,16 @@ QWidget* RoleAssignmentView::_buildCashierCard()
 
 QWidget* RoleAssignmentView::_buildKitchenCard()
 {
-    auto* card = new SurfaceCard(this);
+    auto* card = new KestroCard(this);
     card->column()->addWidget(PrinterSettingsParts::cardHeader(
         QStringLiteral("restaurant"), QStringLiteral("KITCHEN TICKET PRINTER"),
         QStringLiteral("Route food and beverage prep tickets to cooking stations"), card));
-    _routing = new SegmentedChoice(
+    _routing = new KestroSegmentedChoice(
         {{QStringLiteral("Single Kitchen Printer"), QStringLiteral("print"), QStringLiteral("singleRoutingSegment")},
          {QStringLiteral("Multiple Stations (By Category)"), QStringLiteral("hub"),
           QStringLiteral("multiRoutingSegment")}},
         card);
-    connect(_routing, &SegmentedChoice::chosen, this, [this](int index) {
+    connect(_routing, &KestroSegmentedChoice::chosen, this, [this](int index) {
         _controller->chooseRoutingMode(index == 0 ? KitchenRoutingMode::single : KitchenRoutingMode::multi);
     });
     card->column()->addWidget(_routing);
@@ -176,7 +176,7 @@ void RoleAssignmentView::_renderStations(const RoleAssignmentState& state)
             delete item;
         }
         if (state.stations.isEmpty()) {
-            auto* empty = new SurfaceCard(this);
+            auto* empty = new KestroCard(this);
             empty->setObjectName(QStringLiteral("noStationsBox"));
             auto* text = new ThemedLabel(
                 QStringLiteral("No prep stations configured at this branch yet. Items will route to the base kitchen "
@@ -197,7 +197,7 @@ void RoleAssignmentView::_renderStations(const RoleAssignmentState& state)
 
 QWidget* RoleAssignmentView::_buildStationCard(const StationRoleView& station)
 {
-    auto* card = new SurfaceCard(this);
+    auto* card = new KestroCard(this);
     card->setObjectName(QStringLiteral("stationCard_%1").arg(station.id));
     card->setLook({.fill = &KestroColorsExtension::background});
     auto* top = new QHBoxLayout();
@@ -209,8 +209,8 @@ QWidget* RoleAssignmentView::_buildStationCard(const StationRoleView& station)
         top->addWidget(new KestroBadge(QStringLiteral("Default"), KestroBadgeVariant::primary, card));
     }
     top->addStretch();
-    auto* assign = new TextButton(QStringLiteral("Assign Categories"), &KestroColorsExtension::accent,
-                                  QStringLiteral("add"), card);
+    auto* assign = new KestroTextButton(QStringLiteral("Assign Categories"), &KestroColorsExtension::accent,
+                                        QStringLiteral("add"), card);
     assign->setObjectName(QStringLiteral("assignCategoriesButton_%1").arg(station.id));
     const qint64 stationId = station.id;
     connect(assign, &QAbstractButton::clicked, this, [this, stationId] {

@@ -13,8 +13,8 @@ class Clock;
 class KestroAsyncButton;
 class PrinterChoiceBox;
 class QBoxLayout;
-class SegmentedChoice;
-class ToggleSwitch;
+class KestroSegmentedChoice;
+class KestroSwitch;
 
 // The roles tab: the cashier printer and drawer switch, the kitchen routing,
 // and under station routing one card per preparation station. Every choice
@@ -45,8 +45,8 @@ private:
     const Clock& _clock;
     PickCategories _pickCategories;
     PrinterChoiceBox* _cashier;
-    ToggleSwitch* _drawerSwitch;
-    SegmentedChoice* _routing;
+    KestroSwitch* _drawerSwitch;
+    KestroSegmentedChoice* _routing;
     PrinterChoiceBox* _singleKitchen;
     PrinterChoiceBox* _baseKitchen;
     QWidget* _multiSection;

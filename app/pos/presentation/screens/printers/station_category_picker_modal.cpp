@@ -1,20 +1,15 @@
 #include "pos/presentation/screens/printers/station_category_picker_modal.h"
 
-#include "core/controls/control_painting.h"
+#include "core/controls/kestro_chip.h"
+#include "core/controls/kestro_text_button.h"
 #include "core/controls/themed_label.h"
-#include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
-#include "core/theme/kestro_colors_build_context.h"
 #include "pos/presentation/components/page_scroll_area.h"
 #include "pos/presentation/screens/printers/printer_settings_parts.h"
-#include "pos/presentation/screens/printers/text_button.h"
 #include "pos/presentation/screens/printers/wrap_layout.h"
 #include "ui/dialog_route.h"
 
-#include <QAbstractButton>
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -22,67 +17,24 @@ namespace {
 
 constexpr int bodyWidth = 440;
 constexpr int bodyMaxHeight = 380;
-constexpr int checkSize = 16;
 
-class CategoryChipButton : public QAbstractButton {
-public:
-    CategoryChipButton(const StationCategoryChip& chip, QWidget* parent)
-        : QAbstractButton(parent)
-    {
-        setObjectName(QStringLiteral("categoryChip_%1").arg(chip.id));
-        setText(chip.name);
-        setCheckable(true);
-        setChecked(chip.isSelected);
-        setCursor(Qt::PointingHandCursor);
-    }
-
-    QSize sizeHint() const override
-    {
-        const int checkWidth = isChecked() ? checkSize + 6 : 0;
-        return {_font().horizontalAdvance(text()) + checkWidth + 28, 36};
-    }
-
-protected:
-    void nextCheckState() override { }
-
-    void paintEvent(QPaintEvent* event) override
-    {
-        Q_UNUSED(event);
-        const KestroColorsExtension colors = KestroColorsBuildContext::colors(this);
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
-        painter.fillPath(shape, isChecked() ? ControlPainting::withOpacity(colors.accent, 0.15) : colors.surface);
-        painter.setPen(QPen(isChecked() ? colors.accent : colors.border, 1));
-        painter.drawPath(shape);
-        QRectF area = QRectF(rect()).adjusted(14, 0, -14, 0);
-        if (isChecked()) {
-            AppIcons::paint(painter, QRectF(area.left(), area.center().y() - checkSize / 2.0, checkSize, checkSize),
-                            QStringLiteral("check"), colors.accent);
-            area.setLeft(area.left() + checkSize + 6);
-        }
-        QFont font = AppTypography::labelMedium().font();
-        font.setWeight(isChecked() ? QFont::Bold : QFont::Medium);
-        painter.setFont(font);
-        painter.setPen(isChecked() ? colors.accent : colors.textPrimary);
-        painter.drawText(area, Qt::AlignVCenter | Qt::AlignLeft, text());
-    }
-
-private:
-    QFontMetrics _font() const
-    {
-        QFont font = AppTypography::labelMedium().font();
-        font.setWeight(QFont::Bold);
-        return QFontMetrics(font);
-    }
-};
+// A category to route: selected, its label and outline take the accent with a
+// check mark before the label.
+KestroChip* categoryChip(const StationCategoryChip& chip, QWidget* parent)
+{
+    auto* button = new KestroChip(chip.name, parent);
+    button->setObjectName(QStringLiteral("categoryChip_%1").arg(chip.id));
+    button->setLabelTakesTone(true);
+    button->setSelected(chip.isSelected);
+    button->setIconName(chip.isSelected ? QStringLiteral("check") : QString());
+    return button;
+}
 
 } // namespace
 
 StationCategoryPickerModal::StationCategoryPickerModal(CatalogNotifier& catalog, QList<qint64> categoryIds,
                                                        OnSave onSave, const QString& stationName, QWidget* parent)
-    : QWidget(parent)
+    : KestroDialogFrame({.fill = &KestroColorsExtension::background}, parent)
     , _controller(new StationCategoryPickerController(catalog, std::move(categoryIds), this))
     , _onSave(std::move(onSave))
     , _chipArea(new QWidget(this))
@@ -116,30 +68,17 @@ QSize StationCategoryPickerModal::sizeHint() const
     return QWidget::sizeHint().boundedTo(QSize(bodyWidth + 48, bodyMaxHeight + 200));
 }
 
-void StationCategoryPickerModal::paintEvent(QPaintEvent* event)
-{
-    Q_UNUSED(event);
-    const KestroColorsExtension colors = KestroColorsBuildContext::colors(this);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-    painter.fillPath(shape, colors.background);
-    painter.setPen(QPen(colors.border, 1));
-    painter.drawPath(shape);
-}
-
 QWidget* StationCategoryPickerModal::_buildActions()
 {
     auto* actions = new QWidget(this);
     auto* row = new QHBoxLayout(actions);
     row->setContentsMargins(0, 0, 0, 0);
     row->addStretch();
-    auto* cancel = new TextButton(QStringLiteral("Cancel"), &KestroColorsExtension::textSecondary, {}, actions);
+    auto* cancel = new KestroTextButton(QStringLiteral("Cancel"), &KestroColorsExtension::textSecondary, {}, actions);
     cancel->setObjectName(QStringLiteral("cancelRoutingButton"));
     connect(cancel, &QAbstractButton::clicked, this, &StationCategoryPickerModal::_close);
     row->addWidget(cancel);
-    auto* save = new TextButton(QStringLiteral("Save Routing"), &KestroColorsExtension::accent, {}, actions);
+    auto* save = new KestroTextButton(QStringLiteral("Save Routing"), &KestroColorsExtension::accent, {}, actions);
     save->setObjectName(QStringLiteral("saveRoutingButton"));
     connect(save, &QAbstractButton::clicked, this, [this] {
         _onSave(_controller->state().selectedIds);
@@ -170,7 +109,7 @@ void StationCategoryPickerModal::_render(const StationCategoryPickerState& state
     }
     auto* chips = new WrapLayout(_chipArea, 8);
     for (const StationCategoryChip& chip : state.chips) {
-        auto* button = new CategoryChipButton(chip, _chipArea);
+        KestroChip* button = categoryChip(chip, _chipArea);
         const qint64 id = chip.id;
         connect(button, &QAbstractButton::clicked, _controller, [this, id] { _controller->toggle(id); });
         chips->addWidget(button);

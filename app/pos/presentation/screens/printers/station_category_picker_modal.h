@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/controls/kestro_dialog_frame.h"
 #include "pos/presentation/screens/printers/station_category_picker_controller.h"
 
 #include <QList>
@@ -15,7 +16,7 @@ class QBoxLayout;
 // The dialog that chooses the menu categories printed at one station: the
 // catalogue's categories as chips. "Save Routing" hands the chosen ids to
 // `onSave` and closes; "Cancel" or a tap beside it changes nothing.
-class StationCategoryPickerModal : public QWidget {
+class StationCategoryPickerModal : public KestroDialogFrame {
     Q_OBJECT
 
 public:
@@ -29,9 +30,6 @@ public:
                               QString stationName);
 
     QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     QWidget* _buildActions();

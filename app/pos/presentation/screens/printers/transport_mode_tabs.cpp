@@ -2,13 +2,13 @@
 
 #include "core/controls/control_painting.h"
 #include "core/controls/eased_selection.h"
+#include "core/controls/kestro_card.h"
+#include "core/controls/kestro_segmented_choice.h"
 #include "core/controls/themed_label.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
 #include "core/theme/kestro_colors_build_context.h"
 #include "pos/presentation/screens/printers/printer_hardware_controller.h"
-#include "pos/presentation/screens/printers/segmented_choice.h"
-#include "pos/presentation/screens/printers/surface_card.h"
 #include "pos/presentation/screens/printers/wrap_layout.h"
 
 #include <QAbstractButton>
@@ -115,7 +115,7 @@ TransportModeTabs::TransportModeTabs(PrinterHardwareController* controller, QWid
     setObjectName(QStringLiteral("transportModeTabs"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* card = new SurfaceCard(this);
+    auto* card = new KestroCard(this);
     outer->addWidget(card);
 
     auto* top = new QHBoxLayout();
@@ -124,10 +124,10 @@ TransportModeTabs::TransportModeTabs(PrinterHardwareController* controller, QWid
     top->addStretch();
     top->addWidget(new ThemedLabel(QStringLiteral("Paper:"), AppTypography::bodySmall(),
                                    &KestroColorsExtension::textSecondary, card));
-    _paper = new SegmentedChoice({{QStringLiteral("80mm"), QString(), QStringLiteral("paper80Segment")},
-                                  {QStringLiteral("58mm"), QString(), QStringLiteral("paper58Segment")}},
-                                 card);
-    connect(_paper, &SegmentedChoice::chosen, this, [this](int index) {
+    _paper = new KestroSegmentedChoice({{QStringLiteral("80mm"), QString(), QStringLiteral("paper80Segment")},
+                                        {QStringLiteral("58mm"), QString(), QStringLiteral("paper58Segment")}},
+                                       card);
+    connect(_paper, &KestroSegmentedChoice::chosen, this, [this](int index) {
         _controller->setPaperWidth(index == 0 ? PrinterPaperWidth::mm80 : PrinterPaperWidth::mm58);
     });
     _paper->setFixedWidth(_paper->sizeHint().width());

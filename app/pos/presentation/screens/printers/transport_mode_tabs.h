@@ -8,7 +8,7 @@
 
 class PrinterHardwareController;
 class QAbstractButton;
-class SegmentedChoice;
+class KestroSegmentedChoice;
 
 // "HARDWARE CHANNELS": the paper width given to printers found and test
 // slips, and the two transport chips. A chip tap always re-selects its
@@ -25,7 +25,7 @@ private:
     void _render();
 
     PrinterHardwareController* _controller;
-    SegmentedChoice* _paper;
+    KestroSegmentedChoice* _paper;
     QAbstractButton* _networkChip;
     QAbstractButton* _usbChip;
 };

@@ -1,32 +1,16 @@
 #include "pos/presentation/screens/register/cart_item_tile.h"
 
 #include "core/controls/icon_view.h"
+#include "core/controls/kestro_stepper.h"
 #include "core/controls/themed_label.h"
 #include "core/platform/haptic_feedback.h"
-#include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
-#include "core/theme/kestro_colors_build_context.h"
 #include "core/utils/currency_formatter.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QPainterPath>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
-
-QToolButton* stepButton(const QString& objectName, const QString& icon, const QColor& color, QWidget* parent)
-{
-    auto* button = new QToolButton(parent);
-    button->setObjectName(objectName);
-    button->setIcon(AppIcons::icon(icon, color));
-    button->setIconSize(QSize(18, 18));
-    button->setFixedSize(32, 32);
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
 
 // A wrapping row would need a flow layout; lines carry few options, so the
 // chips are joined on wrapping lines of text instead.
@@ -42,7 +26,7 @@ QString joinedChips(const QList<SelectedOption>& options)
 } // namespace
 
 CartItemTile::CartItemTile(const CartLineView& view, std::function<void(qint64 quantity)> onQuantity, QWidget* parent)
-    : QWidget(parent)
+    : KestroCard(parent)
     , _onQuantity(std::move(onQuantity))
 {
     const CartItem& line = view.line;
@@ -112,31 +96,19 @@ qint64 CartItemTile::roundOf(const CartLineView& line)
 
 QWidget* CartItemTile::_buildStepper(const CartItem& line)
 {
-    const KestroColorsExtension colors = KestroColorsBuildContext::colors(this);
-    auto* stepper = new QWidget(this);
+    auto* stepper = new KestroStepper(
+        {QStringLiteral("cartLineLess"), QStringLiteral("cartLineQuantity"), QStringLiteral("cartLineMore")}, this);
     stepper->setObjectName(QStringLiteral("cartLineStepper"));
-    auto* row = new QHBoxLayout(stepper);
-    row->setContentsMargins(2, 2, 2, 2);
-    row->setSpacing(2);
-    const bool isLast = line.quantity == 1;
-    auto* less =
-        stepButton(QStringLiteral("cartLineLess"), isLast ? QStringLiteral("delete") : QStringLiteral("remove"),
-                   isLast ? colors.danger : colors.textPrimary, stepper);
-    auto* more = stepButton(QStringLiteral("cartLineMore"), QStringLiteral("add"), colors.textPrimary, stepper);
-    auto* quantity = new ThemedLabel(QString::number(line.quantity), AppTypography::labelLarge(),
-                                     &KestroColorsExtension::textPrimary, stepper);
-    quantity->setObjectName(QStringLiteral("cartLineQuantity"));
-    quantity->setAlignment(Qt::AlignCenter);
-    quantity->setMinimumWidth(24);
-    row->addWidget(less);
-    row->addWidget(quantity);
-    row->addWidget(more);
+    stepper->setValue(QString::number(line.quantity));
+    if (line.quantity == 1) {
+        stepper->setDecreaseIcon(QStringLiteral("delete"), &KestroColorsExtension::danger);
+    }
     const qint64 current = line.quantity;
-    connect(less, &QToolButton::clicked, this, [this, current] {
+    connect(stepper, &KestroStepper::decreased, this, [this, current] {
         HapticFeedback::perform(HapticKind::selectionClick);
         _onQuantity(current - 1);
     });
-    connect(more, &QToolButton::clicked, this, [this, current] {
+    connect(stepper, &KestroStepper::increased, this, [this, current] {
         HapticFeedback::perform(HapticKind::selectionClick);
         _onQuantity(current + 1);
     });
@@ -165,17 +137,4 @@ QWidget* CartItemTile::_buildOptions(const CartItem& line)
     options->setObjectName(QStringLiteral("cartLineOptions"));
     options->setWordWrap(true);
     return options;
-}
-
-void CartItemTile::paintEvent(QPaintEvent* event)
-{
-    Q_UNUSED(event);
-    const KestroColorsExtension colors = KestroColorsBuildContext::colors(this);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    painter.fillPath(shape, colors.surface);
-    painter.setPen(QPen(colors.border, 1));
-    painter.drawPath(shape);
 }

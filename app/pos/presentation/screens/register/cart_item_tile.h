@@ -1,8 +1,7 @@
 #pragma once
 
+#include "core/controls/kestro_card.h"
 #include "pos/presentation/screens/register/cart_ticket_view.h"
-
-#include <QWidget>
 
 #include <functional>
 
@@ -12,7 +11,7 @@ class ThemedLabel;
 // One ticket line: the stepper (or, once fired, a lock and its round), the
 // name, unit price and line total, the options and the kitchen note. It
 // changes nothing itself: the stepper reports the quantity asked for.
-class CartItemTile : public QWidget {
+class CartItemTile : public KestroCard {
     Q_OBJECT
 
 public:
@@ -23,9 +22,6 @@ public:
     // The round a fired line shows: the one it is listed under, else its
     // batch number, else its batch id, else 1.
     static qint64 roundOf(const CartLineView& line);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     QWidget* _buildStepper(const CartItem& line);

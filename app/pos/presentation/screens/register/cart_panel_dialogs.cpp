@@ -4,8 +4,6 @@
 #include "core/controls/kestro_text_field.h"
 #include "core/controls/themed_label.h"
 #include "core/theme/app_typography.h"
-#include "pos/presentation/components/immediate_action.h"
-#include "pos/presentation/screens/register/register_style.h"
 #include "ui/dialog_route.h"
 #include "ui/route.h"
 
@@ -41,7 +39,7 @@ KestroAsyncButton* dialogButton(QWidget* dialog, const QString& objectName, cons
 
 void onTap(KestroAsyncButton* button, std::function<void()> action)
 {
-    button->setOnPressed(immediate(std::move(action)));
+    button->setOnTap(std::move(action));
 }
 
 void completeRoute(QWidget* content, std::any value)
@@ -54,7 +52,7 @@ void completeRoute(QWidget* content, std::any value)
 } // namespace
 
 TableNumberDialog::TableNumberDialog(const std::optional<QString>& current, QWidget* parent)
-    : QWidget(parent)
+    : KestroDialogFrame(parent)
     , _field(new KestroTextField(this))
 {
     setObjectName(QStringLiteral("tableNumberDialog"));
@@ -91,7 +89,7 @@ void TableNumberDialog::_close(TableChoice choice)
 }
 
 DetachTicketDialog::DetachTicketDialog(std::optional<qint64> orderId, QWidget* parent)
-    : QWidget(parent)
+    : KestroDialogFrame(parent)
 {
     setObjectName(QStringLiteral("detachTicketDialog"));
     QVBoxLayout* column = dialogColumn(this, QStringLiteral("Detach Ticket from Register?"));
@@ -129,16 +127,4 @@ QCoro::Task<bool> DetachTicketDialog::show(QWidget* context, std::optional<qint6
 void DetachTicketDialog::_close(bool isDetached)
 {
     completeRoute(this, isDetached);
-}
-
-void TableNumberDialog::changeEvent(QEvent* event)
-{
-    RegisterStyle::follow(*this, event);
-    QWidget::changeEvent(event);
-}
-
-void DetachTicketDialog::changeEvent(QEvent* event)
-{
-    RegisterStyle::follow(*this, event);
-    QWidget::changeEvent(event);
 }

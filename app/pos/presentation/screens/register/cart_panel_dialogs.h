@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/controls/kestro_dialog_frame.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -16,7 +18,7 @@ struct TableChoice {
 };
 
 // "Assign Dining Table": a table number prefilled with the current one.
-class TableNumberDialog : public QWidget {
+class TableNumberDialog : public KestroDialogFrame {
     Q_OBJECT
 
 public:
@@ -25,9 +27,6 @@ public:
     // None when dismissed: nothing changes then.
     static QCoro::Task<std::optional<TableChoice>> show(QWidget* context, std::optional<QString> current);
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void _close(TableChoice choice);
 
@@ -35,7 +34,7 @@ private:
 };
 
 // "Detach Ticket from Register?": true when the cashier detaches.
-class DetachTicketDialog : public QWidget {
+class DetachTicketDialog : public KestroDialogFrame {
     Q_OBJECT
 
 public:
@@ -43,9 +42,6 @@ public:
 
     static QString message(std::optional<qint64> orderId);
     static QCoro::Task<bool> show(QWidget* context, std::optional<qint64> orderId);
-
-protected:
-    void changeEvent(QEvent* event) override;
 
 private:
     void _close(bool isDetached);

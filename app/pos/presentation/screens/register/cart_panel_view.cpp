@@ -3,12 +3,14 @@
 #include "core/controls/icon_view.h"
 #include "core/controls/kestro_async_button.h"
 #include "core/controls/kestro_badge.h"
+#include "core/controls/kestro_chip.h"
+#include "core/controls/kestro_icon_button.h"
+#include "core/controls/kestro_segmented_choice.h"
 #include "core/controls/themed_label.h"
 #include "core/platform/haptic_feedback.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
 #include "core/utils/detached_task.h"
-#include "pos/presentation/components/immediate_action.h"
 #include "pos/presentation/screens/register/cart_item_tile.h"
 #include "pos/presentation/screens/register/cart_panel_dialogs.h"
 #include "pos/presentation/screens/register/upsell_affinity_bar.h"
@@ -16,34 +18,30 @@
 #include "ui/snack_bar.h"
 
 #include <QHBoxLayout>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QSet>
 #include <QStackedWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr int customerChipWidth = 110;
 
-QToolButton* iconButton(const QString& objectName, QWidget* parent)
+// A round outlined button as high as the ticket's action buttons beside it.
+KestroIconButton* iconButton(const QString& objectName, const QString& icon, QWidget* parent)
 {
-    auto* button = new QToolButton(parent);
+    auto* button = new KestroIconButton(icon, QString(), parent);
     button->setObjectName(objectName);
-    button->setIconSize(QSize(22, 22));
-    button->setFixedSize(44, KestroAsyncButton::fixedHeight);
-    button->setCursor(Qt::PointingHandCursor);
+    button->setOutlined(true);
+    button->setFixedSize(KestroAsyncButton::fixedHeight, KestroAsyncButton::fixedHeight);
     return button;
 }
 
-QPushButton* chipButton(const QString& objectName, QWidget* parent)
+KestroChip* chip(const QString& objectName, QWidget* parent)
 {
-    auto* chip = new QPushButton(parent);
-    chip->setObjectName(objectName);
-    chip->setCursor(Qt::PointingHandCursor);
-    chip->setFlat(true);
-    return chip;
+    auto* made = new KestroChip(QString(), parent);
+    made->setObjectName(objectName);
+    return made;
 }
 
 // A round's or the drafts' header over their lines.
@@ -94,7 +92,6 @@ QWidget* CartPanelView::_buildTicket(UpsellAffinityBar* upsellBar)
     auto* types = new QWidget(page);
     _orderTypes = new QHBoxLayout(types);
     _orderTypes->setContentsMargins(0, 0, 0, 0);
-    _orderTypes->setSpacing(4);
     column->addWidget(types);
     column->addWidget(_buildHeader());
 
@@ -148,24 +145,19 @@ QWidget* CartPanelView::_buildHeader()
     _itemsBadge->setObjectName(QStringLiteral("cartItemsBadge"));
     row->addWidget(_itemsBadge);
     row->addStretch();
-    _tableChip = chipButton(QStringLiteral("cartTableChip"), header);
-    _tableChip->setIcon(AppIcons::icon(QStringLiteral("table_restaurant")));
+    _tableChip = chip(QStringLiteral("cartTableChip"), header);
     connect(_tableChip, &QAbstractButton::clicked, this, [this] {
         HapticFeedback::perform(HapticKind::selectionClick);
         runDetached(_openTable(), QStringLiteral("CartPanelView"));
     });
     row->addWidget(_tableChip);
-    _customerChip = chipButton(QStringLiteral("cartCustomerChip"), header);
-    _customerChip->setIcon(AppIcons::icon(QStringLiteral("person")));
-    _customerChip->setMaximumWidth(customerChipWidth + 32);
+    _customerChip = chip(QStringLiteral("cartCustomerChip"), header);
     connect(_customerChip, &QAbstractButton::clicked, this,
             [this] { runDetached(_openCustomerHub(), QStringLiteral("CartPanelView")); });
     row->addWidget(_customerChip);
-    _customerDetach = new QToolButton(header);
+    _customerDetach = new KestroIconButton(QStringLiteral("close"), QStringLiteral("Detach Customer"), header);
     _customerDetach->setObjectName(QStringLiteral("cartCustomerDetach"));
-    _customerDetach->setIcon(AppIcons::icon(QStringLiteral("close")));
-    _customerDetach->setAutoRaise(true);
-    connect(_customerDetach, &QToolButton::clicked, this, [this] {
+    connect(_customerDetach, &QAbstractButton::clicked, this, [this] {
         HapticFeedback::perform(HapticKind::lightImpact);
         if (_actions.detachCustomer) {
             _actions.detachCustomer();
@@ -204,11 +196,10 @@ QWidget* CartPanelView::_buildFooter()
 
     auto* actions = new QHBoxLayout();
     actions->setSpacing(6);
-    _park = iconButton(QStringLiteral("cartPark"), footer);
-    connect(_park, &QToolButton::clicked, this, &CartPanelView::_onPark);
-    _clear = iconButton(QStringLiteral("cartClear"), footer);
-    _clear->setIcon(AppIcons::icon(QStringLiteral("delete_sweep")));
-    connect(_clear, &QToolButton::clicked, this, &CartPanelView::_onClear);
+    _park = iconButton(QStringLiteral("cartPark"), QString(), footer);
+    connect(_park, &QAbstractButton::clicked, this, &CartPanelView::_onPark);
+    _clear = iconButton(QStringLiteral("cartClear"), QStringLiteral("delete_sweep"), footer);
+    connect(_clear, &QAbstractButton::clicked, this, &CartPanelView::_onClear);
     _fire = new KestroAsyncButton(QString(), footer);
     _fire->setObjectName(QStringLiteral("cartFire"));
     _fire->setVariant(KestroButtonVariant::warning);
@@ -218,7 +209,7 @@ QWidget* CartPanelView::_buildFooter()
     _settle = new KestroAsyncButton(QString(), footer);
     _settle->setObjectName(QStringLiteral("cartSettle"));
     _settle->setExpanded(true);
-    _settle->setOnPressed(immediate([this] { _controller.settle(); }));
+    _settle->setOnTap([this] { _controller.settle(); });
     actions->addWidget(_park);
     actions->addWidget(_clear);
     actions->addWidget(_fire, 1);
@@ -285,6 +276,7 @@ void CartPanelView::_renderTicket(const CartTicketView& ticket)
     _tableChip->setText(ticket.tableChipText.value_or(QString()));
     _customerChip->setText(
         _customerChip->fontMetrics().elidedText(ticket.customerChipText, Qt::ElideRight, customerChipWidth));
+    _customerChip->setAccessibleName(ticket.customerChipText);
     _customerChip->setToolTip(ticket.customerChipText);
     _customerDetach->setVisible(ticket.hasCustomer);
     _renderLines(ticket);
@@ -298,8 +290,10 @@ void CartPanelView::_renderTicket(const CartTicketView& ticket)
     _discountsAmount->setText(ticket.discountsAmountText);
     _subtotal->setText(ticket.subtotalText);
     _park->setToolTip(ticket.parkTooltip);
-    _park->setIcon(AppIcons::icon(ticket.parkIcon));
+    _park->setAccessibleName(ticket.parkTooltip);
+    _park->setIconName(ticket.parkIcon);
     _clear->setToolTip(ticket.clearTooltip);
+    _clear->setAccessibleName(ticket.clearTooltip);
     _clear->setEnabled(ticket.hasLines);
     _fire->setVisible(ticket.fireLabel.has_value());
     _fire->setText(ticket.fireLabel.value_or(QString()));
@@ -316,29 +310,27 @@ void CartPanelView::_renderOrderTypes(const CartTicketView& ticket)
     }
     if (keys != _orderTypeKeys) {
         _orderTypeKeys = keys;
-        while (QLayoutItem* item = _orderTypes->takeAt(0)) {
-            item->widget()->hide();
-            item->widget()->deleteLater();
-            delete item;
+        if (_orderTypeChoice != nullptr) {
+            // Later: the tap that led here may still run in it.
+            _orderTypeChoice->hide();
+            _orderTypeChoice->deleteLater();
         }
+        QList<KestroSegmentedChoice::Segment> segments;
         for (const OrderTypeChoice& choice : ticket.orderTypes) {
-            auto* segment = new QPushButton(AppIcons::icon(choice.icon), choice.label);
-            segment->setObjectName(QStringLiteral("orderType_") + choice.key);
-            segment->setCheckable(true);
-            segment->setCursor(Qt::PointingHandCursor);
-            segment->setMinimumHeight(40);
-            const QString key = choice.key;
-            connect(segment, &QPushButton::clicked, this, [this, key] {
-                HapticFeedback::perform(HapticKind::selectionClick);
-                _controller.setOrderType(key);
-                _renderOrderTypes(_controller.state().ticket);
-            });
-            _orderTypes->addWidget(segment, 1);
+            segments.append({choice.label, choice.icon, QStringLiteral("orderType_") + choice.key});
         }
+        _orderTypeChoice = new KestroSegmentedChoice(segments);
+        connect(_orderTypeChoice, &KestroSegmentedChoice::chosen, this, [this](int index) {
+            HapticFeedback::perform(HapticKind::selectionClick);
+            _controller.setOrderType(_orderTypeKeys.value(index));
+            _renderOrderTypes(_controller.state().ticket);
+        });
+        _orderTypes->addWidget(_orderTypeChoice);
     }
-    for (int index = 0; index < _orderTypes->count(); ++index) {
-        auto* segment = static_cast<QPushButton*>(_orderTypes->itemAt(index)->widget());
-        segment->setChecked(ticket.orderTypes[index].isSelected);
+    for (int index = 0; index < ticket.orderTypes.size(); ++index) {
+        if (ticket.orderTypes[index].isSelected) {
+            _orderTypeChoice->setSelected(index);
+        }
     }
 }
 

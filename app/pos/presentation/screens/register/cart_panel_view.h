@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/controls/kestro_segmented_choice.h"
 #include "pos/presentation/screens/register/cart_panel_controller.h"
 
 #include <QHash>
@@ -9,6 +10,8 @@
 
 #include <functional>
 
+class KestroIconButton;
+class KestroChip;
 class CartItemTile;
 class Clock;
 class KestroAsyncButton;
@@ -17,7 +20,6 @@ class QAbstractButton;
 class QHBoxLayout;
 class QScrollArea;
 class QStackedWidget;
-class QToolButton;
 class QVBoxLayout;
 class ThemedLabel;
 class UpsellAffinityBar;
@@ -78,10 +80,11 @@ private:
 
     QHBoxLayout* _orderTypes;
     QList<QString> _orderTypeKeys;
+    QPointer<KestroSegmentedChoice> _orderTypeChoice;
     KestroBadge* _itemsBadge;
-    QAbstractButton* _tableChip;
-    QAbstractButton* _customerChip;
-    QToolButton* _customerDetach;
+    KestroChip* _tableChip;
+    KestroChip* _customerChip;
+    KestroIconButton* _customerDetach;
     QScrollArea* _linesScroll;
     QWidget* _linesHolder;
     QVBoxLayout* _lines;
@@ -93,8 +96,8 @@ private:
     ThemedLabel* _discountsLabel;
     ThemedLabel* _discountsAmount;
     ThemedLabel* _subtotal;
-    QToolButton* _park;
-    QToolButton* _clear;
+    KestroIconButton* _park;
+    KestroIconButton* _clear;
     KestroAsyncButton* _fire;
     KestroAsyncButton* _settle;
 };

@@ -2,12 +2,13 @@
 
 #include "core/controls/icon_view.h"
 #include "core/controls/kestro_async_button.h"
+#include "core/controls/kestro_icon_button.h"
+#include "core/controls/kestro_spinner.h"
 #include "core/controls/kestro_text_field.h"
 #include "core/controls/themed_label.h"
 #include "core/platform/haptic_feedback.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
-#include "pos/presentation/components/immediate_action.h"
 #include "pos/presentation/screens/register/catalog_tile_model.h"
 #include "pos/presentation/screens/register/catalog_tile_view.h"
 #include "pos/presentation/screens/register/category_bar.h"
@@ -17,9 +18,7 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QStackedWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -74,11 +73,7 @@ CatalogGridView::CatalogGridView(CatalogGridController& controller, const Clock&
     auto* loading = new QWidget(_area);
     loading->setObjectName(QStringLiteral("catalogLoading"));
     auto* loadingColumn = new QVBoxLayout(loading);
-    auto* spinner = new QProgressBar(loading);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedSize(160, 6);
-    loadingColumn->addWidget(spinner, 0, Qt::AlignCenter);
+    loadingColumn->addWidget(new KestroSpinner(32, &KestroColorsExtension::accentStrong, loading), 0, Qt::AlignCenter);
     _area->addWidget(loading);
 
     QAbstractButton* retry = nullptr;
@@ -143,18 +138,15 @@ QWidget* CatalogGridView::_buildSearchRow()
     _search->setObjectName(QStringLiteral("catalogSearch"));
     _search->setPlaceholder(QStringLiteral("Search items, SKU, or categories..."));
     _search->setPrefixIcon(AppIcons::icon(QStringLiteral("search")));
-    auto* clearMark = new QToolButton(_search);
+    auto* clearMark = new KestroIconButton(QStringLiteral("close"), QStringLiteral("Clear search"), _search);
     clearMark->setObjectName(QStringLiteral("catalogSearchClear"));
-    clearMark->setIcon(AppIcons::icon(QStringLiteral("close")));
-    clearMark->setAutoRaise(true);
-    clearMark->setCursor(Qt::PointingHandCursor);
     clearMark->hide();
     _search->setSuffix(clearMark);
     connect(_search, &KestroTextField::textChanged, this, [this, clearMark](const QString& text) {
         clearMark->setVisible(!text.isEmpty());
         _controller.searchTextChanged(text);
     });
-    connect(clearMark, &QToolButton::clicked, this, [this, clearMark] {
+    connect(clearMark, &QAbstractButton::clicked, this, [this, clearMark] {
         {
             const QSignalBlocker quiet(_search);
             _search->setText(QString());
@@ -166,12 +158,12 @@ QWidget* CatalogGridView::_buildSearchRow()
     custom->setObjectName(QStringLiteral("catalogCustomItem"));
     custom->setIcon(AppIcons::icon(QStringLiteral("add")));
     custom->setVariant(KestroButtonVariant::outline);
-    custom->setOnPressed(immediate([this] {
+    custom->setOnTap([this] {
         HapticFeedback::perform(HapticKind::lightImpact);
         if (_actions.openCustomItem) {
             _actions.openCustomItem(this);
         }
-    }));
+    });
     layout->addWidget(_search, 1);
     layout->addWidget(custom, 0, Qt::AlignBottom);
     return row;

@@ -3,34 +3,13 @@
 #include "core/models/category_model.h"
 #include "core/models/menu_item.h"
 
-#include <QAbstractButton>
 #include <QList>
 #include <QScrollArea>
 
 #include <functional>
 #include <optional>
 
-// One chip of the category bar: a label and its count in a small pill.
-class CategoryChip : public QAbstractButton {
-    Q_OBJECT
-
-public:
-    enum class Kind { category, recommended };
-
-    CategoryChip(const QString& label, int count, Kind kind, QWidget* parent = nullptr);
-
-    QSize sizeHint() const override;
-
-protected:
-    // The bar's state decides what is selected, never a tap.
-    void nextCheckState() override { }
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QFont _font() const;
-    int _count;
-    Kind _kind;
-};
+class KestroChip;
 
 // The strip of category chips over the catalogue: "All Items", then
 // "Recommended" while there are suggestions, then one chip per category;
@@ -58,8 +37,7 @@ public:
     static int itemCount(const QList<MenuItem>& items, std::optional<qint64> categoryId);
 
 private:
-    CategoryChip* _addChip(const QString& objectName, const QString& label, int count, CategoryChip::Kind kind,
-                           bool isSelected);
+    KestroChip* _addChip(const QString& objectName, const QString& label, int count, bool isSelected);
 
     std::function<void(std::optional<qint64>)> _selectCategory;
     std::function<void()> _selectRecommended;

@@ -1,42 +1,26 @@
 #include "pos/presentation/screens/register/custom_item_dialog.h"
 
 #include "core/controls/kestro_async_button.h"
+#include "core/controls/kestro_chip.h"
+#include "core/controls/kestro_icon_button.h"
+#include "core/controls/kestro_stepper.h"
 #include "core/controls/kestro_text_field.h"
 #include "core/controls/themed_label.h"
 #include "core/platform/haptic_feedback.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
-#include "pos/presentation/components/immediate_action.h"
-#include "pos/presentation/screens/register/register_style.h"
 #include "ui/dialog_route.h"
 #include "ui/navigator.h"
 #include "ui/route.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QToolButton* stepButton(const QString& objectName, const QString& icon, QWidget* parent)
-{
-    auto* button = new QToolButton(parent);
-    button->setObjectName(objectName);
-    button->setIcon(AppIcons::icon(icon));
-    button->setIconSize(QSize(18, 18));
-    button->setFixedSize(40, 40);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-
-} // namespace
-
 CustomItemDialog::CustomItemDialog(int windowWidth, std::function<void(const CustomItemEntry&)> onAdd, QWidget* parent)
-    : QWidget(parent)
+    : KestroDialogFrame(parent)
     , _onAdd(std::move(onAdd))
     , _title(new KestroTextField(this))
     , _price(new KestroTextField(this))
@@ -106,10 +90,9 @@ QWidget* CustomItemDialog::_buildHeader()
     subtitle->setWordWrap(true);
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
-    auto* close = stepButton(QStringLiteral("customItemClose"), QStringLiteral("close"), header);
-    close->setAutoRaise(true);
-    close->setToolTip(QStringLiteral("Cancel"));
-    connect(close, &QToolButton::clicked, this, [this] { _close(false); });
+    auto* close = new KestroIconButton(QStringLiteral("close"), QStringLiteral("Cancel"), header);
+    close->setObjectName(QStringLiteral("customItemClose"));
+    connect(close, &QAbstractButton::clicked, this, [this] { _close(false); });
     row->addWidget(close, 0, Qt::AlignTop);
     return header;
 }
@@ -121,10 +104,9 @@ QWidget* CustomItemDialog::_buildPresets()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     for (const int amount : CustomItemForm::presetAmounts) {
-        auto* chip = new QPushButton(CustomItemForm::presetLabel(amount), presets);
+        auto* chip = new KestroChip(CustomItemForm::presetLabel(amount), presets);
         chip->setObjectName(QStringLiteral("customItemPreset_%1").arg(amount));
-        chip->setCursor(Qt::PointingHandCursor);
-        connect(chip, &QPushButton::clicked, this, [this, amount] {
+        connect(chip, &QAbstractButton::clicked, this, [this, amount] {
             HapticFeedback::perform(HapticKind::selectionClick);
             _price->setText(CustomItemForm::addPreset(_price->text(), amount));
         });
@@ -142,25 +124,18 @@ QWidget* CustomItemDialog::_buildQuantity()
     row->addWidget(new ThemedLabel(QStringLiteral("Quantity"), AppTypography::labelLarge(),
                                    &KestroColorsExtension::textPrimary, quantity),
                    1);
-    auto* less = stepButton(QStringLiteral("customItemLess"), QStringLiteral("remove"), quantity);
-    auto* more = stepButton(QStringLiteral("customItemMore"), QStringLiteral("add"), quantity);
-    _less = less;
-    _quantityText =
-        new ThemedLabel(QString(), AppTypography::titleMedium(), &KestroColorsExtension::textPrimary, quantity);
-    _quantityText->setObjectName(QStringLiteral("customItemQuantity"));
-    _quantityText->setAlignment(Qt::AlignCenter);
-    _quantityText->setMinimumWidth(32);
-    connect(less, &QToolButton::clicked, this, [this] {
+    _quantityStepper = new KestroStepper(
+        {QStringLiteral("customItemLess"), QStringLiteral("customItemQuantity"), QStringLiteral("customItemMore")},
+        quantity);
+    connect(_quantityStepper, &KestroStepper::decreased, this, [this] {
         HapticFeedback::perform(HapticKind::lightImpact);
         _setQuantity(_quantity - 1);
     });
-    connect(more, &QToolButton::clicked, this, [this] {
+    connect(_quantityStepper, &KestroStepper::increased, this, [this] {
         HapticFeedback::perform(HapticKind::lightImpact);
         _setQuantity(_quantity + 1);
     });
-    row->addWidget(less);
-    row->addWidget(_quantityText);
-    row->addWidget(more);
+    row->addWidget(_quantityStepper);
     _setQuantity(1);
     return quantity;
 }
@@ -174,11 +149,11 @@ QWidget* CustomItemDialog::_buildButtons(int windowWidth)
     auto* cancel = new KestroAsyncButton(QStringLiteral("Cancel"), buttons);
     cancel->setObjectName(QStringLiteral("customItemCancel"));
     cancel->setVariant(KestroButtonVariant::outline);
-    cancel->setOnPressed(immediate([this] { _close(false); }));
+    cancel->setOnTap([this] { _close(false); });
     _add = new KestroAsyncButton(QStringLiteral("Add to Ticket"), buttons);
     _add->setObjectName(QStringLiteral("customItemAdd"));
     _add->setVariant(KestroButtonVariant::primary);
-    _add->setOnPressed(immediate([this] { _confirm(); }));
+    _add->setOnTap([this] { _confirm(); });
     const bool isWide = windowWidth >= wideButtonFromWidth;
     row->addWidget(cancel);
     if (isWide) {
@@ -217,8 +192,8 @@ void CustomItemDialog::_confirm()
 void CustomItemDialog::_setQuantity(qint64 quantity)
 {
     _quantity = std::max<qint64>(1, quantity);
-    _quantityText->setText(QString::number(_quantity));
-    _less->setEnabled(_quantity > 1);
+    _quantityStepper->setValue(QString::number(_quantity));
+    _quantityStepper->setCanDecrease(_quantity > 1);
 }
 
 void CustomItemDialog::_close(bool isAdded)
@@ -226,10 +201,4 @@ void CustomItemDialog::_close(bool isAdded)
     if (Route* route = Route::of(this); route != nullptr && Route::isMounted(this)) {
         route->complete(isAdded);
     }
-}
-
-void CustomItemDialog::changeEvent(QEvent* event)
-{
-    RegisterStyle::follow(*this, event);
-    QWidget::changeEvent(event);
 }

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "core/controls/kestro_dialog_frame.h"
 #include "pos/presentation/screens/register/custom_item_form.h"
-
-#include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
@@ -11,12 +10,12 @@
 
 class KestroAsyncButton;
 class KestroTextField;
-class QAbstractButton;
+class KestroStepper;
 class ThemedLabel;
 
 // "Add Custom Item": an open-price line typed by hand. Checked on confirm
 // only; a fresh form at every opening.
-class CustomItemDialog : public QWidget {
+class CustomItemDialog : public KestroDialogFrame {
     Q_OBJECT
 
 public:
@@ -31,9 +30,6 @@ public:
     // from outside (which adds nothing).
     static QCoro::Task<std::optional<bool>> show(QWidget* context, std::function<void(const CustomItemEntry&)> onAdd);
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     QWidget* _buildHeader();
     QWidget* _buildPresets();
@@ -47,8 +43,7 @@ private:
     KestroTextField* _title;
     KestroTextField* _price;
     KestroTextField* _note;
-    ThemedLabel* _quantityText;
-    QAbstractButton* _less;
+    KestroStepper* _quantityStepper;
     KestroAsyncButton* _add;
     qint64 _quantity = 1;
     bool _isBusy = false;

@@ -6,90 +6,39 @@
 #include "core/controls/icon_view.h"
 #include "core/controls/kestro_async_button.h"
 #include "core/controls/kestro_badge.h"
+#include "core/controls/kestro_choice_card.h"
+#include "core/controls/kestro_icon_button.h"
 #include "core/controls/themed_label.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
-#include "core/theme/kestro_colors_build_context.h"
 #include "core/utils/detached_task.h"
 #include "ui/route.h"
 
 #include <QAbstractButton>
-#include <QEvent>
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr int padding = 24;
-constexpr int radioSize = 22;
 constexpr int headerIconSize = 26;
-constexpr int closeButtonSize = 44;
-constexpr int closeIconSize = 22;
-constexpr double cardRadius = 14;
-
-// The radio circle of a card: filled in the accent colour with a check mark
-// for the current scale, an empty ring for the others.
-class RadioMark : public QWidget {
-public:
-    explicit RadioMark(QWidget* parent)
-        : QWidget(parent)
-    {
-        setFixedSize(radioSize, radioSize);
-    }
-
-    void setChecked(bool isChecked)
-    {
-        _isChecked = isChecked;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        Q_UNUSED(event);
-        const KestroColorsExtension colors = KestroColorsBuildContext::colors(this);
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF circle = QRectF(rect()).adjusted(1, 1, -1, -1);
-        if (!_isChecked) {
-            painter.setPen(QPen(colors.textMuted, 2));
-            painter.drawEllipse(circle);
-            return;
-        }
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(colors.accent);
-        painter.drawEllipse(circle);
-        AppIcons::paint(painter, circle.adjusted(3, 3, -3, -3), QStringLiteral("check"), QColor(Qt::black));
-    }
-
-private:
-    bool _isChecked = false;
-};
 
 // One display scale: radio, label, percentage badge and description. A tap
 // never toggles it: it shows what the display scale state says.
-class ScaleCard : public QAbstractButton {
+class ScaleCard : public KestroChoiceCard {
 public:
     explicit ScaleCard(QWidget* parent)
-        : QAbstractButton(parent)
-        , _radio(new RadioMark(this))
+        : KestroChoiceCard(parent)
         , _label(new ThemedLabel(QString(), AppTypography::titleSmall(), &KestroColorsExtension::textPrimary, this))
         , _badge(new KestroBadge(QString(), KestroBadgeVariant::neutral, this))
         , _description(
               new ThemedLabel(QString(), AppTypography::bodySmall(), &KestroColorsExtension::textSecondary, this))
     {
-        setCheckable(true);
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_Hover);
+        setShowsRadio(true);
         _description->setWordWrap(true);
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(16, 14, 16, 14);
-        row->setSpacing(14);
-        row->addWidget(_radio, 0, Qt::AlignTop);
-        auto* texts = new QVBoxLayout();
+        auto* texts = new QVBoxLayout(this);
+        texts->setContentsMargins(14, 14, 16, 14);
         texts->setSpacing(4);
         auto* titleRow = new QHBoxLayout();
         titleRow->setSpacing(8);
@@ -98,85 +47,23 @@ public:
         titleRow->addStretch();
         texts->addLayout(titleRow);
         texts->addWidget(_description);
-        row->addLayout(texts, 1);
     }
 
     void present(const ScaleChoice& choice)
     {
         setObjectName(QStringLiteral("scaleCard_") + choice.scale.key());
-        setAccessibleName(choice.label);
-        setChecked(choice.isCurrent);
-        _radio->setChecked(choice.isCurrent);
+        setText(choice.label);
+        setChosen(choice.isCurrent);
         _label->setText(choice.label);
         _badge->setText(choice.percentText);
         _badge->setVariant(choice.isCurrent ? KestroBadgeVariant::primary : KestroBadgeVariant::neutral);
         _description->setText(choice.description);
-        update();
-    }
-
-protected:
-    void nextCheckState() override { }
-
-    void paintEvent(QPaintEvent* event) override
-    {
-        Q_UNUSED(event);
-        using ControlPainting::withOpacity;
-        const KestroColorsExtension colors = KestroColorsBuildContext::colors(this);
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const bool isCurrent = isChecked();
-        const double borderWidth = isCurrent ? 2 : 1;
-        const QRectF face =
-            QRectF(rect()).adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2);
-        QPainterPath shape;
-        shape.addRoundedRect(face, cardRadius, cardRadius);
-        painter.fillPath(shape, isCurrent ? withOpacity(colors.accent, 0.10) : colors.surface);
-        if (isDown()) {
-            painter.fillPath(shape, withOpacity(colors.accent, 0.14));
-        } else if (underMouse()) {
-            painter.fillPath(shape, withOpacity(colors.textPrimary, 0.04));
-        }
-        const QColor border = hasFocus() || isCurrent ? colors.accent : colors.border;
-        painter.setPen(QPen(border, borderWidth));
-        painter.drawPath(shape);
     }
 
 private:
-    RadioMark* _radio;
     ThemedLabel* _label;
     KestroBadge* _badge;
     ThemedLabel* _description;
-};
-
-// The round close control at the header's right end.
-class CloseButton : public QAbstractButton {
-public:
-    explicit CloseButton(QWidget* parent)
-        : QAbstractButton(parent)
-    {
-        setObjectName(QStringLiteral("displaySheetClose"));
-        setAccessibleName(QStringLiteral("Close"));
-        setFixedSize(closeButtonSize, closeButtonSize);
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_Hover);
-    }
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        Q_UNUSED(event);
-        const KestroColorsExtension colors = KestroColorsBuildContext::colors(this);
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (isDown() || underMouse() || hasFocus()) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(colors.surfaceSubtle);
-            painter.drawEllipse(QRectF(rect()));
-        }
-        const QRectF icon(0, 0, closeIconSize, closeIconSize);
-        AppIcons::paint(painter, icon.translated(QRectF(rect()).center() - icon.center()), QStringLiteral("close"),
-                        colors.textSecondary);
-    }
 };
 
 } // namespace
@@ -249,7 +136,8 @@ QWidget* DisplayPreferencesSheet::_buildHeader()
     subtitle->setWordWrap(true);
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
-    auto* close = new CloseButton(header);
+    auto* close = new KestroIconButton(QStringLiteral("close"), QStringLiteral("Close"), header);
+    close->setObjectName(QStringLiteral("displaySheetClose"));
     connect(close, &QAbstractButton::clicked, this, [this] { _close(Exit::close); });
     row->addWidget(close, 0, Qt::AlignTop);
     return header;

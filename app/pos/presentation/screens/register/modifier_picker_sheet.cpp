@@ -1,15 +1,20 @@
 #include "pos/presentation/screens/register/modifier_picker_sheet.h"
 
+#include "core/controls/icon_view.h"
 #include "core/controls/kestro_async_button.h"
 #include "core/controls/kestro_badge.h"
+#include "core/controls/kestro_card.h"
+#include "core/controls/kestro_chip.h"
+#include "core/controls/kestro_choice_card.h"
+#include "core/controls/kestro_icon_button.h"
+#include "core/controls/kestro_segmented_choice.h"
+#include "core/controls/kestro_stepper.h"
 #include "core/controls/kestro_text_field.h"
 #include "core/controls/themed_label.h"
 #include "core/platform/haptic_feedback.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
 #include "core/utils/currency_formatter.h"
-#include "pos/presentation/components/immediate_action.h"
-#include "pos/presentation/screens/register/register_style.h"
 #include "ui/dialog_route.h"
 #include "ui/navigator.h"
 #include "ui/route.h"
@@ -18,9 +23,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPointer>
-#include <QPushButton>
 #include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -35,17 +38,6 @@ QString priceLine(const MenuOptionValue& value)
                            : QStringLiteral("Free Option");
 }
 
-QToolButton* roundButton(const QString& objectName, const QString& icon, QWidget* parent)
-{
-    auto* button = new QToolButton(parent);
-    button->setObjectName(objectName);
-    button->setIcon(AppIcons::icon(icon));
-    button->setIconSize(QSize(18, 18));
-    button->setFixedSize(36, 36);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-
 void clearLayout(QLayout* layout)
 {
     while (QLayoutItem* item = layout->takeAt(0)) {
@@ -58,12 +50,17 @@ void clearLayout(QLayout* layout)
     }
 }
 
-QString groupMark(const ModifierSelection& selection, const MenuOption& group)
+// The mark at a group's end: a check when it is fulfilled, else "REQ" when it
+// is required, else none.
+QWidget* groupMark(const ModifierSelection& selection, const MenuOption& group, QWidget* parent)
 {
     if (selection.isGroupFulfilled(group)) {
-        return QStringLiteral(" ✓");
+        return new IconView(QStringLiteral("check_circle"), 20, &KestroColorsExtension::success, parent);
     }
-    return group.isRequired ? QStringLiteral(" · REQ") : QString();
+    if (group.isRequired) {
+        return new KestroBadge(QStringLiteral("REQ"), KestroBadgeVariant::danger, parent);
+    }
+    return nullptr;
 }
 
 QSize wideSize(QSize window)
@@ -189,33 +186,26 @@ QWidget* ModifierPickerSheet::_buildHeader()
                                          &KestroColorsExtension::textSecondary, header));
     }
     row->addLayout(texts, 1);
-    _handedness = new QWidget(header);
-    auto* segments = new QHBoxLayout(_handedness);
-    segments->setContentsMargins(0, 0, 0, 0);
-    segments->setSpacing(2);
-    for (const bool isRight : {false, true}) {
-        auto* segment = new QPushButton(
-            AppIcons::icon(isRight ? QStringLiteral("format_align_right") : QStringLiteral("format_align_left")),
-            isRight ? QStringLiteral("Right") : QStringLiteral("Left"), _handedness);
-        segment->setObjectName(isRight ? QStringLiteral("modifierHandRight") : QStringLiteral("modifierHandLeft"));
-        segment->setCheckable(true);
-        connect(segment, &QPushButton::clicked, this, [this, isRight] { _selection->setRightHanded(isRight); });
-        segments->addWidget(segment);
-    }
+    _handedness = new KestroSegmentedChoice(
+        {{QStringLiteral("Left"), QStringLiteral("format_align_left"), QStringLiteral("modifierHandLeft")},
+         {QStringLiteral("Right"), QStringLiteral("format_align_right"), QStringLiteral("modifierHandRight")}},
+        header);
+    connect(_handedness, &KestroSegmentedChoice::chosen, this,
+            [this](int index) { _selection->setRightHanded(index == 1); });
     _handedness->setVisible(_isWide);
     row->addWidget(_handedness);
-    auto* autoAdvance = new QPushButton(header);
-    autoAdvance->setObjectName(QStringLiteral("modifierAutoAdvance"));
-    autoAdvance->setCheckable(true);
-    connect(autoAdvance, &QPushButton::clicked, this, [this] {
+    // A pill with a dot: the dot takes the accent while auto-advance is on.
+    _autoAdvance = new KestroChip(QString(), header);
+    _autoAdvance->setObjectName(QStringLiteral("modifierAutoAdvance"));
+    _autoAdvance->setIconName(QStringLiteral("circle"));
+    connect(_autoAdvance, &QAbstractButton::clicked, this, [this] {
         HapticFeedback::perform(HapticKind::selectionClick);
         _selection->toggleAutoAdvance();
     });
-    _autoAdvance = autoAdvance;
-    row->addWidget(autoAdvance);
-    auto* close = roundButton(QStringLiteral("modifierClose"), QStringLiteral("close"), header);
-    close->setToolTip(QStringLiteral("Close"));
-    connect(close, &QToolButton::clicked, this, [this] { _closeWith(false); });
+    row->addWidget(_autoAdvance);
+    auto* close = new KestroIconButton(QStringLiteral("close"), QStringLiteral("Close"), header);
+    close->setObjectName(QStringLiteral("modifierClose"));
+    connect(close, &QAbstractButton::clicked, this, [this] { _closeWith(false); });
     row->addWidget(close);
     return header;
 }
@@ -234,28 +224,22 @@ QWidget* ModifierPickerSheet::_buildFooter()
     column->addWidget(_note);
     auto* row = new QHBoxLayout();
     row->setSpacing(10);
-    auto* less = roundButton(QStringLiteral("modifierQuantityLess"), QStringLiteral("remove"), footer);
-    auto* more = roundButton(QStringLiteral("modifierQuantityMore"), QStringLiteral("add"), footer);
-    _less = less;
-    _quantity = new ThemedLabel(QString(), AppTypography::titleMedium(), &KestroColorsExtension::textPrimary, footer);
-    _quantity->setObjectName(QStringLiteral("modifierQuantity"));
-    _quantity->setAlignment(Qt::AlignCenter);
-    _quantity->setMinimumWidth(28);
-    connect(less, &QToolButton::clicked, this, [this] {
+    _quantity = new KestroStepper({QStringLiteral("modifierQuantityLess"), QStringLiteral("modifierQuantity"),
+                                   QStringLiteral("modifierQuantityMore")},
+                                  footer);
+    connect(_quantity, &KestroStepper::decreased, this, [this] {
         HapticFeedback::perform(HapticKind::selectionClick);
         _selection->changeQuantity(-1);
     });
-    connect(more, &QToolButton::clicked, this, [this] {
+    connect(_quantity, &KestroStepper::increased, this, [this] {
         HapticFeedback::perform(HapticKind::selectionClick);
         _selection->changeQuantity(+1);
     });
     _confirm = new KestroAsyncButton(QString(), footer);
     _confirm->setObjectName(QStringLiteral("modifierConfirm"));
     _confirm->setExpanded(true);
-    _confirm->setOnPressed(immediate([this] { _selection->confirm(); }));
-    row->addWidget(less);
+    _confirm->setOnTap([this] { _selection->confirm(); });
     row->addWidget(_quantity);
-    row->addWidget(more);
     row->addWidget(_confirm, 1);
     column->addLayout(row);
     return footer;
@@ -268,13 +252,11 @@ void ModifierPickerSheet::_render()
         // The sidebar sits on the side of the cashier's hand.
         _body->setDirection(state.isRightHanded ? QBoxLayout::RightToLeft : QBoxLayout::LeftToRight);
     }
-    for (auto* segment : _handedness->findChildren<QPushButton*>()) {
-        segment->setChecked((segment->objectName() == QStringLiteral("modifierHandRight")) == state.isRightHanded);
-    }
-    _autoAdvance->setChecked(state.isAutoAdvance);
+    _handedness->setSelected(state.isRightHanded ? 1 : 0);
+    _autoAdvance->setSelected(state.isAutoAdvance);
     _autoAdvance->setText(state.isAutoAdvance ? QStringLiteral("Auto-Advance ON") : QStringLiteral("Auto-Advance OFF"));
-    _quantity->setText(QString::number(state.quantity));
-    _less->setEnabled(state.quantity > 1);
+    _quantity->setValue(QString::number(state.quantity));
+    _quantity->setCanDecrease(state.quantity > 1);
     const bool isValid = _selection->isFormValid();
     _confirm->setText(isValid ? QStringLiteral("Add to Order — ") + CurrencyFormatter::format(_selection->totalPrice())
                               : QStringLiteral("Select Required Options"));
@@ -289,21 +271,50 @@ void ModifierPickerSheet::_renderGroups()
     clearLayout(_groups);
     const MenuOption* active = _selection->activeGroup();
     for (const MenuOption& group : _selection->item().options) {
-        const QString label = _isWide
-            ? group.optionName + groupMark(*_selection, group) + QLatin1Char('\n') + _selection->previewText(group)
-            : group.optionName + groupMark(*_selection, group);
-        auto* row = new QPushButton(label, _groupsHolder);
+        const bool isActive = active != nullptr && active->menuOptionId == group.menuOptionId;
+        QAbstractButton* row = _isWide ? _groupRow(group, isActive) : _groupTab(group, isActive);
         row->setObjectName(QStringLiteral("modifierGroup_%1").arg(group.menuOptionId));
-        row->setCheckable(true);
-        row->setChecked(active != nullptr && active->menuOptionId == group.menuOptionId);
-        row->setMinimumHeight(_isWide ? 56 : 40);
         const qint64 id = group.menuOptionId;
-        connect(row, &QPushButton::clicked, this, [this, id] { _selection->showGroup(id); });
+        connect(row, &QAbstractButton::clicked, this, [this, id] { _selection->showGroup(id); });
         _groups->addWidget(row);
     }
     if (_isWide) {
         _groups->addStretch();
     }
+}
+
+QAbstractButton* ModifierPickerSheet::_groupRow(const MenuOption& group, bool isActive)
+{
+    auto* row = new KestroChoiceCard(_groupsHolder);
+    row->setText(group.optionName);
+    row->setChosen(isActive);
+    row->setMinimumHeight(56);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(12, 6, 10, 6);
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(0);
+    texts->addWidget(
+        new ThemedLabel(group.optionName, AppTypography::titleSmall(), &KestroColorsExtension::textPrimary, row));
+    texts->addWidget(
+        new ThemedLabel(_selection->previewText(group), AppTypography::bodySmall(),
+                        isActive ? &KestroColorsExtension::accentStrong : &KestroColorsExtension::textSecondary, row));
+    line->addLayout(texts, 1);
+    if (QWidget* mark = groupMark(*_selection, group, row)) {
+        line->addWidget(mark);
+    }
+    return row;
+}
+
+QAbstractButton* ModifierPickerSheet::_groupTab(const MenuOption& group, bool isActive)
+{
+    auto* tab = new KestroChip(group.optionName, _groupsHolder);
+    tab->setSelected(isActive);
+    if (_selection->isGroupFulfilled(group)) {
+        tab->setTrailingIconName(QStringLiteral("check_circle"));
+    } else if (group.isRequired) {
+        tab->setText(group.optionName + QStringLiteral(" · REQ"));
+    }
+    return tab;
 }
 
 void ModifierPickerSheet::_renderChoices()
@@ -343,7 +354,7 @@ void ModifierPickerSheet::_renderChoices()
     if (const MenuOption* next = _selection->nextGroup()) {
         auto* nextButton = new KestroAsyncButton(QStringLiteral("Next: %1 →").arg(next->optionName), _choicesHolder);
         nextButton->setObjectName(QStringLiteral("modifierNext"));
-        nextButton->setOnPressed(immediate([this] { _selection->showNextGroup(); }));
+        nextButton->setOnTap([this] { _selection->showNextGroup(); });
         _choices->addWidget(nextButton, 0, Qt::AlignRight);
     }
     _choices->addStretch();
@@ -353,46 +364,60 @@ QWidget* ModifierPickerSheet::_choiceCard(const MenuOption& group, const MenuOpt
 {
     const qint64 count = _selection->countOf(group, value);
     const QString objectName = QStringLiteral("modifierChoice_%1_%2").arg(group.menuOptionId).arg(value.optionValueId);
-    const QString text = value.name + QLatin1Char('\n') + priceLine(value);
+    const bool isSelected = count >= 1;
+    const MenuOption groupCopy = group;
+    const MenuOptionValue valueCopy = value;
     if (!group.isQuantity()) {
-        auto* card = new QPushButton(
-            AppIcons::icon(count >= 1 ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked")),
-            text, _choicesHolder);
+        // The whole card selects; its radio shows the choice.
+        auto* card = new KestroChoiceCard(_choicesHolder);
         card->setObjectName(objectName);
-        card->setCheckable(true);
-        card->setChecked(count >= 1);
+        card->setText(value.name);
+        card->setShowsRadio(true);
+        card->setChosen(isSelected);
         card->setMinimumHeight(60);
-        const MenuOption groupCopy = group;
-        const MenuOptionValue valueCopy = value;
-        connect(card, &QPushButton::clicked, this, [this, groupCopy, valueCopy] {
+        card->setLayout(_choiceTexts(value, isSelected));
+        connect(card, &QAbstractButton::clicked, this, [this, groupCopy, valueCopy] {
             HapticFeedback::perform(HapticKind::selectionClick);
             _selection->select(groupCopy, valueCopy);
         });
         return card;
     }
-    auto* card = new QWidget(_choicesHolder);
+    // Only the stepper reacts: the card shows the count.
+    auto* card = new KestroCard(
+        isSelected ? KestroCard::Look::tinted(&KestroColorsExtension::accent) : KestroCard::Look{}, _choicesHolder);
     card->setObjectName(objectName);
-    auto* row = new QHBoxLayout(card);
-    row->addWidget(new ThemedLabel(text, AppTypography::bodyMedium(), &KestroColorsExtension::textPrimary, card), 1);
-    auto* less = roundButton(objectName + QStringLiteral("_less"), QStringLiteral("remove"), card);
-    less->setEnabled(count > 0);
-    auto* shown =
-        new ThemedLabel(QString::number(count), AppTypography::labelLarge(), &KestroColorsExtension::textPrimary, card);
-    auto* more = roundButton(objectName + QStringLiteral("_more"), QStringLiteral("add"), card);
-    const MenuOption groupCopy = group;
-    const MenuOptionValue valueCopy = value;
-    connect(less, &QToolButton::clicked, this, [this, groupCopy, valueCopy] {
+    QHBoxLayout* row = _choiceTexts(value, isSelected);
+    auto* stepper = new KestroStepper({objectName + QStringLiteral("_less"), objectName + QStringLiteral("_count"),
+                                       objectName + QStringLiteral("_more")},
+                                      card);
+    stepper->setValue(QString::number(count));
+    stepper->setCanDecrease(count > 0);
+    connect(stepper, &KestroStepper::decreased, this, [this, groupCopy, valueCopy] {
         HapticFeedback::perform(HapticKind::selectionClick);
         _selection->changeCount(groupCopy, valueCopy, -1);
     });
-    connect(more, &QToolButton::clicked, this, [this, groupCopy, valueCopy] {
+    connect(stepper, &KestroStepper::increased, this, [this, groupCopy, valueCopy] {
         HapticFeedback::perform(HapticKind::selectionClick);
         _selection->changeCount(groupCopy, valueCopy, +1);
     });
-    row->addWidget(less);
-    row->addWidget(shown);
-    row->addWidget(more);
+    row->addWidget(stepper);
+    card->setLayout(row);
     return card;
+}
+
+QHBoxLayout* ModifierPickerSheet::_choiceTexts(const MenuOptionValue& value, bool isSelected)
+{
+    auto* row = new QHBoxLayout();
+    row->setContentsMargins(12, 8, 12, 8);
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(2);
+    texts->addWidget(new ThemedLabel(value.name, isSelected ? AppTypography::titleSmall() : AppTypography::bodyMedium(),
+                                     &KestroColorsExtension::textPrimary, _choicesHolder));
+    texts->addWidget(new ThemedLabel(
+        priceLine(value), AppTypography::bodySmall(),
+        isSelected ? &KestroColorsExtension::accentStrong : &KestroColorsExtension::textSecondary, _choicesHolder));
+    row->addLayout(texts, 1);
+    return row;
 }
 
 void ModifierPickerSheet::_confirmed(const ModifierChoice& choice)
@@ -409,10 +434,4 @@ void ModifierPickerSheet::_closeWith(bool isConfirmed)
     if (Route* route = Route::of(this); route != nullptr && Route::isMounted(this)) {
         route->complete(isConfirmed);
     }
-}
-
-void ModifierPickerSheet::changeEvent(QEvent* event)
-{
-    RegisterStyle::follow(*this, event);
-    QWidget::changeEvent(event);
 }

@@ -8,6 +8,9 @@
 
 #include <functional>
 
+class KestroStepper;
+class KestroSegmentedChoice;
+class KestroChip;
 class Clock;
 class KestroAsyncButton;
 class KestroTextField;
@@ -46,7 +49,6 @@ public:
     QSize sizeHint() const override;
 
 protected:
-    void changeEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
@@ -56,6 +58,9 @@ private:
     void _renderGroups();
     void _renderChoices();
     QWidget* _choiceCard(const MenuOption& group, const MenuOptionValue& value);
+    QHBoxLayout* _choiceTexts(const MenuOptionValue& value, bool isSelected);
+    QAbstractButton* _groupRow(const MenuOption& group, bool isActive);
+    QAbstractButton* _groupTab(const MenuOption& group, bool isActive);
     void _confirmed(const ModifierChoice& choice);
     void _closeWith(bool isConfirmed);
 
@@ -68,10 +73,9 @@ private:
     QWidget* _choicesHolder;
     QVBoxLayout* _choices;
     QHBoxLayout* _body;
-    QWidget* _handedness;
-    QAbstractButton* _autoAdvance;
+    KestroSegmentedChoice* _handedness;
+    KestroChip* _autoAdvance;
     KestroTextField* _note;
-    ThemedLabel* _quantity;
-    QAbstractButton* _less;
+    KestroStepper* _quantity;
     KestroAsyncButton* _confirm;
 };

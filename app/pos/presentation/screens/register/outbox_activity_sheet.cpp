@@ -3,6 +3,8 @@
 #include "core/controls/icon_view.h"
 #include "core/controls/kestro_async_button.h"
 #include "core/controls/kestro_badge.h"
+#include "core/controls/kestro_card.h"
+#include "core/controls/kestro_icon_button.h"
 #include "core/controls/themed_label.h"
 #include "core/state/provider_container.h"
 #include "core/theme/app_icons.h"
@@ -14,11 +16,9 @@
 #include "pos/providers/repository_providers.h"
 #include "ui/fluid_modal_container.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStackedWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -37,14 +37,9 @@ OutboxActivitySheet::OutboxActivitySheet(OutboxRepository& outbox, OutboxSyncSer
     , _rowsLayout(new QVBoxLayout(_rows))
 {
     setObjectName(QStringLiteral("outboxActivitySheet"));
-    auto* refresh = new QToolButton(this);
+    auto* refresh = new KestroIconButton(QStringLiteral("refresh"), QStringLiteral("Refresh list"), this);
     refresh->setObjectName(QStringLiteral("outboxRefreshButton"));
-    refresh->setToolTip(QStringLiteral("Refresh list"));
-    refresh->setIcon(AppIcons::icon(QStringLiteral("refresh")));
-    refresh->setIconSize(QSize(22, 22));
-    refresh->setMinimumSize(44, 44);
-    refresh->setAutoRaise(true);
-    connect(refresh, &QToolButton::clicked, this, [this] { runDetached(_controller->loadItems(), source); });
+    connect(refresh, &QAbstractButton::clicked, this, [this] { runDetached(_controller->loadItems(), source); });
     _refresh = refresh;
 
     _footer = new QWidget(this);
@@ -98,11 +93,10 @@ QWidget* OutboxActivitySheet::_buildEmpty()
 QWidget* OutboxActivitySheet::_buildRow(const OutboxItem& item, QWidget* parent)
 {
     const OutboxRowPresentation row = OutboxRowPresentation::of(item);
-    auto* tile = new QFrame(parent);
+    auto* tile = new KestroCard(parent);
     tile->setObjectName(QStringLiteral("outboxRow_") + QString::number(item.id));
-    tile->setFrameShape(QFrame::StyledPanel);
     if (row.hasDangerBorder) {
-        tile->setProperty("hasDangerBorder", true);
+        tile->setOutline(&KestroColorsExtension::danger, 1);
     }
     auto* column = new QVBoxLayout(tile);
     column->setContentsMargins(12, 10, 12, 10);

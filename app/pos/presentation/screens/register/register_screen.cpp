@@ -1,12 +1,12 @@
 #include "pos/presentation/screens/register/register_screen.h"
 
+#include "core/controls/kestro_async_button.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/kestro_colors_build_context.h"
 #include "core/theme/ui_scale_build_context.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/detached_task.h"
 #include "pos/presentation/screens/register/catalog_grid_view.h"
-#include "pos/presentation/screens/register/register_style.h"
 #include "pos/providers/cart_notifier.h"
 #include "pos/providers/ui_scale_notifier.h"
 #include "ui/first_frame.h"
@@ -17,13 +17,11 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr int ticketBarMargin = 16;
-constexpr int ticketBarHeight = 56;
 
 } // namespace
 
@@ -59,14 +57,11 @@ RegisterScreen::RegisterScreen(Parts parts, UiScaleNotifier& scale, CartNotifier
     body->addWidget(_panelHolder);
     column->addLayout(body, 1);
 
-    _ticketBar = new QPushButton(_scaled);
+    _ticketBar = new KestroAsyncButton(QString(), _scaled);
     _ticketBar->setObjectName(QStringLiteral("registerTicketBar"));
-    _ticketBar->setCursor(Qt::PointingHandCursor);
-    _ticketBar->setFixedHeight(ticketBarHeight);
-    _ticketBar->setIcon(AppIcons::icon(QStringLiteral("arrow_forward")));
-    _ticketBar->setLayoutDirection(Qt::RightToLeft);
-    connect(_ticketBar, &QPushButton::clicked, this,
-            [this] { runDetached(_openCartDrawer(), QStringLiteral("RegisterScreen")); });
+    _ticketBar->setIcon(AppIcons::icon(QStringLiteral("shopping_bag")));
+    _ticketBar->setExpanded(true);
+    _ticketBar->setOnTap([this] { runDetached(_openCartDrawer(), QStringLiteral("RegisterScreen")); });
 
     connect(&_cart, &NotifierBase::changed, this, &RegisterScreen::_renderTicketBar);
     connect(&_scale, &NotifierBase::changed, this, [this] { _applyScale(_scale.state()); });
@@ -148,15 +143,11 @@ void RegisterScreen::_renderTicketBar()
     if (!isShown) {
         return;
     }
-    const KestroColorsExtension colors = KestroColorsBuildContext::colors(this);
-    _ticketBar->setStyleSheet(QStringLiteral("QPushButton#registerTicketBar { background: %1; color: %2; border: none; "
-                                             "border-radius: 16px; font-weight: 600; padding: 0 20px; }")
-                                  .arg(colors.accentStrong.name(), colors.surface.name()));
     _ticketBar->setText(QStringLiteral("%1   View Ticket          %2")
                             .arg(cart.totalItemsCount())
                             .arg(ticketBarTotal(cart.totalPayable())));
-    _ticketBar->setGeometry(ticketBarMargin, _scaled->height() - ticketBarHeight - ticketBarMargin,
-                            _scaled->width() - 2 * ticketBarMargin, ticketBarHeight);
+    _ticketBar->setGeometry(ticketBarMargin, _scaled->height() - KestroAsyncButton::fixedHeight - ticketBarMargin,
+                            _scaled->width() - 2 * ticketBarMargin, KestroAsyncButton::fixedHeight);
     _ticketBar->raise();
 }
 
@@ -189,10 +180,4 @@ QCoro::Task<> RegisterScreen::_openCartDrawer()
     if (self) {
         _isDrawerOpen = false;
     }
-}
-
-void RegisterScreen::changeEvent(QEvent* event)
-{
-    RegisterStyle::follow(*this, event);
-    QWidget::changeEvent(event);
 }

@@ -14,7 +14,7 @@
 class CartNotifier;
 class CatalogGridView;
 class QBoxLayout;
-class QPushButton;
+class KestroAsyncButton;
 class UiScaleNotifier;
 
 // The cashier's working screen: the top bar over the catalogue and the
@@ -43,7 +43,6 @@ public:
     static QString ticketBarTotal(double totalPayable);
 
 protected:
-    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -61,7 +60,7 @@ private:
     CatalogGridView* _catalog;
     QWidget* _panelHolder;
     QPointer<QWidget> _widePanel;
-    QPushButton* _ticketBar;
+    KestroAsyncButton* _ticketBar;
     std::optional<bool> _isWide;
     bool _isDrawerOpen = false;
 };

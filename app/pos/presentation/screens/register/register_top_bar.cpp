@@ -1,63 +1,62 @@
 #include "pos/presentation/screens/register/register_top_bar.h"
 
-#include "core/controls/control_painting.h"
 #include "core/controls/kestro_badge.h"
+#include "core/controls/kestro_chip.h"
 #include "core/controls/themed_label.h"
 #include "core/platform/haptic_feedback.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
-#include "core/theme/kestro_colors_build_context.h"
-#include "core/theme/ui_scale_build_context.h"
 #include "pos/presentation/components/brand_mark.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace {
 
-constexpr int buttonHeight = 40;
-constexpr int glyphSize = 20;
-
-QColor tintColor(const KestroColorsExtension& colors, TopBarButton::Tint tint)
-{
-    switch (tint) {
-    case TopBarButton::Tint::success:
-        return colors.success;
-    case TopBarButton::Tint::warning:
-        return colors.warning;
-    case TopBarButton::Tint::danger:
-        return colors.danger;
-    case TopBarButton::Tint::primary:
-        return colors.accent;
-    case TopBarButton::Tint::neutral:
-        break;
-    }
-    return colors.textSecondary;
-}
-
-TopBarButton::Tint tintOf(KestroBadgeVariant variant)
+// The colour a state puts on a chip; none leaves it plain.
+std::optional<KestroColorRole> toneOf(KestroBadgeVariant variant)
 {
     switch (variant) {
     case KestroBadgeVariant::success:
-        return TopBarButton::Tint::success;
+        return &KestroColorsExtension::success;
     case KestroBadgeVariant::warning:
-        return TopBarButton::Tint::warning;
+        return &KestroColorsExtension::warning;
     case KestroBadgeVariant::danger:
-        return TopBarButton::Tint::danger;
+        return &KestroColorsExtension::danger;
     case KestroBadgeVariant::primary:
-        return TopBarButton::Tint::primary;
+        return &KestroColorsExtension::accent;
     case KestroBadgeVariant::neutral:
         break;
     }
-    return TopBarButton::Tint::neutral;
+    return std::nullopt;
 }
 
-void connectTap(TopBarButton* button, const std::function<void()>& action, HapticKind haptic)
+KestroChip* chip(const QString& objectName, QWidget* parent)
 {
-    QObject::connect(button, &QAbstractButton::clicked, button, [button, action, haptic] {
-        if (button->isSpinning() || !action) {
+    auto* made = new KestroChip(QString(), parent);
+    made->setObjectName(objectName);
+    made->setFocusPolicy(Qt::TabFocus);
+    return made;
+}
+
+// An icon, an optional text and an optional count, tinted by the state's colour.
+void present(KestroChip* chip, const QString& icon, const QString& text, std::optional<KestroColorRole> tone,
+             int count = 0)
+{
+    chip->setIconName(icon);
+    chip->setText(text);
+    chip->setTintedWhenIdle(tone.has_value());
+    chip->setTone(tone.value_or(&KestroColorsExtension::accent));
+    chip->setCount(count > 0 ? std::optional<int>(count) : std::nullopt);
+    chip->setAccessibleName(text.isEmpty() ? chip->toolTip() : text);
+}
+
+void connectTap(KestroChip* chip, const std::function<void()>& action, HapticKind haptic)
+{
+    QObject::connect(chip, &QAbstractButton::clicked, chip, [chip, action, haptic] {
+        if (chip->isBusy() || !action) {
             return;
         }
         HapticFeedback::perform(haptic);
@@ -67,106 +66,6 @@ void connectTap(TopBarButton* button, const std::function<void()>& action, Hapti
 
 } // namespace
 
-TopBarButton::TopBarButton(const QString& objectName, QWidget* parent)
-    : QAbstractButton(parent)
-{
-    setObjectName(objectName);
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
-    setFocusPolicy(Qt::TabFocus);
-}
-
-void TopBarButton::present(const QString& icon, const QString& text, Tint tint, int bubbleCount)
-{
-    if (_icon == icon && this->text() == text && _tint == tint && _bubbleCount == bubbleCount) {
-        return;
-    }
-    _icon = icon;
-    _tint = tint;
-    _bubbleCount = bubbleCount;
-    setText(text);
-    setAccessibleName(text.isEmpty() ? toolTip() : text);
-    updateGeometry();
-    update();
-}
-
-void TopBarButton::setSpinning(bool isSpinning)
-{
-    if (_isSpinning == isSpinning) {
-        return;
-    }
-    _isSpinning = isSpinning;
-    setEnabled(!isSpinning);
-    update();
-    emit spinningChanged(isSpinning);
-}
-
-QFont TopBarButton::_font() const
-{
-    return AppTypography::labelMedium().font(UiScaleBuildContext::textScale(this));
-}
-
-QSize TopBarButton::sizeHint() const
-{
-    const int textWidth = text().isEmpty() ? 0 : QFontMetrics(_font()).horizontalAdvance(text()) + 8;
-    const int bubbleWidth = _bubbleCount > 0 ? 26 : 0;
-    const int width = text().isEmpty() && bubbleWidth == 0 ? buttonHeight : 24 + glyphSize + textWidth + bubbleWidth;
-    return {width, buttonHeight};
-}
-
-QSize TopBarButton::minimumSizeHint() const
-{
-    return sizeHint();
-}
-
-void TopBarButton::paintEvent(QPaintEvent* event)
-{
-    Q_UNUSED(event);
-    const KestroColorsExtension colors = KestroColorsBuildContext::colors(this);
-    const QColor tint = tintColor(colors, _tint);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF face = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath shape;
-    shape.addRoundedRect(face, face.height() / 2, face.height() / 2);
-    const bool isTinted = _tint != Tint::neutral;
-    painter.fillPath(shape, isTinted ? ControlPainting::withOpacity(tint, 0.12) : colors.surface);
-    if (isDown() || underMouse()) {
-        painter.fillPath(shape, ControlPainting::withOpacity(colors.textPrimary, 0.05));
-    }
-    painter.setPen(QPen(isTinted ? ControlPainting::withOpacity(tint, 0.4) : colors.border, 1));
-    painter.drawPath(shape);
-
-    const bool isIconOnly = text().isEmpty() && _bubbleCount == 0;
-    const double iconLeft = isIconOnly ? (width() - glyphSize) / 2.0 : 12;
-    const QRectF iconBox(iconLeft, (height() - glyphSize) / 2.0, glyphSize, glyphSize);
-    if (_isSpinning) {
-        painter.setPen(QPen(tint, 2.2, Qt::SolidLine, Qt::RoundCap));
-        painter.drawArc(iconBox.adjusted(3, 3, -3, -3), 90 * 16, -270 * 16);
-    } else {
-        AppIcons::paint(painter, iconBox, _icon, tint);
-    }
-    double x = iconBox.right() + 8;
-    if (!text().isEmpty()) {
-        painter.setFont(_font());
-        painter.setPen(isTinted ? tint : colors.textPrimary);
-        const int textWidth = QFontMetrics(_font()).horizontalAdvance(text());
-        painter.drawText(QRectF(x, 0, textWidth + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
-        x += textWidth + 6;
-    }
-    if (_bubbleCount > 0) {
-        const QRectF bubble(x, (height() - 20) / 2.0, 20, 20);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(tint);
-        painter.drawEllipse(bubble);
-        QFont font = AppTypography::caption().font(UiScaleBuildContext::textScale(this));
-        font.setBold(true);
-        painter.setFont(font);
-        painter.setPen(colors.surface);
-        painter.drawText(bubble, Qt::AlignCenter, QString::number(_bubbleCount));
-    }
-}
-
 RegisterTopBar::RegisterTopBar(RegisterTopBarController& controller, Actions actions, QWidget* parent)
     : QWidget(parent)
     , _controller(controller)
@@ -175,13 +74,13 @@ RegisterTopBar::RegisterTopBar(RegisterTopBarController& controller, Actions act
                              &KestroColorsExtension::textPrimary, this))
     , _staffBadge(new KestroBadge(QString(), KestroBadgeVariant::neutral, this))
     , _subtitle(new ThemedLabel(QString(), AppTypography::bodySmall(), &KestroColorsExtension::textSecondary, this))
-    , _till(new TopBarButton(QStringLiteral("registerTillChip"), this))
-    , _orders(new TopBarButton(QStringLiteral("registerOrdersChip"), this))
-    , _syncBadge(new TopBarButton(QStringLiteral("registerSyncBadge"), this))
-    , _display(new TopBarButton(QStringLiteral("registerDisplayPreferences"), this))
-    , _syncSettings(new TopBarButton(QStringLiteral("registerSyncSettings"), this))
-    , _printers(new TopBarButton(QStringLiteral("registerPrinters"), this))
-    , _lock(new TopBarButton(QStringLiteral("registerLock"), this))
+    , _till(chip(QStringLiteral("registerTillChip"), this))
+    , _orders(chip(QStringLiteral("registerOrdersChip"), this))
+    , _syncBadge(chip(QStringLiteral("registerSyncBadge"), this))
+    , _display(chip(QStringLiteral("registerDisplayPreferences"), this))
+    , _syncSettings(chip(QStringLiteral("registerSyncSettings"), this))
+    , _printers(chip(QStringLiteral("registerPrinters"), this))
+    , _lock(chip(QStringLiteral("registerLock"), this))
 {
     setObjectName(QStringLiteral("registerTopBar"));
     setFixedHeight(RegisterLayout::topBarHeight);
@@ -209,7 +108,7 @@ RegisterTopBar::RegisterTopBar(RegisterTopBarController& controller, Actions act
     identity->addLayout(titleRow);
     identity->addWidget(_subtitle);
     row->addLayout(identity, 1);
-    for (TopBarButton* button : {_till, _orders, _syncBadge, _display, _syncSettings, _printers, _lock}) {
+    for (KestroChip* button : {_till, _orders, _syncBadge, _display, _syncSettings, _printers, _lock}) {
         row->addWidget(button);
     }
 
@@ -235,24 +134,24 @@ void RegisterTopBar::setWide(bool isWide)
 
 void RegisterTopBar::_render(const RegisterTopBarState& state)
 {
-    using Tint = TopBarButton::Tint;
     _staffBadge->setText(state.staffName);
     _staffBadge->setVisible(_isWide);
     _subtitle->setText(state.subtitle);
     _subtitle->setToolTip(state.subtitle);
-    _till->present(QStringLiteral("point_of_sale"), _isWide ? state.tillText : QString(),
-                   state.isTillOpen ? Tint::success : Tint::danger);
+    present(_till, QStringLiteral("point_of_sale"), _isWide ? state.tillText : QString(),
+            state.isTillOpen ? &KestroColorsExtension::success : &KestroColorsExtension::danger);
     _till->setToolTip(state.tillText);
-    _orders->present(QStringLiteral("receipt_long"), _isWide ? QStringLiteral("Orders") : QString(),
-                     state.hasUnpaidOrders ? Tint::warning : Tint::neutral,
-                     state.hasUnpaidOrders ? state.unpaidOrdersCount : 0);
+    present(_orders, QStringLiteral("receipt_long"), _isWide ? QStringLiteral("Orders") : QString(),
+            state.hasUnpaidOrders ? std::optional<KestroColorRole>(&KestroColorsExtension::warning) : std::nullopt,
+            state.hasUnpaidOrders ? state.unpaidOrdersCount : 0);
     _orders->setToolTip(QStringLiteral("Orders"));
-    _syncBadge->present(state.syncBadge.icon, state.syncBadge.text, tintOf(state.syncBadge.variant));
-    _display->present(QStringLiteral("tune"), QString(), Tint::neutral);
-    _syncSettings->present(QStringLiteral("sync"), QString(), Tint::neutral);
-    _syncSettings->setSpinning(state.isSyncingSettings);
+    present(_syncBadge, state.syncBadge.icon, state.syncBadge.text, toneOf(state.syncBadge.variant));
+    present(_display, QStringLiteral("tune"), QString(), std::nullopt);
+    present(_syncSettings, QStringLiteral("sync"), QString(), std::nullopt);
+    _syncSettings->setBusy(state.isSyncingSettings);
+    _syncSettings->setEnabled(!state.isSyncingSettings);
     _syncSettings->setVisible(_isWide);
-    _printers->present(QStringLiteral("print"), QString(), Tint::neutral);
+    present(_printers, QStringLiteral("print"), QString(), std::nullopt);
     _printers->setVisible(_isWide);
-    _lock->present(QStringLiteral("lock"), QString(), Tint::neutral);
+    present(_lock, QStringLiteral("lock"), QString(), std::nullopt);
 }

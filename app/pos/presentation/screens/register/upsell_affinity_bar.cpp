@@ -1,6 +1,8 @@
 #include "pos/presentation/screens/register/upsell_affinity_bar.h"
 
 #include "core/controls/icon_view.h"
+#include "core/controls/kestro_chip.h"
+#include "core/controls/kestro_text_button.h"
 #include "core/controls/themed_label.h"
 #include "core/platform/haptic_feedback.h"
 #include "core/theme/app_icons.h"
@@ -9,7 +11,6 @@
 #include "pos/providers/upsell_recommendations_notifier.h"
 
 #include <QHBoxLayout>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -43,13 +44,11 @@ UpsellAffinityBar::UpsellAffinityBar(UpsellRecommendationsNotifier& suggestions,
     _count->setObjectName(QStringLiteral("upsellCount"));
     header->addWidget(_count);
     header->addStretch();
-    auto* viewAll = new QPushButton(QStringLiteral("View All"), this);
+    auto* viewAll = new KestroTextButton(QStringLiteral("View All"), &KestroColorsExtension::accentStrong,
+                                         QStringLiteral("chevron_right"), this);
     viewAll->setObjectName(QStringLiteral("upsellViewAll"));
-    viewAll->setIcon(AppIcons::icon(QStringLiteral("chevron_right")));
-    viewAll->setLayoutDirection(Qt::RightToLeft);
-    viewAll->setFlat(true);
-    viewAll->setCursor(Qt::PointingHandCursor);
-    connect(viewAll, &QPushButton::clicked, this, [this] {
+    viewAll->setIconAfterText(true);
+    connect(viewAll, &QAbstractButton::clicked, this, [this] {
         HapticFeedback::perform(HapticKind::lightImpact);
         if (_actions.viewAll) {
             _actions.viewAll();
@@ -62,7 +61,7 @@ UpsellAffinityBar::UpsellAffinityBar(UpsellRecommendationsNotifier& suggestions,
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setWidgetResizable(true);
-    scroller->setFixedHeight(40);
+    scroller->setFixedHeight(KestroChip::minimumHeight);
     auto* strip = new QWidget();
     _chips = new QHBoxLayout(strip);
     _chips->setContentsMargins(0, 0, 0, 0);
@@ -87,11 +86,11 @@ void UpsellAffinityBar::_render()
         delete item;
     }
     for (const UpsellRecommendation& suggestion : suggestions) {
-        auto* chip = new QPushButton(AppIcons::icon(QStringLiteral("add_circle")), chipText(suggestion));
+        auto* chip = new KestroChip(chipText(suggestion));
         chip->setObjectName(QStringLiteral("upsellChip_%1").arg(suggestion.item.id));
-        chip->setCursor(Qt::PointingHandCursor);
+        chip->setIconName(QStringLiteral("add_circle"));
         const MenuItem item = suggestion.item;
-        connect(chip, &QPushButton::clicked, this, [this, item] { _add(item); });
+        connect(chip, &QAbstractButton::clicked, this, [this, item] { _add(item); });
         _chips->insertWidget(_chips->count() - 1, chip);
     }
 }

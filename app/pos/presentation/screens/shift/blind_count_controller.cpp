@@ -3,7 +3,7 @@
 #include "core/models/close_shift_payload.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/while_alive.h"
-#include "pos/presentation/screens/shift/failure_text.h"
+#include "pos/presentation/components/failure_text.h"
 #include "pos/providers/shift_notifier.h"
 #include "pos/services/manager_authoriser.h"
 
@@ -87,7 +87,7 @@ QCoro::Task<BlindCountOutcome> BlindCountController::closeShift(ManagerAuthorise
         _endWith(std::nullopt);
         co_return BlindCountOutcome{*result->zReport};
     } catch (const std::exception& error) {
-        _endWith(failureText(error));
+        _endWith(FailureText::withoutExceptionMarks(error));
     }
     co_return BlindCountStays{};
 }

@@ -2,6 +2,8 @@
 
 #include "core/controls/icon_view.h"
 #include "core/controls/kestro_async_button.h"
+#include "core/controls/kestro_card.h"
+#include "core/controls/kestro_text_button.h"
 #include "core/controls/themed_label.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
@@ -11,8 +13,6 @@
 #include "pos/presentation/screens/shift/dismiss_lock.h"
 #include "pos/presentation/screens/shift/register_lock.h"
 #include "pos/presentation/screens/shift/till_dialog_footer.h"
-#include "pos/presentation/screens/shift/till_panel.h"
-#include "pos/presentation/screens/shift/till_text_button.h"
 #include "pos/presentation/screens/shift/z_report_dialog.h"
 #include "pos/services/manager_authoriser.h"
 #include "ui/fluid_modal_container.h"
@@ -75,7 +75,7 @@ QCoro::Task<> BlindCountSheet::show(QWidget* context, TillCollaborators till)
 
 QWidget* BlindCountSheet::_buildNotice()
 {
-    auto* notice = new TillPanel(&KestroColorsExtension::accent, this);
+    auto* notice = new KestroCard(KestroCard::Look::tinted(&KestroColorsExtension::accent), this);
     auto* row = new QHBoxLayout(notice);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(10);
@@ -93,7 +93,7 @@ QWidget* BlindCountSheet::_buildFooter()
     _cancelButton = makeCancelButton(this, QStringLiteral("blindCountCancelButton"));
     _closeButton = new KestroAsyncButton(QString());
     _closeButton->setObjectName(QStringLiteral("reconcileCloseButton"));
-    _closeButton->setIcon(AppIcons::icon(QStringLiteral("check"), Qt::white));
+    _closeButton->setIcon(AppIcons::icon(QStringLiteral("check")));
     _closeButton->setOnPressed([this] { return _handleCloseShift(); });
     return makeTillFooter(nullptr, {_cancelButton, _closeButton});
 }

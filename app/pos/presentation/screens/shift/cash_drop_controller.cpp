@@ -4,7 +4,7 @@
 #include "core/models/cash_drop_payload.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/while_alive.h"
-#include "pos/presentation/screens/shift/failure_text.h"
+#include "pos/presentation/components/failure_text.h"
 #include "pos/providers/shift_notifier.h"
 #include "pos/services/manager_authoriser.h"
 #include "pos/services/printer/dispatch/printer_order_dispatcher.h"
@@ -177,7 +177,7 @@ QCoro::Task<std::optional<CashDropResult>> CashDropController::_record(double am
     try {
         result = co_await whileAlive(this, recordAndPrint(_shift, _printer, payload, cashierName, printContext));
     } catch (const std::exception& error) {
-        _fail(failureText(error));
+        _fail(FailureText::withoutExceptionMarks(error));
         co_return std::nullopt;
     }
     if (result && !result->success) {

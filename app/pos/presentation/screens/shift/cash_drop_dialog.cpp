@@ -2,23 +2,22 @@
 
 #include "core/controls/icon_view.h"
 #include "core/controls/kestro_async_button.h"
+#include "core/controls/kestro_chip.h"
+#include "core/controls/kestro_drop_down.h"
+#include "core/controls/kestro_text_button.h"
 #include "core/controls/kestro_text_field.h"
 #include "core/controls/themed_label.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
-#include "core/theme/kestro_colors_build_context.h"
 #include "core/utils/currency_formatter.h"
 #include "pos/presentation/components/error_box.h"
 #include "pos/presentation/screens/shift/dismiss_lock.h"
-#include "pos/presentation/screens/shift/till_chip.h"
 #include "pos/presentation/screens/shift/till_dialog_footer.h"
-#include "pos/presentation/screens/shift/till_text_button.h"
 #include "pos/services/manager_authoriser.h"
 #include "ui/fluid_modal_container.h"
 #include "ui/route.h"
 
 #include <QComboBox>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -32,6 +31,17 @@ const QColor barrierColor = QColor::fromRgba(0x42000000);
 ThemedLabel* caption(const QString& text, QWidget* parent)
 {
     return new ThemedLabel(text, AppTypography::labelMedium(), &KestroColorsExtension::textSecondary, parent);
+}
+
+// One half of the movement's type: filled in its own colour while chosen.
+KestroChip* typeChip(const QString& text, const QString& icon, KestroColorRole tone, QWidget* parent)
+{
+    auto* chip = new KestroChip(text, parent);
+    chip->setIconName(icon);
+    chip->setTone(tone);
+    chip->setSelectedLook(KestroChip::SelectedLook::filled);
+    chip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return chip;
 }
 
 } // namespace
@@ -60,9 +70,8 @@ CashDropDialog::CashDropDialog(TillCollaborators till, QWidget* parent)
     column->addWidget(_buildQuickAmounts());
 
     column->addWidget(caption(QStringLiteral("Reason Code"), this));
-    _reasons = new QComboBox(this);
+    _reasons = new KestroDropDown(this);
     _reasons->setObjectName(QStringLiteral("cashDropReason"));
-    _reasons->setMinimumHeight(44);
     connect(_reasons, &QComboBox::activated, this,
             [this](int index) { _controller->chooseReason(_reasons->itemData(index).toString()); });
     column->addWidget(_reasons);
@@ -80,24 +89,6 @@ CashDropDialog::CashDropDialog(TillCollaborators till, QWidget* parent)
     _footer = _buildFooter();
     connect(_controller, &NotifierBase::changed, this, &CashDropDialog::_render);
     _render();
-}
-
-bool CashDropDialog::event(QEvent* event)
-{
-    if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange) {
-        _applyReasonColors();
-    }
-    return QWidget::event(event);
-}
-
-void CashDropDialog::_applyReasonColors()
-{
-    // The drop-down draws with the platform's palette unless told the theme's.
-    const KestroColorsExtension colors = KestroColorsBuildContext::colors(this);
-    _reasons->setStyleSheet(QStringLiteral("QComboBox { background: %1; color: %2; border: 1px solid %3; "
-                                           "border-radius: 12px; padding: 0 14px; }"
-                                           "QComboBox QAbstractItemView { background: %1; color: %2; }")
-                                .arg(colors.surfaceSubtle.name(), colors.textPrimary.name(), colors.border.name()));
 }
 
 QWidget* CashDropDialog::makeCard(TillCollaborators till)
@@ -137,11 +128,11 @@ QWidget* CashDropDialog::_buildTypeSelector()
     auto* row = new QHBoxLayout(selector);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    _payInHalf = new TillChip(QStringLiteral("Paid In (Deposit)"), &KestroColorsExtension::success,
-                              TillChip::Look::filled, selector);
+    _payInHalf =
+        typeChip(QStringLiteral("Paid In (Deposit)"), QStringLiteral("add"), &KestroColorsExtension::success, selector);
     _payInHalf->setObjectName(QStringLiteral("paidInButton"));
-    _payOutHalf = new TillChip(QStringLiteral("Paid Out (Expense)"), &KestroColorsExtension::danger,
-                               TillChip::Look::filled, selector);
+    _payOutHalf = typeChip(QStringLiteral("Paid Out (Expense)"), QStringLiteral("remove"),
+                           &KestroColorsExtension::danger, selector);
     _payOutHalf->setObjectName(QStringLiteral("paidOutButton"));
     connect(_payInHalf, &QAbstractButton::clicked, this,
             [this] { _controller->changeType(CashDropController::payIn); });
@@ -160,10 +151,10 @@ QWidget* CashDropDialog::_buildQuickAmounts()
     row->setSpacing(8);
     for (const double amount : CashDropController::quickAmounts) {
         const QString plain = QString::number(amount, 'f', 0);
-        auto* chip = new TillChip(CurrencyFormatter::format(amount), &KestroColorsExtension::accent,
-                                  TillChip::Look::tinted, chips);
+        auto* chip = new KestroChip(CurrencyFormatter::format(amount), chips);
         chip->setObjectName(QStringLiteral("quickAmount") + plain);
         connect(chip, &QAbstractButton::clicked, this, [this, plain] { _amountField->setText(plain); });
+        chip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         row->addWidget(chip, 1);
     }
     return chips;
@@ -184,9 +175,6 @@ void CashDropDialog::_render()
     const CashDropTypeTexts texts = CashDropController::textsFor(state.dropType);
     _payInHalf->setSelected(texts.isPayIn);
     _payOutHalf->setSelected(!texts.isPayIn);
-    _payInHalf->setIcon(AppIcons::icon(QStringLiteral("add"), texts.isPayIn ? Qt::white : QColor(0x64, 0x74, 0x8B)));
-    _payOutHalf->setIcon(
-        AppIcons::icon(QStringLiteral("remove"), texts.isPayIn ? QColor(0x64, 0x74, 0x8B) : Qt::white));
     _payInMark->setVisible(texts.isPayIn);
     _payOutMark->setVisible(!texts.isPayIn);
     _amountCaption->setText(QStringLiteral("Amount to ") + texts.amountVerb);
@@ -199,7 +187,7 @@ void CashDropDialog::_render()
     _error->setMessage(state.errorText.value_or(QString()));
     _submit->setText(texts.submitLabel);
     _submit->setVariant(texts.isPayIn ? KestroButtonVariant::success : KestroButtonVariant::danger);
-    _submit->setIcon(AppIcons::icon(texts.isPayIn ? QStringLiteral("check") : QStringLiteral("lock"), Qt::white));
+    _submit->setIcon(AppIcons::icon(texts.isPayIn ? QStringLiteral("check") : QStringLiteral("lock")));
     _submit->setLoading(state.isSubmitting);
     // While the movement is recorded nothing closes the dialog: its result
     // must reach the control centre.

@@ -14,11 +14,11 @@ class DismissLock;
 class ErrorBox;
 class IconView;
 class KestroAsyncButton;
+class KestroChip;
 class KestroTextField;
 class QComboBox;
 class QLabel;
 class ThemedLabel;
-class TillChip;
 
 // Records a paid-in or a paid-out of the open shift: type, amount, reason and
 // audit notes, a manager's PIN for a paid-out, then the voucher. Completes with
@@ -35,11 +35,7 @@ public:
     static QCoro::Task<std::optional<CashDropResult>> show(QWidget* context, TillCollaborators till);
     static QWidget* makeCard(TillCollaborators till);
 
-protected:
-    bool event(QEvent* event) override;
-
 private:
-    void _applyReasonColors();
     QWidget* _buildLeading();
     QWidget* _buildTypeSelector();
     QWidget* _buildQuickAmounts();
@@ -54,8 +50,8 @@ private:
     QWidget* _leading = nullptr;
     IconView* _payInMark = nullptr;
     IconView* _payOutMark = nullptr;
-    TillChip* _payInHalf = nullptr;
-    TillChip* _payOutHalf = nullptr;
+    KestroChip* _payInHalf = nullptr;
+    KestroChip* _payOutHalf = nullptr;
     ThemedLabel* _amountCaption = nullptr;
     KestroTextField* _amountField = nullptr;
     QComboBox* _reasons = nullptr;

@@ -1,11 +1,11 @@
 #include "pos/presentation/screens/shift/denomination_counter.h"
 
 #include "core/controls/icon_view.h"
+#include "core/controls/kestro_card.h"
+#include "core/controls/kestro_stepper.h"
 #include "core/controls/themed_label.h"
 #include "core/theme/app_typography.h"
 #include "core/utils/currency_formatter.h"
-#include "pos/presentation/screens/shift/till_chip.h"
-#include "pos/presentation/screens/shift/till_panel.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -44,7 +44,7 @@ DenominationCounter::DenominationCounter(TotalCallback onTotal, ChangeCallback o
     }
     column->addLayout(_grid);
 
-    auto* totalRow = new TillPanel(&KestroColorsExtension::success, this);
+    auto* totalRow = new KestroCard(KestroCard::Look::tinted(&KestroColorsExtension::success), this);
     totalRow->setFixedHeight(totalHeight);
     auto* totalLayout = new QHBoxLayout(totalRow);
     totalLayout->setContentsMargins(16, 0, 16, 0);
@@ -78,14 +78,16 @@ void DenominationCounter::resizeEvent(QResizeEvent* event)
 
 void DenominationCounter::_buildDenominationRow(const DenominationItem& item)
 {
-    auto* frame = new TillPanel(std::nullopt, this);
+    auto* frame = new KestroCard(this);
     frame->setObjectName(QStringLiteral("denomination_") + item.key);
     frame->setFixedHeight(rowHeight);
     auto* row = new QHBoxLayout(frame);
     row->setContentsMargins(10, 8, 12, 8);
     row->setSpacing(10);
 
-    auto* label = new TillPanel(item.isCoin ? &KestroColorsExtension::success : &KestroColorsExtension::accent, frame);
+    auto* label = new KestroCard(
+        KestroCard::Look::tinted(item.isCoin ? &KestroColorsExtension::success : &KestroColorsExtension::accent),
+        frame);
     label->setFixedWidth(labelChipWidth);
     auto* labelLayout = new QHBoxLayout(label);
     labelLayout->setContentsMargins(0, 0, 0, 0);
@@ -95,29 +97,19 @@ void DenominationCounter::_buildDenominationRow(const DenominationItem& item)
     labelLayout->addWidget(labelText);
     row->addWidget(label);
 
-    auto* minus = new TillChip(QStringLiteral("−"), &KestroColorsExtension::accent, TillChip::Look::tinted, frame);
-    minus->setObjectName(QStringLiteral("minus_") + item.key);
-    minus->setFixedWidth(44);
-    auto* count =
-        new ThemedLabel(QString(), AppTypography::tabularPriceMedium(), &KestroColorsExtension::textPrimary, frame);
-    count->setObjectName(QStringLiteral("count_") + item.key);
-    count->setAlignment(Qt::AlignCenter);
-    count->setMinimumWidth(36);
-    auto* plus = new TillChip(QStringLiteral("+"), &KestroColorsExtension::accent, TillChip::Look::tinted, frame);
-    plus->setObjectName(QStringLiteral("plus_") + item.key);
-    plus->setFixedWidth(44);
+    auto* stepper = new KestroStepper(
+        {QStringLiteral("minus_") + item.key, QStringLiteral("count_") + item.key, QStringLiteral("plus_") + item.key},
+        frame);
     const QString key = item.key;
-    connect(minus, &QAbstractButton::clicked, this, [this, key] { _decrement(key); });
-    connect(plus, &QAbstractButton::clicked, this, [this, key] { _increment(key); });
-    row->addWidget(minus);
-    row->addWidget(count);
-    row->addWidget(plus);
+    connect(stepper, &KestroStepper::decreased, this, [this, key] { _decrement(key); });
+    connect(stepper, &KestroStepper::increased, this, [this, key] { _increment(key); });
+    row->addWidget(stepper);
     row->addStretch(1);
     auto* amount =
         new ThemedLabel(QString(), AppTypography::tabularPriceSmall(), &KestroColorsExtension::textMuted, frame);
     amount->setObjectName(QStringLiteral("amount_") + item.key);
     row->addWidget(amount);
-    _rows.append({frame, minus, count, amount});
+    _rows.append({frame, stepper, amount});
 }
 
 void DenominationCounter::_placeRows(int columns)
@@ -169,10 +161,12 @@ void DenominationCounter::_renderRow(const QString& key)
     }
     const Row& row = _rows.at(index);
     const int count = _count.countOf(key);
-    row.count->setText(QString::number(count));
-    row.minus->setEnabled(count >= 1);
+    row.stepper->setValue(QString::number(count));
+    row.stepper->setCanDecrease(count >= 1);
     const double amount = _count.amountOf(key);
     row.amount->setText(CurrencyFormatter::format(amount));
     row.amount->setColorRole(amount > 0 ? &KestroColorsExtension::textPrimary : &KestroColorsExtension::textMuted);
-    row.frame->setBorderWidth(count >= 1 ? 2 : 1);
+    KestroCard::Look look = row.frame->look();
+    look.outlineWidth = count >= 1 ? 2 : 1;
+    row.frame->setLook(look);
 }

@@ -8,10 +8,10 @@
 
 #include <functional>
 
-class QAbstractButton;
+class KestroCard;
+class KestroStepper;
 class QGridLayout;
 class ThemedLabel;
-class TillPanel;
 
 // The counting grid of the blind count: a row per note or coin with minus and
 // plus, its count and its amount, and the running total under the grid. Two
@@ -37,9 +37,8 @@ protected:
 
 private:
     struct Row {
-        TillPanel* frame;
-        QAbstractButton* minus;
-        ThemedLabel* count;
+        KestroCard* frame;
+        KestroStepper* stepper;
         ThemedLabel* amount;
     };
 

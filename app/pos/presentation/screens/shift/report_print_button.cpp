@@ -17,7 +17,7 @@ ReportPrintButton::ReportPrintButton(QString label, QString successMessage, Prin
     , _clock(clock)
 {
     setVariant(KestroButtonVariant::outline);
-    setIcon(AppIcons::icon(QStringLiteral("print"), QColor(0x64, 0x74, 0x8B)));
+    setIcon(AppIcons::icon(QStringLiteral("print")));
     setOnPressed([this] { return _print(); });
 }
 

@@ -2,6 +2,8 @@
 
 #include "core/controls/icon_view.h"
 #include "core/controls/kestro_badge.h"
+#include "core/controls/kestro_card.h"
+#include "core/controls/kestro_divider.h"
 #include "core/controls/themed_label.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
@@ -10,9 +12,7 @@
 #include "pos/presentation/screens/shift/cash_drop_dialog.h"
 #include "pos/presentation/screens/shift/shift_resolution_dialog.h"
 #include "pos/presentation/screens/shift/till_dialog_footer.h"
-#include "pos/presentation/screens/shift/till_divider.h"
 #include "pos/presentation/screens/shift/till_operation_row.h"
-#include "pos/presentation/screens/shift/till_panel.h"
 #include "pos/presentation/screens/shift/x_report_dialog.h"
 #include "pos/providers/shift_notifier.h"
 #include "pos/services/manager_authoriser.h"
@@ -110,7 +110,7 @@ QWidget* ShiftControlCenterSheet::_buildShiftPage()
     column->setSpacing(12);
     column->addWidget(_buildShiftCard());
 
-    _warning = new TillPanel(&KestroColorsExtension::warning, page);
+    _warning = new KestroCard(KestroCard::Look::tinted(&KestroColorsExtension::warning), page);
     _warning->setObjectName(QStringLiteral("openOrdersWarning"));
     auto* warningRow = new QHBoxLayout(_warning);
     warningRow->setContentsMargins(14, 10, 14, 10);
@@ -141,7 +141,7 @@ QWidget* ShiftControlCenterSheet::_buildShiftPage()
 
 QWidget* ShiftControlCenterSheet::_buildShiftCard()
 {
-    auto* card = new TillPanel(std::nullopt, this);
+    auto* card = new KestroCard(this);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(12);
@@ -159,11 +159,11 @@ QWidget* ShiftControlCenterSheet::_buildShiftCard()
     who->addWidget(_openedAt);
     top->addLayout(who, 1);
     auto* open = new KestroBadge(QStringLiteral("TILL OPEN"), KestroBadgeVariant::success, card);
-    open->setIcon(AppIcons::icon(QStringLiteral("circle"), QColor(0x16, 0xA3, 0x4A)));
+    open->setIcon(AppIcons::icon(QStringLiteral("circle")));
     top->addWidget(open, 0, Qt::AlignVCenter);
     column->addLayout(top);
 
-    column->addWidget(new TillDivider(card));
+    column->addWidget(new KestroDivider(Qt::Horizontal, card));
 
     auto* figures = new QWidget(card);
     auto* row = new QHBoxLayout(figures);

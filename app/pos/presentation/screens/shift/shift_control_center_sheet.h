@@ -10,7 +10,7 @@
 class QStackedWidget;
 class ThemedLabel;
 class TillOperationRow;
-class TillPanel;
+class KestroCard;
 
 // The till control centre the register's top bar opens: the open shift at a
 // glance and its four operations, cash drop, X-report, handover and end of
@@ -52,7 +52,7 @@ private:
     ThemedLabel* _totalOrders = nullptr;
     ThemedLabel* _settledOrders = nullptr;
     ThemedLabel* _openUnpaid = nullptr;
-    TillPanel* _warning = nullptr;
+    KestroCard* _warning = nullptr;
     ThemedLabel* _warningText = nullptr;
     QList<TillOperationRow*> _operations;
     bool _isRunning = false;

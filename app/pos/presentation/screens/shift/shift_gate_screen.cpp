@@ -1,9 +1,13 @@
 #include "pos/presentation/screens/shift/shift_gate_screen.h"
-#include "pos/presentation/screens/shift/instant_action.h"
 
 #include "core/controls/icon_view.h"
 #include "core/controls/kestro_async_button.h"
 #include "core/controls/kestro_badge.h"
+#include "core/controls/kestro_card.h"
+#include "core/controls/kestro_chip.h"
+#include "core/controls/kestro_divider.h"
+#include "core/controls/kestro_spinner.h"
+#include "core/controls/kestro_text_button.h"
 #include "core/controls/kestro_text_field.h"
 #include "core/controls/themed_label.h"
 #include "core/theme/app_icons.h"
@@ -11,10 +15,6 @@
 #include "core/theme/kestro_colors_build_context.h"
 #include "core/utils/detached_task.h"
 #include "pos/presentation/components/page_scroll_area.h"
-#include "pos/presentation/screens/shift/till_chip.h"
-#include "pos/presentation/screens/shift/till_divider.h"
-#include "pos/presentation/screens/shift/till_panel.h"
-#include "pos/presentation/screens/shift/till_text_button.h"
 #include "pos/providers/auth_notifier.h"
 #include "pos/providers/shift_notifier.h"
 #include "ui/first_frame.h"
@@ -23,7 +23,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
-#include <QProgressBar>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -93,8 +92,8 @@ QWidget* ShiftGateScreen::_buildAppBar()
     row->addWidget(new ThemedLabel(QStringLiteral("Register Shift Gate"), AppTypography::titleLarge(),
                                    &KestroColorsExtension::textPrimary, bar));
     row->addStretch(1);
-    auto* switchCashier = new TillTextButton(QStringLiteral("Switch Cashier"), &KestroColorsExtension::danger,
-                                             QStringLiteral("logout"), bar);
+    auto* switchCashier = new KestroTextButton(QStringLiteral("Switch Cashier"), &KestroColorsExtension::danger,
+                                               QStringLiteral("logout"), bar);
     switchCashier->setObjectName(QStringLiteral("switchCashierButton"));
     connect(switchCashier, &QAbstractButton::clicked, this, [this] { runDetached(_handleLogout(), source); });
     row->addWidget(switchCashier);
@@ -106,11 +105,8 @@ QWidget* ShiftGateScreen::_buildVerifying()
     auto* page = new QWidget(this);
     auto* column = new QVBoxLayout(page);
     column->setSpacing(16);
-    auto* spinner = new QProgressBar(page);
+    auto* spinner = new KestroSpinner(36, &KestroColorsExtension::accentStrong, page);
     spinner->setObjectName(QStringLiteral("shiftCheckSpinner"));
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedSize(160, 6);
     column->addWidget(spinner, 0, Qt::AlignHCenter);
     auto* text = new ThemedLabel(QStringLiteral("Verifying register till status..."), AppTypography::bodyMedium(),
                                  &KestroColorsExtension::textSecondary, page);
@@ -120,7 +116,7 @@ QWidget* ShiftGateScreen::_buildVerifying()
 
 QWidget* ShiftGateScreen::_buildOpenShiftForm()
 {
-    auto* card = new TillPanel(std::nullopt, this);
+    auto* card = new KestroCard(this);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(28, 28, 28, 28);
     column->setSpacing(14);
@@ -128,7 +124,7 @@ QWidget* ShiftGateScreen::_buildOpenShiftForm()
                                       &KestroColorsExtension::textPrimary, card));
     _floatPrompt = new ThemedLabel(QString(), AppTypography::bodyMedium(), &KestroColorsExtension::textSecondary, card);
     column->addWidget(_floatPrompt);
-    column->addWidget(new TillDivider(card));
+    column->addWidget(new KestroDivider(Qt::Horizontal, card));
     column->addWidget(new ThemedLabel(QStringLiteral("Quick Float Presets"), AppTypography::labelMedium(),
                                       &KestroColorsExtension::textSecondary, card));
     auto* presets = new QHBoxLayout();
@@ -161,7 +157,7 @@ QWidget* ShiftGateScreen::_buildOpenShiftForm()
     _openButton = new KestroAsyncButton(QStringLiteral("Open Register & Start Selling"), card);
     _openButton->setObjectName(QStringLiteral("openShiftButton"));
     _openButton->setExpanded(true);
-    _openButton->setIcon(AppIcons::icon(QStringLiteral("lock_open"), Qt::white));
+    _openButton->setIcon(AppIcons::icon(QStringLiteral("lock_open")));
     _openButton->setOnPressed([this] { return _handleOpenShift(); });
     column->addWidget(_openButton);
     return card;
@@ -169,7 +165,8 @@ QWidget* ShiftGateScreen::_buildOpenShiftForm()
 
 QWidget* ShiftGateScreen::_buildPresetChip(const FloatPreset& preset)
 {
-    auto* chip = new TillChip(preset.label, &KestroColorsExtension::accent, TillChip::Look::tinted, this);
+    auto* chip = new KestroChip(preset.label, this);
+    chip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     chip->setObjectName(QStringLiteral("floatPreset%1").arg(preset.value));
     chip->setProperty("presetValue", preset.value);
     const QString value = preset.value;
@@ -180,7 +177,7 @@ QWidget* ShiftGateScreen::_buildPresetChip(const FloatPreset& preset)
 
 QWidget* ShiftGateScreen::_buildActiveShiftCard()
 {
-    auto* card = new TillPanel(std::nullopt, this);
+    auto* card = new KestroCard(this);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(28, 28, 28, 28);
     column->setSpacing(16);
@@ -207,15 +204,15 @@ QWidget* ShiftGateScreen::_buildActiveShiftCard()
     enter->setObjectName(QStringLiteral("enterWorkspaceButton"));
     enter->setVariant(KestroButtonVariant::success);
     enter->setExpanded(true);
-    enter->setIcon(AppIcons::icon(QStringLiteral("point_of_sale"), Qt::white));
-    enter->setOnPressed(instantAction([this] { _actions.enterRegister(this); }));
+    enter->setIcon(AppIcons::icon(QStringLiteral("point_of_sale")));
+    enter->setOnTap([this] { _actions.enterRegister(this); });
     column->addWidget(enter);
     return card;
 }
 
 QWidget* ShiftGateScreen::_buildMetricTile(const QString& caption, ThemedLabel*& value)
 {
-    auto* tile = new TillPanel(std::nullopt, this);
+    auto* tile = new KestroCard(this);
     auto* column = new QVBoxLayout(tile);
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(4);
@@ -241,7 +238,7 @@ void ShiftGateScreen::_render()
         break;
     }
     _floatPrompt->setText(view.floatPrompt);
-    for (TillChip* chip : _presetChips) {
+    for (KestroChip* chip : _presetChips) {
         chip->setSelected(chip->property("presetValue").toString() == _floatField->text());
     }
     _error->setText(view.errorMessage.value_or(QString()));

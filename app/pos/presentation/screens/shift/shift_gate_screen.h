@@ -14,7 +14,7 @@ class KestroTextField;
 class QLabel;
 class QStackedWidget;
 class ThemedLabel;
-class TillChip;
+class KestroChip;
 
 // The page between a staff sign-in and the register when the till has no open
 // shift: the open-shift form with its float presets, or the running shift's
@@ -53,7 +53,7 @@ private:
     Actions _actions;
     QStackedWidget* _body = nullptr;
     ThemedLabel* _floatPrompt = nullptr;
-    QList<TillChip*> _presetChips;
+    QList<KestroChip*> _presetChips;
     KestroTextField* _floatField = nullptr;
     KestroTextField* _notesField = nullptr;
     ThemedLabel* _error = nullptr;

@@ -2,7 +2,7 @@
 
 #include "core/utils/currency_formatter.h"
 #include "core/utils/while_alive.h"
-#include "pos/presentation/screens/shift/failure_text.h"
+#include "pos/presentation/components/failure_text.h"
 #include "pos/providers/auth_notifier.h"
 #include "pos/providers/shift_notifier.h"
 #include "pos/services/manager_authoriser.h"
@@ -113,7 +113,7 @@ QCoro::Task<bool> ShiftResolutionController::handover(QString pinText)
         const QString message = shift.state().errorMessage.value_or(QString());
         _setBusy(&ShiftResolutionState::isHandingOver, false, message.isEmpty() ? handoverFailedMessage : message);
     } catch (const std::exception& error) {
-        _setBusy(&ShiftResolutionState::isHandingOver, false, failureText(error));
+        _setBusy(&ShiftResolutionState::isHandingOver, false, FailureText::withoutExceptionMarks(error));
     }
     co_return false;
 }
@@ -146,7 +146,7 @@ QCoro::Task<bool> ShiftResolutionController::wasteClose(QString noteText, Manage
         }
         _setBusy(&ShiftResolutionState::isWasting, false, shift.state().errorMessage);
     } catch (const std::exception& error) {
-        _setBusy(&ShiftResolutionState::isWasting, false, failureText(error));
+        _setBusy(&ShiftResolutionState::isWasting, false, FailureText::withoutExceptionMarks(error));
     }
     co_return false;
 }

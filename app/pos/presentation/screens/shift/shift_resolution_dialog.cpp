@@ -2,6 +2,9 @@
 
 #include "core/controls/icon_view.h"
 #include "core/controls/kestro_async_button.h"
+#include "core/controls/kestro_card.h"
+#include "core/controls/kestro_segmented_choice.h"
+#include "core/controls/kestro_text_button.h"
 #include "core/controls/kestro_text_field.h"
 #include "core/controls/staff_avatar_switcher.h"
 #include "core/controls/themed_label.h"
@@ -10,8 +13,6 @@
 #include "pos/presentation/components/error_box.h"
 #include "pos/presentation/screens/shift/dismiss_lock.h"
 #include "pos/presentation/screens/shift/till_dialog_footer.h"
-#include "pos/presentation/screens/shift/till_panel.h"
-#include "pos/presentation/screens/shift/till_text_button.h"
 #include "pos/providers/auth_notifier.h"
 #include "pos/services/manager_authoriser.h"
 #include "ui/fluid_modal_container.h"
@@ -19,7 +20,7 @@
 
 #include <QHBoxLayout>
 #include <QPointer>
-#include <QTabWidget>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -54,13 +55,24 @@ ShiftResolutionDialog::ShiftResolutionDialog(TillCollaborators till, qint64 open
     _errorAbove->setObjectName(QStringLiteral("resolutionErrorBox"));
     column->addWidget(_errorAbove);
 
-    auto* tabs = new QTabWidget(this);
+    auto* tabs = new KestroSegmentedChoice(
+        {{QStringLiteral("Handover to Incoming Staff"), QString(), QStringLiteral("resolutionTabHandover")},
+         {QStringLiteral("Void as Waste & Close (Supervisor)"), QString(), QStringLiteral("resolutionTabWaste")}},
+        this);
     tabs->setObjectName(QStringLiteral("resolutionTabs"));
-    tabs->setFixedHeight(tabAreaHeight + 40);
-    // "&&": a tab's "&" would otherwise mark a shortcut and vanish.
-    tabs->addTab(_buildHandoverTab(), QStringLiteral("Handover to Incoming Staff"));
-    tabs->addTab(_buildWasteTab(), QStringLiteral("Void as Waste && Close (Supervisor)"));
+    tabs->setLook(KestroSegmentedChoice::Look::tabs);
+    tabs->setSelected(0);
     column->addWidget(tabs);
+    auto* tabArea = new QStackedWidget(this);
+    tabArea->setObjectName(QStringLiteral("resolutionTabArea"));
+    tabArea->setFixedHeight(tabAreaHeight);
+    tabArea->addWidget(_buildHandoverTab());
+    tabArea->addWidget(_buildWasteTab());
+    connect(tabs, &KestroSegmentedChoice::chosen, this, [tabs, tabArea](int index) {
+        tabs->setSelected(index);
+        tabArea->setCurrentIndex(index);
+    });
+    column->addWidget(tabArea);
 
     _errorBelow = wrapped(QString(), AppTypography::bodySmall(), &KestroColorsExtension::danger, this);
     _errorBelow->setObjectName(QStringLiteral("resolutionErrorLine"));
@@ -93,7 +105,7 @@ QCoro::Task<std::optional<ShiftResolutionAction>> ShiftResolutionDialog::show(QW
 
 QWidget* ShiftResolutionDialog::_buildSummary()
 {
-    auto* box = new TillPanel(&KestroColorsExtension::warning, this);
+    auto* box = new KestroCard(KestroCard::Look::tinted(&KestroColorsExtension::warning), this);
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(16, 14, 16, 14);
     row->setSpacing(12);
@@ -107,8 +119,8 @@ QWidget* ShiftResolutionDialog::_buildSummary()
     lines->addWidget(new ThemedLabel(_controller->balanceLine(), AppTypography::bodyMedium(),
                                      &KestroColorsExtension::textSecondary, box));
     row->addLayout(lines, 1);
-    _settle = new TillTextButton(QStringLiteral("Settle in Hub"), &KestroColorsExtension::accent,
-                                 QStringLiteral("open_in_new"), box);
+    _settle = new KestroTextButton(QStringLiteral("Settle in Hub"), &KestroColorsExtension::accent,
+                                   QStringLiteral("open_in_new"), box);
     _settle->setObjectName(QStringLiteral("settleInHubButton"));
     connect(_settle, &QAbstractButton::clicked, this, [this] { _closeWith(ShiftResolutionAction::settled); });
     row->addWidget(_settle);

@@ -16,7 +16,7 @@ class KestroAsyncButton;
 class KestroTextField;
 class StaffAvatarSwitcher;
 class ThemedLabel;
-class TillTextButton;
+class KestroTextButton;
 
 // Shown when open orders stand in the way of ending a shift, and for a
 // handover: settle them in the orders hub, hand the till to an incoming
@@ -49,7 +49,7 @@ private:
     TillCollaborators _till;
     ShiftResolutionController* _controller;
     DismissLock* _dismissLock;
-    TillTextButton* _settle = nullptr;
+    KestroTextButton* _settle = nullptr;
     ErrorBox* _errorAbove = nullptr;
     ThemedLabel* _errorBelow = nullptr;
     StaffAvatarSwitcher* _candidates = nullptr;

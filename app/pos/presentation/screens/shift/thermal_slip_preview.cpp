@@ -1,10 +1,10 @@
 #include "pos/presentation/screens/shift/thermal_slip_preview.h"
 
+#include "core/controls/kestro_divider.h"
 #include "core/controls/themed_label.h"
 #include "core/theme/app_typography.h"
 #include "core/theme/kestro_colors_build_context.h"
 #include "pos/presentation/screens/shift/dashed_rule.h"
-#include "pos/presentation/screens/shift/till_divider.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -169,7 +169,7 @@ QWidget* ThermalSlipPreview::_buildSignatures()
         auto* column = new QVBoxLayout(block);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(4);
-        column->addWidget(new TillDivider(block));
+        column->addWidget(new KestroDivider(Qt::Horizontal, block));
         column->addWidget(centred(caption, AppTypography::caption(), &KestroColorsExtension::textMuted, block));
         row->addWidget(block, 1);
     }

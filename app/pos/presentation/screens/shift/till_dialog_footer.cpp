@@ -1,6 +1,6 @@
 #include "pos/presentation/screens/shift/till_dialog_footer.h"
 
-#include "pos/presentation/screens/shift/till_text_button.h"
+#include "core/controls/kestro_text_button.h"
 #include "ui/route.h"
 
 #include <QHBoxLayout>
@@ -13,9 +13,9 @@ void closeRouteOf(QWidget* content, std::any result)
     }
 }
 
-TillTextButton* makeCancelButton(QWidget* content, const QString& objectName)
+KestroTextButton* makeCancelButton(QWidget* content, const QString& objectName)
 {
-    auto* cancel = new TillTextButton(QStringLiteral("Cancel"), &KestroColorsExtension::textSecondary);
+    auto* cancel = new KestroTextButton(QStringLiteral("Cancel"), &KestroColorsExtension::textSecondary);
     cancel->setObjectName(objectName);
     QObject::connect(cancel, &QAbstractButton::clicked, content, [content] { closeRouteOf(content); });
     return cancel;

@@ -6,14 +6,14 @@
 #include <any>
 
 class QWidget;
-class TillTextButton;
+class KestroTextButton;
 
 // Closes the dialog or sheet holding `content` with `result` (empty: none);
 // nothing when it is no longer shown.
 void closeRouteOf(QWidget* content, std::any result = {});
 
 // "Cancel" of a till dialog: closes the dialog holding `content` with none.
-TillTextButton* makeCancelButton(QWidget* content, const QString& objectName);
+KestroTextButton* makeCancelButton(QWidget* content, const QString& objectName);
 
 // The footer bar of a till dialog: `leading` at the left when given, the
 // `trailing` buttons at the right, in order.

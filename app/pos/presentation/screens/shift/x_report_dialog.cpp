@@ -1,5 +1,4 @@
 #include "pos/presentation/screens/shift/x_report_dialog.h"
-#include "pos/presentation/screens/shift/instant_action.h"
 
 #include "core/controls/icon_view.h"
 #include "core/controls/kestro_async_button.h"
@@ -49,6 +48,6 @@ QWidget* XReportDialog::_buildFooter(const XReportData& report, TillCollaborator
     print->setObjectName(QStringLiteral("printXSlipButton"));
     auto* back = new KestroAsyncButton(QStringLiteral("Return to Register"));
     back->setObjectName(QStringLiteral("returnToRegisterButton"));
-    back->setOnPressed(instantAction([this] { closeRouteOf(this); }));
+    back->setOnTap([this] { closeRouteOf(this); });
     return makeTillFooter(print, {back});
 }

@@ -1,8 +1,8 @@
 #include "pos/presentation/screens/shift/z_report_dialog.h"
-#include "pos/presentation/screens/shift/instant_action.h"
 
 #include "core/controls/icon_view.h"
 #include "core/controls/kestro_async_button.h"
+#include "core/controls/kestro_card.h"
 #include "core/controls/themed_label.h"
 #include "core/theme/app_typography.h"
 #include "core/utils/detached_task.h"
@@ -10,7 +10,6 @@
 #include "pos/presentation/screens/shift/report_print_button.h"
 #include "pos/presentation/screens/shift/thermal_slip_preview.h"
 #include "pos/presentation/screens/shift/till_dialog_footer.h"
-#include "pos/presentation/screens/shift/till_panel.h"
 #include "pos/presentation/screens/shift/till_report_slip.h"
 #include "ui/fluid_modal_container.h"
 #include "ui/navigator.h"
@@ -75,7 +74,7 @@ QCoro::Task<> ZReportDialog::show(QWidget* context, ZReportData report, TillColl
 QWidget* ZReportDialog::_buildBanner(double cashVariance)
 {
     const ReconciliationStatus status = till_report_slip::statusOf(cashVariance);
-    auto* banner = new TillPanel(statusRole(status), this);
+    auto* banner = new KestroCard(KestroCard::Look::tinted(statusRole(status)), this);
     banner->setObjectName(QStringLiteral("zStatusBanner"));
     auto* row = new QHBoxLayout(banner);
     row->setContentsMargins(16, 14, 16, 14);
@@ -99,7 +98,7 @@ QWidget* ZReportDialog::_buildFooter(const ZReportData& report)
     print->setObjectName(QStringLiteral("printZSlipButton"));
     auto* lock = new KestroAsyncButton(QStringLiteral("Close & Lock Register"));
     lock->setObjectName(QStringLiteral("closeAndLockButton"));
-    lock->setOnPressed(instantAction([this] { _closeAndLock(); }));
+    lock->setOnTap([this] { _closeAndLock(); });
     return makeTillFooter(print, {lock});
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/controls/icon_view.h"
 #include "core/controls/kestro_async_button.h"
+#include "core/controls/kestro_card.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
 #include "core/utils/detached_task.h"
@@ -157,12 +158,8 @@ QWidget* ForceUpdateBarrierScreen::_buildContent()
 
 QWidget* ForceUpdateBarrierScreen::_buildPendingPill(QWidget* parent)
 {
-    const KestroColorsExtension colors = UpdatePromptStyle::colors();
-    auto* pill = new QFrame(parent);
+    auto* pill = new KestroCard(KestroCard::Look{.radius = 18}, parent);
     pill->setObjectName(QStringLiteral("pendingOutboxPill"));
-    pill->setStyleSheet(QStringLiteral("QFrame#pendingOutboxPill { background-color: %1; border: 1px solid %2; "
-                                       "border-radius: 18px; }")
-                            .arg(colors.surface.name(), colors.border.name()));
     auto* row = new QHBoxLayout(pill);
     row->setContentsMargins(16, 8, 18, 8);
     row->setSpacing(8);

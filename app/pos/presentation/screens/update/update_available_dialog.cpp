@@ -9,8 +9,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -24,7 +22,7 @@ constexpr double cornerRadius = 16;
 
 UpdateAvailableDialog::UpdateAvailableDialog(AppVersionManifest manifest, UrlOpenerClient& opener,
                                              AppVersionService& versions, QWidget* parent)
-    : QWidget(parent)
+    : KestroDialogFrame({.radius = cornerRadius}, parent)
     , _controller(std::move(manifest), opener, versions)
 {
     setObjectName(QStringLiteral("updateAvailableDialog"));
@@ -53,19 +51,6 @@ QCoro::Task<> UpdateAvailableDialog::show(QWidget* context, AppVersionManifest m
 QSize UpdateAvailableDialog::sizeHint() const
 {
     return {maxWidth, heightForWidth(maxWidth)};
-}
-
-void UpdateAvailableDialog::paintEvent(QPaintEvent* event)
-{
-    Q_UNUSED(event);
-    const KestroColorsExtension colors = UpdatePromptStyle::colors();
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath card;
-    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
-    painter.fillPath(card, colors.surface);
-    painter.setPen(QPen(colors.border, 1));
-    painter.drawPath(card);
 }
 
 QWidget* UpdateAvailableDialog::_buildHeader()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/controls/kestro_dialog_frame.h"
 #include "core/services/app_version_manifest.h"
 #include "pos/presentation/screens/update/update_available_controller.h"
 
@@ -13,7 +14,7 @@ class UrlOpenerClient;
 // The offer of an optional update: an update symbol, "Update Available", the
 // version, the release notes when there are any, and "Remind Me Tomorrow" and
 // "Update Now". At most 440 wide, in the update prompts' fixed dark palette.
-class UpdateAvailableDialog : public QWidget {
+class UpdateAvailableDialog : public KestroDialogFrame {
     Q_OBJECT
 
 public:
@@ -29,9 +30,6 @@ public:
                               AppVersionService& versions);
 
     QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     QWidget* _buildHeader();

@@ -1,6 +1,7 @@
 #include "pos/presentation/screens/update/update_prompt_style.h"
 
 #include "core/controls/icon_view.h"
+#include "core/controls/kestro_card.h"
 #include "core/controls/themed_label.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
@@ -16,11 +17,6 @@ namespace {
 
 constexpr int panelPadding = 14;
 constexpr int headingIconSize = 18;
-
-QString css(const QColor& color)
-{
-    return color.name(QColor::HexArgb);
-}
 
 // The notes scroll inside the panel once they are higher than maxHeight, and the
 // panel is only as high as they need below that.
@@ -73,12 +69,8 @@ QLabel* UpdatePromptStyle::label(const QString& text, const TextStyle& style, Ke
 QWidget* UpdatePromptStyle::notesPanel(const QString& notes, int maxHeight, const std::optional<QString>& heading,
                                        QWidget* parent)
 {
-    const KestroColorsExtension palette = colors();
-    auto* panel = new QFrame(parent);
+    auto* panel = new KestroCard(KestroCard::Look{.fill = &KestroColorsExtension::background}, parent);
     panel->setObjectName(QStringLiteral("releaseNotesPanel"));
-    panel->setStyleSheet(QStringLiteral("QFrame#releaseNotesPanel { background-color: %1; border: 1px solid %2; "
-                                        "border-radius: 12px; }")
-                             .arg(css(palette.background), css(palette.border)));
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(panelPadding, panelPadding, panelPadding, panelPadding);
     column->setSpacing(8);

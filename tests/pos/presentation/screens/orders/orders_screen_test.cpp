@@ -1,5 +1,6 @@
 #include "pos/presentation/screens/orders/orders_screen.h"
 
+#include "core/controls/kestro_text_field.h"
 #include "core/theme/app_theme.h"
 #include "pos/presentation/components/manager_pin_dialog.h"
 #include "pos/presentation/components/manager_pin_dialog_controller.h"
@@ -150,7 +151,7 @@ protected:
 TEST_F(OrdersScreenTest, TheSearchAppliesOnlyOnceTheTypingPauses)
 {
     ASSERT_EQ(shownOrders(), 2);
-    auto* search = find<QLineEdit>("ordersSearchField");
+    QLineEdit* search = find<KestroTextField>("ordersSearchField")->lineEdit();
 
     type(search, QString::number(_second.orderId).left(3));
     _clock.advance(std::chrono::milliseconds(200));
@@ -166,14 +167,17 @@ TEST_F(OrdersScreenTest, TheSearchAppliesOnlyOnceTheTypingPauses)
 TEST_F(OrdersScreenTest, ALaterVisitShowsTheQueryItsListIsStillFilteredBy)
 {
     const QString query = QString::number(_second.orderId);
-    type(find<QLineEdit>("ordersSearchField"), query);
+    type(find<KestroTextField>("ordersSearchField")->lineEdit(), query);
     _clock.advance(std::chrono::milliseconds(250));
     ASSERT_EQ(shownOrders(), 1);
 
     auto* later = static_cast<OrdersScreen*>(read(ordersScreenEntry).make(_container));
+    const qsizetype listLoads = _backend.requestsTo(QStringLiteral("GET"), QStringLiteral("/orders")).size();
     _navigator.push(new PageRoute(later));
-    EXPECT_EQ(later->findChild<QLineEdit*>(QStringLiteral("ordersSearchField"))->text(), query);
+    EXPECT_EQ(later->findChild<KestroTextField*>(QStringLiteral("ordersSearchField"))->text(), query);
     EXPECT_EQ(later->list().model()->rowCount(), 1);
+    // Its own refresh after its first frame has asked for the lists before the test ends.
+    EXPECT_TRUE(_backend.waitForRequests(QStringLiteral("GET"), QStringLiteral("/orders"), listLoads + 1));
 }
 
 TEST_F(OrdersScreenTest, TheLaterOfTwoQuickTapsIsTheDetailShown)

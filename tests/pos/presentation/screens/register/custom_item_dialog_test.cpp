@@ -7,9 +7,8 @@
 #include "support/qstring_printer.h"
 #include "support/tap.h"
 
+#include <QAbstractButton>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -66,7 +65,7 @@ TEST_F(CustomItemDialogTest, ChipsQuantityAndConfirmMakeOneLine)
     test::tap(child("customItemPreset_50"));
     test::tap(child("customItemPreset_50"));
     EXPECT_EQ(field("customItemPrice")->text(), QStringLiteral("100"));
-    auto* less = child<QToolButton>("customItemLess");
+    auto* less = child<QAbstractButton>("customItemLess");
     EXPECT_FALSE(less->isEnabled());
     test::tap(child("customItemMore"));
     EXPECT_TRUE(less->isEnabled());

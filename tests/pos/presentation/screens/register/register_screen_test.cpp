@@ -1,6 +1,7 @@
 #include "pos/presentation/screens/register/register_screen.h"
 
 #include "core/controls/kestro_badge.h"
+#include "core/controls/kestro_chip.h"
 #include "core/controls/kestro_text_field.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/ui_scale_build_context.h"
@@ -31,12 +32,12 @@
 #include "ui/navigator.h"
 #include "ui/route.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -297,7 +298,7 @@ TEST_F(RegisterScreenTest, OnANarrowScreenTheTicketBarShowsWithLinesAndItsSheetC
     EXPECT_EQ(find(QStringLiteral("registerTicketBar")), nullptr);
 
     pressTile(plainItem);
-    auto* bar = waitFor<QPushButton>(QStringLiteral("registerTicketBar"));
+    auto* bar = waitFor<QAbstractButton>(QStringLiteral("registerTicketBar"));
     ASSERT_NE(bar, nullptr);
     EXPECT_TRUE(bar->text().contains(QStringLiteral("View Ticket")));
 
@@ -413,14 +414,14 @@ TEST_F(RegisterScreenTest, LockingLeavesOnlyThePinPadAndTheTicketSurvivesTheNext
 TEST_F(RegisterScreenTest, TheSettingsSyncButtonWorksAgainAfterEveryOutcome)
 {
     openRegister({1280, 800});
-    auto* sync = find<TopBarButton>(QStringLiteral("registerSyncSettings"));
+    auto* sync = find<KestroChip>(QStringLiteral("registerSyncSettings"));
     ASSERT_NE(sync, nullptr);
     const auto syncOnce = [this, sync] {
         test::tap(sync);
-        EXPECT_TRUE(sync->isSpinning());
+        EXPECT_TRUE(sync->isBusy());
         EXPECT_FALSE(sync->isEnabled());
         EXPECT_TRUE(test::waitUntil(
-            sync, &TopBarButton::spinningChanged, [sync] { return !sync->isSpinning(); }, std::chrono::seconds(20)));
+            sync, &KestroChip::busyChanged, [sync] { return !sync->isBusy(); }, std::chrono::seconds(20)));
         EXPECT_TRUE(sync->isEnabled());
         test::runPostedEvents();
     };

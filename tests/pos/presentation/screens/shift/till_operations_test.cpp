@@ -18,7 +18,6 @@
 
 #include <QAbstractButton>
 #include <QLabel>
-#include <QTabWidget>
 
 #include <gtest/gtest.h>
 
@@ -68,7 +67,7 @@ TEST_F(TillOperations, SettlingInTheHubShowsItsUnpaidOrders)
 TEST_F(TillOperations, AWasteCloseLeadsThroughTheBlindCountToTheLockedRegister)
 {
     ASSERT_NO_FATAL_FAILURE(endShiftWithOpenOrders());
-    shown<QTabWidget>(QStringLiteral("resolutionTabs"))->setCurrentIndex(1);
+    tapShown(QStringLiteral("resolutionTabWaste"));
     _manager.script({managerPin});
     tapShown(QStringLiteral("wasteCloseButton"));
     ASSERT_NE(shown(QStringLiteral("blindCountSheet")), nullptr);

@@ -1,10 +1,10 @@
 #include "pos/presentation/screens/shift/denomination_counter.h"
 #include "pos/presentation/screens/shift/thermal_slip_preview.h"
-#include "pos/presentation/screens/shift/till_chip.h"
 #include "pos/presentation/screens/shift/till_screen_fixture.h"
 #include "pos/presentation/screens/shift/till_screens.h"
 
 #include "core/controls/kestro_async_button.h"
+#include "core/controls/kestro_chip.h"
 #include "core/controls/kestro_text_field.h"
 #include "core/utils/detached_task.h"
 #include "pos/providers/auth_notifier.h"
@@ -32,12 +32,12 @@ TEST_F(TillWidgets, TheGateStartsAtFiveThousandAndAPresetFillsTheFloat)
     typePinFor(7, bilalPin);
     ASSERT_NE(shown(QStringLiteral("shiftGateScreen")), nullptr);
     EXPECT_EQ(shown<KestroTextField>(QStringLiteral("openingFloatField"))->text(), QStringLiteral("5000"));
-    EXPECT_TRUE(shown<TillChip>(QStringLiteral("floatPreset5000"))->isSelected());
+    EXPECT_TRUE(shown<KestroChip>(QStringLiteral("floatPreset5000"))->isSelected());
 
     tapShown(QStringLiteral("floatPreset10000"));
     EXPECT_EQ(shown<KestroTextField>(QStringLiteral("openingFloatField"))->text(), QStringLiteral("10000"));
-    EXPECT_TRUE(shown<TillChip>(QStringLiteral("floatPreset10000"))->isSelected());
-    EXPECT_FALSE(shown<TillChip>(QStringLiteral("floatPreset5000"))->isSelected());
+    EXPECT_TRUE(shown<KestroChip>(QStringLiteral("floatPreset10000"))->isSelected());
+    EXPECT_FALSE(shown<KestroChip>(QStringLiteral("floatPreset5000"))->isSelected());
 }
 
 TEST_F(TillWidgets, SwitchingCashierOnARunningShiftReturnsToThePinPadAndKeepsTheShift)

@@ -1,0 +1,29 @@
+#include "core/controls/kestro_drop_down.h"
+
+#include "core/theme/app_icons.h"
+#include "core/theme/kestro_colors_build_context.h"
+
+#include <QPainter>
+
+namespace {
+
+constexpr double arrowSize = 22;
+constexpr double arrowInset = 8;
+
+} // namespace
+
+KestroDropDown::KestroDropDown(QWidget* parent)
+    : QComboBox(parent)
+{
+    setMinimumHeight(44);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void KestroDropDown::paintEvent(QPaintEvent* event)
+{
+    QComboBox::paintEvent(event);
+    const KestroColorsExtension colors = KestroColorsBuildContext::colors(this);
+    QPainter painter(this);
+    AppIcons::paint(painter, QRectF(width() - arrowSize - arrowInset, (height() - arrowSize) / 2, arrowSize, arrowSize),
+                    QStringLiteral("expand_more"), isEnabled() ? colors.textSecondary : colors.textMuted);
+}

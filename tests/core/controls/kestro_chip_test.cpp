@@ -1,0 +1,73 @@
+#include "core/controls/kestro_chip.h"
+
+#include "core/controls/controls_fixture.h"
+#include "core/controls/kestro_spinner.h"
+
+#include "support/qstring_printer.h"
+
+class KestroChipTest : public test::ControlsFixture {
+protected:
+    KestroChip* chip(const QString& text)
+    {
+        auto* created = new KestroChip(text, &_window);
+        created->resize(created->sizeHint());
+        created->show();
+        return created;
+    }
+};
+
+TEST_F(KestroChipTest, ATapIsReportedAndTheOwnerDecidesTheSelection)
+{
+    KestroChip* preset = chip(QStringLiteral("Rs. 5,000"));
+    EXPECT_GE(preset->height(), 44);
+    int clicks = 0;
+    QObject::connect(preset, &QAbstractButton::clicked, preset, [&clicks] { ++clicks; });
+    tap(preset);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(preset->isSelected());
+
+    preset->setSelected(true);
+    tap(preset);
+    EXPECT_EQ(clicks, 2);
+    EXPECT_TRUE(preset->isSelected());
+}
+
+TEST_F(KestroChipTest, ABusyChipShowsItsSpinnerAndDropsTaps)
+{
+    KestroChip* sync = chip(QString());
+    sync->setIconName(QStringLiteral("sync"));
+    int clicks = 0;
+    QObject::connect(sync, &QAbstractButton::clicked, sync, [&clicks] { ++clicks; });
+    int busy = 0;
+    QObject::connect(sync, &KestroChip::busyChanged, sync, [&busy] { ++busy; });
+
+    sync->setBusy(true);
+    tap(sync);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_TRUE(sync->findChild<KestroSpinner*>()->isVisible());
+
+    sync->setBusy(false);
+    tap(sync);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(busy, 2);
+}
+
+TEST_F(KestroChipTest, ASelectedFilledChipTakesItsToneWithTextThatReads)
+{
+    const KestroColorsExtension colors = KestroColorsExtension::light();
+    KestroChip* all = chip(QStringLiteral("All Items"));
+    all->setSelectedLook(KestroChip::SelectedLook::filled);
+    all->setCount(24);
+    const QPoint inside(all->height() / 2, all->height() / 2);
+    EXPECT_TRUE(isClose(pixel(all, inside), colors.surface)) << pixel(all, inside).name().toStdString();
+
+    all->setSelected(true);
+    EXPECT_TRUE(isClose(pixel(all, inside), colors.accent)) << pixel(all, inside).name().toStdString();
+    // The label on the accent is black, as on the primary button: white would not read.
+    const QImage face = all->grab().toImage();
+    bool hasDarkInk = false;
+    for (int x = 0; x < face.width(); ++x) {
+        hasDarkInk = hasDarkInk || face.pixelColor(x, face.height() / 2).lightness() < 60;
+    }
+    EXPECT_TRUE(hasDarkInk);
+}
