@@ -59,7 +59,14 @@ TenantSignInScreen::TenantSignInScreen(AuthNotifier& auth, AppVersionService& ve
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(pagePadding, pagePadding, pagePadding, pagePadding);
     column->addStretch();
-    column->addWidget(_buildCard(), 0, Qt::AlignHCenter);
+    // Centred in a row of its own rather than by alignment: the page then asks
+    // the card's height for the card's own width, not the page's, and its
+    // wrapped introduction never leaves the fields short.
+    auto* cardRow = new QHBoxLayout();
+    cardRow->addStretch();
+    cardRow->addWidget(_buildCard());
+    cardRow->addStretch();
+    column->addLayout(cardRow);
     auto* version = new AppVersionText(QStringLiteral("v"), versions.getCurrentVersionString(), body);
     column->addWidget(version, 0, Qt::AlignHCenter);
     column->addStretch();
@@ -76,6 +83,7 @@ QWidget* TenantSignInScreen::_buildCard()
     card->setObjectName(QStringLiteral("pairingCard"));
     card->setMaximumWidth(cardMaxWidth);
     card->setMinimumWidth(cardMinWidth);
+    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* column = new QVBoxLayout(card);
     column->setSpacing(14);
 

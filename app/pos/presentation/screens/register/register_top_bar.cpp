@@ -37,6 +37,8 @@ KestroChip* chip(const QString& objectName, QWidget* parent)
 {
     auto* made = new KestroChip(QString(), parent);
     made->setObjectName(objectName);
+    // An action, not a choice: it is pressed, never left on.
+    made->setCheckable(false);
     made->setFocusPolicy(Qt::TabFocus);
     return made;
 }
