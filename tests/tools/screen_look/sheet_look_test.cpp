@@ -1,4 +1,5 @@
 #include "colour_reading.h"
+#include "kept_looks.h"
 #include "page_walk.h"
 #include "sheet_catalogue.h"
 #include "sheet_picture.h"
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -191,8 +193,10 @@ QString colourName(const QColor& colour)
 // The findings of one picture, one line each.
 class Findings {
 public:
-    Findings(const SheetPicture& picture, const KestroColorsExtension& colors)
-        : _picture(picture.name())
+    Findings(QString page, const SheetPicture& picture, const KestroColorsExtension& colors)
+        : _page(std::move(page))
+        , _picture(picture.name())
+        , _colors(colors)
         , _pairs(fixedPairs(colors))
     {
     }
@@ -218,8 +222,32 @@ private:
         _lines.append(QStringLiteral("%1: %2: %3").arg(_picture, widget.description(), finding));
     }
 
+    // Whether the page keeps that look of `widget` on purpose; for contrast,
+    // `reading` holds the colours read.
+    bool _isKept(const WalkedWidget& widget, LookCheck check, const ColourReading* reading = nullptr) const
+    {
+        const QString name = widget.widget->objectName().isEmpty()
+            ? QString::fromLatin1(widget.widget->metaObject()->className())
+            : widget.widget->objectName();
+        for (const KeptLook& kept : keptLooks()) {
+            if (kept.check != check || kept.widget != name || !_page.startsWith(kept.pages)) {
+                continue;
+            }
+            if (kept.foreground == nullptr || reading == nullptr
+                || isPair(*reading, {kept.why, _colors.*kept.foreground, reading->background})) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     void _checkContrast(const QImage& image, const WalkedWidget& widget, const QList<WalkedWidget>& walked)
     {
+        // A control that cannot be used is left out, as the accessibility
+        // rules leave out inactive components.
+        if (!widget.widget->isEnabled()) {
+            return;
+        }
         const QString text = shownText(widget.widget);
         const bool isIcon = text.isEmpty() && showsIcon(widget.widget);
         if (text.isEmpty() && !isIcon) {
@@ -244,6 +272,9 @@ private:
                 return;
             }
         }
+        if (_isKept(widget, LookCheck::Contrast, &*reading)) {
+            return;
+        }
         _add(widget,
              QStringLiteral("contrast %1:1 (needs %2:1): %3 %4 on %5")
                  .arg(reading->contrast(), 0, 'f', 2)
@@ -258,7 +289,8 @@ private:
             return;
         }
         const QRect target = tapTarget(widget, walked);
-        if (target.width() < smallestTarget || target.height() < smallestTarget) {
+        if ((target.width() < smallestTarget || target.height() < smallestTarget)
+            && !_isKept(widget, LookCheck::TapTarget)) {
             _add(widget,
                  QStringLiteral("tap target %1 x %2 px (needs %3 x %3)")
                      .arg(target.width())
@@ -286,7 +318,9 @@ private:
         }
     }
 
+    QString _page;
     QString _picture;
+    KestroColorsExtension _colors;
     QList<FixedPair> _pairs;
     QStringList _lines;
 };
@@ -310,7 +344,7 @@ TEST_P(SheetLook, DISABLED_LooksAsTheKitAndTheThemeDrawIt)
     for (const SheetPicture& picture : picturesOf(SheetEnvironment::catalogue().page(GetParam()))) {
         const std::unique_ptr<QWidget> shown = picture.show();
         const QImage image = shown->grab().toImage();
-        Findings look(picture, picture.theme.colors.value_or(KestroColorsExtension::light()));
+        Findings look(GetParam(), picture, picture.theme.colors.value_or(KestroColorsExtension::light()));
         look.check(image, walkPage(*shown), *shown);
         findings += look.lines();
     }

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "core/theme/kestro_colors_extension.h"
+
+#include <QList>
+#include <QString>
+
+// What the look check flags.
+enum class LookCheck { Contrast, TapTarget };
+
+// A look a screen keeps on purpose although the check flags it: a colour the
+// screen's design fixes for that control (an accent highlight, a muted
+// caption), or a size it fixes. Each entry says why.
+struct KeptLook {
+    LookCheck check;
+    // Pages whose name starts with this; empty for every page.
+    QString pages;
+    // The widget's object name, or its class where it has none.
+    QString widget;
+    // Contrast only: the colour the text or icon keeps; null for any colour.
+    KestroColorRole foreground = nullptr;
+    QString why;
+};
+
+const QList<KeptLook>& keptLooks();
