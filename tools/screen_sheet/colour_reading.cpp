@@ -22,6 +22,23 @@ double luminance(const QColor& colour)
 // border) is not what the text is drawn in.
 constexpr int fewestForegroundPixels = 3;
 
+// How far inside a widget's edge its face surely is: a rounded face may be
+// inset by a fraction of a pixel and its edge blends over the next one.
+constexpr double faceInset = 2;
+
+// Whether the pixel at `point` lies on the pill inscribed in `widget` (corner
+// radius half its shorter side) a little inside its edge: text and icons sit
+// inside their padding, on it, while a rounded face leaves what is behind it
+// showing outside it.
+bool isOnFace(const QRect& widget, QPoint point)
+{
+    const QRectF face = QRectF(widget).adjusted(faceInset, faceInset, -faceInset, -faceInset);
+    const double radius = std::min(face.width(), face.height()) / 2.0;
+    const double dx = std::max(0.0, std::abs(point.x() + 0.5 - face.center().x()) - (face.width() / 2.0 - radius));
+    const double dy = std::max(0.0, std::abs(point.y() + 0.5 - face.center().y()) - (face.height() / 2.0 - radius));
+    return dx * dx + dy * dy <= radius * radius;
+}
+
 } // namespace
 
 double contrastRatio(const QColor& first, const QColor& second)
@@ -36,16 +53,24 @@ double ColourReading::contrast() const
     return contrastRatio(foreground, background);
 }
 
-std::optional<ColourReading> readColours(const QImage& picture, const QRect& area, const QList<QRect>& covered)
+std::optional<ColourReading> readColours(const QImage& picture, const QRect& widget, const QRect& inView,
+                                         const QList<QRect>& covered)
 {
+    // Pixels of every colour, and those of them inside the face.
     QHash<QRgb, int> counts;
-    const QRect inside = area.intersected(picture.rect());
+    QHash<QRgb, int> onFace;
+    const QRect inside = inView.intersected(picture.rect());
     for (int y = inside.top(); y <= inside.bottom(); ++y) {
         for (int x = inside.left(); x <= inside.right(); ++x) {
             const QPoint point(x, y);
-            if (std::none_of(covered.begin(), covered.end(),
-                             [point](const QRect& rect) { return rect.contains(point); })) {
-                ++counts[picture.pixel(point) | 0xFF000000];
+            if (std::any_of(covered.begin(), covered.end(),
+                            [point](const QRect& rect) { return rect.contains(point); })) {
+                continue;
+            }
+            const QRgb colour = picture.pixel(point) | 0xFF000000;
+            ++counts[colour];
+            if (isOnFace(widget, point)) {
+                ++onFace[colour];
             }
         }
     }
@@ -60,7 +85,7 @@ std::optional<ColourReading> readColours(const QImage& picture, const QRect& are
     }
     std::optional<QRgb> foreground;
     double strongest = 1;
-    for (auto count = counts.cbegin(); count != counts.cend(); ++count) {
+    for (auto count = onFace.cbegin(); count != onFace.cend(); ++count) {
         const double contrast = contrastRatio(QColor(count.key()), QColor(background));
         if (count.value() >= fewestForegroundPixels && contrast > strongest) {
             strongest = contrast;

@@ -15,7 +15,8 @@ struct KeptLook {
     LookCheck check;
     // Pages whose name starts with this; empty for every page.
     QString pages;
-    // The widget's object name, or its class where it has none.
+    // The widget's object name, or its class where it has none; a name ending
+    // in "*" stands for every name that begins with the rest.
     QString widget;
     // Contrast only: the colour the text or icon keeps; null for any colour.
     KestroColorRole foreground = nullptr;

@@ -185,6 +185,14 @@ bool isInsideKit(const QWidget* widget, const QWidget& page)
     return false;
 }
 
+// Whether a kept look's widget name stands for `name`: the same name, or, for
+// a name ending in "*", every name that begins with the rest (the rows of one
+// list, named after their data).
+bool namesWidget(const QString& kept, const QString& name)
+{
+    return kept.endsWith(u'*') ? name.startsWith(kept.chopped(1)) : kept == name;
+}
+
 QString colourName(const QColor& colour)
 {
     return colour.name().toUpper();
@@ -230,7 +238,7 @@ private:
             ? QString::fromLatin1(widget.widget->metaObject()->className())
             : widget.widget->objectName();
         for (const KeptLook& kept : keptLooks()) {
-            if (kept.check != check || kept.widget != name || !_page.startsWith(kept.pages)) {
+            if (kept.check != check || !namesWidget(kept.widget, name) || !_page.startsWith(kept.pages)) {
                 continue;
             }
             if (kept.foreground == nullptr || reading == nullptr
@@ -253,13 +261,20 @@ private:
         if (text.isEmpty() && !isIcon) {
             return;
         }
+        // Cut by the edge of its window or scroll area, a widget may show no
+        // more than a strip of its face and border: it is read where at least
+        // half of it is in view, which holds a centred line of text or icon.
+        if (2 * widget.visibleRect.height() < widget.rect.height()
+            || 2 * widget.visibleRect.width() < widget.rect.width()) {
+            return;
+        }
         QList<QRect> covered;
         for (const WalkedWidget& other : walked) {
             if (other.widget->parentWidget() == widget.widget) {
                 covered.append(other.visibleRect);
             }
         }
-        const std::optional<ColourReading> reading = readColours(image, widget.visibleRect, covered);
+        const std::optional<ColourReading> reading = readColours(image, widget.rect, widget.visibleRect, covered);
         if (!reading.has_value()) {
             return;
         }
