@@ -271,11 +271,25 @@ QCoro::Task<> whileOpen(QCoro::Task<bool> dialog)
     co_await std::move(dialog);
 }
 
+// The order as the back end alone knows it, for a dialog pressed into its busy
+// state: its void or refund goes to the back end, which never answers. (One
+// stored here would be changed at once, for this picture and every later one.)
+OrderDetail knownToBackEndOnly(OrderDetail order)
+{
+    order.orderId = 48213;
+    order.clientUuid.reset();
+    return order;
+}
+
 void openVoid(OrdersSheetSession& session, QWidget* page, Navigator& navigator, bool isBusy)
 {
     ProviderContainer& container = session.container();
     const ManagerAuthoriserEntry& authoriser = container.read(managerAuthoriserEntry);
-    runDetached(whileOpen(VoidOrderDialog::show(page, session.detailOf(1), session.orders(), authoriser.make,
+    OrderDetail order = session.detailOf(1);
+    if (isBusy) {
+        order = knownToBackEndOnly(std::move(order));
+    }
+    runDetached(whileOpen(VoidOrderDialog::show(page, std::move(order), session.orders(), authoriser.make,
                                                 container.read(clockProvider))),
                 source);
     QCoreApplication::processEvents();
@@ -297,7 +311,11 @@ RefundOrderDialog::Services refundServices(OrdersSheetSession& session)
 
 void openRefund(OrdersSheetSession& session, QWidget* page, Navigator& navigator, bool isBusy)
 {
-    runDetached(whileOpen(RefundOrderDialog::show(page, session.detailOf(2), refundServices(session))), source);
+    OrderDetail order = session.detailOf(2);
+    if (isBusy) {
+        order = knownToBackEndOnly(std::move(order));
+    }
+    runDetached(whileOpen(RefundOrderDialog::show(page, std::move(order), refundServices(session))), source);
     QCoreApplication::processEvents();
     navigator.findChild<QAbstractButton*>(QStringLiteral("refundPlus_0"))->click();
     if (isBusy) {
