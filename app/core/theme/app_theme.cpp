@@ -146,10 +146,11 @@ QString AppTheme::styleSheet() const
              .arg(css(c.surfaceSubtle), css(c.border)));
     rule(QStringLiteral("QFrame#kestroTextFieldBox[hasError=\"true\"]"),
          QStringLiteral("border-color: %1;").arg(css(c.danger)));
-    rule(QStringLiteral("QLineEdit#kestroTextFieldInput"),
+    rule(QStringLiteral("QLineEdit#kestroTextFieldInput, QPlainTextEdit#kestroTextAreaInput"),
          QStringLiteral("background: transparent; border: none; padding: 0px; color: %1; "
-                        "selection-background-color: %2; lineedit-password-character: 8226;")
+                        "selection-background-color: %2;")
              .arg(css(c.textPrimary), css(c.accent)));
+    rule(QStringLiteral("QLineEdit#kestroTextFieldInput"), QStringLiteral("lineedit-password-character: 8226;"));
     rule(QStringLiteral("QLabel#kestroTextFieldPrefixText"), QStringLiteral("color: %1;").arg(css(c.textSecondary)));
     rule(QStringLiteral("QLabel#kestroTextFieldError"), QStringLiteral("color: %1;").arg(css(c.danger)));
 

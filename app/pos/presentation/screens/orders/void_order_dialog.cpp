@@ -3,6 +3,7 @@
 #include "core/controls/kestro_async_button.h"
 #include "core/controls/kestro_icon_button.h"
 #include "core/controls/kestro_switch.h"
+#include "core/controls/kestro_text_area.h"
 #include "core/controls/kestro_text_button.h"
 #include "core/controls/themed_label.h"
 #include "core/theme/app_typography.h"
@@ -12,7 +13,6 @@
 #include "ui/route.h"
 
 #include <QHBoxLayout>
-#include <QPlainTextEdit>
 #include <QVBoxLayout>
 
 namespace {
@@ -45,11 +45,10 @@ VoidOrderDialog::VoidOrderDialog(OrderDetail order, OrdersNotifier& orders, Make
     column->addWidget(sectionLabel(QStringLiteral("Select Void Reason"), this));
     column->addWidget(_buildReasons());
     column->addWidget(sectionLabel(QStringLiteral("Notes / Specific Explanation"), this));
-    _notes = new QPlainTextEdit(this);
+    _notes = new KestroTextArea(2, this);
     _notes->setObjectName(QStringLiteral("voidNotesField"));
-    _notes->setPlaceholderText(QStringLiteral("Enter reason details..."));
-    _notes->setFixedHeight(2 * _notes->fontMetrics().lineSpacing() + 20);
-    connect(_notes, &QPlainTextEdit::textChanged, this, [this] { _controller->setNotes(_notes->toPlainText()); });
+    _notes->setHint(QStringLiteral("Enter reason details..."));
+    connect(_notes, &KestroTextArea::textChanged, this, [this](const QString& text) { _controller->setNotes(text); });
     column->addWidget(_notes);
     column->addWidget(_buildRestock());
     column->addWidget(_buildFooter());

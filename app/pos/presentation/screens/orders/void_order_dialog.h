@@ -11,8 +11,8 @@ class Clock;
 class KestroAsyncButton;
 class KestroIconButton;
 class KestroSwitch;
+class KestroTextArea;
 class KestroTextButton;
-class QPlainTextEdit;
 class ReasonChips;
 
 // Cancels a whole order with a reason, optional notes and a restock choice,
@@ -45,7 +45,7 @@ private:
     const Clock& _clock;
     KestroIconButton* _close;
     ReasonChips* _reasons = nullptr;
-    QPlainTextEdit* _notes = nullptr;
+    KestroTextArea* _notes = nullptr;
     KestroSwitch* _restock = nullptr;
     KestroTextButton* _cancel = nullptr;
     KestroAsyncButton* _confirmButton = nullptr;
