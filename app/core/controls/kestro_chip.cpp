@@ -49,8 +49,13 @@ void KestroChip::setIconName(QString iconName)
 
 void KestroChip::setCount(std::optional<int> count)
 {
-    if (count != _count) {
-        _count = count;
+    setBadge(count ? QString::number(*count) : QString());
+}
+
+void KestroChip::setBadge(const QString& badge)
+{
+    if (badge != _pillText) {
+        _pillText = badge;
         updateGeometry();
         update();
     }
@@ -129,7 +134,7 @@ QSize KestroChip::sizeHint() const
     const int textWidth = text().isEmpty() ? 0 : QFontMetrics(_labelFont()).horizontalAdvance(text());
     const int contentWidth = _leadingWidth() + textWidth + _countWidth() + _trailingWidth();
     // An icon alone sits in a circle.
-    const int side = text().isEmpty() && !_count ? minimumHeight : contentWidth + 2 * padding;
+    const int side = text().isEmpty() && _pillText.isEmpty() ? minimumHeight : contentWidth + 2 * padding;
     return {std::max(minimumHeight, side), minimumHeight};
 }
 
@@ -186,14 +191,14 @@ void KestroChip::paintEvent(QPaintEvent* event)
         painter.drawText(QRectF(x, 0, shownWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
         x += shownWidth;
     }
-    if (_count) {
+    if (!_pillText.isEmpty()) {
         const QRectF pill(x + countGap, middle - countHeight / 2.0, _countWidth() - countGap, countHeight);
         QPainterPath countShape;
         countShape.addRoundedRect(pill, countHeight / 2.0, countHeight / 2.0);
         painter.fillPath(countShape, look.countFill);
         painter.setFont(_countFont());
         painter.setPen(look.countText);
-        painter.drawText(pill, Qt::AlignCenter, QString::number(*_count));
+        painter.drawText(pill, Qt::AlignCenter, _pillText);
         x += _countWidth();
     }
     if (!_trailingIconName.isEmpty()) {
@@ -266,7 +271,7 @@ int KestroChip::_leadingWidth() const
     if (_iconName.isEmpty() && !isBusy()) {
         return 0;
     }
-    return text().isEmpty() && !_count ? glyphSide : glyphSide + iconGap;
+    return text().isEmpty() && _pillText.isEmpty() ? glyphSide : glyphSide + iconGap;
 }
 
 int KestroChip::_trailingWidth() const
@@ -276,8 +281,8 @@ int KestroChip::_trailingWidth() const
 
 int KestroChip::_countWidth() const
 {
-    if (!_count) {
+    if (_pillText.isEmpty()) {
         return 0;
     }
-    return countGap + QFontMetrics(_countFont()).horizontalAdvance(QString::number(*_count)) + 2 * countPadding;
+    return countGap + QFontMetrics(_countFont()).horizontalAdvance(_pillText) + 2 * countPadding;
 }

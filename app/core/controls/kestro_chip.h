@@ -10,8 +10,8 @@
 class KestroSpinner;
 
 // A tappable pill that picks or filters (a category, a reason, a float preset,
-// the till and orders shortcuts): an optional icon, the label and an optional
-// count in a small pill after it. Selection is the owner's: a tap emits
+// the till and orders shortcuts, a printer's transport): an optional icon, the
+// label and an optional count or short badge text in a small pill after it. Selection is the owner's: a tap emits
 // clicked() and the owner calls setSelected. At least 44 high.
 //
 // Its tone (a colour role, the accent unless set) marks it: selected and
@@ -34,6 +34,8 @@ public:
     void setTrailingIconName(QString iconName);
     // Absent: no count pill.
     void setCount(std::optional<int> count);
+    // A short text in the count's pill ("Port 9100"); empty: no pill.
+    void setBadge(const QString& badge);
     void setTone(KestroColorRole tone);
     void setSelectedLook(SelectedLook look);
     void setTintedWhenIdle(bool isTinted);
@@ -78,7 +80,8 @@ private:
 
     QString _iconName;
     QString _trailingIconName;
-    std::optional<int> _count;
+    // The count or badge text; empty: no pill.
+    QString _pillText;
     KestroColorRole _tone = &KestroColorsExtension::accent;
     SelectedLook _selectedLook = SelectedLook::tinted;
     bool _isTintedWhenIdle = false;

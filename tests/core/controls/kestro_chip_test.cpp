@@ -71,3 +71,22 @@ TEST_F(KestroChipTest, ASelectedFilledChipTakesItsToneWithTextThatReads)
     }
     EXPECT_TRUE(hasDarkInk);
 }
+
+TEST_F(KestroChipTest, ABadgeTakesTheCountsPillInTheChipsTone)
+{
+    const KestroColorsExtension colors = KestroColorsExtension::light();
+    KestroChip* network = chip(QStringLiteral("Wi-Fi / LAN"));
+    const int bare = network->sizeHint().width();
+    network->setTone(&KestroColorsExtension::success);
+    network->setTintedWhenIdle(true);
+    network->setBadge(QStringLiteral("Port 9100"));
+    network->resize(network->sizeHint());
+    EXPECT_GT(network->width(), bare + QFontMetrics(network->font()).horizontalAdvance(QStringLiteral("Port")));
+
+    // The pill ends a padding short of the chip's right edge, filled with the tone.
+    const QPoint inPill(network->width() - 14 - 8, network->height() / 2 - 9);
+    EXPECT_TRUE(isClose(pixel(network, inPill), colors.success)) << pixel(network, inPill).name().toStdString();
+
+    network->setBadge(QString());
+    EXPECT_EQ(network->sizeHint().width(), bare);
+}

@@ -1,112 +1,14 @@
 #include "pos/presentation/screens/printers/transport_mode_tabs.h"
 
-#include "core/controls/control_painting.h"
-#include "core/controls/eased_selection.h"
 #include "core/controls/kestro_card.h"
+#include "core/controls/kestro_chip.h"
 #include "core/controls/kestro_segmented_choice.h"
 #include "core/controls/themed_label.h"
-#include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
-#include "core/theme/kestro_colors_build_context.h"
 #include "pos/presentation/screens/printers/printer_hardware_controller.h"
 #include "pos/presentation/screens/printers/wrap_layout.h"
 
-#include <QAbstractButton>
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QPainterPath>
-
-namespace {
-
-constexpr int chipHeight = 52;
-constexpr int chipIconSize = 22;
-constexpr int animationMs = 180;
-
-// One transport: its icon, label and badge in its own colour, filled while
-// selected. The change of look animates.
-class ChannelChip : public QAbstractButton {
-public:
-    ChannelChip(KestroColorRole color, const QString& icon, const QString& label, const QString& badge, QWidget* parent)
-        : QAbstractButton(parent)
-        , _color(color)
-        , _icon(icon)
-        , _badge(badge)
-        , _selection(new EasedSelection(this, animationMs))
-    {
-        setText(label);
-        setCheckable(true);
-        setCursor(Qt::PointingHandCursor);
-    }
-
-    void setSelected(bool isSelected)
-    {
-        if (isSelected == isChecked()) {
-            return;
-        }
-        setChecked(isSelected);
-        _selection->easeTo(isSelected);
-    }
-
-    QSize sizeHint() const override
-    {
-        return {chipIconSize + _labelMetrics().horizontalAdvance(text()) + _badgeWidth() + 52, chipHeight};
-    }
-
-protected:
-    void nextCheckState() override { }
-
-    void paintEvent(QPaintEvent* event) override
-    {
-        Q_UNUSED(event);
-        using ControlPainting::withOpacity;
-        const KestroColorsExtension colors = KestroColorsBuildContext::colors(this);
-        const QColor own = colors.*_color;
-        const double t = _selection->value();
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const double outline = 1 + 0.5 * t;
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(outline / 2, outline / 2, -outline / 2, -outline / 2), 12, 12);
-        painter.fillPath(shape, KestroColorsExtension::lerpColor(colors.surface, withOpacity(own, 0.12), t));
-        painter.setPen(QPen(withOpacity(own, 0.3 + 0.7 * t), outline));
-        painter.drawPath(shape);
-        QRectF area = QRectF(rect()).adjusted(14, 0, -14, 0);
-        AppIcons::paint(painter,
-                        QRectF(area.left(), area.center().y() - chipIconSize / 2.0, chipIconSize, chipIconSize), _icon,
-                        own);
-        area.setLeft(area.left() + chipIconSize + 10);
-        QFont label = _labelFont();
-        label.setBold(isChecked());
-        painter.setFont(label);
-        painter.setPen(KestroColorsExtension::lerpColor(colors.textSecondary, colors.textPrimary, t));
-        painter.drawText(area, Qt::AlignVCenter | Qt::AlignLeft, text());
-        const QFont badgeFont = AppTypography::caption().font();
-        const QRectF badge(area.right() - _badgeWidth(), area.center().y() - 11, _badgeWidth(), 22);
-        QPainterPath pill;
-        pill.addRoundedRect(badge, 11, 11);
-        painter.fillPath(pill, withOpacity(own, 0.12 + 0.13 * t));
-        painter.setFont(badgeFont);
-        painter.setPen(own);
-        painter.drawText(badge, Qt::AlignCenter, _badge);
-    }
-
-private:
-    static QFont _labelFont() { return AppTypography::labelLarge().font(); }
-    QFontMetrics _labelMetrics() const
-    {
-        QFont bold = _labelFont();
-        bold.setBold(true);
-        return QFontMetrics(bold);
-    }
-    int _badgeWidth() const { return QFontMetrics(AppTypography::caption().font()).horizontalAdvance(_badge) + 16; }
-
-    KestroColorRole _color;
-    QString _icon;
-    QString _badge;
-    EasedSelection* _selection;
-};
-
-} // namespace
 
 TransportModeTabs::TransportModeTabs(PrinterHardwareController* controller, QWidget* parent)
     : QWidget(parent)
@@ -151,10 +53,15 @@ TransportModeTabs::TransportModeTabs(PrinterHardwareController* controller, QWid
     _render();
 }
 
-QAbstractButton* TransportModeTabs::_buildChannelChip(KestroColorRole color, const QString& icon, const QString& label,
-                                                      PrinterTransportType transport, const QString& badge)
+KestroChip* TransportModeTabs::_buildChannelChip(KestroColorRole color, const QString& icon, const QString& label,
+                                                 PrinterTransportType transport, const QString& badge)
 {
-    auto* chip = new ChannelChip(color, icon, label, badge, this);
+    // Drawn in its transport's colour, selected or not.
+    auto* chip = new KestroChip(label, this);
+    chip->setIconName(icon);
+    chip->setBadge(badge);
+    chip->setTone(color);
+    chip->setTintedWhenIdle(true);
     connect(chip, &QAbstractButton::clicked, this, [this, transport] { _controller->selectTransport(transport); });
     return chip;
 }
@@ -163,6 +70,6 @@ void TransportModeTabs::_render()
 {
     const PrinterDiscoveryState& discovery = _controller->discovery();
     _paper->setSelected(discovery.defaultPaperWidth == PrinterPaperWidth::mm80 ? 0 : 1);
-    static_cast<ChannelChip*>(_networkChip)->setSelected(discovery.selectedTransport == PrinterTransportType::network);
-    static_cast<ChannelChip*>(_usbChip)->setSelected(discovery.selectedTransport == PrinterTransportType::usb);
+    _networkChip->setSelected(discovery.selectedTransport == PrinterTransportType::network);
+    _usbChip->setSelected(discovery.selectedTransport == PrinterTransportType::usb);
 }

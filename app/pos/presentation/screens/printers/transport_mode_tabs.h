@@ -3,12 +3,11 @@
 #include "core/theme/kestro_colors_extension.h"
 #include "pos/services/printer/models/printer_enums.h"
 
-#include <QColor>
 #include <QWidget>
 
-class PrinterHardwareController;
-class QAbstractButton;
+class KestroChip;
 class KestroSegmentedChoice;
+class PrinterHardwareController;
 
 // "HARDWARE CHANNELS": the paper width given to printers found and test
 // slips, and the two transport chips. A chip tap always re-selects its
@@ -20,12 +19,12 @@ public:
     explicit TransportModeTabs(PrinterHardwareController* controller, QWidget* parent = nullptr);
 
 private:
-    QAbstractButton* _buildChannelChip(KestroColorRole color, const QString& icon, const QString& label,
-                                       PrinterTransportType transport, const QString& badge);
+    KestroChip* _buildChannelChip(KestroColorRole color, const QString& icon, const QString& label,
+                                  PrinterTransportType transport, const QString& badge);
     void _render();
 
     PrinterHardwareController* _controller;
     KestroSegmentedChoice* _paper;
-    QAbstractButton* _networkChip;
-    QAbstractButton* _usbChip;
+    KestroChip* _networkChip;
+    KestroChip* _usbChip;
 };
