@@ -48,9 +48,10 @@ public:
 
     QSize minimumSizeHint() const override { return {KestroSegmentedChoice::minimumHeight, sizeHint().height()}; }
 
-    void setTab(bool isTab)
+    void setTab(bool isTab, KestroColorRole selectedInk)
     {
         _isTab = isTab;
+        _selectedTabInk = selectedInk;
         setMinimumHeight(isTab ? tabHeight : KestroSegmentedChoice::minimumHeight);
         updateGeometry();
         update();
@@ -85,8 +86,8 @@ protected:
             painter.drawPath(shape);
         }
         ControlPainting::paintPressFeedback(painter, shape, *this, colors);
-        // A selected tab is all accent; a selected segment keeps its text colour on the raised face.
-        const QColor selectedInk = _isTab ? colors.accent : colors.textPrimary;
+        // A selected segment keeps its text colour on the raised face.
+        const QColor selectedInk = _isTab ? colors.*_selectedTabInk : colors.textPrimary;
         QColor ink = isChecked() ? selectedInk : colors.textSecondary;
         if (!isEnabled()) {
             ink = colors.textMuted;
@@ -121,6 +122,7 @@ private:
 
     QString _icon;
     bool _isTab = false;
+    KestroColorRole _selectedTabInk = &KestroColorsExtension::textPrimary;
 };
 
 } // namespace
@@ -147,9 +149,15 @@ void KestroSegmentedChoice::setLook(Look look)
 {
     _look = look;
     for (QAbstractButton* segment : std::as_const(_segments)) {
-        static_cast<SegmentButton*>(segment)->setTab(look == Look::tabs);
+        static_cast<SegmentButton*>(segment)->setTab(look == Look::tabs, _selectedTabInk);
     }
     update();
+}
+
+void KestroSegmentedChoice::setSelectedTabInk(KestroColorRole ink)
+{
+    _selectedTabInk = ink;
+    setLook(_look);
 }
 
 void KestroSegmentedChoice::setReportsEveryTap(bool reportsEveryTap)

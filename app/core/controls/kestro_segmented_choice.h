@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/theme/kestro_colors_extension.h"
+
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -8,8 +10,9 @@ class QAbstractButton;
 
 // Segments side by side, exactly one of them selected: a paper width, the
 // order type, the tabs of a dialog. Drawn as segments, they sit in one track
-// and the selected one is raised; drawn as tabs, the selected one takes the
-// accent over an underline. A tap on an unselected segment emits `chosen`
+// and the selected one is raised; drawn as tabs, the selected one stands over
+// an accent underline, its label and icon in the primary text colour unless a
+// screen gives them another. A tap on an unselected segment emits `chosen`
 // with its index and leaves the selection to the owner; a tap on the selected
 // one does nothing unless every tap is to be reported. Segments are buttons at
 // least 44 high: Tab reaches them and Space presses them.
@@ -30,6 +33,8 @@ public:
     explicit KestroSegmentedChoice(const QList<Segment>& segments, QWidget* parent = nullptr);
 
     void setLook(Look look);
+    // The colour of a selected tab's label and icon.
+    void setSelectedTabInk(KestroColorRole ink);
     // A tap on the selected segment is reported too (a tab that reloads its page).
     void setReportsEveryTap(bool reportsEveryTap);
 
@@ -46,5 +51,6 @@ protected:
 private:
     QList<QAbstractButton*> _segments;
     Look _look = Look::segments;
+    KestroColorRole _selectedTabInk = &KestroColorsExtension::textPrimary;
     bool _reportsEveryTap = false;
 };

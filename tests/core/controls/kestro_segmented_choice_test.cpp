@@ -36,3 +36,28 @@ TEST_F(KestroSegmentedChoiceTest, OnlyATapOnAnotherSegmentIsAChoice)
     EXPECT_FALSE(choice->segment(0)->isChecked());
     EXPECT_EQ(choice->segment(1)->objectName(), QStringLiteral("paper58"));
 }
+
+TEST_F(KestroSegmentedChoiceTest, ASelectedTabStandsOverTheAccentInTheInkItIsGiven)
+{
+    const KestroColorsExtension colors = KestroColorsExtension::light();
+    KestroSegmentedChoice* tabs = paper();
+    tabs->setLook(KestroSegmentedChoice::Look::tabs);
+    tabs->resize(240, tabs->sizeHint().height());
+    tabs->setSelected(0);
+    QAbstractButton* selected = tabs->segment(0);
+    EXPECT_TRUE(isClose(pixel(selected, QPoint(selected->width() / 2, selected->height() - 2)), colors.accent));
+
+    // The ink is the colour of the label's darkest stems.
+    const auto ink = [selected] {
+        const QImage face = selected->grab().toImage();
+        QColor darkest = Qt::white;
+        for (int x = 0; x < face.width(); ++x) {
+            const QColor colour = face.pixelColor(x, face.height() / 2);
+            darkest = colour.lightness() < darkest.lightness() ? colour : darkest;
+        }
+        return darkest;
+    };
+    EXPECT_TRUE(isClose(ink(), colors.textPrimary)) << ink().name().toStdString();
+    tabs->setSelectedTabInk(&KestroColorsExtension::accentStrong);
+    EXPECT_TRUE(isClose(ink(), colors.accentStrong)) << ink().name().toStdString();
+}

@@ -63,7 +63,7 @@ QWidget* PrinterFailureDialog::_buildHeader()
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->addWidget(label(QStringLiteral("Printing Failed"), QStringLiteral("printerFailureTitle"),
-                           AppTypography::titleLarge(), &KestroColorsExtension::danger, header));
+                           AppTypography::titleLarge(), &KestroColorsExtension::textPrimary, header));
     texts->addWidget(label(_controller.jobTitle(), QStringLiteral("printerFailureJobTitle"),
                            AppTypography::bodyMedium(), &KestroColorsExtension::textPrimary, header));
     row->addLayout(texts, 1);

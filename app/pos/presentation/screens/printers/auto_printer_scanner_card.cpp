@@ -68,7 +68,7 @@ QWidget* AutoPrinterScannerCard::_buildRunning(QWidget* parent)
         new ThemedLabel(QString(), AppTypography::bodyMedium(), &KestroColorsExtension::textPrimary, running);
     row->addWidget(_searchingText, 1);
     _percent = new ThemedLabel(QString(), AppTypography::tabular(AppTypography::labelLarge()),
-                               &KestroColorsExtension::accent, running);
+                               &KestroColorsExtension::accentStrong, running);
     _percent->setObjectName(QStringLiteral("scanPercent"));
     row->addWidget(_percent);
     column->addLayout(row);
@@ -79,6 +79,7 @@ QWidget* AutoPrinterScannerCard::_buildRunning(QWidget* parent)
                                       QStringLiteral("stop"), running);
     stop->setObjectName(QStringLiteral("stopScanButton"));
     stop->setOutlined(true);
+    stop->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     stop->setFixedHeight(40);
     connect(stop, &QAbstractButton::clicked, _controller, &PrinterHardwareController::stopScan);
     column->addWidget(stop);

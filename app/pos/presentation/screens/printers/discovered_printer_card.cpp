@@ -88,8 +88,10 @@ QWidget* DiscoveredPrinterCard::_buildTopRow(QWidget* parent)
     auto* row = new QHBoxLayout(top);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    row->addWidget(PrinterSettingsParts::iconBox(isUsb ? QStringLiteral("usb") : QStringLiteral("print"), top), 0,
-                   Qt::AlignTop);
+    QWidget* icon = PrinterSettingsParts::iconBox(isUsb ? QStringLiteral("usb") : QStringLiteral("print"), top,
+                                                  PrinterSettingsParts::iconBoxSide, &KestroColorsExtension::accent);
+    icon->findChild<IconView*>()->setObjectName(QStringLiteral("printerCardIcon"));
+    row->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(4);
     auto* nameRow = new QHBoxLayout();
@@ -98,7 +100,7 @@ QWidget* DiscoveredPrinterCard::_buildTopRow(QWidget* parent)
     name->setObjectName(QStringLiteral("printerName"));
     nameRow->addWidget(name);
     if (_printer.isSaved) {
-        auto* mark = new IconView(QStringLiteral("bookmark"), 16, &KestroColorsExtension::accent, top);
+        auto* mark = new IconView(QStringLiteral("bookmark"), 16, &KestroColorsExtension::accentStrong, top);
         mark->setObjectName(QStringLiteral("savedMark"));
         nameRow->addWidget(mark);
     }

@@ -30,6 +30,8 @@ ManualPrinterPairingCard::ManualPrinterPairingCard(PrinterHardwareController* co
     outer->setContentsMargins(0, 0, 0, 0);
     auto* card = new KestroCard(this);
     outer->addWidget(card);
+    // The header is a finger's height: the card's own margins give up the room.
+    card->column()->setContentsMargins(16, 10, 16, 10);
     card->column()->addWidget(_buildHeader());
     _guide = _buildGuide();
     card->column()->addWidget(_guide);
@@ -43,6 +45,7 @@ QWidget* ManualPrinterPairingCard::_buildHeader()
     auto* header = new KestroTextButton(QString(), &KestroColorsExtension::textPrimary, QString(), this);
     header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     header->setObjectName(QStringLiteral("manualPairingHeader"));
+    header->setMinimumHeight(KestroTextButton::minimumHeight);
     header->setAccessibleName(QStringLiteral("CANNOT FIND PRINTER? (SETUP GUIDE)"));
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);

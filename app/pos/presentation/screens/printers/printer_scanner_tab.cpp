@@ -103,7 +103,7 @@ QWidget* PrinterScannerTab::_buildDiscoveredHeader()
     mark->setSpacing(6);
     mark->addWidget(new KestroSpinner(14, &KestroColorsExtension::accent, _scanningMark));
     mark->addWidget(new ThemedLabel(QStringLiteral("Scanning..."), AppTypography::caption(),
-                                    &KestroColorsExtension::accent, _scanningMark));
+                                    &KestroColorsExtension::accentStrong, _scanningMark));
     row->addWidget(_scanningMark);
     return header;
 }
@@ -114,8 +114,9 @@ QWidget* PrinterScannerTab::_buildEmptyState()
     _emptyState = box;
     box->setObjectName(QStringLiteral("discoveredEmptyState"));
     box->column()->setContentsMargins(20, 24, 20, 24);
-    box->column()->addWidget(new IconView(QStringLiteral("print_disabled"), 40, &KestroColorsExtension::textMuted, box),
-                             0, Qt::AlignHCenter);
+    box->column()->addWidget(
+        new IconView(QStringLiteral("print_disabled"), 40, &KestroColorsExtension::textSecondary, box), 0,
+        Qt::AlignHCenter);
     _emptyTitle = new ThemedLabel(QString(), AppTypography::titleSmall(), &KestroColorsExtension::textPrimary, box);
     _emptyTitle->setAlignment(Qt::AlignCenter);
     box->column()->addWidget(_emptyTitle);

@@ -13,7 +13,7 @@
 
 namespace PrinterSettingsParts {
 
-QWidget* iconBox(const QString& icon, QWidget* parent, int size)
+QWidget* iconBox(const QString& icon, QWidget* parent, int size, KestroColorRole ink)
 {
     auto* box = new KestroCard(
         KestroCard::Look{.fill = &KestroColorsExtension::accent, .fillOpacity = 0.12, .outlineWidth = 0, .radius = 10},
@@ -21,7 +21,7 @@ QWidget* iconBox(const QString& icon, QWidget* parent, int size)
     box->setFixedSize(size, size);
     auto* layout = new QHBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new IconView(icon, size * 3 / 5, &KestroColorsExtension::accent, box), 0, Qt::AlignCenter);
+    layout->addWidget(new IconView(icon, size * 3 / 5, ink, box), 0, Qt::AlignCenter);
     return box;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/theme/kestro_button_variant.h"
+#include "core/theme/kestro_colors_extension.h"
 
 #include <QString>
 
@@ -10,8 +11,12 @@ class QWidget;
 // Small pieces every printer settings card is made of.
 namespace PrinterSettingsParts {
 
-// An icon in the accent colour on an accent-tinted rounded square.
-QWidget* iconBox(const QString& icon, QWidget* parent, int size = 36);
+constexpr int iconBoxSide = 36;
+
+// An icon on an accent-tinted rounded square, in the strong accent that reads
+// on the tint unless a card asks for another colour.
+QWidget* iconBox(const QString& icon, QWidget* parent, int size = iconBoxSide,
+                 KestroColorRole ink = &KestroColorsExtension::accentStrong);
 // A bold title over a smaller secondary line.
 QWidget* titleBlock(const QString& title, const QString& subtitle, QWidget* parent);
 // The icon box and the title block side by side.

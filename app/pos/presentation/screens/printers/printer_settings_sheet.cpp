@@ -43,6 +43,7 @@ public:
         , _text(new ThemedLabel(QString(), AppTypography::bodySmall(), &KestroColorsExtension::accent, this))
     {
         setObjectName(QStringLiteral("printerSettingsBanner"));
+        _infoIcon->setObjectName(QStringLiteral("printerSettingsBannerInfo"));
         _text->setObjectName(QStringLiteral("printerSettingsBannerText"));
         _text->setWordWrap(true);
         auto* row = new QHBoxLayout(this);
@@ -164,6 +165,7 @@ QWidget* PrinterSettingsSheet::_buildTabBar()
          {PrinterSettingsController::scannerTabLabel, QStringLiteral("radar"), QStringLiteral("hardwareScannerTab")}},
         bar);
     _tabs->setLook(KestroSegmentedChoice::Look::tabs);
+    _tabs->setSelectedTabInk(&KestroColorsExtension::accent);
     // The roles tab reloads the printers on every tap, the selected one too.
     _tabs->setReportsEveryTap(true);
     connect(_tabs, &KestroSegmentedChoice::chosen, this, [this](int index) {

@@ -81,7 +81,7 @@ QWidget* RoleAssignmentView::_buildCashierCard()
     auto* row = new QHBoxLayout(drawer);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    row->addWidget(new IconView(QStringLiteral("point_of_sale"), 22, &KestroColorsExtension::accent, drawer));
+    row->addWidget(new IconView(QStringLiteral("point_of_sale"), 22, &KestroColorsExtension::textSecondary, drawer));
     row->addWidget(PrinterSettingsParts::titleBlock(
                        QStringLiteral("Open cash drawer for cash transactions"),
                        QStringLiteral("Triggers RJ-11 electrical solenoid pulse on checkout"), drawer),
@@ -202,14 +202,14 @@ QWidget* RoleAssignmentView::_buildStationCard(const StationRoleView& station)
     card->setLook({.fill = &KestroColorsExtension::background});
     auto* top = new QHBoxLayout();
     top->setSpacing(8);
-    top->addWidget(new IconView(QStringLiteral("kitchen"), 20, &KestroColorsExtension::accent, card));
+    top->addWidget(new IconView(QStringLiteral("kitchen"), 20, &KestroColorsExtension::textSecondary, card));
     top->addWidget(
         new ThemedLabel(station.name, AppTypography::titleSmall(), &KestroColorsExtension::textPrimary, card));
     if (station.isDefault) {
         top->addWidget(new KestroBadge(QStringLiteral("Default"), KestroBadgeVariant::primary, card));
     }
     top->addStretch();
-    auto* assign = new KestroTextButton(QStringLiteral("Assign Categories"), &KestroColorsExtension::accent,
+    auto* assign = new KestroTextButton(QStringLiteral("Assign Categories"), &KestroColorsExtension::accentStrong,
                                         QStringLiteral("add"), card);
     assign->setObjectName(QStringLiteral("assignCategoriesButton_%1").arg(station.id));
     const qint64 stationId = station.id;

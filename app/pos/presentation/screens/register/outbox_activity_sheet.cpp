@@ -101,13 +101,17 @@ QWidget* OutboxActivitySheet::_buildRow(const OutboxItem& item, QWidget* parent)
     auto* column = new QVBoxLayout(tile);
     column->setContentsMargins(12, 10, 12, 10);
     auto* line = new QHBoxLayout();
-    line->addWidget(new IconView(row.action.icon, 24, tone_style::colorRole(row.action.tone), tile));
+    auto* icon = new IconView(row.action.icon, 24, tone_style::colorRole(row.action.tone), tile);
+    icon->setObjectName(QStringLiteral("outboxActionIcon"));
+    line->addWidget(icon);
     auto* texts = new QVBoxLayout();
     auto* top = new QHBoxLayout();
     top->addWidget(
         new ThemedLabel(row.action.label, AppTypography::titleSmall(), &KestroColorsExtension::textPrimary, tile));
-    top->addWidget(new ThemedLabel(row.timeText, AppTypography::tabular(AppTypography::caption()),
-                                   &KestroColorsExtension::textMuted, tile));
+    auto* time = new ThemedLabel(row.timeText, AppTypography::tabular(AppTypography::caption()),
+                                 &KestroColorsExtension::textMuted, tile);
+    time->setObjectName(QStringLiteral("outboxRowTime"));
+    top->addWidget(time);
     top->addStretch();
     texts->addLayout(top);
     auto* summary =
@@ -165,7 +169,7 @@ QCoro::Task<> OutboxActivitySheet::show(QWidget* context, OutboxRepository& outb
     auto* sheet = new OutboxActivitySheet(outbox, sync);
     FluidModalContainer::Parameters parameters;
     parameters.title = QStringLiteral("Offline Sync Queue");
-    parameters.leading = new IconView(QStringLiteral("cloud_sync"), 28, &KestroColorsExtension::accent);
+    parameters.leading = new IconView(QStringLiteral("cloud_sync"), 28, &KestroColorsExtension::accentStrong);
     parameters.headerActions = sheet->refreshButton();
     parameters.child = sheet;
     parameters.footer = sheet->footer();

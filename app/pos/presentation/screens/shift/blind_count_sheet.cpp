@@ -60,7 +60,7 @@ QWidget* BlindCountSheet::makeCard(TillCollaborators till)
     return new FluidModalContainer(FluidModalContainer::Parameters{
         .title = QStringLiteral("Physical Cash Blind Count"),
         .subtitle = QStringLiteral("Count cash drawer notes & coins to reconcile shift"),
-        .leading = new IconView(QStringLiteral("calculate"), 28, &KestroColorsExtension::accent),
+        .leading = new IconView(QStringLiteral("calculate"), 28, &KestroColorsExtension::accentStrong),
         .child = sheet,
         .footer = sheet->_footer,
         .width = width,
@@ -79,7 +79,7 @@ QWidget* BlindCountSheet::_buildNotice()
     auto* row = new QHBoxLayout(notice);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(10);
-    row->addWidget(new IconView(QStringLiteral("visibility_off"), 22, &KestroColorsExtension::accent, notice));
+    row->addWidget(new IconView(QStringLiteral("visibility_off"), 22, &KestroColorsExtension::accentStrong, notice));
     auto* text = new ThemedLabel(
         QStringLiteral("Blind Count Active: System expected drawer total is hidden for financial auditing."),
         AppTypography::bodySmall(), &KestroColorsExtension::textPrimary, notice);

@@ -53,7 +53,7 @@ DenominationCounter::DenominationCounter(TotalCallback onTotal, ChangeCallback o
                                            &KestroColorsExtension::textPrimary, totalRow));
     totalLayout->addStretch(1);
     _total = new ThemedLabel(CurrencyFormatter::format(0), AppTypography::tabularPriceMedium(),
-                             &KestroColorsExtension::success, totalRow);
+                             &KestroColorsExtension::textPrimary, totalRow);
     _total->setObjectName(QStringLiteral("totalCountedCash"));
     totalLayout->addWidget(_total);
     column->addWidget(totalRow);

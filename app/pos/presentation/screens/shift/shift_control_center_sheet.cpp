@@ -87,7 +87,7 @@ QWidget* ShiftControlCenterSheet::_buildNoShift()
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(16, 24, 16, 24);
     column->setSpacing(12);
-    column->addWidget(new IconView(QStringLiteral("point_of_sale"), 48, &KestroColorsExtension::textMuted, page), 0,
+    column->addWidget(new IconView(QStringLiteral("point_of_sale"), 48, &KestroColorsExtension::textSecondary, page), 0,
                       Qt::AlignHCenter);
     auto* title = new ThemedLabel(QStringLiteral("No Active Till Shift"), AppTypography::titleMedium(),
                                   &KestroColorsExtension::textPrimary, page);
@@ -147,7 +147,7 @@ QWidget* ShiftControlCenterSheet::_buildShiftCard()
     column->setSpacing(12);
     auto* top = new QHBoxLayout();
     top->setSpacing(12);
-    top->addWidget(new IconView(QStringLiteral("account_circle"), 40, &KestroColorsExtension::accent, card));
+    top->addWidget(new IconView(QStringLiteral("account_circle"), 40, &KestroColorsExtension::accentStrong, card));
     auto* who = new QVBoxLayout();
     who->setSpacing(2);
     _cashier = new ThemedLabel(QString(), AppTypography::titleSmall().withWeight(700),

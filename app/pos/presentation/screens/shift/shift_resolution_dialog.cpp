@@ -109,7 +109,8 @@ QWidget* ShiftResolutionDialog::_buildSummary()
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(16, 14, 16, 14);
     row->setSpacing(12);
-    row->addWidget(new IconView(QStringLiteral("receipt"), 28, &KestroColorsExtension::warning, box));
+    // The strong accent: the warning's own colour does not stand out on its tint.
+    row->addWidget(new IconView(QStringLiteral("receipt"), 28, &KestroColorsExtension::accentStrong, box));
     auto* lines = new QVBoxLayout();
     lines->setSpacing(2);
     auto* count = new ThemedLabel(_controller->countLine(), AppTypography::titleSmall().withWeight(700),

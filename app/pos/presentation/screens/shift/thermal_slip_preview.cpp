@@ -43,6 +43,14 @@ ThemedLabel* centred(const QString& text, TextStyle style, KestroColorRole role,
     return label;
 }
 
+// The slip's small print: its subtitle, footer note and audit-copy line.
+ThemedLabel* smallPrint(const QString& text, TextStyle style, const QString& name, QWidget* parent)
+{
+    ThemedLabel* label = centred(text, std::move(style), &KestroColorsExtension::textMuted, parent);
+    label->setObjectName(name);
+    return label;
+}
+
 } // namespace
 
 ThermalSlipPreview::ThermalSlipPreview(const ThermalSlip& slip, QWidget* parent)
@@ -89,7 +97,7 @@ void ThermalSlipPreview::_buildHeading(const ThermalSlip& slip)
     _column->addWidget(_buildDashedLine());
     _column->addWidget(centred(slip.title.toUpper(), spaced(AppTypography::titleSmall().withWeight(700)),
                                &KestroColorsExtension::textPrimary, this));
-    _column->addWidget(centred(slip.subtitle, AppTypography::caption(), &KestroColorsExtension::textMuted, this));
+    _column->addWidget(smallPrint(slip.subtitle, AppTypography::caption(), QStringLiteral("slipSubtitle"), this));
 }
 
 QWidget* ThermalSlipPreview::_buildMetaRow(const ThermalSlipMetaLine& line)
@@ -170,7 +178,7 @@ QWidget* ThermalSlipPreview::_buildSignatures()
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(4);
         column->addWidget(new KestroDivider(Qt::Horizontal, block));
-        column->addWidget(centred(caption, AppTypography::caption(), &KestroColorsExtension::textMuted, block));
+        column->addWidget(centred(caption, AppTypography::caption(), &KestroColorsExtension::textSecondary, block));
         row->addWidget(block, 1);
     }
     return signatures;
@@ -179,7 +187,7 @@ QWidget* ThermalSlipPreview::_buildSignatures()
 void ThermalSlipPreview::_buildFooter(const ThermalSlip& slip)
 {
     _column->addSpacing(10);
-    _column->addWidget(centred(slip.footerNote, AppTypography::caption(), &KestroColorsExtension::textMuted, this));
-    _column->addWidget(centred(QStringLiteral("*** OFFICIAL AUDIT COPY ***"), spaced(AppTypography::caption()),
-                               &KestroColorsExtension::textMuted, this));
+    _column->addWidget(smallPrint(slip.footerNote, AppTypography::caption(), QStringLiteral("slipFooterNote"), this));
+    _column->addWidget(smallPrint(QStringLiteral("*** OFFICIAL AUDIT COPY ***"), spaced(AppTypography::caption()),
+                                  QStringLiteral("slipAuditCopy"), this));
 }

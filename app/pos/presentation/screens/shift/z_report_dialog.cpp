@@ -83,7 +83,7 @@ QWidget* ZReportDialog::_buildBanner(double cashVariance)
     row->addWidget(new IconView(icon, 24, statusRole(status), banner));
     auto* text = new ThemedLabel(till_report_slip::statusText(cashVariance),
                                  AppTypography::tabular(AppTypography::titleSmall().withWeight(700)),
-                                 statusRole(status), banner);
+                                 &KestroColorsExtension::textPrimary, banner);
     text->setObjectName(QStringLiteral("zStatusText"));
     text->setWordWrap(true);
     row->addWidget(text, 1);
