@@ -51,9 +51,11 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void _applyTypography();
+    void _applyHintColor();
     void _updatePlaceholder();
 
     QLabel* _label;
