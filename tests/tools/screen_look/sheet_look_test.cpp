@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -167,6 +168,16 @@ QRect tapTarget(const WalkedWidget& walked, const QList<WalkedWidget>& all)
     return target;
 }
 
+// Whether a widget inside `widget` shows `text`: a card that lays its title
+// out in a label of its own keeps the text only to name itself, and the
+// label is read instead.
+bool isShownInside(const QWidget* widget, const QString& text, const QList<WalkedWidget>& walked)
+{
+    return std::any_of(walked.begin(), walked.end(), [widget, &text](const WalkedWidget& other) {
+        return other.widget != widget && widget->isAncestorOf(other.widget) && shownText(other.widget) == text;
+    });
+}
+
 bool isClickable(const QWidget* widget)
 {
     return qobject_cast<const QAbstractButton*>(widget) != nullptr || qobject_cast<const QComboBox*>(widget) != nullptr
@@ -248,9 +259,15 @@ private:
         if (!widget.widget->isEnabled()) {
             return;
         }
+        // Only partly in view, with the rest in reach of scrolling, its text
+        // may lie in the part out of view, and its border or a corner would be
+        // read for it: it is read on a picture that shows it whole.
+        if (!widget.isWhollyInView() && !widget.isCutOff()) {
+            return;
+        }
         const QString text = shownText(widget.widget);
         const bool isIcon = text.isEmpty() && showsIcon(widget.widget);
-        if (text.isEmpty() && !isIcon) {
+        if (text.isEmpty() ? !isIcon : isShownInside(widget.widget, text, walked)) {
             return;
         }
         QList<QRect> covered;
