@@ -61,8 +61,13 @@ protected:
 
 } // namespace
 
+// The drag starts on a row: the row is not tapped by it.
 TEST_F(TouchScrollingTest, AFingerDraggingTheContentScrollsIt)
 {
+    auto* row = qobject_cast<QPushButton*>(viewport()->childAt(120, 260));
+    ASSERT_NE(row, nullptr);
+    QSignalSpy clicks(row, &QPushButton::clicked);
+
     QTest::touchEvent(viewport(), _finger).press(0, QPoint(120, 260), viewport());
     for (int y = 240; y >= 60; y -= 20) {
         QTest::touchEvent(viewport(), _finger).move(0, QPoint(120, y), viewport());
@@ -70,6 +75,9 @@ TEST_F(TouchScrollingTest, AFingerDraggingTheContentScrollsIt)
     }
     EXPECT_GE(_area.verticalScrollBar()->value(), 150);
     QTest::touchEvent(viewport(), _finger).release(0, QPoint(120, 60), viewport());
+
+    EXPECT_EQ(clicks.count(), 0);
+    EXPECT_FALSE(row->isDown());
 }
 
 TEST_F(TouchScrollingTest, ATapStillReachesWhatTheListHolds)
