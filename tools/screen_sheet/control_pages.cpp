@@ -269,7 +269,7 @@ QWidget* dialogFrame(QWidget* parent)
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(20, 16, 20, 12);
     headerRow->addWidget(new ThemedLabel(QStringLiteral("Printing Failed"), AppTypography::titleLarge(),
-                                         &KestroColorsExtension::danger, header));
+                                         &KestroColorsExtension::textPrimary, header));
     column->addWidget(header);
     column->addWidget(new KestroDivider(Qt::Horizontal, frame));
     auto* body = new ThemedLabel(QStringLiteral("The dialog frame: an opaque panel of the theme."),

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <QWidget>
 
 #include <cmath>
 
@@ -113,6 +114,16 @@ QColor ControlPainting::readableOn(const QColor& fill)
     const double onWhite = 1.05 / (light + 0.05);
     const double onBlack = (light + 0.05) / 0.05;
     return onBlack >= onWhite ? QColor(Qt::black) : QColor(Qt::white);
+}
+
+void ControlPainting::setHintColour(QWidget& input, const QColor& hint)
+{
+    QPalette palette = input.palette();
+    if (palette.color(QPalette::PlaceholderText) == hint) {
+        return;
+    }
+    palette.setColor(QPalette::PlaceholderText, hint);
+    input.setPalette(palette);
 }
 
 void ControlPainting::paintPressFeedback(QPainter& painter, const QPainterPath& shape, const QAbstractButton& button,

@@ -8,6 +8,7 @@
 #include <QPixmap>
 
 class QAbstractButton;
+class QWidget;
 class QPainter;
 class QPainterPath;
 class QRectF;
@@ -33,6 +34,11 @@ QPixmap tintedIcon(const QIcon& icon, int size, const QColor& color, qreal devic
 
 // Black or white, whichever reads better on fill (the higher contrast ratio).
 QColor readableOn(const QColor& fill);
+
+// Gives input's hint (its placeholder text) the colour hint. The style sheet
+// gives an input a palette of its own each time it polishes it, with the hint
+// in a shade of the text colour, so this goes on again after every polish.
+void setHintColour(QWidget& input, const QColor& hint);
 
 // How a painted button answers the finger and the keyboard, over its own shape:
 // a light veil of the text colour while hovered or pressed, and a ring in the

@@ -1,5 +1,6 @@
 #include "core/controls/kestro_text_area.h"
 
+#include "core/controls/control_painting.h"
 #include "core/theme/app_typography.h"
 #include "core/theme/kestro_colors_build_context.h"
 #include "core/theme/ui_scale_build_context.h"
@@ -70,7 +71,7 @@ bool KestroTextArea::eventFilter(QObject* watched, QEvent* event)
         _followTheme();
     }
     if (watched == _input && (type == QEvent::Polish || type == QEvent::StyleChange || type == QEvent::PaletteChange)) {
-        _keepHintColour();
+        ControlPainting::setHintColour(*_input, KestroColorsBuildContext::colors(this).textMuted);
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -81,14 +82,4 @@ void KestroTextArea::_followTheme()
     _input->setFont(font);
     const int margin = qRound(_input->document()->documentMargin());
     _input->setFixedHeight(_lineCount * QFontMetrics(font).lineSpacing() + 2 * margin);
-}
-
-void KestroTextArea::_keepHintColour()
-{
-    const QColor hint = KestroColorsBuildContext::colors(this).textMuted;
-    if (_input->palette().color(QPalette::PlaceholderText) != hint) {
-        QPalette palette = _input->palette();
-        palette.setColor(QPalette::PlaceholderText, hint);
-        _input->setPalette(palette);
-    }
 }

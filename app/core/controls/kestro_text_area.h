@@ -26,9 +26,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Font and height follow the text scale in force; the hint takes the muted colour.
+    // Font and height follow the text scale in force.
     void _followTheme();
-    void _keepHintColour();
 
     int _lineCount;
     QFrame* _box;

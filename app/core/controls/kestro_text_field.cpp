@@ -53,6 +53,7 @@ KestroTextField::KestroTextField(QWidget* parent)
     _prefixText->hide();
     _error->hide();
     _input->setFrame(false);
+    _input->installEventFilter(this);
     setFocusProxy(_input);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
@@ -195,14 +196,21 @@ void KestroTextField::_applyTypography()
     _input->setFont(AppTypography::bodyMedium().font(scale));
     _prefixText->setFont(AppTypography::bodyMedium().font(scale));
     _error->setFont(AppTypography::caption().withWeight(600).font(scale));
-    const KestroColorsExtension colors = KestroColorsBuildContext::colors(this);
-    QPalette palette = _input->palette();
-    palette.setColor(QPalette::PlaceholderText, colors.textMuted);
-    _input->setPalette(palette);
     if (!_prefixIconSource.isNull()) {
-        _prefixIcon->setPixmap(
-            ControlPainting::tintedIcon(_prefixIconSource, prefixIconSize, colors.textSecondary, devicePixelRatioF()));
+        _prefixIcon->setPixmap(ControlPainting::tintedIcon(_prefixIconSource, prefixIconSize,
+                                                           KestroColorsBuildContext::colors(this).textSecondary,
+                                                           devicePixelRatioF()));
     }
+}
+
+bool KestroTextField::eventFilter(QObject* watched, QEvent* event)
+{
+    // The style sheet gives the input a palette of its own when it polishes it,
+    // with the hint in half the text colour; the hint's colour goes on after that.
+    if (watched == _input && (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange)) {
+        ControlPainting::setHintColour(*_input, KestroColorsBuildContext::colors(this).textMuted);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void KestroTextField::_updatePlaceholder()

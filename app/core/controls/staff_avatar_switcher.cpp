@@ -13,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
-#include <QScroller>
 
 namespace {
 
@@ -220,7 +219,6 @@ StaffAvatarSwitcher::StaffAvatarSwitcher(QList<StaffUser> staff, std::optional<S
     // The strip lies on whatever surface its screen has.
     _scrollArea->setStyleSheet(
         QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }"));
-    QScroller::grabGesture(_scrollArea->viewport(), QScroller::TouchGesture);
     _rowLayout->setContentsMargins(0, 0, 0, 0);
     _rowLayout->setSpacing(tileSpacing);
     _scrollArea->setWidget(_row);

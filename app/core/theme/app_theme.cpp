@@ -2,6 +2,7 @@
 
 #include "core/theme/app_typography.h"
 #include "core/theme/kestro_colors_build_context.h"
+#include "core/theme/touch_scrolling.h"
 #include "core/theme/ui_scale_build_context.h"
 
 #include <QApplication>
@@ -230,6 +231,7 @@ void AppTheme::applyToApplication() const
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     }
     KestroColorsBuildContext::installForApplication(colors);
+    TouchScrolling::installForApplication();
     QApplication::setPalette(palette());
     QApplication::setFont(font());
     // Setting the sheet repolishes every widget, which is how controls learn of a new theme.

@@ -65,8 +65,9 @@ struct AppTheme {
 
     // Puts the theme on the whole application, once at start-up: the style, the
     // palette, the bundled font and the style sheet, so that every window,
-    // popup and stock widget takes it, and the colour roles wherever no widget
-    // carries a theme of its own. Applying again restyles every widget.
+    // popup and stock widget takes it, the colour roles wherever no widget
+    // carries a theme of its own, and scrolling by touch in every scroll area.
+    // Applying again restyles every widget.
     void applyToApplication() const;
 
     // Puts the theme on root and everything inside it, over the application's:

@@ -51,6 +51,19 @@ TEST_F(KestroTextFieldTest, PlaceholderWinsOverHint)
     EXPECT_EQ(amount->lineEdit()->placeholderText(), QStringLiteral("Enter amount"));
 }
 
+// The theme's style sheet would otherwise hand the input a hint in half its
+// text colour.
+TEST_F(KestroTextFieldTest, TheHintIsInTheMutedColourOfEitherTheme)
+{
+    for (const AppTheme& theme : {AppTheme::light(), AppTheme::dark()}) {
+        applyTheme(theme);
+        KestroTextField* search = field();
+        search->setHint(QStringLiteral("Search items, SKU, or categories..."));
+        EXPECT_EQ(search->lineEdit()->palette().color(QPalette::PlaceholderText), theme.colors->textMuted)
+            << search->lineEdit()->palette().color(QPalette::PlaceholderText).name(QColor::HexArgb).toStdString();
+    }
+}
+
 TEST_F(KestroTextFieldTest, AnErrorTurnsTheBorderToDangerAndShowsUnderTheBox)
 {
     KestroTextField* phone = field();

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -167,6 +168,16 @@ QRect tapTarget(const WalkedWidget& walked, const QList<WalkedWidget>& all)
     return target;
 }
 
+// Whether a widget inside `widget` shows `text`: a card that lays its title
+// out in a label of its own keeps the text only to name itself, and the
+// label is read instead.
+bool isShownInside(const QWidget* widget, const QString& text, const QList<WalkedWidget>& walked)
+{
+    return std::any_of(walked.begin(), walked.end(), [widget, &text](const WalkedWidget& other) {
+        return other.widget != widget && widget->isAncestorOf(other.widget) && shownText(other.widget) == text;
+    });
+}
+
 bool isClickable(const QWidget* widget)
 {
     return qobject_cast<const QAbstractButton*>(widget) != nullptr || qobject_cast<const QComboBox*>(widget) != nullptr
@@ -256,9 +267,15 @@ private:
         if (!widget.widget->isEnabled()) {
             return;
         }
+        // Only partly in view, with the rest in reach of scrolling, its text
+        // may lie in the part out of view, and its border or a corner would be
+        // read for it: it is read on a picture that shows it whole.
+        if (!widget.isWhollyInView() && !widget.isCutOff()) {
+            return;
+        }
         const QString text = shownText(widget.widget);
         const bool isIcon = text.isEmpty() && showsIcon(widget.widget);
-        if (text.isEmpty() && !isIcon) {
+        if (text.isEmpty() ? !isIcon : isShownInside(widget.widget, text, walked)) {
             return;
         }
         // Cut by the edge of its window or scroll area, a widget may show no
@@ -350,10 +367,7 @@ class SheetLook : public ::testing::TestWithParam<QString> { };
 // no stock Qt input or button stands outside the kit's controls, and every
 // text is set in the bundled font. One line per finding: picture, widget,
 // class, what was measured.
-// Held back until the screens compose the kit and the theme sets the bundled
-// font on the application; until then it lists what is left to move
-// (run it with --gtest_also_run_disabled_tests).
-TEST_P(SheetLook, DISABLED_LooksAsTheKitAndTheThemeDrawIt)
+TEST_P(SheetLook, LooksAsTheKitAndTheThemeDrawIt)
 {
     QStringList findings;
     for (const SheetPicture& picture : picturesOf(SheetEnvironment::catalogue().page(GetParam()))) {

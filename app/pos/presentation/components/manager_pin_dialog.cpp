@@ -202,7 +202,7 @@ QWidget* ManagerPinDialog::_buildSelectManagerView()
     auto* view = new QWidget();
     view->setObjectName(QStringLiteral("managerSelectView"));
     QVBoxLayout* layout = column(view);
-    layout->addWidget(symbolBadge(QStringLiteral("supervisor_account"), &KestroColorsExtension::accent, view), 0,
+    layout->addWidget(symbolBadge(QStringLiteral("supervisor_account"), &KestroColorsExtension::accentStrong, view), 0,
                       Qt::AlignHCenter);
     layout->addWidget(new KestroBadge(QStringLiteral("SELECT SUPERVISOR"), KestroBadgeVariant::primary, view), 0,
                       Qt::AlignHCenter);

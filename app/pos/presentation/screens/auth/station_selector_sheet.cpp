@@ -46,7 +46,7 @@ StationSelectorSheet::StationSelectorSheet(AuthNotifier& auth, StationCoordinato
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 16, 24, 24);
     auto* header = new QHBoxLayout();
-    header->addWidget(new IconView(QStringLiteral("storefront"), 28, &KestroColorsExtension::accent, this));
+    header->addWidget(new IconView(QStringLiteral("storefront"), 28, &KestroColorsExtension::accentStrong, this));
     auto* titles = new QVBoxLayout();
     titles->addWidget(new ThemedLabel(QStringLiteral("Switch Station"), AppTypography::titleLarge(),
                                       &KestroColorsExtension::textPrimary, this));

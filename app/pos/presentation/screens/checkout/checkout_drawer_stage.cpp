@@ -1,6 +1,7 @@
 #include "pos/presentation/screens/checkout/checkout_drawer_stage.h"
 
 #include "core/constants/tenders.h"
+#include "core/controls/icon_view.h"
 #include "core/controls/kestro_async_button.h"
 #include "core/controls/kestro_badge.h"
 #include "core/controls/kestro_icon_button.h"
@@ -245,7 +246,7 @@ QWidget* CheckoutDrawerStage::_buildCardPanel()
     chips->setSpacing(6);
     section->addLayout(chips);
     _partnerChips = std::make_unique<ButtonRow>(chips, 1);
-    _surcharge = label(QString(), AppTypography::bodySmall(), &KestroColorsExtension::warning, "cardSurcharge",
+    _surcharge = label(QString(), AppTypography::bodySmall(), &KestroColorsExtension::accentStrong, "cardSurcharge",
                        _terminalSection);
     section->addWidget(_surcharge);
     _noPartners =
@@ -253,6 +254,8 @@ QWidget* CheckoutDrawerStage::_buildCardPanel()
               AppTypography::bodySmall(), &KestroColorsExtension::textSecondary, "cardNoPartners", _terminalSection);
     section->addWidget(_noPartners);
     layout->addWidget(_terminalSection);
+    // The panels share the cash pad's height: what is left over stays below.
+    layout->addStretch();
     return panel;
 }
 
@@ -264,8 +267,13 @@ QWidget* CheckoutDrawerStage::_buildHouseCreditPanel()
 
     _noCustomer = new QWidget(panel);
     QVBoxLayout* none = column(_noCustomer, 8);
-    none->addWidget(label(QStringLiteral("Customer Required for Khata"), AppTypography::titleSmall(),
-                          &KestroColorsExtension::warning, "khataCustomerRequired", _noCustomer));
+    auto* required = new QHBoxLayout();
+    required->setSpacing(8);
+    required->addWidget(new IconView(QStringLiteral("warning"), 20, &KestroColorsExtension::warning, _noCustomer));
+    required->addWidget(label(QStringLiteral("Customer Required for Khata"), AppTypography::titleSmall(),
+                              &KestroColorsExtension::textPrimary, "khataCustomerRequired", _noCustomer),
+                        1);
+    none->addLayout(required);
     none->addWidget(
         label(QStringLiteral("Please attach a registered customer to this ticket before charging to House Credit."),
               AppTypography::bodySmall(), &KestroColorsExtension::textSecondary, "", _noCustomer));
@@ -292,7 +300,7 @@ QWidget* CheckoutDrawerStage::_buildHouseCreditPanel()
     _notEnabled =
         label(QStringLiteral("House Credit is not enabled for this customer. Please change customer or enable Khata on "
                              "their profile."),
-              AppTypography::bodySmall(), &KestroColorsExtension::warning, "khataNotEnabled", _customerBox);
+              AppTypography::bodySmall(), &KestroColorsExtension::accentStrong, "khataNotEnabled", _customerBox);
     box->addWidget(_notEnabled);
     _openHubButton = button(QStringLiteral("Open Customer Hub"), KestroButtonVariant::outline, "openCustomerHubButton",
                             _customerBox);

@@ -93,7 +93,7 @@ QWidget* CheckoutSuccessStage::_buildBody()
         change->setObjectName(QStringLiteral("changeDueCard"));
         auto* changeLayout = new QVBoxLayout(change);
         changeLayout->addWidget(label(QStringLiteral("CHANGE DUE"), AppTypography::labelMedium(),
-                                      &KestroColorsExtension::success, "changeDueCaption", change));
+                                      &KestroColorsExtension::textSecondary, "changeDueCaption", change));
         changeLayout->addWidget(label(_controller->changeText(), AppTypography::tabularPriceLarge(),
                                       &KestroColorsExtension::success, "changeDueAmount", change));
         changeLayout->addWidget(label(_controller->tenderedLine(), AppTypography::bodySmall(),

@@ -75,9 +75,10 @@ QWidget* DiscountsAccordion::_buildHeader()
     header->setObjectName(QStringLiteral("discountsHeader"));
     header->setAccessibleName(QStringLiteral("DISCOUNTS & OFFERS"));
     header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    header->setMinimumHeight(KestroTextButton::minimumHeight);
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(4, 0, 4, 0);
-    row->addWidget(new IconView(QStringLiteral("local_offer"), 20, &KestroColorsExtension::accent, header));
+    row->addWidget(new IconView(QStringLiteral("local_offer"), 20, &KestroColorsExtension::accentStrong, header));
     row->addWidget(label(QStringLiteral("DISCOUNTS & OFFERS"), AppTypography::labelMedium(),
                          &KestroColorsExtension::textPrimary, "discountsTitle", header),
                    1);

@@ -46,8 +46,9 @@ KitchenSuccessStage::KitchenSuccessStage(std::unique_ptr<KitchenSuccessControlle
     auto* heading = new QVBoxLayout(band);
     heading->setContentsMargins(16, 20, 16, 16);
     heading->setSpacing(8);
-    heading->addWidget(new IconView(QStringLiteral("local_fire_department"), 56, &KestroColorsExtension::warning, band),
-                       0, Qt::AlignHCenter);
+    heading->addWidget(
+        new IconView(QStringLiteral("local_fire_department"), 56, &KestroColorsExtension::accentStrong, band), 0,
+        Qt::AlignHCenter);
     heading->addWidget(label(_controller->title(), AppTypography::titleLarge(), &KestroColorsExtension::textPrimary,
                              "kitchenSuccessTitle", band));
     auto* badges = new QHBoxLayout();
@@ -68,7 +69,7 @@ KitchenSuccessStage::KitchenSuccessStage(std::unique_ptr<KitchenSuccessControlle
     bodyLayout->setContentsMargins(16, 16, 16, 16);
     bodyLayout->setSpacing(10);
     auto* info = new QHBoxLayout();
-    info->addWidget(new IconView(QStringLiteral("soup_kitchen"), 24, &KestroColorsExtension::accent, body), 0,
+    info->addWidget(new IconView(QStringLiteral("soup_kitchen"), 24, &KestroColorsExtension::accentStrong, body), 0,
                     Qt::AlignTop);
     auto* texts = new QVBoxLayout();
     texts->addWidget(label(QStringLiteral("Kitchen tickets dispatched to preparation stations."),

@@ -64,8 +64,8 @@ QWidget* CustomerDirectoryView::_buildEmpty()
     auto* column = new QVBoxLayout(empty);
     column->setSpacing(12);
     column->addStretch();
-    column->addWidget(new IconView(QStringLiteral("person_search"), 56, &KestroColorsExtension::textMuted, empty), 0,
-                      Qt::AlignHCenter);
+    column->addWidget(new IconView(QStringLiteral("person_search"), 56, &KestroColorsExtension::textSecondary, empty),
+                      0, Qt::AlignHCenter);
     _emptyText =
         CustomerHubPieces::label(QString(), AppTypography::bodyMedium(), &KestroColorsExtension::textSecondary, empty);
     _emptyText->setAlignment(Qt::AlignCenter);

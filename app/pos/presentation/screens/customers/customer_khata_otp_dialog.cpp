@@ -37,13 +37,19 @@ QCoro::Task<> dispatchOnce(QPointer<CustomerKhataOtpController> controller)
     }
 }
 
-QHBoxLayout* summaryRow(QWidget* parent, const QString& caption, const QString& amount, KestroColorRole color,
-                        bool isBold)
+// One line of the summary; its caption and amount are named "<name>Caption"
+// and "<name>Amount".
+QHBoxLayout* summaryRow(QWidget* parent, const QString& name, const QString& caption, const QString& amount,
+                        KestroColorRole color, bool isBold)
 {
     const TextStyle style = isBold ? AppTypography::titleSmall() : AppTypography::bodyMedium();
     auto* row = new QHBoxLayout();
-    row->addWidget(label(caption, style, color, parent), 1);
-    row->addWidget(label(amount, AppTypography::tabular(style), color, parent));
+    ThemedLabel* captionLabel = label(caption, style, color, parent);
+    captionLabel->setObjectName(name + QStringLiteral("Caption"));
+    row->addWidget(captionLabel, 1);
+    ThemedLabel* amountLabel = label(amount, AppTypography::tabular(style), color, parent);
+    amountLabel->setObjectName(name + QStringLiteral("Amount"));
+    row->addWidget(amountLabel);
     return row;
 }
 
@@ -113,17 +119,25 @@ QWidget* CustomerKhataOtpDialog::_buildSummary()
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(6);
-    column->addLayout(summaryRow(box, QStringLiteral("Charge Amount"), CurrencyFormatter::format(charge.chargeAmount),
-                                 &KestroColorsExtension::textPrimary, true));
-    column->addLayout(summaryRow(box, QStringLiteral("Current Balance"),
-                                 CurrencyFormatter::format(charge.currentBalance),
-                                 &KestroColorsExtension::textSecondary, false));
-    column->addLayout(summaryRow(box, QStringLiteral("New Balance After Charge"),
-                                 CurrencyFormatter::format(_controller->newBalance()), &KestroColorsExtension::warning,
-                                 true));
-    column->addLayout(summaryRow(box, QStringLiteral("Available Credit Remaining"),
-                                 CurrencyFormatter::format(_controller->availableAfter()),
-                                 &KestroColorsExtension::success, false));
+    const struct {
+        const char* name;
+        QString caption;
+        double amount;
+        KestroColorRole color;
+        bool isBold;
+    } rows[] = {
+        {"otpCharge", QStringLiteral("Charge Amount"), charge.chargeAmount, &KestroColorsExtension::textPrimary, true},
+        {"otpCurrentBalance", QStringLiteral("Current Balance"), charge.currentBalance,
+         &KestroColorsExtension::textSecondary, false},
+        {"otpNewBalance", QStringLiteral("New Balance After Charge"), _controller->newBalance(),
+         &KestroColorsExtension::warning, true},
+        {"otpAvailable", QStringLiteral("Available Credit Remaining"), _controller->availableAfter(),
+         &KestroColorsExtension::success, false},
+    };
+    for (const auto& row : rows) {
+        column->addLayout(summaryRow(box, QString::fromLatin1(row.name), row.caption,
+                                     CurrencyFormatter::format(row.amount), row.color, row.isBold));
+    }
     return box;
 }
 

@@ -38,7 +38,7 @@ CustomerProfileDialog::CustomerProfileDialog(const CustomerHubSheet::Dependencie
     auto* titleRow = new QHBoxLayout();
     titleRow->setSpacing(10);
     titleRow->addWidget(new IconView(isEditing ? QStringLiteral("edit") : QStringLiteral("person_add"), 24,
-                                     &KestroColorsExtension::accent, this));
+                                     &KestroColorsExtension::accentStrong, this));
     titleRow->addWidget(
         label(isEditing ? QStringLiteral("Edit Customer Profile") : QStringLiteral("Quick Register Customer"),
               AppTypography::titleLarge(), &KestroColorsExtension::textPrimary, this),

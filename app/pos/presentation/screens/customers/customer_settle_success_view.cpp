@@ -2,9 +2,11 @@
 
 #include "core/controls/icon_view.h"
 #include "core/controls/kestro_async_button.h"
+#include "core/controls/kestro_badge.h"
 #include "core/controls/kestro_card.h"
 #include "core/controls/kestro_divider.h"
 #include "core/controls/themed_label.h"
+#include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
 #include "core/utils/currency_formatter.h"
 #include "pos/presentation/screens/customers/customer_hub_controller.h"
@@ -62,14 +64,10 @@ CustomerSettleSuccessView::CustomerSettleSuccessView(CustomerHubController& hub,
     _heading->setObjectName(QStringLiteral("settleSuccessHeading"));
     _heading->setAlignment(Qt::AlignCenter);
     column->addWidget(_heading);
-    auto* pill = new KestroCard(KestroCard::Look{.radius = 14}, content);
-    pill->setFill(&KestroColorsExtension::success, 0.12);
-    pill->setOutline(&KestroColorsExtension::success, 0);
-    auto* pillRow = new QHBoxLayout(pill);
-    pillRow->setContentsMargins(12, 4, 12, 4);
-    pillRow->addWidget(new IconView(QStringLiteral("cloud_queue"), 16, &KestroColorsExtension::success, pill));
-    pillRow->addWidget(label(QStringLiteral("Stored Locally \u2022 Queued for Cloud Sync"), AppTypography::labelSmall(),
-                             &KestroColorsExtension::success, pill));
+    auto* pill = new KestroBadge(QStringLiteral("Stored Locally \u2022 Queued for Cloud Sync"),
+                                 KestroBadgeVariant::success, content);
+    pill->setObjectName(QStringLiteral("settleOfflinePill"));
+    pill->setIcon(AppIcons::icon(QStringLiteral("cloud_queue")));
     _offlinePill = pill;
     column->addWidget(_offlinePill, 0, Qt::AlignHCenter);
     _transaction = label(QString(), AppTypography::bodySmall(), &KestroColorsExtension::textSecondary, content);
@@ -99,6 +97,7 @@ QWidget* CustomerSettleSuccessView::_buildSummary(QWidget* content)
     column->addWidget(_taxRow);
     column->addWidget(new KestroDivider(Qt::Horizontal, card));
     _newBalance = label(QString(), AppTypography::tabularPriceMedium(), &KestroColorsExtension::success, card);
+    _newBalance->setObjectName(QStringLiteral("settleSuccessNewBalance"));
     column->addWidget(figureRow(QStringLiteral("Remaining Debt Balance"), _newBalance, card));
     return card;
 }

@@ -128,6 +128,7 @@ QWidget* CustomerSettleView::_buildForm()
                               &KestroColorsExtension::textSecondary, card);
     owedCaption->setAlignment(Qt::AlignRight);
     _outstanding = label(QString(), AppTypography::tabularPriceLarge(), &KestroColorsExtension::warning, card);
+    _outstanding->setObjectName(QStringLiteral("settleOutstanding"));
     _outstanding->setAlignment(Qt::AlignRight);
     owed->addWidget(owedCaption);
     owed->addWidget(_outstanding);

@@ -30,7 +30,7 @@ QVBoxLayout* figureColumn(ThemedLabel* caption, ThemedLabel* value)
 CustomerTile::CustomerTile(QWidget* parent)
     : KestroCard(KestroCard::Look{.radius = 12}, parent)
     , _avatar(new KestroCard(KestroCard::Look{.radius = avatarSize / 2.0}, this))
-    , _initials(label(QString(), AppTypography::labelLarge(), &KestroColorsExtension::accent, _avatar))
+    , _initials(label(QString(), AppTypography::labelLarge(), &KestroColorsExtension::textPrimary, _avatar))
     , _name(label(QString(), AppTypography::titleSmall(), &KestroColorsExtension::textPrimary, this))
     , _phone(label(QString(), AppTypography::bodySmall(), &KestroColorsExtension::textSecondary, this))
     , _badge(new KestroBadge(QString(), KestroBadgeVariant::neutral, this))
@@ -67,7 +67,9 @@ QWidget* CustomerTile::_buildDebtBox()
     box->setFill(&KestroColorsExtension::surfaceSubtle);
     box->setOutline(&KestroColorsExtension::border, 0);
     _debt = label(QString(), AppTypography::titleSmall(), &KestroColorsExtension::textPrimary, box);
+    _debt->setObjectName(QStringLiteral("customerDebt"));
     _available = label(QString(), AppTypography::titleSmall(), &KestroColorsExtension::success, box);
+    _available->setObjectName(QStringLiteral("customerAvailable"));
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(12, 8, 12, 8);
     row->addLayout(figureColumn(label(QStringLiteral("Current Tab Debt"), AppTypography::caption(),

@@ -96,6 +96,8 @@ OrderDetailSettings OrderDetailPanel::_settings() const
 void OrderDetailPanel::_rebuild()
 {
     if (_content != nullptr) {
+        // Hidden at once: it is deleted only when the event loop next gets the turn.
+        _content->hide();
         _content->deleteLater();
         _column->removeWidget(_content);
     }
@@ -109,6 +111,8 @@ void OrderDetailPanel::_rebuild()
         _content = _buildOrder(*_order);
     }
     _column->addWidget(_content);
+    // In the same turn as the old content goes, so the panel never shows blank.
+    _content->show();
     _renderBusy();
 }
 
@@ -122,7 +126,7 @@ QWidget* OrderDetailPanel::_buildMessage(const QString& icon, const QString& tit
     if (icon.isEmpty()) {
         column->addWidget(new KestroSpinner(32, &KestroColorsExtension::accentStrong, box), 0, Qt::AlignHCenter);
     } else {
-        column->addWidget(new IconView(icon, 48, &KestroColorsExtension::textMuted, box), 0, Qt::AlignHCenter);
+        column->addWidget(new IconView(icon, 48, &KestroColorsExtension::textSecondary, box), 0, Qt::AlignHCenter);
     }
     auto* heading = label(title, AppTypography::titleMedium(), &KestroColorsExtension::textPrimary, box);
     heading->setAlignment(Qt::AlignCenter);
@@ -219,7 +223,7 @@ QWidget* OrderDetailPanel::_buildLines(const OrderDetailPresentation& detail, QW
     if (detail.lines.isEmpty()) {
         auto* box = new QWidget(parent);
         auto* column = new QVBoxLayout(box);
-        column->addWidget(new IconView(QStringLiteral("cloud_off"), 36, &KestroColorsExtension::textMuted, box), 0,
+        column->addWidget(new IconView(QStringLiteral("cloud_off"), 36, &KestroColorsExtension::textSecondary, box), 0,
                           Qt::AlignHCenter);
         auto* title = label(QStringLiteral("Itemized breakdown not cached locally"), AppTypography::titleSmall(),
                             &KestroColorsExtension::textPrimary, box);
@@ -242,7 +246,10 @@ QWidget* OrderDetailPanel::_buildLines(const OrderDetailPresentation& detail, QW
         rows->setContentsMargins(0, 6, 0, 6);
         rows->setSpacing(2);
         auto* top = new QHBoxLayout();
-        top->addWidget(label(line.quantityText, AppTypography::labelMedium(), &KestroColorsExtension::accent, entry));
+        top->setSpacing(8);
+        auto* quantity = new KestroBadge(line.quantityText, KestroBadgeVariant::primary, entry);
+        quantity->setObjectName(QStringLiteral("orderLineQuantity"));
+        top->addWidget(quantity, 0, Qt::AlignTop);
         top->addWidget(label(line.name, AppTypography::titleSmall(), &KestroColorsExtension::textPrimary, entry), 1);
         top->addWidget(label(line.amountText, AppTypography::tabular(AppTypography::bodyMedium()),
                              &KestroColorsExtension::textPrimary, entry));

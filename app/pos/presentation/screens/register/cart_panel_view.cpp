@@ -112,8 +112,9 @@ QWidget* CartPanelView::_buildTicket(UpsellAffinityBar* upsellBar)
     _emptyTicket->setObjectName(QStringLiteral("cartEmpty"));
     auto* empty = new QVBoxLayout(_emptyTicket);
     empty->addStretch();
-    empty->addWidget(new IconView(QStringLiteral("shopping_bag"), 48, &KestroColorsExtension::textMuted, _emptyTicket),
-                     0, Qt::AlignHCenter);
+    empty->addWidget(
+        new IconView(QStringLiteral("shopping_bag"), 48, &KestroColorsExtension::textSecondary, _emptyTicket), 0,
+        Qt::AlignHCenter);
     auto* emptyTitle = new ThemedLabel(QStringLiteral("Ticket is empty"), AppTypography::titleSmall(),
                                        &KestroColorsExtension::textPrimary, _emptyTicket);
     emptyTitle->setAlignment(Qt::AlignCenter);

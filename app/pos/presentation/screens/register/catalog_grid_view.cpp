@@ -183,8 +183,8 @@ QWidget* CatalogGridView::_buildRecommendedHeader()
                                            _recommendedHeader);
     texts->addWidget(_recommendedSubtitle);
     row->addLayout(texts, 1);
-    _recommendedCount =
-        new ThemedLabel(QString(), AppTypography::labelMedium(), &KestroColorsExtension::warning, _recommendedHeader);
+    _recommendedCount = new ThemedLabel(QString(), AppTypography::labelMedium(), &KestroColorsExtension::accentStrong,
+                                        _recommendedHeader);
     _recommendedCount->setObjectName(QStringLiteral("catalogRecommendedCount"));
     row->addWidget(_recommendedCount);
     return _recommendedHeader;
@@ -198,7 +198,7 @@ QWidget* CatalogGridView::_buildMessagePage(const QString& objectName, const QSt
     auto* column = new QVBoxLayout(page);
     column->setSpacing(10);
     column->addStretch();
-    column->addWidget(new IconView(icon, 48, &KestroColorsExtension::textMuted, page), 0, Qt::AlignHCenter);
+    column->addWidget(new IconView(icon, 48, &KestroColorsExtension::textSecondary, page), 0, Qt::AlignHCenter);
     title = new ThemedLabel(QString(), AppTypography::titleSmall(), &KestroColorsExtension::textPrimary, page);
     title->setObjectName(objectName + QStringLiteral("Title"));
     title->setAlignment(Qt::AlignCenter);

@@ -36,6 +36,7 @@ public:
               new ThemedLabel(QString(), AppTypography::bodySmall(), &KestroColorsExtension::textSecondary, this))
     {
         setShowsRadio(true);
+        _badge->setObjectName(QStringLiteral("scaleBadge"));
         _description->setWordWrap(true);
         auto* texts = new QVBoxLayout(this);
         texts->setContentsMargins(14, 14, 16, 14);
@@ -123,8 +124,8 @@ QWidget* DisplayPreferencesSheet::_buildHeader()
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(14);
-    row->addWidget(new IconView(QStringLiteral("tune"), headerIconSize, &KestroColorsExtension::accent, header), 0,
-                   Qt::AlignTop);
+    row->addWidget(new IconView(QStringLiteral("tune"), headerIconSize, &KestroColorsExtension::accentStrong, header),
+                   0, Qt::AlignTop);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
     auto* title = new ThemedLabel(DisplayPreferencesController::title, AppTypography::titleLarge(),

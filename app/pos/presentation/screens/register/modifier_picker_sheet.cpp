@@ -295,9 +295,11 @@ QAbstractButton* ModifierPickerSheet::_groupRow(const MenuOption& group, bool is
     texts->setSpacing(0);
     texts->addWidget(
         new ThemedLabel(group.optionName, AppTypography::titleSmall(), &KestroColorsExtension::textPrimary, row));
-    texts->addWidget(
+    auto* preview =
         new ThemedLabel(_selection->previewText(group), AppTypography::bodySmall(),
-                        isActive ? &KestroColorsExtension::accentStrong : &KestroColorsExtension::textSecondary, row));
+                        isActive ? &KestroColorsExtension::accentStrong : &KestroColorsExtension::textSecondary, row);
+    preview->setObjectName(QStringLiteral("modifierGroupPreview"));
+    texts->addWidget(preview);
     line->addLayout(texts, 1);
     if (QWidget* mark = groupMark(*_selection, group, row)) {
         line->addWidget(mark);
@@ -413,9 +415,11 @@ QHBoxLayout* ModifierPickerSheet::_choiceTexts(const MenuOptionValue& value, boo
     texts->setSpacing(2);
     texts->addWidget(new ThemedLabel(value.name, isSelected ? AppTypography::titleSmall() : AppTypography::bodyMedium(),
                                      &KestroColorsExtension::textPrimary, _choicesHolder));
-    texts->addWidget(new ThemedLabel(
+    auto* price = new ThemedLabel(
         priceLine(value), AppTypography::bodySmall(),
-        isSelected ? &KestroColorsExtension::accentStrong : &KestroColorsExtension::textSecondary, _choicesHolder));
+        isSelected ? &KestroColorsExtension::accentStrong : &KestroColorsExtension::textSecondary, _choicesHolder);
+    price->setObjectName(QStringLiteral("modifierChoicePrice"));
+    texts->addWidget(price);
     row->addLayout(texts, 1);
     return row;
 }

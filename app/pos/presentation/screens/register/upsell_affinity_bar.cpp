@@ -1,6 +1,7 @@
 #include "pos/presentation/screens/register/upsell_affinity_bar.h"
 
 #include "core/controls/icon_view.h"
+#include "core/controls/kestro_badge.h"
 #include "core/controls/kestro_chip.h"
 #include "core/controls/kestro_text_button.h"
 #include "core/controls/themed_label.h"
@@ -29,7 +30,7 @@ UpsellAffinityBar::UpsellAffinityBar(UpsellRecommendationsNotifier& suggestions,
     : QWidget(parent)
     , _suggestions(suggestions)
     , _actions(std::move(actions))
-    , _count(new ThemedLabel(QString(), AppTypography::caption(), &KestroColorsExtension::warning, this))
+    , _count(new KestroBadge(QString(), KestroBadgeVariant::warning, this))
     , _chips(nullptr)
 {
     setObjectName(QStringLiteral("upsellBar"));
@@ -39,8 +40,10 @@ UpsellAffinityBar::UpsellAffinityBar(UpsellRecommendationsNotifier& suggestions,
     auto* header = new QHBoxLayout();
     header->setSpacing(6);
     header->addWidget(new IconView(QStringLiteral("auto_awesome"), 14, &KestroColorsExtension::warning, this));
-    header->addWidget(new ThemedLabel(QStringLiteral("PAIRS GREAT WITH"), AppTypography::labelSmall(),
-                                      &KestroColorsExtension::warning, this));
+    auto* title = new ThemedLabel(QStringLiteral("PAIRS GREAT WITH"), AppTypography::labelSmall(),
+                                  &KestroColorsExtension::warning, this);
+    title->setObjectName(QStringLiteral("upsellTitle"));
+    header->addWidget(title);
     _count->setObjectName(QStringLiteral("upsellCount"));
     header->addWidget(_count);
     header->addStretch();

@@ -6,8 +6,8 @@
 
 #include <functional>
 
+class KestroBadge;
 class QHBoxLayout;
-class ThemedLabel;
 class UpsellRecommendationsNotifier;
 
 // "PAIRS GREAT WITH": the suggestions under the ticket's lines, one chip each;
@@ -34,6 +34,6 @@ private:
     UpsellRecommendationsNotifier& _suggestions;
     Actions _actions;
     bool _isAllowed = true;
-    ThemedLabel* _count;
+    KestroBadge* _count;
     QHBoxLayout* _chips;
 };
