@@ -168,6 +168,18 @@ QWidget* chips(QWidget* parent)
     syncing->setBusy(true);
     auto* disabled = chip(QStringLiteral("Dine-In"));
     disabled->setEnabled(false);
+    const auto outlined = [](const QString& text, const QString& icon, KestroColorRole tone, const QString& badge) {
+        auto* transport = chip(text, icon);
+        transport->setTone(tone);
+        transport->setSelectedLook(KestroChip::SelectedLook::outlinedInTone);
+        transport->setBadge(badge);
+        return transport;
+    };
+    auto* network = outlined(QStringLiteral("Wi-Fi / LAN"), QStringLiteral("wifi"), &KestroColorsExtension::success,
+                             QStringLiteral("Port 9100"));
+    network->setSelected(true);
+    auto* usb = outlined(QStringLiteral("USB Direct"), QStringLiteral("usb"), &KestroColorsExtension::accent,
+                         QStringLiteral("Countertop"));
     auto* box = new QWidget(parent);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
@@ -176,6 +188,8 @@ QWidget* chips(QWidget* parent)
     column->addWidget(captioned(QStringLiteral("Chips: tinted idle with count, filled danger, trailing icon, busy, "
                                                "disabled"),
                                 {recommended, orders, paidOut, sort, syncing, disabled}, box));
+    column->addWidget(
+        captioned(QStringLiteral("Chips outlined in their tone, with a badge: selected, idle"), {network, usb}, box));
     return box;
 }
 

@@ -1,6 +1,7 @@
 #include "core/controls/kestro_chip.h"
 
 #include "core/controls/control_painting.h"
+#include "core/controls/eased_selection.h"
 #include "core/controls/kestro_spinner.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
@@ -21,6 +22,7 @@ constexpr int countHeight = 22;
 constexpr int countPadding = 7;
 constexpr int countGap = 8;
 constexpr double tint = 0.12;
+constexpr int easeMs = 180;
 
 } // namespace
 
@@ -72,6 +74,9 @@ void KestroChip::setTone(KestroColorRole tone)
 void KestroChip::setSelectedLook(SelectedLook look)
 {
     _selectedLook = look;
+    if (look == SelectedLook::outlinedInTone && _easedSelection == nullptr) {
+        _easedSelection = new EasedSelection(this, easeMs, isSelected());
+    }
     update();
 }
 
@@ -107,6 +112,9 @@ void KestroChip::setSelected(bool isSelected)
 {
     if (isSelected != isChecked()) {
         setChecked(isSelected);
+        if (_easedSelection != nullptr) {
+            _easedSelection->easeTo(isSelected);
+        }
         // The label's weight changes with the selection, and with it the width.
         updateGeometry();
     }
@@ -235,7 +243,9 @@ KestroChip::Look KestroChip::_look() const
     const QColor tinted = KestroColorsExtension::lerpColor(colors.surface, tone, tint);
     Look look{colors.surface,       colors.border,       1, colors.textPrimary, colors.textSecondary,
               colors.surfaceSubtle, colors.textSecondary};
-    if (isSelected() && _selectedLook == SelectedLook::filled) {
+    if (_selectedLook == SelectedLook::outlinedInTone) {
+        look = _outlinedInToneLook(colors);
+    } else if (isSelected() && _selectedLook == SelectedLook::filled) {
         const QColor onTone = ControlPainting::readableOn(tone);
         look = {tone, tone, 0, onTone, onTone, withOpacity(onTone, 0.18), onTone};
     } else if (isSelected()) {
@@ -254,6 +264,22 @@ KestroChip::Look KestroChip::_look() const
         look.icon = colors.textMuted;
     }
     return look;
+}
+
+KestroChip::Look KestroChip::_outlinedInToneLook(const KestroColorsExtension& colors) const
+{
+    using ControlPainting::withOpacity;
+    using Lerp = KestroColorsExtension;
+    const QColor tone = colors.*_tone;
+    const double selected = _easedSelection->value();
+    const QColor fill = Lerp::lerpColor(colors.surface, Lerp::lerpColor(colors.surface, tone, tint), selected);
+    return {fill,
+            withOpacity(tone, 0.3 + 0.7 * selected),
+            1 + 0.5 * selected,
+            Lerp::lerpColor(colors.textSecondary, colors.textPrimary, selected),
+            tone,
+            withOpacity(tone, 0.12 + 0.13 * selected),
+            tone};
 }
 
 QFont KestroChip::_labelFont() const

@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class EasedSelection;
 class KestroSpinner;
 
 // A tappable pill that picks or filters (a category, a reason, a float preset,
@@ -18,12 +19,15 @@ class KestroSpinner;
 // tinted, the chip takes a tint of the tone, a border of it two wide and a
 // heavier label; selected and filled, a fill of the tone with black or white
 // text, whichever reads better. A chip tinted while idle wears a light tint
-// of its tone (a warning, a suggestion) before it is ever selected.
+// of its tone (a warning, a suggestion) before it is ever selected. Outlined in
+// its tone, a chip wears the tone in both states and eases between them:
+// idle, the surface with a faint outline of the tone, a secondary label and a
+// faint badge; selected, a tint of the tone, its outline and a stronger badge.
 class KestroChip : public QAbstractButton {
     Q_OBJECT
 
 public:
-    enum class SelectedLook { tinted, filled };
+    enum class SelectedLook { tinted, filled, outlinedInTone };
 
     static constexpr int minimumHeight = 44;
 
@@ -72,6 +76,7 @@ private:
     };
 
     Look _look() const;
+    Look _outlinedInToneLook(const KestroColorsExtension& colors) const;
     QFont _labelFont() const;
     QFont _countFont() const;
     int _leadingWidth() const;
@@ -87,4 +92,6 @@ private:
     bool _isTintedWhenIdle = false;
     bool _labelTakesTone = false;
     KestroSpinner* _spinner;
+    // Only where the look eases: most chips never animate.
+    EasedSelection* _easedSelection = nullptr;
 };

@@ -72,21 +72,35 @@ TEST_F(KestroChipTest, ASelectedFilledChipTakesItsToneWithTextThatReads)
     EXPECT_TRUE(hasDarkInk);
 }
 
-TEST_F(KestroChipTest, ABadgeTakesTheCountsPillInTheChipsTone)
+TEST_F(KestroChipTest, AChipOutlinedInItsToneWearsItFaintlyIdleAndStronglySelected)
 {
+    using Lerp = KestroColorsExtension;
     const KestroColorsExtension colors = KestroColorsExtension::light();
     KestroChip* network = chip(QStringLiteral("Wi-Fi / LAN"));
     const int bare = network->sizeHint().width();
     network->setTone(&KestroColorsExtension::success);
-    network->setTintedWhenIdle(true);
+    network->setSelectedLook(KestroChip::SelectedLook::outlinedInTone);
     network->setBadge(QStringLiteral("Port 9100"));
     network->resize(network->sizeHint());
     EXPECT_GT(network->width(), bare + QFontMetrics(network->font()).horizontalAdvance(QStringLiteral("Port")));
 
-    // The pill ends a padding short of the chip's right edge, filled with the tone.
+    // The badge's pill ends a padding short of the chip's right edge.
+    const QPoint inFace(network->height() / 2, 6);
     const QPoint inPill(network->width() - 14 - 8, network->height() / 2 - 9);
-    EXPECT_TRUE(isClose(pixel(network, inPill), colors.success)) << pixel(network, inPill).name().toStdString();
+    EXPECT_TRUE(isClose(pixel(network, inFace), colors.surface)) << pixel(network, inFace).name().toStdString();
+    const QColor idlePill = Lerp::lerpColor(colors.surface, colors.success, 0.12);
+    EXPECT_TRUE(isClose(pixel(network, inPill), idlePill)) << pixel(network, inPill).name().toStdString();
 
+    // Selected out of sight, it takes its selected look at once.
+    network->hide();
+    network->setSelected(true);
+    network->show();
+    const QColor face = Lerp::lerpColor(colors.surface, colors.success, 0.12);
+    EXPECT_TRUE(isClose(pixel(network, inFace), face)) << pixel(network, inFace).name().toStdString();
+    const QColor selectedPill = Lerp::lerpColor(face, colors.success, 0.25);
+    EXPECT_TRUE(isClose(pixel(network, inPill), selectedPill)) << pixel(network, inPill).name().toStdString();
+
+    network->setSelected(false);
     network->setBadge(QString());
     EXPECT_EQ(network->sizeHint().width(), bare);
 }

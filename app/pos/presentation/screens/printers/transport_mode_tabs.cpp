@@ -61,7 +61,7 @@ KestroChip* TransportModeTabs::_buildChannelChip(KestroColorRole color, const QS
     chip->setIconName(icon);
     chip->setBadge(badge);
     chip->setTone(color);
-    chip->setTintedWhenIdle(true);
+    chip->setSelectedLook(KestroChip::SelectedLook::outlinedInTone);
     connect(chip, &QAbstractButton::clicked, this, [this, transport] { _controller->selectTransport(transport); });
     return chip;
 }
