@@ -38,6 +38,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 
 #include <qcoro/qcorotimer.h>
 
@@ -264,11 +265,27 @@ SheetPage overHub(QObject* sessions, const char* name,
 }
 
 const QString source = QStringLiteral("OrdersSheet");
+constexpr std::chrono::seconds listingWait{10};
 
 // The dialog stays open while the picture is drawn; its end is not awaited.
 QCoro::Task<> whileOpen(QCoro::Task<bool> dialog)
 {
     co_await std::move(dialog);
+}
+
+// Turns the event loop until the queue sheet has its rows from the database
+// worker, so every picture shows them, however quick or slow the worker is.
+void untilListed(Navigator& navigator)
+{
+    QDeadlineTimer deadline(listingWait);
+    QCoreApplication::processEvents();
+    while (!deadline.hasExpired()) {
+        const QWidget* loading = navigator.findChild<QWidget*>(QStringLiteral("outboxLoading"));
+        if (loading != nullptr && !loading->isVisibleTo(&navigator)) {
+            return;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
 }
 
 // The order as the back end alone knows it, for a dialog pressed into its busy
@@ -350,8 +367,9 @@ QList<SheetPage> orders(QObject& sessions)
                     openRefund(session, page, navigator, true);
                 }),
         overHub(owner, "outbox_activity_sheet",
-                [](OrdersSheetSession& session, QWidget* page, Navigator&) {
+                [](OrdersSheetSession& session, QWidget* page, Navigator& navigator) {
                     runDetached(outboxActivitySheetEntryFor(session.container()).show(page), source);
+                    untilListed(navigator);
                 }),
         overHub(owner, "station_selector_sheet",
                 [](OrdersSheetSession& session, QWidget* page, Navigator&) {

@@ -15,15 +15,14 @@ constexpr double cornerRadius = 10;
 
 } // namespace
 
-ErrorBox::ErrorBox(QWidget* parent)
+ErrorBox::ErrorBox(QWidget* parent, const QString& icon)
     : QWidget(parent)
     , _text(new ThemedLabel(QString(), AppTypography::bodySmall(), &KestroColorsExtension::danger, this))
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(10);
-    row->addWidget(new IconView(QStringLiteral("error_outline"), iconSize, &KestroColorsExtension::danger, this), 0,
-                   Qt::AlignTop);
+    row->addWidget(new IconView(icon, iconSize, &KestroColorsExtension::danger, this), 0, Qt::AlignTop);
     _text->setObjectName(QStringLiteral("errorBoxText"));
     _text->setWordWrap(true);
     row->addWidget(_text, 1);

@@ -6,11 +6,12 @@ class ThemedLabel;
 
 // A failure told in a tinted box: an error mark and the message, in the
 // danger colours of the theme in force. Hidden while there is no message.
+// The mark is the error icon unless the screen names another.
 class ErrorBox : public QWidget {
     Q_OBJECT
 
 public:
-    explicit ErrorBox(QWidget* parent = nullptr);
+    explicit ErrorBox(QWidget* parent = nullptr, const QString& icon = QStringLiteral("error_outline"));
 
     // Empty hides the box.
     void setMessage(const QString& message);

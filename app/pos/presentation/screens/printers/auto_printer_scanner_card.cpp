@@ -2,6 +2,7 @@
 
 #include "core/controls/kestro_async_button.h"
 #include "core/controls/kestro_card.h"
+#include "core/controls/kestro_icon_tile.h"
 #include "core/controls/kestro_progress_bar.h"
 #include "core/controls/kestro_spinner.h"
 #include "core/controls/kestro_text_button.h"
@@ -26,7 +27,9 @@ AutoPrinterScannerCard::AutoPrinterScannerCard(PrinterHardwareController* contro
 
     auto* header = new QHBoxLayout();
     header->setSpacing(12);
-    header->addWidget(PrinterSettingsParts::iconBox(QStringLiteral("radar"), card), 0, Qt::AlignTop);
+    header->addWidget(new KestroIconTile(QStringLiteral("radar"), PrinterSettingsParts::iconBoxSide,
+                                         &KestroColorsExtension::accent, card),
+                      0, Qt::AlignTop);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
     _title = new ThemedLabel(QString(), AppTypography::titleSmall(), &KestroColorsExtension::textPrimary, card);

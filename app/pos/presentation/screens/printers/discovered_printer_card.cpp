@@ -5,6 +5,7 @@
 #include "core/controls/kestro_badge.h"
 #include "core/controls/kestro_card.h"
 #include "core/controls/kestro_divider.h"
+#include "core/controls/kestro_icon_tile.h"
 #include "core/controls/kestro_switch.h"
 #include "core/controls/themed_label.h"
 #include "core/theme/app_icons.h"
@@ -88,9 +89,10 @@ QWidget* DiscoveredPrinterCard::_buildTopRow(QWidget* parent)
     auto* row = new QHBoxLayout(top);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    QWidget* icon = PrinterSettingsParts::iconBox(isUsb ? QStringLiteral("usb") : QStringLiteral("print"), top,
-                                                  PrinterSettingsParts::iconBoxSide, &KestroColorsExtension::accent);
-    icon->findChild<IconView*>()->setObjectName(QStringLiteral("printerCardIcon"));
+    auto* icon =
+        new KestroIconTile(isUsb ? QStringLiteral("usb") : QStringLiteral("print"), PrinterSettingsParts::iconBoxSide,
+                           &KestroColorsExtension::accent, top, &KestroColorsExtension::accent);
+    icon->icon()->setObjectName(QStringLiteral("printerCardIcon"));
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(4);

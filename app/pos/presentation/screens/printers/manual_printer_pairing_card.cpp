@@ -5,6 +5,7 @@
 #include "core/controls/kestro_badge.h"
 #include "core/controls/kestro_card.h"
 #include "core/controls/kestro_divider.h"
+#include "core/controls/kestro_icon_tile.h"
 #include "core/controls/kestro_text_button.h"
 #include "core/controls/kestro_text_field.h"
 #include "core/controls/themed_label.h"
@@ -50,7 +51,9 @@ QWidget* ManualPrinterPairingCard::_buildHeader()
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    row->addWidget(PrinterSettingsParts::iconBox(QStringLiteral("help_outline"), header), 0, Qt::AlignTop);
+    row->addWidget(new KestroIconTile(QStringLiteral("help_outline"), PrinterSettingsParts::iconBoxSide,
+                                      &KestroColorsExtension::accent, header),
+                   0, Qt::AlignTop);
     auto* texts = PrinterSettingsParts::titleBlock(
         QStringLiteral("CANNOT FIND PRINTER? (SETUP GUIDE)"),
         QStringLiteral("Pair using the IP address from the printer self-test slip"), header);

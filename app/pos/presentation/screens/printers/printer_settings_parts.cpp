@@ -2,7 +2,7 @@
 
 #include "core/controls/icon_view.h"
 #include "core/controls/kestro_async_button.h"
-#include "core/controls/kestro_card.h"
+#include "core/controls/kestro_icon_tile.h"
 #include "core/controls/themed_label.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
@@ -12,18 +12,6 @@
 #include <QVBoxLayout>
 
 namespace PrinterSettingsParts {
-
-QWidget* iconBox(const QString& icon, QWidget* parent, int size, KestroColorRole ink)
-{
-    auto* box = new KestroCard(
-        KestroCard::Look{.fill = &KestroColorsExtension::accent, .fillOpacity = 0.12, .outlineWidth = 0, .radius = 10},
-        parent);
-    box->setFixedSize(size, size);
-    auto* layout = new QHBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new IconView(icon, size * 3 / 5, ink, box), 0, Qt::AlignCenter);
-    return box;
-}
 
 QWidget* titleBlock(const QString& title, const QString& subtitle, QWidget* parent)
 {
@@ -46,7 +34,7 @@ QWidget* cardHeader(const QString& icon, const QString& title, const QString& su
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    row->addWidget(iconBox(icon, header), 0, Qt::AlignTop);
+    row->addWidget(new KestroIconTile(icon, iconBoxSide, &KestroColorsExtension::accent, header), 0, Qt::AlignTop);
     row->addWidget(titleBlock(title, subtitle, header), 1);
     return header;
 }

@@ -13,10 +13,6 @@ namespace PrinterSettingsParts {
 
 constexpr int iconBoxSide = 36;
 
-// An icon on an accent-tinted rounded square, in the strong accent that reads
-// on the tint unless a card asks for another colour.
-QWidget* iconBox(const QString& icon, QWidget* parent, int size = iconBoxSide,
-                 KestroColorRole ink = &KestroColorsExtension::accentStrong);
 // A bold title over a smaller secondary line.
 QWidget* titleBlock(const QString& title, const QString& subtitle, QWidget* parent);
 // The icon box and the title block side by side.

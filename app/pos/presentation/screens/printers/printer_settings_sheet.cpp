@@ -5,6 +5,7 @@
 #include "core/controls/icon_view.h"
 #include "core/controls/kestro_card.h"
 #include "core/controls/kestro_icon_button.h"
+#include "core/controls/kestro_icon_tile.h"
 #include "core/controls/kestro_segmented_choice.h"
 #include "core/controls/themed_label.h"
 #include "core/state/provider_container.h"
@@ -139,7 +140,7 @@ QWidget* PrinterSettingsSheet::_buildHeader()
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(contentPadding, 12, 12, 8);
     row->setSpacing(12);
-    row->addWidget(PrinterSettingsParts::iconBox(QStringLiteral("print"), header, 40));
+    row->addWidget(new KestroIconTile(QStringLiteral("print"), 40, &KestroColorsExtension::accent, header));
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
     texts->addWidget(new ThemedLabel(PrinterSettingsController::title, AppTypography::titleLarge(),

@@ -5,11 +5,13 @@
 #include "core/controls/kestro_badge.h"
 #include "core/controls/kestro_card.h"
 #include "core/controls/kestro_icon_button.h"
+#include "core/controls/kestro_icon_tile.h"
 #include "core/controls/themed_label.h"
 #include "core/state/provider_container.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
 #include "core/utils/detached_task.h"
+#include "pos/presentation/components/error_box.h"
 #include "pos/presentation/components/tone_style.h"
 #include "pos/presentation/screens/register/outbox_row_presentation.h"
 #include "pos/providers/outbox_sync_provider.h"
@@ -75,8 +77,9 @@ QWidget* OutboxActivitySheet::_buildEmpty()
     auto* empty = new QWidget(_body);
     empty->setObjectName(QStringLiteral("outboxEmpty"));
     auto* column = new QVBoxLayout(empty);
-    column->addWidget(new IconView(QStringLiteral("cloud_done"), 40, &KestroColorsExtension::success, empty), 0,
-                      Qt::AlignHCenter);
+    column->addWidget(new KestroIconTile(QStringLiteral("cloud_done"), 72, &KestroColorsExtension::success, empty,
+                                         &KestroColorsExtension::success, KestroIconTile::Shape::circle),
+                      0, Qt::AlignHCenter);
     auto* heading = new ThemedLabel(QStringLiteral("Everything Synced"), AppTypography::titleMedium(),
                                     &KestroColorsExtension::textPrimary, empty);
     heading->setAlignment(Qt::AlignCenter);
@@ -96,14 +99,18 @@ QWidget* OutboxActivitySheet::_buildRow(const OutboxItem& item, QWidget* parent)
     auto* tile = new KestroCard(parent);
     tile->setObjectName(QStringLiteral("outboxRow_") + QString::number(item.id));
     if (row.hasDangerBorder) {
-        tile->setOutline(&KestroColorsExtension::danger, 1);
+        KestroCard::Look look = tile->look();
+        look.outline = &KestroColorsExtension::danger;
+        look.outlineOpacity = 0.3;
+        tile->setLook(look);
     }
     auto* column = new QVBoxLayout(tile);
     column->setContentsMargins(12, 10, 12, 10);
     auto* line = new QHBoxLayout();
-    auto* icon = new IconView(row.action.icon, 24, tone_style::colorRole(row.action.tone), tile);
-    icon->setObjectName(QStringLiteral("outboxActionIcon"));
-    line->addWidget(icon);
+    const KestroColorRole tone = tone_style::colorRole(row.action.tone);
+    auto* icon = new KestroIconTile(row.action.icon, 40, tone, tile, tone);
+    icon->icon()->setObjectName(QStringLiteral("outboxActionIcon"));
+    line->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout();
     auto* top = new QHBoxLayout();
     top->addWidget(
@@ -128,9 +135,9 @@ QWidget* OutboxActivitySheet::_buildRow(const OutboxItem& item, QWidget* parent)
     line->addWidget(badge, 0, Qt::AlignTop);
     column->addLayout(line);
     if (row.errorText) {
-        auto* error = new ThemedLabel(*row.errorText, AppTypography::caption(), &KestroColorsExtension::danger, tile);
+        auto* error = new ErrorBox(tile, QStringLiteral("info"));
         error->setObjectName(QStringLiteral("outboxError"));
-        error->setWordWrap(true);
+        error->setMessage(*row.errorText);
         column->addWidget(error);
     }
     return tile;
@@ -169,7 +176,7 @@ QCoro::Task<> OutboxActivitySheet::show(QWidget* context, OutboxRepository& outb
     auto* sheet = new OutboxActivitySheet(outbox, sync);
     FluidModalContainer::Parameters parameters;
     parameters.title = QStringLiteral("Offline Sync Queue");
-    parameters.leading = new IconView(QStringLiteral("cloud_sync"), 28, &KestroColorsExtension::accentStrong);
+    parameters.leading = new KestroIconTile(QStringLiteral("cloud_sync"), 40, &KestroColorsExtension::accent);
     parameters.headerActions = sheet->refreshButton();
     parameters.child = sheet;
     parameters.footer = sheet->footer();
