@@ -9,6 +9,7 @@
 #include <QPen>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -30,6 +31,8 @@ QString iconForSymbol(QChar symbol)
         return QStringLiteral("check");
     case 0x2192:
         return QStringLiteral("arrow_forward");
+    case 0x2139:
+        return QStringLiteral("info");
     default:
         return {};
     }
@@ -46,6 +49,10 @@ QList<TextRun> runsOf(const QString& text)
     QList<TextRun> runs;
     QString plain;
     for (const QChar character : text) {
+        // The emoji form's selector after a symbol: the icon stands for both.
+        if (character.unicode() == 0xFE0F) {
+            continue;
+        }
         const QString icon = iconForSymbol(character);
         if (icon.isEmpty()) {
             plain += character;
@@ -74,6 +81,11 @@ QColor ControlPainting::withOpacity(QColor color, double opacity)
 {
     color.setAlphaF(color.alphaF() * opacity);
     return color;
+}
+
+bool ControlPainting::hasSymbolIcons(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar character) { return !iconForSymbol(character).isEmpty(); });
 }
 
 double ControlPainting::textWidth(const QFont& font, const QString& text)

@@ -16,6 +16,9 @@ class QRectF;
 // Drawing pieces the common controls share.
 namespace ControlPainting {
 
+// Whether text holds a symbol that drawText draws as an icon.
+bool hasSymbolIcons(const QString& text);
+
 // The width of text in font, as drawText draws it.
 double textWidth(const QFont& font, const QString& text);
 

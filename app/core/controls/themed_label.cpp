@@ -1,5 +1,6 @@
 #include "core/controls/themed_label.h"
 
+#include "core/controls/control_painting.h"
 #include "core/theme/kestro_colors_build_context.h"
 #include "core/theme/ui_scale_build_context.h"
 
@@ -44,9 +45,29 @@ void ThemedLabel::paintEvent(QPaintEvent* event)
     // every widget the primary text colour, which a label's palette cannot override.
     QPainter painter(this);
     painter.setFont(font());
-    painter.setPen(KestroColorsBuildContext::colors(this).*_color);
+    const QColor color = KestroColorsBuildContext::colors(this).*_color;
+    // A wrapped label whose text fits on one line is drawn as one line too.
+    if (ControlPainting::hasSymbolIcons(text())
+        && (!wordWrap() || ControlPainting::textWidth(font(), text()) <= contentsRect().width())) {
+        _drawLineWithSymbols(painter, color);
+        return;
+    }
+    painter.setPen(color);
     const int flags = static_cast<int>(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0);
     painter.drawText(contentsRect(), flags, text());
+}
+
+void ThemedLabel::_drawLineWithSymbols(QPainter& painter, const QColor& color)
+{
+    const QRectF box = contentsRect();
+    const double width = ControlPainting::textWidth(font(), text());
+    double left = box.left();
+    if (alignment() & Qt::AlignHCenter) {
+        left += (box.width() - width) / 2;
+    } else if (alignment() & Qt::AlignRight) {
+        left = box.right() - width;
+    }
+    ControlPainting::drawText(painter, QRectF(left, box.top(), width, box.height()), font(), text(), color);
 }
 
 void ThemedLabel::_applyFont()

@@ -22,6 +22,8 @@ protected:
 
 private:
     void _applyFont();
+    // One line whose symbols the bundled font lacks, drawn with icons in their place.
+    void _drawLineWithSymbols(QPainter& painter, const QColor& color);
 
     TextStyle _style;
     KestroColorRole _color;

@@ -5,6 +5,7 @@ QFont TextStyle::font(double textScale) const
     QFont result(fontFamily);
     result.setPixelSize(qMax(1, qRound(fontSize * textScale)));
     result.setWeight(static_cast<QFont::Weight>(fontWeight));
+    result.setItalic(isItalic);
     if (letterSpacing.has_value()) {
         result.setLetterSpacing(QFont::AbsoluteSpacing, *letterSpacing * textScale);
     }
@@ -15,6 +16,13 @@ TextStyle TextStyle::withWeight(int weight) const
 {
     TextStyle result = *this;
     result.fontWeight = weight;
+    return result;
+}
+
+TextStyle TextStyle::italic() const
+{
+    TextStyle result = *this;
+    result.isItalic = true;
     return result;
 }
 

@@ -187,7 +187,8 @@ QWidget* ThermalSlipPreview::_buildSignatures()
 void ThermalSlipPreview::_buildFooter(const ThermalSlip& slip)
 {
     _column->addSpacing(10);
-    _column->addWidget(smallPrint(slip.footerNote, AppTypography::caption(), QStringLiteral("slipFooterNote"), this));
+    _column->addWidget(
+        smallPrint(slip.footerNote, AppTypography::caption().italic(), QStringLiteral("slipFooterNote"), this));
     _column->addWidget(smallPrint(QStringLiteral("*** OFFICIAL AUDIT COPY ***"), spaced(AppTypography::caption()),
                                   QStringLiteral("slipAuditCopy"), this));
 }
