@@ -3,6 +3,7 @@
 #include "core/api/api_client.h"
 #include "core/api/api_exception.h"
 #include "core/config/terminal_config_service.h"
+#include "core/controls/kestro_spinner.h"
 #include "core/models/cart_item.h"
 #include "core/models/create_order_payload.h"
 #include "core/models/order_void_payload.h"
@@ -224,11 +225,38 @@ OrdersSheetSession* sessionOf(QObject* sessions)
     return session;
 }
 
+constexpr std::chrono::seconds settleWait{10};
+
+// Whether something on the page still waits for the database worker or the
+// back end: a spinner shows, or the queue sheet has no rows yet.
+bool isWaiting(const QWidget& page)
+{
+    const QList<KestroSpinner*> spinners = page.findChildren<KestroSpinner*>();
+    if (std::any_of(spinners.begin(), spinners.end(),
+                    [&page](const KestroSpinner* spinner) { return spinner->isVisibleTo(&page); })) {
+        return true;
+    }
+    const QWidget* loading = page.findChild<QWidget*>(QStringLiteral("outboxLoading"));
+    return loading != nullptr && loading->isVisibleTo(&page);
+}
+
+// Turns the event loop until the page has what it loads, so every picture
+// shows the same, however quick or slow the worker is.
+void untilSettled(const QWidget& page)
+{
+    QDeadlineTimer deadline(settleWait);
+    QCoreApplication::processEvents();
+    while (isWaiting(page) && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+}
+
 std::unique_ptr<Navigator> hubOn(OrdersSheetSession* session, QSize size)
 {
     auto navigator = std::make_unique<Navigator>();
     navigator->resize(size);
     navigator->push(new PageRoute(makeOrdersScreen(session->container())));
+    untilSettled(*navigator);
     return navigator;
 }
 
@@ -265,27 +293,11 @@ SheetPage overHub(QObject* sessions, const char* name,
 }
 
 const QString source = QStringLiteral("OrdersSheet");
-constexpr std::chrono::seconds listingWait{10};
 
 // The dialog stays open while the picture is drawn; its end is not awaited.
 QCoro::Task<> whileOpen(QCoro::Task<bool> dialog)
 {
     co_await std::move(dialog);
-}
-
-// Turns the event loop until the queue sheet has its rows from the database
-// worker, so every picture shows them, however quick or slow the worker is.
-void untilListed(Navigator& navigator)
-{
-    QDeadlineTimer deadline(listingWait);
-    QCoreApplication::processEvents();
-    while (!deadline.hasExpired()) {
-        const QWidget* loading = navigator.findChild<QWidget*>(QStringLiteral("outboxLoading"));
-        if (loading != nullptr && !loading->isVisibleTo(&navigator)) {
-            return;
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    }
 }
 
 // The order as the back end alone knows it, for a dialog pressed into its busy
@@ -369,7 +381,7 @@ QList<SheetPage> orders(QObject& sessions)
         overHub(owner, "outbox_activity_sheet",
                 [](OrdersSheetSession& session, QWidget* page, Navigator& navigator) {
                     runDetached(outboxActivitySheetEntryFor(session.container()).show(page), source);
-                    untilListed(navigator);
+                    untilSettled(navigator);
                 }),
         overHub(owner, "station_selector_sheet",
                 [](OrdersSheetSession& session, QWidget* page, Navigator&) {
