@@ -103,6 +103,8 @@ QWidget* TenantSignInScreen::_buildCard()
                              QStringLiteral("domain"));
     auto* domainSuffix = new QLabel(QLatin1Char('.') + AppEnv::baseDomain(), _subdomain);
     domainSuffix->setObjectName(QStringLiteral("subdomainSuffix"));
+    // The field leaves the room after a suffix to it: a button brings its own, text does not.
+    domainSuffix->setContentsMargins(0, 0, 14, 0);
     _subdomain->setSuffix(domainSuffix);
     column->addWidget(_subdomain);
 
