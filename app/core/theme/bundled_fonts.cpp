@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QResource>
 #include <QStringList>
 
 namespace {
@@ -18,7 +19,7 @@ QString registerOutfit()
 {
     QString family;
     for (const QString& file : outfitFiles) {
-        const int id = QFontDatabase::addApplicationFont(file);
+        const int id = BundledFonts::addFromResource(file);
         const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
         if (families.isEmpty()) {
             qWarning().noquote() << QStringLiteral(
@@ -42,4 +43,10 @@ QString BundledFonts::outfitFamily()
     }
     static const QString family = registerOutfit();
     return family;
+}
+
+int BundledFonts::addFromResource(const QString& resourcePath)
+{
+    const QByteArray bytes = QResource(resourcePath).uncompressedData();
+    return bytes.isEmpty() ? -1 : QFontDatabase::addApplicationFontFromData(bytes);
 }

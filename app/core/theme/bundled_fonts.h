@@ -10,4 +10,10 @@ namespace BundledFonts {
 // be registered.
 QString outfitFamily();
 
+// Registers the font compiled in at `resourcePath` and answers its id, -1 when it
+// could not be. The font database reads the resource's bytes where they are
+// compiled in (the font resources are stored uncompressed), so no copy of the
+// font is made on the heap.
+int addFromResource(const QString& resourcePath);
+
 } // namespace BundledFonts
