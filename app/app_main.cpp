@@ -13,6 +13,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/bundled_fonts.h"
 #include "core/utils/detached_task.h"
+#include "core/utils/startup_trace.h"
 #include "pos/presentation/components/printer_failure_dialog.h"
 #include "pos/presentation/screens/root/kestro_pos_app.h"
 #include "pos/providers/connectivity_provider.h"
@@ -27,9 +28,13 @@
 #include <QPixmapCache>
 #include <QPointer>
 #include <QWidget>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 void AppMain::start(Messenger& messenger, QWidget& rootView)
 {
+    StartupTrace::mark("App entered");
     auto* app = new AppMain(messenger, rootView);
     app->_showLaunchScreen();
     runDetached(app->_run(), QStringLiteral("AppMain"));
@@ -46,7 +51,12 @@ AppMain::AppMain(Messenger& messenger, QWidget& rootView)
     setObjectName(QStringLiteral("appMain"));
 }
 
-AppMain::~AppMain() = default;
+// The font database goes with the application, after this: a registration
+// still under way must not outlive it.
+AppMain::~AppMain()
+{
+    _fontsRegistered.waitForFinished();
+}
 
 PreferencesStore* AppMain::preferences() const
 {
@@ -72,6 +82,7 @@ QCoro::Task<> AppMain::_run()
     }
     qDebug().noquote()
         << QStringLiteral("⚙️ [AppMain]: preferences opened with %1 keys").arg(_preferences->keys().size());
+    StartupTrace::mark("preferences opened");
     PlatformServices::attach(_messenger, *_preferences);
     // Named before the wait: GCC 12 destroys a capturing lambda temporary twice
     // when it sits in a co_await expression.
@@ -88,13 +99,15 @@ QCoro::Task<> AppMain::_runApplication()
     const QPointer<AppMain> self(this);
     try {
         QCoro::Task<Secrets> opening = _openSecrets();
-        // Queued behind the store's first request: the fonts the first screen
-        // draws with are registered while the store answers, not after it.
-        QMetaObject::invokeMethod(this, &AppMain::_loadFonts, Qt::QueuedConnection);
+        // The fonts the first screen draws with are registered on another
+        // thread while the store answers: the store's answers are handled on
+        // this thread's event loop, which the fonts would otherwise hold up.
+        _fontsRegistered = QtConcurrent::run(&AppMain::_loadFonts);
         Secrets secrets = co_await std::move(opening);
         if (!self) {
             co_return;
         }
+        StartupTrace::mark("credential store and sealer opened");
         _credentials = std::move(secrets.credentials);
         _pinSealer = std::move(secrets.pinSealer);
         auto terminalConfig = co_await TerminalConfigService::create(*_preferences, *_credentials);
@@ -102,6 +115,13 @@ QCoro::Task<> AppMain::_runApplication()
             co_return;
         }
         _terminalConfig = std::move(terminalConfig);
+        StartupTrace::mark("device token read");
+        // A copy: this may be gone by the time the registration ends.
+        const QFuture<void> fontsRegistered = _fontsRegistered;
+        co_await fontsRegistered;
+        if (!self) {
+            co_return;
+        }
     } catch (const std::exception& error) {
         if (self) {
             _failStartup(QStringLiteral("open the terminal's configuration"), error);
@@ -109,8 +129,11 @@ QCoro::Task<> AppMain::_runApplication()
         co_return;
     }
     _bindProviders();
+    StartupTrace::mark("providers bound");
     AppTheme::light().applyToApplication();
+    StartupTrace::mark("theme applied");
     _showRoot();
+    StartupTrace::mark("root shown");
     qDebug().noquote() << QStringLiteral("✅ [AppMain]: providers bound and theme applied; the register runs");
 }
 
@@ -139,6 +162,7 @@ void AppMain::_loadFonts()
 {
     BundledFonts::outfitFamily();
     AppIcons::fontFamily();
+    StartupTrace::mark("fonts registered");
 }
 
 // The toolkit's limit is a byte size only; it has no count of images.

@@ -4,6 +4,7 @@
 #include "core/platform/connectivity_client.h"
 #include "core/platform/url_opener_client.h"
 
+#include <QFuture>
 #include <QObject>
 #include <QString>
 
@@ -57,7 +58,8 @@ private:
     QCoro::Task<> _run();
     QCoro::Task<> _runApplication();
     static QCoro::Task<Secrets> _openSecrets();
-    // Registers the bundled and icon fonts (each once for the process).
+    // Registers the bundled and icon fonts (each once for the process); the
+    // font database may be filled from any thread.
     static void _loadFonts();
     static void _limitImageCache();
     static void _loadEnvironment();
@@ -80,4 +82,7 @@ private:
     std::unique_ptr<PrinterTopologyStarter> _printerTopologyStarter;
     QWidget& _rootView;
     QLabel* _launchScreen = nullptr;
+    // The fonts' registration on another thread, waited for before the first
+    // screen and before this goes.
+    QFuture<void> _fontsRegistered;
 };
