@@ -13,7 +13,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/bundled_fonts.h"
 #include "core/utils/detached_task.h"
-#include "core/utils/startup_trace.h"
+#include "engine/startup_trace.h"
 #include "pos/presentation/components/printer_failure_dialog.h"
 #include "pos/presentation/screens/root/kestro_pos_app.h"
 #include "pos/providers/connectivity_provider.h"

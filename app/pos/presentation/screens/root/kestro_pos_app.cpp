@@ -4,7 +4,7 @@
 #include "core/state/provider_container.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/guarded_call.h"
-#include "core/utils/startup_trace.h"
+#include "engine/startup_trace.h"
 #include "pos/presentation/components/damaged_data_banner.h"
 #include "pos/presentation/screens/root/kestro_pos_app_controller.h"
 #include "pos/presentation/screens/root/start_routes.h"

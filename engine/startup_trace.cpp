@@ -1,4 +1,4 @@
-#include "core/utils/startup_trace.h"
+#include "engine/startup_trace.h"
 
 #include <QElapsedTimer>
 #include <QLoggingCategory>
