@@ -47,6 +47,12 @@ QString BundledFonts::outfitFamily()
 
 int BundledFonts::addFromResource(const QString& resourcePath)
 {
+    // The font database keeps the last font registered for a family and style.
+    // Filled with the system's fonts only after ours, it would draw the icons
+    // from the system's WOFF2 copy, which the font engine decompresses at first
+    // use (about 10 ms on the first screen); filled first, it draws from ours.
+    static const bool systemFontsListed = !QFontDatabase::families().isEmpty();
+    Q_UNUSED(systemFontsListed);
     const QByteArray bytes = QResource(resourcePath).uncompressedData();
     return bytes.isEmpty() ? -1 : QFontDatabase::addApplicationFontFromData(bytes);
 }
