@@ -4,7 +4,9 @@
 // preferences and the credential store read, the database opened and the root
 // shown) and to its resident memory 3 s after the start; and, beside a bare Qt
 // Widgets window started in turn, until the first screen's first frame and to
-// its resident memory 3 s after the start. The build is not timed. The back
+// its resident memory 3 s after the start; and the same window after the two
+// token reads the register makes before its first screen, the credential
+// store's own share. The build is not timed. The back
 // end is the development one on loopback. The tokens live in the session's
 // Secret Service: run it inside
 // `dbus-run-session -- scripts/with-unlocked-keyring <folder> ...`.
@@ -26,6 +28,7 @@ namespace {
 
 const QString programPath = QStringLiteral(KESTRO_LOOPBACK_PROGRAM_PATH);
 const QString bareWindowPath = QStringLiteral(BARE_WINDOW_PATH);
+const QString bareWindowReadingTokensPath = QStringLiteral(BARE_WINDOW_READING_TOKENS_PATH);
 const QString pinPadDrawn = QStringLiteral("[PinPadScreen]: first frame drawn");
 const QString firstScreenDrawn = QStringLiteral("[KestroPosApp]: first frame drawn");
 const QString bareWindowDrawn = QStringLiteral("[BareWindow]: first frame drawn");
@@ -125,10 +128,12 @@ std::optional<StartSample> startOnce(const QString& program, const QString& mark
     return StartSample{run.markerSeenNs(), *resident};
 }
 
-// An unpaired terminal (the pairing screen comes first) and a bare window,
-// started in turn so that both see the host alike: medians of the first frame
-// ("median_ms", "bare_median_ms", "frame_ratio") and of the resident memory
-// 3 s after the start ("resident_mb", "bare_resident_mb", "resident_ratio").
+// An unpaired terminal (the pairing screen comes first), a bare window and a
+// bare window that first reads the two tokens, started in turn so that all see
+// the host alike: medians of the first frame ("median_ms", "bare_median_ms",
+// "frame_ratio"; "store_median_ms" and "frame_ratio_over_store", the floor
+// with the store's reads) and of the resident memory 3 s after the start
+// ("resident_mb", "bare_resident_mb", "resident_ratio").
 void BM_FirstFrameBesideBareWindow(benchmark::State& state)
 {
     if (!test::hasSecretService()) {
@@ -137,18 +142,21 @@ void BM_FirstFrameBesideBareWindow(benchmark::State& state)
     }
     std::vector<qint64> frames;
     std::vector<qint64> bareFrames;
+    std::vector<qint64> storeFrames;
     std::vector<qint64> resident;
     std::vector<qint64> bareResident;
     for (auto _ : state) {
         const auto program = startOnce(programPath, firstScreenDrawn);
         const auto bare = startOnce(bareWindowPath, bareWindowDrawn);
-        if (!program || !bare) {
+        const auto withStore = startOnce(bareWindowReadingTokensPath, bareWindowDrawn);
+        if (!program || !bare || !withStore) {
             state.SkipWithError("a first frame was not drawn");
             return;
         }
         state.SetIterationTime(static_cast<double>(program->firstFrameNs) / 1e9);
         frames.push_back(program->firstFrameNs);
         bareFrames.push_back(bare->firstFrameNs);
+        storeFrames.push_back(withStore->firstFrameNs);
         resident.push_back(program->residentKb);
         bareResident.push_back(bare->residentKb);
     }
@@ -158,6 +166,8 @@ void BM_FirstFrameBesideBareWindow(benchmark::State& state)
     const double frame = bench::reportSamples(state, std::move(frames), benchmark::kMillisecond);
     const double bareFrame = bench::reportSamples(state, std::move(bareFrames), benchmark::kMillisecond, "bare_");
     state.counters["frame_ratio"] = bareFrame > 0 ? frame / bareFrame : 0;
+    const double storeFrame = bench::reportSamples(state, std::move(storeFrames), benchmark::kMillisecond, "store_");
+    state.counters["frame_ratio_over_store"] = storeFrame > 0 ? frame / storeFrame : 0;
 }
 BENCHMARK(BM_FirstFrameBesideBareWindow)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 
