@@ -5,7 +5,6 @@
 #include "core/services/platform_services.h"
 #include "core/services/telemetry_service.h"
 #include "core/state/provider_container.h"
-#include "core/storage/in_memory_credential_store.h"
 #include "core/storage/keychain_credential_store.h"
 #include "core/storage/pin_sealer.h"
 #include "core/storage/preferences_store.h"
@@ -13,6 +12,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/bundled_fonts.h"
 #include "core/utils/detached_task.h"
+#include "engine/startup_trace.h"
 #include "pos/presentation/components/printer_failure_dialog.h"
 #include "pos/presentation/screens/root/kestro_pos_app.h"
 #include "pos/providers/connectivity_provider.h"
@@ -20,6 +20,7 @@
 #include "pos/providers/printer_topology_start.h"
 #include "pos/providers/startup_objects.h"
 #include "pos/providers/url_opener_provider.h"
+#include "ui/first_frame.h"
 
 #include <QDebug>
 #include <QLabel>
@@ -27,9 +28,13 @@
 #include <QPixmapCache>
 #include <QPointer>
 #include <QWidget>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 void AppMain::start(Messenger& messenger, QWidget& rootView)
 {
+    StartupTrace::mark("App entered");
     auto* app = new AppMain(messenger, rootView);
     app->_showLaunchScreen();
     runDetached(app->_run(), QStringLiteral("AppMain"));
@@ -46,7 +51,12 @@ AppMain::AppMain(Messenger& messenger, QWidget& rootView)
     setObjectName(QStringLiteral("appMain"));
 }
 
-AppMain::~AppMain() = default;
+// The font database goes with the application, after this: a registration
+// still under way must not outlive it.
+AppMain::~AppMain()
+{
+    _fontsRegistered.waitForFinished();
+}
 
 PreferencesStore* AppMain::preferences() const
 {
@@ -72,6 +82,7 @@ QCoro::Task<> AppMain::_run()
     }
     qDebug().noquote()
         << QStringLiteral("⚙️ [AppMain]: preferences opened with %1 keys").arg(_preferences->keys().size());
+    StartupTrace::mark("preferences opened");
     PlatformServices::attach(_messenger, *_preferences);
     // Named before the wait: GCC 12 destroys a capturing lambda temporary twice
     // when it sits in a co_await expression.
@@ -87,58 +98,82 @@ QCoro::Task<> AppMain::_runApplication()
 {
     const QPointer<AppMain> self(this);
     try {
-        QCoro::Task<Secrets> opening = _openSecrets();
-        // Queued behind the store's first request: the fonts the first screen
-        // draws with are registered while the store answers, not after it.
-        QMetaObject::invokeMethod(this, &AppMain::_loadFonts, Qt::QueuedConnection);
-        Secrets secrets = co_await std::move(opening);
+        auto credentials =
+            std::make_unique<KeychainCredentialStore>(KeychainCredentialStore::serviceNameForDataFolder());
+        QCoro::Task<std::unique_ptr<TerminalConfigService>> reading =
+            TerminalConfigService::create(*_preferences, *credentials);
+        // The fonts the first screen draws with are registered on another
+        // thread while the store answers: the store's answers are handled on
+        // this thread's event loop, which the fonts would otherwise hold up.
+        _fontsRegistered = QtConcurrent::run(&AppMain::_loadFonts);
+        auto terminalConfig = co_await std::move(reading);
         if (!self) {
             co_return;
         }
-        _credentials = std::move(secrets.credentials);
-        _pinSealer = std::move(secrets.pinSealer);
-        auto terminalConfig = co_await TerminalConfigService::create(*_preferences, *_credentials);
-        if (!self) {
-            co_return;
-        }
+        _credentials = std::move(credentials);
         _terminalConfig = std::move(terminalConfig);
+        StartupTrace::mark("device token read");
+        // A copy: this may be gone by the time the registration ends.
+        const QFuture<void> fontsRegistered = _fontsRegistered;
+        co_await fontsRegistered;
+        if (!self) {
+            co_return;
+        }
     } catch (const std::exception& error) {
         if (self) {
             _failStartup(QStringLiteral("open the terminal's configuration"), error);
         }
         co_return;
     }
+    _pinSealer = PinSealer::withKeyToCome();
     _bindProviders();
+    StartupTrace::mark("providers bound");
     AppTheme::light().applyToApplication();
+    StartupTrace::mark("theme applied");
     _showRoot();
+    StartupTrace::mark("root shown");
     qDebug().noquote() << QStringLiteral("✅ [AppMain]: providers bound and theme applied; the register runs");
 }
 
-// The sealer is made first because reading its key is the first use of the
-// platform's store: without one, the tokens are kept in memory for this run and
-// the sealing key in an owner-only file, so that rows sealed in an earlier run
-// stay readable. A store that is there but refuses fails the start-up.
-QCoro::Task<AppMain::Secrets> AppMain::_openSecrets()
+// After the root's first frame: the first screen seals and opens no PIN, and
+// reading the key (making one, the first time) costs the store several round
+// trips.
+QCoro::Task<> AppMain::_readSealingKey()
 {
-    auto keychain = std::make_unique<KeychainCredentialStore>(KeychainCredentialStore::serviceNameForDataFolder());
-    QString unavailableReason;
+    const QPointer<AppMain> self(this);
     try {
-        auto pinSealer = co_await PinSealer::fromCredentialStore(*keychain);
-        co_return Secrets{std::move(keychain), std::move(pinSealer)};
-    } catch (const CredentialStoreUnavailable& error) {
-        unavailableReason = QString::fromUtf8(error.what());
+        std::unique_ptr<PinSealer> keyed = co_await _openSealer(*_credentials);
+        if (!self) {
+            co_return;
+        }
+        _pinSealer->takeKeyOf(*keyed);
+        StartupTrace::mark("sealing key read");
+    } catch (const std::exception& error) {
+        if (self) {
+            _failStartup(QStringLiteral("read the outbox sealing key"), error);
+        }
     }
-    qWarning().noquote() << QStringLiteral(
-                                "⚠️ [AppMain]: no credential store on this system (%1); the tokens are kept "
-                                "in memory only and the terminal must be paired again after a restart")
-                                .arg(unavailableReason);
-    co_return Secrets{std::make_unique<InMemoryCredentialStore>(), PinSealer::fromKeyFile()};
+}
+
+// Without a credential store at all the key lives in an owner-only file, so
+// that rows sealed in an earlier run stay readable (the tokens then live in
+// memory, as the terminal's configuration found). A store that is there but
+// refuses fails the start-up.
+QCoro::Task<std::unique_ptr<PinSealer>> AppMain::_openSealer(CredentialStore& credentials)
+{
+    try {
+        co_return co_await PinSealer::fromCredentialStore(credentials);
+    } catch (const CredentialStoreUnavailable&) {
+        // Said once already, by the terminal's configuration.
+    }
+    co_return PinSealer::fromKeyFile();
 }
 
 void AppMain::_loadFonts()
 {
     BundledFonts::outfitFamily();
     AppIcons::fontFamily();
+    StartupTrace::mark("fonts registered");
 }
 
 // The toolkit's limit is a byte size only; it has no count of images.
@@ -175,17 +210,24 @@ void AppMain::_bindProviders()
 // container it reads does.
 void AppMain::_showRoot()
 {
-    auto* root = new KestroPosApp(*_container, &_rootView);
-    delete _rootView.layout()->replaceWidget(_launchScreen, root);
+    _root = new KestroPosApp(*_container, &_rootView);
+    delete _rootView.layout()->replaceWidget(_launchScreen, _root);
     delete _launchScreen;
     _launchScreen = nullptr;
-    root->show();
+    _root->show();
+    afterFirstFrame(_root, QStringLiteral("AppMain"), [this] { return _readSealingKey(); });
 }
 
 void AppMain::_failStartup(const QString& step, const std::exception& error)
 {
     const QString message = QString::fromUtf8(error.what());
     qCritical().noquote() << QStringLiteral("🚨 [AppMain]: could not %1: %2").arg(step, message);
+    if (_launchScreen == nullptr) {
+        // The root is shown already: it stays, hidden, since what it built
+        // may still be at work, and the failure takes its place.
+        _root->hide();
+        _showLaunchScreen();
+    }
     _launchScreen->setText(QStringLiteral("Kestro POS could not start: %1").arg(message));
 }
 

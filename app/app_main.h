@@ -4,6 +4,7 @@
 #include "core/platform/connectivity_client.h"
 #include "core/platform/url_opener_client.h"
 
+#include <QFuture>
 #include <QObject>
 #include <QString>
 
@@ -13,6 +14,7 @@
 #include <memory>
 
 class CredentialStore;
+class KestroPosApp;
 class Messenger;
 class PrinterTopologyStarter;
 class PinSealer;
@@ -25,11 +27,12 @@ class TerminalConfigService;
 // App's start-up, run once by the entry: shows the launch screen, limits the
 // image cache, loads the environment file, opens the preferences through the
 // host, connects the process-wide services to the platform, starts error
-// reporting, then makes what only start-up can (the credential store, the PIN
-// sealer, the terminal's configuration), binds it into the provider container
-// themes the root view and puts the register's root screen in it. A failure is shown on the launch screen. It lives in
-// the root view, as long as App runs, and so do the container and everything it
-// holds.
+// reporting, then makes what only start-up can (the credential store, the
+// terminal's configuration, the PIN sealer), binds it into the provider
+// container, themes the root view and puts the register's root screen in it;
+// the sealer gets its key after the root's first frame. A failure is shown in
+// the launch screen's place. It lives in the root view, as long as App runs,
+// and so do the container and everything it holds.
 class AppMain : public QObject {
     Q_OBJECT
 
@@ -45,19 +48,14 @@ public:
     PreferencesStore* preferences() const;
 
 private:
-    // The credential store and the sealer keyed from it, made together: the
-    // first use of the platform's store tells whether there is one.
-    struct Secrets {
-        std::unique_ptr<CredentialStore> credentials;
-        std::unique_ptr<PinSealer> pinSealer;
-    };
-
     AppMain(Messenger& messenger, QWidget& rootView);
 
     QCoro::Task<> _run();
     QCoro::Task<> _runApplication();
-    static QCoro::Task<Secrets> _openSecrets();
-    // Registers the bundled and icon fonts (each once for the process).
+    QCoro::Task<> _readSealingKey();
+    static QCoro::Task<std::unique_ptr<PinSealer>> _openSealer(CredentialStore& credentials);
+    // Registers the bundled and icon fonts (each once for the process); the
+    // font database may be filled from any thread.
     static void _loadFonts();
     static void _limitImageCache();
     static void _loadEnvironment();
@@ -80,4 +78,9 @@ private:
     std::unique_ptr<PrinterTopologyStarter> _printerTopologyStarter;
     QWidget& _rootView;
     QLabel* _launchScreen = nullptr;
+    // Once shown; it lives in the root view.
+    KestroPosApp* _root = nullptr;
+    // The fonts' registration on another thread, waited for before the first
+    // screen and before this goes.
+    QFuture<void> _fontsRegistered;
 };

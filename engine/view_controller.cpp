@@ -2,6 +2,7 @@
 
 #include "engine/messenger.h"
 #include "engine/plugin_registrar.h"
+#include "engine/startup_trace.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -23,6 +24,7 @@ ViewController::ViewController(QWidget* parent)
 
     try {
         _app = AppLibrary::load(QCoreApplication::applicationDirPath());
+        StartupTrace::mark("App loaded");
         qDebug().noquote() << QStringLiteral("📦 [Engine]: loaded App from %1").arg(_app->path());
     } catch (const AppLibrary::LoadError& error) {
         _loadError = QString::fromUtf8(error.what());

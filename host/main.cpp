@@ -2,11 +2,15 @@
 #include "host/build_info.h"
 #include "host/main_window.h"
 
+#include "engine/startup_trace.h"
+
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+    StartupTrace::mark("main entered");
     QApplication application(argc, argv);
+    StartupTrace::mark("application made");
     const BuildInfo build = BuildInfo::current();
     // Settings and data folders: ~/.config/Kestro/kestro_pos, ~/.local/share/Kestro/kestro_pos.
     QApplication::setOrganizationName(QStringLiteral("Kestro"));
@@ -16,6 +20,8 @@ int main(int argc, char** argv)
 
     AppDelegate delegate;
     MainWindow window;
+    StartupTrace::mark("window built, App loaded, plug-ins registered");
     window.show();
+    StartupTrace::mark("window shown");
     return QApplication::exec();
 }

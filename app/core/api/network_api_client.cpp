@@ -163,14 +163,24 @@ NetworkApiClient::NetworkApiClient(const TerminalConfigService& config, ApiClien
     : _config(config)
     , _timeouts(timeouts)
 {
-    // Every request carries the terminal's tokens: never follow a redirect to
-    // another origin with them.
-    _network.setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
 }
 
 NetworkApiClient::~NetworkApiClient()
 {
-    abortUnfinishedReplies(_network);
+    if (_network) {
+        abortUnfinishedReplies(*_network);
+    }
+}
+
+QNetworkAccessManager& NetworkApiClient::_networkManager()
+{
+    if (!_network) {
+        _network = std::make_unique<QNetworkAccessManager>();
+        // Every request carries the terminal's tokens: never follow a redirect
+        // to another origin with them.
+        _network->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+    }
+    return *_network;
 }
 
 QCoro::Task<Json> NetworkApiClient::send(ApiRequest request)
@@ -192,10 +202,11 @@ QCoro::Task<Json> NetworkApiClient::send(ApiRequest request)
 
 QCoro::Task<Json> NetworkApiClient::_exchange(ApiRequest request)
 {
+    QNetworkAccessManager& network = _networkManager();
     // Written first, so the terminal's configuration is read as the request goes.
     std::optional<QByteArray> body;
     if (request.body.has_value()) {
-        body = co_await whileAlive(&_network, written(std::move(*request.body)));
+        body = co_await whileAlive(&network, written(std::move(*request.body)));
     }
     const ApiInterceptor::PreparedRequest prepared = ApiInterceptor::prepare(_config, request);
     QNetworkRequest networkRequest(prepared.url);
@@ -207,8 +218,8 @@ QCoro::Task<Json> NetworkApiClient::_exchange(ApiRequest request)
     }
     const QByteArray verb = request.method.toLatin1();
     std::unique_ptr<QNetworkReply, DeleteLater> reply(body.has_value()
-                                                          ? _network.sendCustomRequest(networkRequest, verb, *body)
-                                                          : _network.sendCustomRequest(networkRequest, verb));
+                                                          ? network.sendCustomRequest(networkRequest, verb, *body)
+                                                          : network.sendCustomRequest(networkRequest, verb));
     const RequestDeadline deadline(*reply, _timeouts.connect, _timeouts.receive);
     co_await reply.get();
     if (const auto expired = deadline.expired()) {

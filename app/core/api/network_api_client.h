@@ -5,6 +5,7 @@
 #include <QNetworkAccessManager>
 
 #include <chrono>
+#include <memory>
 
 class QNetworkReply;
 class TerminalConfigService;
@@ -29,8 +30,12 @@ public:
 
 private:
     QCoro::Task<Json> _exchange(ApiRequest request);
+    // The network manager, made at the first request: a screen that sends
+    // none (the pairing screen until its button is pressed) never starts the
+    // network stack.
+    QNetworkAccessManager& _networkManager();
 
     const TerminalConfigService& _config;
     ApiClientTimeouts _timeouts;
-    QNetworkAccessManager _network;
+    std::unique_ptr<QNetworkAccessManager> _network;
 };

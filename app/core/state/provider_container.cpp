@@ -68,12 +68,11 @@ void* ProviderContainer::_build(const ProviderBase& provider)
         throw providerError("Provider depends on itself", provider);
     }
     const auto overridden = _overrides.find(&provider);
-    const auto& factory = overridden != _overrides.end() ? overridden->second : provider.factory();
 
     _builds.push_back({&provider, {}});
     std::shared_ptr<void> object;
     try {
-        object = factory(*this);
+        object = overridden != _overrides.end() ? overridden->second(*this) : provider.build(*this);
     } catch (...) {
         _builds.pop_back();
         throw;

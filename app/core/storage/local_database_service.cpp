@@ -240,15 +240,16 @@ LocalDatabaseService::LocalDatabaseService(QList<OpenStep> openSteps)
 {
     _thread.setObjectName(QStringLiteral("LocalDatabase"));
     _worker->moveToThread(&_thread);
-    _thread.start();
 }
 
 LocalDatabaseService::~LocalDatabaseService()
 {
     _isDestroying = true;
     // Queued behind any job still waiting, so those finish first.
-    QMetaObject::invokeMethod(
-        _worker, [worker = _worker] { worker->close(); }, Qt::BlockingQueuedConnection);
+    if (_thread.isRunning()) {
+        QMetaObject::invokeMethod(
+            _worker, [worker = _worker] { worker->close(); }, Qt::BlockingQueuedConnection);
+    }
     _thread.quit();
     _thread.wait();
     delete _worker;
@@ -381,28 +382,32 @@ QCoro::Task<> LocalDatabaseService::close()
     co_await closed;
 }
 
+// The worker's thread starts with the first task: a service that nothing asks
+// for its database (the pairing screen's) never starts one.
+void LocalDatabaseService::_sendToWorker(std::function<void()> task)
+{
+    if (!_thread.isRunning()) {
+        _thread.start();
+    }
+    QMetaObject::invokeMethod(_worker, std::move(task), Qt::QueuedConnection);
+}
+
 void LocalDatabaseService::_post(std::function<void(Db*)> work, WaiterPointer waiter)
 {
-    QMetaObject::invokeMethod(
-        _worker,
-        [work = std::move(work), waiter = std::move(waiter), worker = _worker]() mutable {
-            work(worker->database());
-            // What the job captured is let go of here, on the worker.
-            work = nullptr;
-            _handBack(std::move(waiter));
-        },
-        Qt::QueuedConnection);
+    _sendToWorker([work = std::move(work), waiter = std::move(waiter), worker = _worker]() mutable {
+        work(worker->database());
+        // What the job captured is let go of here, on the worker.
+        work = nullptr;
+        _handBack(std::move(waiter));
+    });
 }
 
 void LocalDatabaseService::_postClose(WaiterPointer waiter)
 {
-    QMetaObject::invokeMethod(
-        _worker,
-        [waiter = std::move(waiter), worker = _worker]() mutable {
-            worker->close();
-            _handBack(std::move(waiter));
-        },
-        Qt::QueuedConnection);
+    _sendToWorker([waiter = std::move(waiter), worker = _worker]() mutable {
+        worker->close();
+        _handBack(std::move(waiter));
+    });
 }
 
 Db& LocalDatabaseService::_requireOpen(Db* database)
@@ -419,25 +424,22 @@ std::shared_ptr<LocalDatabaseService::PendingOpen> LocalDatabaseService::_startO
 {
     auto open = std::make_shared<PendingOpen>();
     QObject* resumer = QAbstractEventDispatcher::instance();
-    QMetaObject::invokeMethod(
-        _worker,
-        [open, worker = _worker, service = QPointer<LocalDatabaseService>(this),
-         resumer = resumer != nullptr ? resumer : this] {
-            try {
-                open->report = worker->open();
-            } catch (...) {
-                open->failure = std::current_exception();
-            }
-            QMetaObject::invokeMethod(
-                resumer,
-                [open, service] {
-                    if (service) {
-                        service->_finishOpen(open);
-                    }
-                },
-                Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
+    _sendToWorker([open, worker = _worker, service = QPointer<LocalDatabaseService>(this),
+                   resumer = resumer != nullptr ? resumer : this] {
+        try {
+            open->report = worker->open();
+        } catch (...) {
+            open->failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(
+            resumer,
+            [open, service] {
+                if (service) {
+                    service->_finishOpen(open);
+                }
+            },
+            Qt::QueuedConnection);
+    });
     return open;
 }
 

@@ -165,6 +165,8 @@ private:
     const WaiterPointer& _wait(const QObject& owner, std::coroutine_handle<> awaiting, WaiterPointer& waiter);
     // Completes once the database is open, for `owner`'s coroutine.
     QCoro::Task<> _opened(const QObject& owner);
+    // Queues `task` on the worker's thread, starting the thread first if needed.
+    void _sendToWorker(std::function<void()> task);
     // Queues `work` on the worker; it receives the open database, or nullptr
     // when the database was closed before it ran; `waiter` is handed back after it.
     void _post(std::function<void(Db*)> work, WaiterPointer waiter);

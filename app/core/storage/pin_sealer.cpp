@@ -139,6 +139,16 @@ std::unique_ptr<PinSealer> PinSealer::fromKeyFile()
     return std::unique_ptr<PinSealer>(new PinSealer(key));
 }
 
+std::unique_ptr<PinSealer> PinSealer::withKeyToCome()
+{
+    return std::unique_ptr<PinSealer>(new PinSealer(QByteArray()));
+}
+
+void PinSealer::takeKeyOf(const PinSealer& keyed)
+{
+    _key = keyed._key;
+}
+
 PinSealer::PinSealer(QByteArray key)
     : _key(std::move(key))
 {
@@ -152,6 +162,7 @@ Json PinSealer::sealPins(Json payload) const
         if (isSealed(text)) {
             return;
         }
+        _requireKey();
         QByteArray box(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + text.size(), Qt::Uninitialized);
         auto* nonce = reinterpret_cast<unsigned char*>(box.data());
         randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
@@ -169,6 +180,7 @@ Json PinSealer::unsealPins(Json payload) const
         if (!isSealed(text)) {
             return;
         }
+        _requireKey();
         const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(text.substr(sealedPrefix.size())),
                                                             QByteArray::AbortOnBase64DecodingErrors);
         constexpr qsizetype overhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
@@ -187,4 +199,11 @@ Json PinSealer::unsealPins(Json payload) const
         value = std::move(pin);
     });
     return payload;
+}
+
+void PinSealer::_requireKey() const
+{
+    if (_key.isEmpty()) {
+        throw std::logic_error("The outbox sealing key has not been read yet.");
+    }
 }

@@ -31,6 +31,16 @@ public:
     // For a platform with no credential store at all: the key lives in the
     // owner-only file "pos_outbox.key" in the application-support folder.
     static std::unique_ptr<PinSealer> fromKeyFile();
+    // A sealer whose key comes later (`takeKeyOf`), for a start-up that shows
+    // its first screen before the key is read: nothing seals or opens a PIN
+    // before a staff member has signed in. Until then, sealing or opening a PIN
+    // throws std::logic_error, never SealedPinError: no row is given up for it.
+    static std::unique_ptr<PinSealer> withKeyToCome();
+
+    // From now on this seals and opens with the key of `keyed`. Called on the
+    // event loop, before the work that seals with this is sent to the
+    // database's worker.
+    void takeKeyOf(const PinSealer& keyed);
 
     Json sealPins(Json payload) const;
     // Throws SealedPinError when a sealed value cannot be opened.
@@ -38,6 +48,8 @@ public:
 
 private:
     explicit PinSealer(QByteArray key);
+    // Throws while the key is still to come.
+    void _requireKey() const;
 
     QByteArray _key;
 };

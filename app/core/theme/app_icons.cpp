@@ -1,5 +1,7 @@
 #include "core/theme/app_icons.h"
 
+#include "core/theme/bundled_fonts.h"
+
 #include <QDebug>
 #include <QFontDatabase>
 #include <QGlyphRun>
@@ -18,7 +20,7 @@ const QString fontFile = QStringLiteral(":/icons/MaterialIcons-Regular.ttf");
 
 QString registerIconFont()
 {
-    const int id = QFontDatabase::addApplicationFont(fontFile);
+    const int id = BundledFonts::addFromResource(fontFile);
     const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
     if (families.isEmpty()) {
         qWarning().noquote()

@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QResource>
 #include <QStringList>
 
 namespace {
@@ -18,7 +19,7 @@ QString registerOutfit()
 {
     QString family;
     for (const QString& file : outfitFiles) {
-        const int id = QFontDatabase::addApplicationFont(file);
+        const int id = BundledFonts::addFromResource(file);
         const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
         if (families.isEmpty()) {
             qWarning().noquote() << QStringLiteral(
@@ -42,4 +43,16 @@ QString BundledFonts::outfitFamily()
     }
     static const QString family = registerOutfit();
     return family;
+}
+
+int BundledFonts::addFromResource(const QString& resourcePath)
+{
+    // The font database keeps the last font registered for a family and style.
+    // Filled with the system's fonts only after ours, it would draw the icons
+    // from the system's WOFF2 copy, which the font engine decompresses at first
+    // use (about 10 ms on the first screen); filled first, it draws from ours.
+    static const bool systemFontsListed = !QFontDatabase::families().isEmpty();
+    Q_UNUSED(systemFontsListed);
+    const QByteArray bytes = QResource(resourcePath).uncompressedData();
+    return bytes.isEmpty() ? -1 : QFontDatabase::addApplicationFontFromData(bytes);
 }

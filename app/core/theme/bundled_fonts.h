@@ -10,4 +10,12 @@ namespace BundledFonts {
 // be registered.
 QString outfitFamily();
 
+// Registers the font compiled in at `resourcePath` and answers its id, -1 when it
+// could not be. The font database reads the resource's bytes where they are
+// compiled in (the font resources are stored uncompressed), so no copy of the
+// font is made on the heap. A font the system also has under the same family
+// (Debian's icon font, also installed in compressed web formats) is drawn from
+// the compiled-in copy.
+int addFromResource(const QString& resourcePath);
+
 } // namespace BundledFonts

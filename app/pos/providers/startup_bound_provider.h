@@ -12,10 +12,15 @@
 // under the provider's name rather than as some later null dereference.
 template <typename T> class StartupBoundProvider : public Provider<T> {
 public:
-    explicit StartupBoundProvider(const char* name)
-        : Provider<T>(name, [name](ProviderContainer&) -> std::unique_ptr<T> {
-            throw std::logic_error(std::string(name) + " is bound at start-up and was read before start-up bound it");
-        })
+    constexpr explicit StartupBoundProvider(const char* name)
+        : Provider<T>(name, &StartupBoundProvider::_unbound)
     {
+    }
+
+private:
+    static std::shared_ptr<void> _unbound(const ProviderBase& provider, ProviderContainer&)
+    {
+        throw std::logic_error(std::string(provider.name())
+                               + " is bound at start-up and was read before start-up bound it");
     }
 };

@@ -427,6 +427,18 @@ TEST_F(LocalDatabaseServiceTest, ConcurrentFirstCallersShareOneOpenAndCloseMakes
     EXPECT_EQ(LogCapture::count(healingWarning), 2);
 }
 
+// A screen that never reads the database (the pairing screen) creates no
+// file, and a service that was never asked for anything ends without waiting.
+TEST_F(LocalDatabaseServiceTest, AServiceAskedForNothingCreatesNoFileAndEndsAtOnce)
+{
+    {
+        LocalDatabaseService neverAsked;
+    }
+    test::await(_service.close());
+
+    EXPECT_FALSE(QFileInfo::exists(_path));
+}
+
 TEST_F(LocalDatabaseServiceTest, ConcurrentCallersAllReceiveTheFailureOfTheSharedOpen)
 {
     writeBytes(_path, QByteArray(8192, 'x'));

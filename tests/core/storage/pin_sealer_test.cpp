@@ -50,6 +50,25 @@ TEST_F(PinSealerTest, SealsEveryTextUnderAPinKeyAtAnyDepthAndUnsealsToTheSamePay
     EXPECT_EQ(sealer->unsealPins(sealed).dump(), payload.dump());
 }
 
+// The start-up shows its first screen before the key is read: until it is,
+// nothing is sealed or opened (and no sealed row is taken for damaged), then
+// the key is the store's.
+TEST_F(PinSealerTest, ASealerWhoseKeyIsToComeTouchesNoPinUntilItHasTheStoresKey)
+{
+    const auto keyed = test::await(PinSealer::fromCredentialStore(_store));
+    const Json sealed = keyed->sealPins(payload);
+    const auto later = PinSealer::withKeyToCome();
+
+    EXPECT_EQ(later->sealPins(sealed).dump(), sealed.dump());
+    EXPECT_THROW(later->sealPins(payload), std::logic_error);
+    EXPECT_THROW(later->unsealPins(sealed), std::logic_error);
+
+    later->takeKeyOf(*keyed);
+
+    EXPECT_EQ(later->unsealPins(sealed).dump(), payload.dump());
+    EXPECT_EQ(keyed->unsealPins(later->sealPins(payload)).dump(), payload.dump());
+}
+
 TEST_F(PinSealerTest, SealedValuesSurviveResealingAndEachSealIsFresh)
 {
     const auto sealer = test::await(PinSealer::fromCredentialStore(_store));

@@ -4,6 +4,7 @@
 #include "core/state/provider_container.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/guarded_call.h"
+#include "engine/startup_trace.h"
 #include "pos/presentation/components/damaged_data_banner.h"
 #include "pos/presentation/screens/root/kestro_pos_app_controller.h"
 #include "pos/presentation/screens/root/start_routes.h"
@@ -44,6 +45,7 @@ KestroPosApp::KestroPosApp(ProviderContainer& container, QWidget* parent)
     _navigator->setObjectName(QStringLiteral("rootNavigator"));
 
     _makeController();
+    StartupTrace::mark("root's listeners registered");
     _prompts = new UpdatePrompts(
         container.read(urlOpenerClientProvider), container.read(appVersionServiceProvider),
         [&container] { return container.read(outboxRepositoryProvider).getPendingCount(); },
@@ -53,9 +55,12 @@ KestroPosApp::KestroPosApp(ProviderContainer& container, QWidget* parent)
     qDebug().noquote() << QStringLiteral("🧭 [KestroPosApp]: first screen: %1")
                               .arg(isPaired ? QStringLiteral("PIN pad") : QStringLiteral("pairing"));
     QWidget* home = isPaired ? makePinPadScreen(container) : makeTenantSignInScreen(container);
+    StartupTrace::mark("first screen built");
     _navigator->push(new PageRoute(home));
+    StartupTrace::mark("first screen pushed");
     afterFirstFrame(this, source, [this] {
         // The mark a start-up measurement waits for, whichever screen comes first.
+        StartupTrace::mark("first frame drawn");
         qDebug().noquote() << QStringLiteral("🧭 [KestroPosApp]: first frame drawn");
         return _controller->afterFirstFrame();
     });
