@@ -121,15 +121,12 @@ void AuthNotifier::dispose()
 QCoro::Task<> AuthNotifier::loadStaff()
 {
     const quint64 call = _supersedeStaffLoads();
-    // An unpaired terminal has no tenant to ask (the request would only go to
-    // the built-in host without a token) and no staff of its own: a cache left
-    // by the tenant it was unpaired from is not shown, as unpairing cleared the
-    // list. So the pairing screen never opens the local database.
-    if (!_config.hasTenant()) {
-        co_return;
-    }
     co_await _applyCachedStaff(call);
-    co_await _applyLiveStaff(call);
+    // An unpaired terminal has no tenant to ask: the request would only go to
+    // the built-in host without a token.
+    if (_config.hasTenant()) {
+        co_await _applyLiveStaff(call);
+    }
 }
 
 QCoro::Task<> AuthNotifier::_applyCachedStaff(quint64 call)

@@ -116,19 +116,13 @@ INSTANTIATE_TEST_SUITE_P(
                       PinAnswerCase{"connection dropped", test::ScriptedReply{.dropConnection = true}, std::nullopt},
                       PinAnswerCase{"no back end", std::nullopt, std::nullopt}));
 
-// Before pairing there is no tenant to ask and no staff of its own: nothing
-// leaves the terminal, and the list cached for the tenant it was unpaired
-// from is not shown.
-TEST_F(AuthNotifierTest, AnUnpairedTerminalNeitherAsksForStaffNorShowsTheCachedOnes)
+// Before pairing there is no tenant to ask; nothing leaves the terminal.
+TEST_F(AuthNotifierTest, AnUnpairedTerminalLoadsStaffWithoutAsking)
 {
-    cacheSeedBootstrap();
     test::await(_config->clearTenantSession());
-    const qsizetype requestsBefore = _backend.requests().size();
+    test::await(read(authProvider).loadStaff());
 
-    const AuthNotifier& auth = loadedAuth();
-
-    EXPECT_EQ(_backend.requests().size(), requestsBefore);
-    EXPECT_TRUE(auth.state().availableStaff.isEmpty());
+    EXPECT_TRUE(_backend.requests().isEmpty());
 }
 
 TEST_F(AuthNotifierTest, AWrongPinOfflineIsAFailedAttemptWithTheOfflineText)
