@@ -11,10 +11,13 @@ if(KESTRO_SANITIZE)
         endif()
     endforeach()
     # Frame pointers keep the reports' stacks whole; undefined behaviour stops
-    # the program instead of being reported and run past.
+    # the program instead of being reported and run past. The null check alone
+    # stays recoverable: UBSan reads its run-time suppressions (one Qt header,
+    # scripts/sanitizers/undefined.supp) only for recoverable checks, and
+    # scripts/test-sanitized still halts at every report they do not cover.
     add_compile_options(-fsanitize=${KESTRO_SANITIZE} -fno-omit-frame-pointer)
     add_link_options(-fsanitize=${KESTRO_SANITIZE})
     if("undefined" IN_LIST kestro_sanitizers)
-        add_compile_options(-fno-sanitize-recover=undefined)
+        add_compile_options(-fno-sanitize-recover=undefined -fsanitize-recover=null)
     endif()
 endif()

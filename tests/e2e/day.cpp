@@ -289,16 +289,32 @@ QString Day::textOf(const QString& name)
 
 void Day::tap(const QString& name)
 {
-    QWidget* widget = waitFor(name);
+    _tapWhenReady([this, &name] { return find(name); }, name);
+}
+
+void Day::tapIn(const QString& holder, const QString& name)
+{
+    _tapWhenReady(
+        [this, &holder, &name]() -> QWidget* {
+            QWidget* found = find(holder);
+            return found != nullptr ? found->findChild<QWidget*>(name) : nullptr;
+        },
+        QStringLiteral("%1 in %2").arg(name, holder));
+}
+
+void Day::_tapWhenReady(const std::function<QWidget*()>& lookUp, const QString& what)
+{
+    QWidget* widget = nullptr;
+    waitUntil([&lookUp, &widget] { return (widget = lookUp()) != nullptr; }, what);
     bringIntoView(*widget);
     // A screen may build the widget anew while the cashier reaches for it
-    // (a list refreshed): the one of that name then is the one tapped.
+    // (a list refreshed): the one found then is the one tapped.
     waitUntil(
-        [this, &name, &widget] {
-            widget = find(name);
+        [&lookUp, &widget] {
+            widget = lookUp();
             return widget != nullptr && takesTapAt(*widget, widget->rect().center());
         },
-        QStringLiteral("%1 to be uncovered and ready").arg(name));
+        QStringLiteral("%1 to be uncovered and ready").arg(what));
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
 }
 

@@ -92,6 +92,9 @@ public:
 
     // Clicks the widget once it shows and takes taps.
     void tap(const QString& name);
+    // Clicks the widget called `name` inside the one called `holder` (a row
+    // of a list) once it shows and takes taps.
+    void tapIn(const QString& holder, const QString& name);
     // Clicks `widget` at `point` (its middle when none) once nothing covers it
     // there: a screen sliding in or out takes the taps meant for the one below.
     void tapWidget(QWidget* widget, std::optional<QPoint> point = std::nullopt);
@@ -115,6 +118,9 @@ public:
 
 private:
     void _startProgram();
+    // Clicks what `lookUp` finds once it takes taps, looked up afresh on
+    // every turn: a list may build its rows anew while the cashier reaches.
+    void _tapWhenReady(const std::function<QWidget*()>& lookUp, const QString& what);
     QAbstractItemView& _tiles();
     // The tile of `itemName` the catalogue shows now; invalid when none.
     QModelIndex _tileOf(const QString& itemName);

@@ -38,12 +38,8 @@ void attachImran(Day& day)
 {
     day.waitFor(QStringLiteral("customerHubSheet"));
     day.type(QStringLiteral("customerSearchField"), imranPhone);
-    QWidget* tile = day.waitFor(QStringLiteral("customerTile_%1").arg(imranId));
-    auto* attach = tile->findChild<QWidget*>(QStringLiteral("customerAttach"));
-    if (attach == nullptr) {
-        throw StageFailure("Imran's tile offers no attach button");
-    }
-    day.tapWidget(attach);
+    // The hub lists its customers anew when the search answers.
+    day.tapIn(QStringLiteral("customerTile_%1").arg(imranId), QStringLiteral("customerAttach"));
     day.waitUntilGone(QStringLiteral("customerHubSheet"));
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/build_speed.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QHostAddress>
@@ -52,8 +54,9 @@ public:
 
     // The oldest finished job that no earlier call returned, waiting for one when there
     // is none yet. Throws std::runtime_error when none finishes within `timeout`.
-    QCoro::Task<QByteArray> nextJob(std::chrono::milliseconds timeout = std::chrono::seconds(5));
-    QCoro::Task<CapturedConnection> nextConnection(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    QCoro::Task<QByteArray> nextJob(std::chrono::milliseconds timeout = scaledForThisBuild(std::chrono::seconds(5)));
+    QCoro::Task<CapturedConnection> nextConnection(
+        std::chrono::milliseconds timeout = scaledForThisBuild(std::chrono::seconds(5)));
 
 signals:
     void jobFinished();

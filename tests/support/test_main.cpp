@@ -12,5 +12,11 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("KestroTests"));
     QApplication::setApplicationName(QStringLiteral("kestro_pos_tests"));
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    // A case's end may answer work from the event loop (a route destroyed
+    // with its navigator answers its caller with none), which the next case's
+    // loop would run: after the last case, nothing else would, and the work
+    // would wait for ever.
+    QCoreApplication::sendPostedEvents();
+    return status;
 }

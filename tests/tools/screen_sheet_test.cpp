@@ -1,3 +1,4 @@
+#include "support/build_speed.h"
 #include "support/qstring_printer.h"
 
 #include <QDir>
@@ -6,6 +7,10 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace std::chrono_literals;
 
 // The sheet draws every page in both themes and for each counter window, and
 // Qt has nothing to complain about: a style sheet it cannot parse, a font it
@@ -22,7 +27,7 @@ TEST(ScreenSheet, DrawsEveryPageInBothThemesWithoutWarnings)
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     sheet.setProcessEnvironment(environment);
     sheet.start(QStringLiteral(SCREEN_SHEET_PATH), {output.path()});
-    ASSERT_TRUE(sheet.waitForFinished(240000));
+    ASSERT_TRUE(sheet.waitForFinished(static_cast<int>(test::scaledForThisBuild(240s).count())));
     const QString errors = QString::fromUtf8(sheet.readAllStandardError());
     EXPECT_EQ(sheet.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(sheet.exitCode(), 0) << errors.toStdString();

@@ -9,6 +9,7 @@
 #include "core/models/menu_item.h"
 #include "core/state/provider_container.h"
 #include "core/theme/kestro_colors_build_context.h"
+#include "core/utils/clock.h"
 #include "pos/presentation/components/manager_pin_dialog.h"
 #include "pos/presentation/screens/checkout/checkout_drawer_stage.h"
 #include "pos/presentation/screens/checkout/checkout_stages.h"
@@ -30,8 +31,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
-
-#include <qcoro/qcorotimer.h>
 
 #include <chrono>
 
@@ -227,9 +226,11 @@ CheckoutResult cashSale()
     return result;
 }
 
-QCoro::Task<PrintDispatchResult> neverAnswers()
+// A print that is still running when the page is drawn; it ends with the
+// sheet's clock (OwnerGone) rather than never.
+QCoro::Task<PrintDispatchResult> neverAnswers(const Clock& clock)
 {
-    co_await QCoro::sleepFor(std::chrono::hours(1));
+    co_await clock.sleep(std::chrono::hours(1));
     co_return PrintDispatchResult::notConfigured(QString(), QString(), PrinterRoleSlot::kitchen);
 }
 
@@ -243,19 +244,19 @@ QCoro::Task<PrintDispatchResult> printed()
 
 SheetPage checkoutSuccess(const Clock& clock, const char* name, bool isPrinting)
 {
-    return SheetPage{QString::fromLatin1(name),
-                     [&clock, isPrinting](const AppTheme&, QSize window) -> std::unique_ptr<QWidget> {
-                         auto make = [&clock](QWidget*) {
-                             return std::make_unique<CheckoutSuccessController>(
-                                 cashSale(), 15, clock, [](PrintOrderType) { return neverAnswers(); }, [] {});
-                         };
-                         auto* stage = new CheckoutSuccessStage(make, clock);
-                         stage->controller().firstFrame();
-                         if (isPrinting) {
-                             stage->controller().printDocument(PrintOrderType::receipt);
-                         }
-                         return inCartPanel(stage, window, std::nullopt);
-                     }};
+    return SheetPage{
+        QString::fromLatin1(name), [&clock, isPrinting](const AppTheme&, QSize window) -> std::unique_ptr<QWidget> {
+            auto make = [&clock](QWidget*) {
+                return std::make_unique<CheckoutSuccessController>(
+                    cashSale(), 15, clock, [&clock](PrintOrderType) { return neverAnswers(clock); }, [] {});
+            };
+            auto* stage = new CheckoutSuccessStage(make, clock);
+            stage->controller().firstFrame();
+            if (isPrinting) {
+                stage->controller().printDocument(PrintOrderType::receipt);
+            }
+            return inCartPanel(stage, window, std::nullopt);
+        }};
 }
 
 SheetPage kitchenSuccess(const Clock& clock, const char* name, bool isPrinted)

@@ -87,5 +87,9 @@ int main(int argc, char** argv)
             }
         }
     }
+    // A page's end answers what it left open (a sheet or a dialog closes with
+    // none) from the event loop: the last page's answers run here, while the
+    // sessions they return to still exist.
+    QApplication::sendPostedEvents();
     return 0;
 }

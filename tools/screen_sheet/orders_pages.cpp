@@ -13,6 +13,7 @@
 #include "core/storage/in_memory_preferences_backend.h"
 #include "core/storage/pin_sealer.h"
 #include "core/storage/preferences_store.h"
+#include "core/utils/clock.h"
 #include "core/utils/detached_task.h"
 #include "engine/messenger.h"
 #include "engine/platform_channels.h"
@@ -40,8 +41,6 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-
-#include <qcoro/qcorotimer.h>
 
 namespace {
 
@@ -71,12 +70,16 @@ public:
             co_return seedBootstrap();
         }
         if (request.path.endsWith(QStringLiteral("/void")) || request.path.endsWith(QStringLiteral("/refund"))) {
-            co_await QCoro::sleepFor(std::chrono::hours(1));
+            co_await _noAnswer.sleep(std::chrono::hours(1));
         }
         HttpFailure failure;
         failure.kind = HttpFailureKind::connectionFailed;
         throw ApiException::fromHttpError(failure);
     }
+
+private:
+    // A void's or a refund's wait ends with this back end (OwnerGone), never on its own.
+    const SystemClock _noAnswer;
 };
 
 // The platform's reachability monitor, answering that no link is up, so nothing tries to drain the outbox.

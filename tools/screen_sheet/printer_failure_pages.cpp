@@ -3,10 +3,9 @@
 #include "sheet_backdrop.h"
 
 #include "core/controls/kestro_async_button.h"
+#include "core/utils/clock.h"
 #include "pos/presentation/components/printer_failure_dialog.h"
 #include "ui/dialog_route.h"
-
-#include <qcoro/qcorotimer.h>
 
 #include <chrono>
 
@@ -47,25 +46,21 @@ PrintDispatchResult failedReceipt()
                                         QStringLiteral("Customer Receipt (INV-1001)"));
 }
 
-// A retry that is still running when the page is drawn.
-QCoro::Task<PrintDispatchResult> stillPrinting()
+// A retry that is still running when the page is drawn; it ends with the
+// sheet's clock (OwnerGone) rather than never.
+QCoro::Task<PrintDispatchResult> stillPrinting(const Clock& clock)
 {
-    co_await QCoro::sleepFor(std::chrono::hours(24));
+    co_await clock.sleep(std::chrono::hours(24));
     co_return failedReceipt();
 }
 
-QCoro::Task<PrintDispatchResult> backupStillPrinting(DiscoveredPrinter printer)
+SheetPage failurePage(const Clock& clock, const QString& name, QList<DiscoveredPrinter> available, bool isRetrying)
 {
-    Q_UNUSED(printer);
-    co_return co_await stillPrinting();
-}
-
-SheetPage failurePage(const QString& name, QList<DiscoveredPrinter> available, bool isRetrying)
-{
-    return {name, [available, isRetrying](const AppTheme& theme, QSize window) -> std::unique_ptr<QWidget> {
-                return screenWith(theme, window, [&available, isRetrying](Navigator& navigator) {
-                    auto* dialog =
-                        new PrinterFailureDialog(available, failedReceipt(), &stillPrinting, &backupStillPrinting);
+    return {name, [&clock, available, isRetrying](const AppTheme& theme, QSize window) -> std::unique_ptr<QWidget> {
+                return screenWith(theme, window, [&clock, &available, isRetrying](Navigator& navigator) {
+                    auto* dialog = new PrinterFailureDialog(
+                        available, failedReceipt(), [&clock] { return stillPrinting(clock); },
+                        [&clock](const DiscoveredPrinter&) { return stillPrinting(clock); });
                     navigator.push(new DialogRoute(dialog));
                     if (isRetrying) {
                         dialog->findChild<KestroAsyncButton*>(QStringLiteral("printerFailureRetryButton"))->click();
@@ -76,14 +71,14 @@ SheetPage failurePage(const QString& name, QList<DiscoveredPrinter> available, b
 
 } // namespace
 
-QList<SheetPage> SheetPages::printerFailure()
+QList<SheetPage> SheetPages::printerFailure(const Clock& clock)
 {
     const QList<DiscoveredPrinter> withBackups{
         counter, networkPrinter(QStringLiteral("12"), QStringLiteral("Kitchen Pass"), QStringLiteral("192.168.1.51")),
         usbPrinter()};
     return {
-        failurePage(QStringLiteral("printer_failure"), withBackups, false),
-        failurePage(QStringLiteral("printer_failure_no_backup"), {counter}, false),
-        failurePage(QStringLiteral("printer_failure_retrying"), withBackups, true),
+        failurePage(clock, QStringLiteral("printer_failure"), withBackups, false),
+        failurePage(clock, QStringLiteral("printer_failure_no_backup"), {counter}, false),
+        failurePage(clock, QStringLiteral("printer_failure_retrying"), withBackups, true),
     };
 }

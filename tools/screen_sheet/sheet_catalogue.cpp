@@ -16,7 +16,7 @@ SheetCatalogue::SheetCatalogue()
     _pages += SheetPages::customers(_sessions);
     _pages += PrinterPages::all(_sessions);
     _pages += SheetPages::till(_sessions);
-    _pages += SheetPages::printerFailure();
+    _pages += SheetPages::printerFailure(_clock);
     _pages += SheetPages::checkout(_sessions, _clock);
     _pages += SheetPages::registerPages(_sessions);
     _pages += SheetPages::orders(_sessions);

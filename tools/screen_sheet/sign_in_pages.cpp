@@ -7,6 +7,7 @@
 #include "core/controls/kestro_async_button.h"
 #include "core/controls/kestro_text_field.h"
 #include "core/state/provider_container.h"
+#include "core/utils/clock.h"
 #include "pos/presentation/screens/root/start_routes.h"
 #include "pos/providers/auth_notifier.h"
 #include "pos/providers/config_provider.h"
@@ -19,7 +20,6 @@
 #include <QTimer>
 
 #include <qcoro/qcorosignal.h>
-#include <qcoro/qcorotimer.h>
 
 #include <chrono>
 
@@ -52,12 +52,16 @@ public:
     QCoro::Task<Json> send(ApiRequest request) override
     {
         if (request.path == QStringLiteral("/auth/login")) {
-            co_await QCoro::sleepFor(std::chrono::hours(1));
+            co_await _noAnswer.sleep(std::chrono::hours(1));
         }
         HttpFailure failure;
         failure.kind = HttpFailureKind::connectionFailed;
         throw ApiException::fromHttpError(failure);
     }
+
+private:
+    // A sign-in's wait ends with this back end (OwnerGone), never on its own.
+    const SystemClock _noAnswer;
 };
 
 // One terminal's sign-in state for one picture: paired or not, with or without

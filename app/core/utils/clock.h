@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <memory>
+#include <vector>
 
 enum class TimerKind {
     singleShot,
@@ -50,13 +51,28 @@ private:
 // fire the timers instead of waiting.
 class Clock {
 public:
-    virtual ~Clock() = default;
+    Clock() = default;
+    Clock(const Clock&) = delete;
+    Clock& operator=(const Clock&) = delete;
+    // Ends every sleep still under way: a clock that is gone fires nothing,
+    // so each is unwound with OwnerGone (core/utils/while_alive.h) rather
+    // than left waiting for ever.
+    virtual ~Clock();
+
     virtual QDateTime now() const = 0;
     // A stopped timer; making one does not change the time, hence const.
     virtual std::unique_ptr<ClockTimer> makeTimer(std::chrono::milliseconds interval, TimerKind kind) const = 0;
 
-    // Completes `duration` from now. The clock must outlive the wait.
+    // Completes `duration` from now, or fails with OwnerGone when the clock
+    // is destroyed first.
     QCoro::Task<> sleep(std::chrono::milliseconds duration) const;
+
+private:
+    class Sleep;
+
+    // The sleeps under way; sleeping does not change the time, hence mutable.
+    mutable std::vector<Sleep*> _sleeps;
+    bool _isEnding = false;
 };
 
 class SystemClock : public Clock {

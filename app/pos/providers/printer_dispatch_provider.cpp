@@ -2,6 +2,7 @@
 
 #include "core/config/terminal_config_service.h"
 #include "core/state/provider_container.h"
+#include "core/utils/while_alive.h"
 #include "pos/providers/catalog_notifier.h"
 #include "pos/providers/config_provider.h"
 #include "pos/providers/pos_settings_notifier.h"
@@ -16,7 +17,14 @@
 
 namespace {
 
-class ContainerPrintEnvironment : public PrintEnvironment {
+QCoro::Task<> loaded(PrinterTopologyNotifier& notifier)
+{
+    co_await notifier.firstLoad();
+}
+
+// A QObject, so that a print waiting for the printers' first load never
+// resumes into an environment dropped with its container (at quit) meanwhile.
+class ContainerPrintEnvironment : public QObject, public PrintEnvironment {
 public:
     explicit ContainerPrintEnvironment(ProviderContainer& container)
         : _container(container)
@@ -30,7 +38,7 @@ public:
         for (;;) {
             PrinterTopologyNotifier& notifier = _container.read(printerTopologyProvider);
             const QPointer<PrinterTopologyNotifier> alive(&notifier);
-            co_await notifier.firstLoad();
+            co_await whileAlive(this, loaded(notifier));
             if (alive) {
                 co_return alive->state();
             }

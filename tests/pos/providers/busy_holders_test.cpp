@@ -81,6 +81,16 @@ protected:
                                                      {"terminal_config", Json{{"cashier_printer_id", 1}}}}}}));
     }
 
+    // App's own container, bound as start-up binds it, to be torn down as App is.
+    std::unique_ptr<ProviderContainer> startRegister()
+    {
+        auto register_ = std::make_unique<ProviderContainer>();
+        StartupObjects{*_preferences, _credentials, *_config, *_sealer}.bindInto(*register_);
+        register_->overrideWithValue(clockProvider, static_cast<Clock&>(_clock));
+        register_->overrideWithValue(connectivityClientProvider, _connectivityClient);
+        return register_;
+    }
+
     static CreateOrderPayload sale(const QString& clientUuid)
     {
         CreateOrderPayload payload;
@@ -117,6 +127,12 @@ protected:
     static QCoro::Task<PrintDispatchResult> printVoucher(ProviderContainer& container)
     {
         test::await(firstLoadOf(container.read(printerTopologyProvider)));
+        return printVoucherNow(container);
+    }
+
+    // The same voucher, asked for at once, whether the printers are known yet or not.
+    static QCoro::Task<PrintDispatchResult> printVoucherNow(ProviderContainer& container)
+    {
         CashDropPrintJob voucher{CashDropResult{.success = true, .message = {}, .cashDropId = 5, .newExpectedCash = 0},
                                  QStringLiteral("Bilal Ahmed"), QStringLiteral("paid_in"), 500,
                                  QStringLiteral("Float top-up")};
@@ -193,11 +209,7 @@ TEST_F(BusyHolders, RebuiltDuringADrainARefreshASearchAPrintAndASaleLoseNothingS
 
 TEST_F(BusyHolders, QuitWhileBusyKeepsEverySaleWrittenAndLeavesNothingWaiting)
 {
-    // App's own container, bound as start-up binds it and torn down as App is.
-    auto register_ = std::make_unique<ProviderContainer>();
-    StartupObjects{*_preferences, _credentials, *_config, *_sealer}.bindInto(*register_);
-    register_->overrideWithValue(clockProvider, static_cast<Clock&>(_clock));
-    register_->overrideWithValue(connectivityClientProvider, _connectivityClient);
+    auto register_ = startRegister();
     const QStringList queued = sellOffline(*register_, 20);
     const auto batchAnswer = _backend.holdNext(QStringLiteral("POST"), batchPath);
     const auto catalogueAnswer = _backend.holdNext(QStringLiteral("GET"), QStringLiteral("/catalog"));
@@ -227,5 +239,19 @@ TEST_F(BusyHolders, QuitWhileBusyKeepsEverySaleWrittenAndLeavesNothingWaiting)
     QStringList expected = queued;
     expected.append(QStringLiteral("sale_at_quit"));
     EXPECT_EQ(kept, expected);
+    EXPECT_EQ(_printer.jobs().size(), 0);
+}
+
+TEST_F(BusyHolders, QuitWhileAPrintWaitsForThePrintersEndsThePrint)
+{
+    auto register_ = startRegister();
+    const auto topologyAnswer = _backend.holdNext(QStringLiteral("GET"), QStringLiteral("/printers/topology"));
+    auto print = printVoucherNow(*register_);
+    ASSERT_TRUE(_backend.waitForRequests(QStringLiteral("GET"), QStringLiteral("/printers/topology"), 1));
+
+    register_.reset();
+
+    test::runPostedEvents();
+    EXPECT_THROW(test::await(std::move(print)), OwnerGone);
     EXPECT_EQ(_printer.jobs().size(), 0);
 }

@@ -1,6 +1,5 @@
 #include "pos/services/printer/drivers/network_tcp_socket_driver.h"
 
-#include "core/utils/clock.h"
 #include "pos/services/printer/drivers/printer_transport_exception.h"
 #include "pos/services/printer/drivers/tcp_connection.h"
 
@@ -14,10 +13,6 @@ static constexpr char initialiseCommand = '\x40';
 static constexpr char fieldSeparator = '\x1c';
 static constexpr auto pauseAfterWake = 50ms;
 static constexpr auto pauseAfterHead = 100ms;
-
-// The printer needs the whole pause: its timers are precise, where Qt's
-// default coarse timer may end a pause up to 5 % early.
-static const SystemClock pauseClock;
 
 // How many leading bytes go out alone: the initialise command (2 bytes), or the
 // test slip's longer opening (7 bytes) when FS follows it; 0 when the payload
@@ -44,7 +39,7 @@ QCoro::Task<bool> NetworkTcpSocketDriver::connect(QString address, int port, std
     co_await connection->open(address, port, timeout);
     connection->discardIncoming();
     co_await connection->write(wakeSequence);
-    co_await pauseClock.sleep(pauseAfterWake);
+    co_await _pauseClock.sleep(pauseAfterWake);
     _connection = std::move(connection);
     co_return true;
 }
@@ -58,7 +53,7 @@ QCoro::Task<> NetworkTcpSocketDriver::sendBytes(QByteArray bytes)
     const qsizetype head = headLength(bytes);
     if (head > 0) {
         co_await connection->write(bytes.first(head));
-        co_await pauseClock.sleep(pauseAfterHead);
+        co_await _pauseClock.sleep(pauseAfterHead);
     }
     if (head < bytes.size()) {
         co_await connection->write(bytes.sliced(head));

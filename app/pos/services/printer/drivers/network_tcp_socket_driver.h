@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/utils/clock.h"
 #include "pos/services/printer/drivers/network_job_deadline.h"
 #include "pos/services/printer/drivers/printer_transport_adapter.h"
 
@@ -29,6 +30,11 @@ public:
 
 private:
     NetworkJobDeadline _deadline;
+    // The printer needs the whole pause: its timers are precise, where Qt's
+    // default coarse timer may end a pause up to 5 % early. The driver's own,
+    // so a driver destroyed during a pause unwinds the operation (OwnerGone)
+    // instead of resuming into it.
+    const SystemClock _pauseClock;
     // Shared with the operation under way, so that a disconnect running in
     // between cannot free the socket under a suspended write.
     std::shared_ptr<TcpConnection> _connection;

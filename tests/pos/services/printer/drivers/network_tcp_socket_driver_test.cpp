@@ -3,6 +3,7 @@
 #include "pos/repositories/param_case_name.h"
 #include "pos/services/printer/drivers/printer_transport_exception.h"
 #include "support/await.h"
+#include "support/build_speed.h"
 #include "support/capture_printer.h"
 #include "support/loopback_sockets.h"
 #include "support/qstring_printer.h"
@@ -95,10 +96,13 @@ TEST_P(PayloadWrites, ArriveAfterTheWakeBytesSplitAtTheHead)
     const QList<test::CapturedChunk> writes = writesOf(connection);
     EXPECT_EQ(hexOf(writes), hexOf(expected));
     ASSERT_EQ(writes.size(), expected.size());
-    EXPECT_GE(writes[1].arrivedAt - writes[0].arrivedAt, 45ms) << "the pause after the wake bytes";
+    // A write may arrive a little later than it left, so a pause may look shorter.
+    EXPECT_GE(writes[1].arrivedAt - writes[0].arrivedAt, 50ms - test::scaledForThisBuild(5ms))
+        << "the pause after the wake bytes";
     if (example.hasHead) {
         const auto afterHead = writes.size() > 2 ? writes[2].arrivedAt : connection.closedAt;
-        EXPECT_GE(afterHead - writes[1].arrivedAt, 90ms) << "the pause after the head";
+        EXPECT_GE(afterHead - writes[1].arrivedAt, 100ms - test::scaledForThisBuild(10ms))
+            << "the pause after the head";
     }
 }
 
