@@ -29,12 +29,14 @@ TEST(WaitUntil, WaitsOnWhenWhatHeldAtTheSignalIsGoneOnceTheLoopStops)
     });
     shown.start(0);
 
-    EXPECT_TRUE(test::waitUntil(&list, &QObject::objectNameChanged, [&isShown] { return isShown; }, 5s));
+    EXPECT_TRUE(test::waitUntil(
+        &list, &QObject::objectNameChanged, [&isShown] { return isShown; }, 5s));
     EXPECT_EQ(list.objectName(), QStringLiteral("shown anew"));
 }
 
 TEST(WaitUntil, YieldsFalseWhenItNeverHolds)
 {
     QObject list;
-    EXPECT_FALSE(test::waitUntil(&list, &QObject::objectNameChanged, [] { return false; }, 20ms));
+    EXPECT_FALSE(test::waitUntil(
+        &list, &QObject::objectNameChanged, [] { return false; }, 20ms));
 }

@@ -9,6 +9,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
@@ -43,16 +44,15 @@ void restrictTo(const QString& path, QFileDevice::Permissions permissions)
 // owner-only before SQLite sees it, so its -wal and -shm inherit that mode.
 QString prepareDatabaseFile()
 {
-    const QString applicationSupport = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (applicationSupport.isEmpty()) {
+    const QString path = LocalDatabaseService::filePath();
+    if (path.isEmpty()) {
         throw DatabaseError(QStringLiteral("Could not find the application-support folder for the local database."));
     }
-    const QString folder = QDir(applicationSupport).filePath(folderName);
+    const QString folder = QFileInfo(path).path();
     if (!QDir().mkpath(folder)) {
         throw DatabaseError(QStringLiteral("Could not create the local database folder %1.").arg(folder));
     }
     restrictTo(folder, ownerOnlyFolder);
-    const QString path = QDir(folder).filePath(fileName);
     if (!QFile::exists(path)) {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnlyFile)) {
@@ -233,6 +233,24 @@ private:
     QSqlDatabase _connection;
     std::optional<Db> _database;
 };
+
+QString LocalDatabaseService::filePath()
+{
+    const QString applicationSupport = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (applicationSupport.isEmpty()) {
+        return {};
+    }
+    return QDir(QDir(applicationSupport).filePath(folderName)).filePath(fileName);
+}
+
+bool LocalDatabaseService::exists() const
+{
+    if (_isOpen || _pendingOpen != nullptr) {
+        return true;
+    }
+    const QString path = filePath();
+    return !path.isEmpty() && QFile::exists(path);
+}
 
 LocalDatabaseService::LocalDatabaseService(QList<OpenStep> openSteps)
     : QObject(nullptr)

@@ -78,6 +78,14 @@ public:
     // co_await expression.
     template <typename Job> QCoro::Task<std::invoke_result_t<Job&, Db&>> run(const QObject& owner, Job job);
 
+    // Whether there is a database to read: it is open, or its file was left by
+    // an earlier run. A read of what a terminal that never stored anything has
+    // cached can then answer "nothing" without making the database.
+    bool exists() const;
+    // Where the database file is, or is to be made; empty when the system
+    // names no application-data folder.
+    static QString filePath();
+
     // Closes the database when it is open; the next use opens it again.
     QCoro::Task<> close();
 

@@ -250,6 +250,9 @@ double SettingsRows::taxRate(Db& database, const QString& paymentMethod)
 
 QCoro::Task<double> LocalSettingsRepository::getCachedTaxRate(QString paymentMethod)
 {
+    if (!_database.exists()) {
+        co_return 0.0;
+    }
     auto job = [paymentMethod](Db& database) { return SettingsRows::taxRate(database, paymentMethod); };
     try {
         co_return co_await _database.run(*this, std::move(job));
@@ -261,6 +264,9 @@ QCoro::Task<double> LocalSettingsRepository::getCachedTaxRate(QString paymentMet
 
 QCoro::Task<std::optional<qint64>> LocalSettingsRepository::_getCachedTenantId()
 {
+    if (!_database.exists()) {
+        co_return std::nullopt;
+    }
     auto job = [](Db& db) -> std::optional<qint64> {
         if (const auto stored = readValue(db, tenantIdKey)) {
             const Json value = decode(*stored);
@@ -289,6 +295,11 @@ QCoro::Task<std::optional<qint64>> LocalSettingsRepository::_tenantIdOr(std::opt
 
 QCoro::Task<std::optional<QString>> LocalSettingsRepository::_readValue(QString key)
 {
+    // Nothing was ever cached where no database was ever made (as in each read
+    // here): a fresh terminal on its pairing screen makes none by looking.
+    if (!_database.exists()) {
+        co_return std::nullopt;
+    }
     auto job = [key = std::move(key)](Db& db) { return readValue(db, key); };
     co_return co_await _database.run(*this, std::move(job));
 }

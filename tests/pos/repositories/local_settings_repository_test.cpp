@@ -7,6 +7,7 @@
 #include "support/temp_app_folder.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -96,11 +97,20 @@ protected:
 
 TEST_F(LocalSettingsRepositoryTest, FreshDatabaseHasNothingCachedAndEveryCheckFails)
 {
-    EXPECT_EQ(test::await(_settings.getCachedBootstrap()), std::nullopt);
-    EXPECT_TRUE(test::await(_settings.getCachedStaff()).isEmpty());
-    EXPECT_EQ(test::await(_settings.getCachedTaxRate("cash")), 0.0);
-    EXPECT_FALSE(test::await(_settings.verifyStaffPin(7, "1234", 12)));
-    EXPECT_EQ(test::await(_settings.verifyManagerPin("482913", 12)), std::nullopt);
+    const auto expectNothingCached = [this] {
+        EXPECT_EQ(test::await(_settings.getCachedBootstrap()), std::nullopt);
+        EXPECT_TRUE(test::await(_settings.getCachedStaff()).isEmpty());
+        EXPECT_EQ(test::await(_settings.getCachedTaxRate("cash")), 0.0);
+        EXPECT_FALSE(test::await(_settings.verifyStaffPin(7, "1234", 12)));
+        EXPECT_EQ(test::await(_settings.verifyManagerPin("482913", 12)), std::nullopt);
+    };
+    // A terminal that never stored anything makes no database by looking.
+    expectNothingCached();
+    EXPECT_FALSE(QFile::exists(LocalDatabaseService::filePath()));
+
+    // Made by a write, an empty cache reads the same.
+    storeRaw(QStringLiteral("unrelated"), QStringLiteral("{}"));
+    expectNothingCached();
 }
 
 TEST_F(LocalSettingsRepositoryTest, CachingWritesEveryRowInOneStampAndReadsThemBack)
