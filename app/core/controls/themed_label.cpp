@@ -47,20 +47,21 @@ void ThemedLabel::paintEvent(QPaintEvent* event)
     painter.setFont(font());
     const QColor color = KestroColorsBuildContext::colors(this).*_color;
     // A wrapped label whose text fits on one line is drawn as one line too.
-    if (ControlPainting::hasSymbolIcons(text())
-        && (!wordWrap() || ControlPainting::textWidth(font(), text()) <= contentsRect().width())) {
-        _drawLineWithSymbols(painter, color);
-        return;
+    if (ControlPainting::hasSymbolIcons(text())) {
+        const double lineWidth = ControlPainting::textWidth(font(), text());
+        if (!wordWrap() || lineWidth <= contentsRect().width()) {
+            _drawLineWithSymbols(painter, color, lineWidth);
+            return;
+        }
     }
     painter.setPen(color);
     const int flags = static_cast<int>(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0);
     painter.drawText(contentsRect(), flags, text());
 }
 
-void ThemedLabel::_drawLineWithSymbols(QPainter& painter, const QColor& color)
+void ThemedLabel::_drawLineWithSymbols(QPainter& painter, const QColor& color, double width)
 {
     const QRectF box = contentsRect();
-    const double width = ControlPainting::textWidth(font(), text());
     double left = box.left();
     if (alignment() & Qt::AlignHCenter) {
         left += (box.width() - width) / 2;

@@ -22,8 +22,9 @@ protected:
 
 private:
     void _applyFont();
-    // One line whose symbols the bundled font lacks, drawn with icons in their place.
-    void _drawLineWithSymbols(QPainter& painter, const QColor& color);
+    // One line, width wide, whose symbols the bundled font lacks, drawn with
+    // icons in their place.
+    void _drawLineWithSymbols(QPainter& painter, const QColor& color, double width);
 
     TextStyle _style;
     KestroColorRole _color;
