@@ -5,9 +5,9 @@
 //
 // Built a second time with BARE_WINDOW_READS_TOKENS, it first reads the two
 // tokens the register reads before its first screen (the device and the staff
-// token, both missing in a fresh folder) from the credential store through
-// QtKeychain, as the register does: what that adds to the bare window is the
-// store's own share of the register's start.
+// token, both missing in a fresh folder) through the register's own credential
+// store: what that adds to the bare window is the store's share of the
+// register's start.
 #include <QApplication>
 #include <QDebug>
 #include <QEvent>
@@ -15,10 +15,10 @@
 #include <QMetaObject>
 
 #ifdef BARE_WINDOW_READS_TOKENS
-#include <QCoreApplication>
-#include <QStringList>
+#include "core/storage/keychain_credential_store.h"
+#include "core/utils/detached_task.h"
 
-#include <qt6keychain/keychain.h>
+#include <QCoreApplication>
 #endif
 
 namespace {
@@ -46,19 +46,14 @@ protected:
 };
 
 #ifdef BARE_WINDOW_READS_TOKENS
-// Reads the items from `next` on, one after the other as the register does,
-// then shows `window`. The service is this process's own, so nothing is found.
-void readTokensThenShow(QWidget& window, QStringList items)
+// Reads the two items one after the other, as the register does, then shows
+// `window`. The service is this process's own, so nothing is found.
+QCoro::Task<> readTokensThenShow(QWidget& window)
 {
-    if (items.isEmpty()) {
-        window.show();
-        return;
-    }
-    auto* job = new QKeychain::ReadPasswordJob(
-        QStringLiteral("kestro_pos_floor.%1").arg(QCoreApplication::applicationPid()), &window);
-    job->setKey(items.takeFirst());
-    QObject::connect(job, &QKeychain::Job::finished, &window, [&window, items] { readTokensThenShow(window, items); });
-    job->start();
+    KeychainCredentialStore store(QStringLiteral("kestro_pos_floor.%1").arg(QCoreApplication::applicationPid()));
+    co_await store.read(QStringLiteral("pos_device_token"));
+    co_await store.read(QStringLiteral("pos_staff_token"));
+    window.show();
 }
 #endif
 
@@ -72,7 +67,7 @@ int main(int argc, char** argv)
     window.resize(1280, 800);
     new FirstPaintMark(window);
 #ifdef BARE_WINDOW_READS_TOKENS
-    readTokensThenShow(window, {QStringLiteral("pos_device_token"), QStringLiteral("pos_staff_token")});
+    runDetached(readTokensThenShow(window), QStringLiteral("BareWindow"));
 #else
     window.show();
 #endif

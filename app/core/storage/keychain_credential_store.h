@@ -5,31 +5,22 @@
 #include <QDBusConnection>
 #include <QString>
 
-#include <optional>
-#include <stdexcept>
+#include <memory>
 
-// Thrown when the platform has no credential store at all (on Linux: no session
-// bus, or no Secret Service on it). Callers fall back to keeping secrets in memory.
-class CredentialStoreUnavailable : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+class SecretServiceClient;
 
-// Thrown when the credential store is there but refuses an operation.
-class CredentialStoreError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// The platform's protected credential store through QtKeychain: the Keychain on
-// macOS, the Secret Service on Linux. Items are scoped to one service name.
+// The platform's protected credential store: the Secret Service on the session
+// bus. Items are scoped to one service name and carry the attributes QtKeychain
+// gives them, so that items stored by earlier builds, which went through it,
+// are found and those stored now read back through it.
 class KeychainCredentialStore : public CredentialStore {
 public:
     static constexpr const char* defaultServiceName = "kestro_pos";
 
-    // `bus` is where the Secret Service is looked for on Linux.
+    // `bus` is where the Secret Service is looked for.
     explicit KeychainCredentialStore(QString serviceName = QString::fromLatin1(defaultServiceName),
                                      QDBusConnection bus = QDBusConnection::sessionBus());
+    ~KeychainCredentialStore() override;
 
     // The service name for the application-data folder in use: the default
     // one for the user's default folder, one of its own for any other (a second
@@ -44,10 +35,6 @@ public:
     QCoro::Task<> remove(QString key) override;
 
 private:
-    QCoro::Task<> _requireBackend();
-    QCoro::Task<bool> _hasSecretService();
-
     QString _serviceName;
-    QDBusConnection _bus;
-    std::optional<bool> _hasBackend;
+    std::unique_ptr<SecretServiceClient> _service;
 };

@@ -1,0 +1,57 @@
+#include "core/storage/secret_service_call.h"
+
+#include "core/storage/credential_store.h"
+
+#include <QDBusPendingCallWatcher>
+
+#include <qcoro/qcorosignal.h>
+
+#include <memory>
+
+namespace {
+
+// A watcher is resumed from inside its own signal; deleting it there is
+// unsafe, so it goes with the next turn of the loop.
+struct DeleteLater {
+    void operator()(QObject* object) const { object->deleteLater(); }
+};
+
+bool meansNoService(const QDBusMessage& reply)
+{
+    return reply.type() == QDBusMessage::ErrorMessage
+        && (reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown")
+            || reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.Disconnected"));
+}
+
+} // namespace
+
+namespace secret_service_call {
+
+QCoro::Task<QDBusMessage> call(QDBusConnection bus, QString path, QString interface, QString method,
+                               QVariantList arguments)
+{
+    if (!bus.isConnected()) {
+        throw CredentialStoreUnavailable("No session bus to find a Secret Service on");
+    }
+    QDBusMessage message = QDBusMessage::createMethodCall(QString::fromLatin1(serviceName), path, interface, method);
+    message.setArguments(arguments);
+    std::unique_ptr<QDBusPendingCallWatcher, DeleteLater> watcher(new QDBusPendingCallWatcher(bus.asyncCall(message)));
+    co_await qCoro(watcher.get(), &QDBusPendingCallWatcher::finished);
+    QDBusMessage reply = watcher->reply();
+    if (meansNoService(reply)) {
+        throw CredentialStoreUnavailable(
+            QStringLiteral("No Secret Service on the session bus: %1").arg(reply.errorMessage()).toStdString());
+    }
+    co_return reply;
+}
+
+void requireSuccess(const QDBusMessage& reply, const char* what)
+{
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        throw CredentialStoreError(QStringLiteral("Credential store could not %1: %2")
+                                       .arg(QString::fromLatin1(what), reply.errorMessage())
+                                       .toStdString());
+    }
+}
+
+} // namespace secret_service_call
