@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 // Animation frames on demand: kinetic scrolling moves the content on
@@ -54,7 +56,8 @@ protected:
     QWidget* viewport() { return _area.viewport(); }
 
     SteppedFrames _frames;
-    QPointingDevice* _finger = QTest::createTouchDevice();
+    // Ours to delete: the window system only keeps a pointer to it.
+    const std::unique_ptr<QPointingDevice> _finger{QTest::createTouchDevice()};
     QScrollArea _area;
     QPushButton* _first = nullptr;
 };
@@ -68,13 +71,13 @@ TEST_F(TouchScrollingTest, AFingerDraggingTheContentScrollsIt)
     ASSERT_NE(row, nullptr);
     QSignalSpy clicks(row, &QPushButton::clicked);
 
-    QTest::touchEvent(viewport(), _finger).press(0, QPoint(120, 260), viewport());
+    QTest::touchEvent(viewport(), _finger.get()).press(0, QPoint(120, 260), viewport());
     for (int y = 240; y >= 60; y -= 20) {
-        QTest::touchEvent(viewport(), _finger).move(0, QPoint(120, y), viewport());
+        QTest::touchEvent(viewport(), _finger.get()).move(0, QPoint(120, y), viewport());
         _frames.step();
     }
     EXPECT_GE(_area.verticalScrollBar()->value(), 150);
-    QTest::touchEvent(viewport(), _finger).release(0, QPoint(120, 60), viewport());
+    QTest::touchEvent(viewport(), _finger.get()).release(0, QPoint(120, 60), viewport());
 
     EXPECT_EQ(clicks.count(), 0);
     EXPECT_FALSE(row->isDown());
@@ -85,8 +88,8 @@ TEST_F(TouchScrollingTest, ATapStillReachesWhatTheListHolds)
     QSignalSpy clicks(_first, &QPushButton::clicked);
     const QPoint middle = _first->mapTo(viewport(), _first->rect().center());
 
-    QTest::touchEvent(viewport(), _finger).press(0, middle, viewport());
-    QTest::touchEvent(viewport(), _finger).release(0, middle, viewport());
+    QTest::touchEvent(viewport(), _finger.get()).press(0, middle, viewport());
+    QTest::touchEvent(viewport(), _finger.get()).release(0, middle, viewport());
 
     EXPECT_EQ(clicks.count(), 1);
     EXPECT_EQ(_area.verticalScrollBar()->value(), 0);
