@@ -37,6 +37,9 @@ void AppMain::start(Messenger& messenger, QWidget& rootView)
     StartupTrace::mark("App entered");
     auto* app = new AppMain(messenger, rootView);
     app->_showLaunchScreen();
+    // Drawn once the fonts are registered: text drawn before then waits on the
+    // font database the registration holds, and the store's answers wait with it.
+    app->_launchScreen->hide();
     runDetached(app->_run(), QStringLiteral("AppMain"));
 }
 
@@ -106,6 +109,15 @@ QCoro::Task<> AppMain::_runApplication()
         // thread while the store answers: the store's answers are handled on
         // this thread's event loop, which the fonts would otherwise hold up.
         _fontsRegistered = QtConcurrent::run(&AppMain::_loadFonts);
+        // A copy: this may be gone by the time the registration ends.
+        const QFuture<void> fontsRegistered = _fontsRegistered;
+        co_await fontsRegistered;
+        if (!self) {
+            co_return;
+        }
+        if (!reading.isReady()) {
+            _launchScreen->show();
+        }
         auto terminalConfig = co_await std::move(reading);
         if (!self) {
             co_return;
@@ -113,12 +125,6 @@ QCoro::Task<> AppMain::_runApplication()
         _credentials = std::move(credentials);
         _terminalConfig = std::move(terminalConfig);
         StartupTrace::mark("device token read");
-        // A copy: this may be gone by the time the registration ends.
-        const QFuture<void> fontsRegistered = _fontsRegistered;
-        co_await fontsRegistered;
-        if (!self) {
-            co_return;
-        }
     } catch (const std::exception& error) {
         if (self) {
             _failStartup(QStringLiteral("open the terminal's configuration"), error);
@@ -229,6 +235,7 @@ void AppMain::_failStartup(const QString& step, const std::exception& error)
         _showLaunchScreen();
     }
     _launchScreen->setText(QStringLiteral("Kestro POS could not start: %1").arg(message));
+    _launchScreen->show();
 }
 
 // The engine expects a screen in the root view once the entry returns, while
