@@ -59,7 +59,8 @@ QCoro::Task<std::optional<QString>> KeychainCredentialStore::read(QString key)
         co_return std::nullopt;
     }
     const QList<QDBusObjectPath> readable = co_await _service->unlocked(found);
-    co_return QString::fromUtf8(co_await _service->secretOf(readable.first()));
+    const QByteArray secret = co_await _service->secretOf(readable.first());
+    co_return QString::fromUtf8(secret);
 }
 
 QCoro::Task<> KeychainCredentialStore::write(QString key, QString value)

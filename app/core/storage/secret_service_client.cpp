@@ -12,6 +12,8 @@
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 
+#include <optional>
+
 namespace {
 
 constexpr auto servicePath = "/org/freedesktop/secrets";
@@ -55,6 +57,33 @@ QDBusObjectPath pathAt(const QDBusMessage& reply, int index)
 bool namesAnObject(const QDBusObjectPath& path)
 {
     return !path.path().isEmpty() && path.path() != latin(noObject);
+}
+
+// The secret of `item` in a reply of GetSecrets: a{o(oayays)}, each item with
+// its session, IV, value and content type. Read to the end: a map left open
+// keeps the message it reads for good.
+std::optional<SecretTransport::Sealed> sealedSecretOf(const QDBusMessage& reply, const QDBusObjectPath& item)
+{
+    std::optional<SecretTransport::Sealed> found;
+    const QDBusArgument secrets = reply.arguments().value(0).value<QDBusArgument>();
+    secrets.beginMap();
+    while (!secrets.atEnd()) {
+        QDBusObjectPath path;
+        QDBusObjectPath session;
+        SecretTransport::Sealed sealed;
+        QString contentType;
+        secrets.beginMapEntry();
+        secrets >> path;
+        secrets.beginStructure();
+        secrets >> session >> sealed.iv >> sealed.value >> contentType;
+        secrets.endStructure();
+        secrets.endMapEntry();
+        if (path == item) {
+            found = sealed;
+        }
+    }
+    secrets.endMap();
+    return found;
 }
 
 } // namespace
@@ -115,32 +144,16 @@ QCoro::Task<QByteArray> SecretServiceClient::secretOf(QDBusObjectPath item)
     const QDBusMessage reply =
         co_await _call(latin(servicePath), latin(serviceInterface), QStringLiteral("GetSecrets"), arguments);
     secret_service_call::requireSuccess(reply, "read a secret");
-    // a{o(oayays)}: the item, then its session, IV, value and content type.
-    const QDBusArgument secrets = reply.arguments().value(0).value<QDBusArgument>();
-    secrets.beginMap();
-    while (!secrets.atEnd()) {
-        QDBusObjectPath path;
-        QDBusObjectPath sessionPath;
-        QByteArray iv;
-        QByteArray value;
-        QString contentType;
-        secrets.beginMapEntry();
-        secrets >> path;
-        secrets.beginStructure();
-        secrets >> sessionPath >> iv >> value >> contentType;
-        secrets.endStructure();
-        secrets.endMapEntry();
-        if (path == item) {
-            try {
-                co_return session->transport->open(iv, value);
-            } catch (const SecretTransportError& error) {
-                throw CredentialStoreError(QStringLiteral("Credential store sent a secret that would not open: %1")
-                                               .arg(error.what())
-                                               .toStdString());
-            }
-        }
+    const std::optional<SecretTransport::Sealed> sealed = sealedSecretOf(reply, item);
+    if (!sealed.has_value()) {
+        throw CredentialStoreError("Credential store sent no secret for the item");
     }
-    throw CredentialStoreError("Credential store sent no secret for the item");
+    try {
+        co_return session->transport->open(sealed->iv, sealed->value);
+    } catch (const SecretTransportError& error) {
+        throw CredentialStoreError(
+            QStringLiteral("Credential store sent a secret that would not open: %1").arg(error.what()).toStdString());
+    }
 }
 
 QCoro::Task<> SecretServiceClient::store(QString label, Attributes attributes, QByteArray secret)
