@@ -7,6 +7,7 @@
 #include "support/await.h"
 #include "support/qstring_printer.h"
 
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -267,6 +268,15 @@ bool hasSessionBus()
     return !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS");
 }
 
+// The session's keyring is shared by the tests that run side by side: each
+// keeps its items under a service name of its own.
+QString serviceOfThisTest()
+{
+    return QStringLiteral("%1.%2.%3")
+        .arg(testService, QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()))
+        .arg(QCoreApplication::applicationPid());
+}
+
 // Runs a QtKeychain job to its end.
 QCoro::Task<> finished(QKeychain::Job& job)
 {
@@ -282,23 +292,24 @@ TEST(KeychainCredentialStore, ItemsReadAndWriteAsQtKeychainKeepsThem)
     if (!hasSessionBus()) {
         GTEST_SKIP() << "no session bus; scripts/test runs this inside one with an unlocked keyring";
     }
+    const QString service = serviceOfThisTest();
     const QString token = QStringLiteral("dvt_karahicorner_7f3a91c2 ✓ ") + QString(300, QLatin1Char('x'));
-    std::unique_ptr<QKeychain::WritePasswordJob> earlier(new QKeychain::WritePasswordJob(testService));
+    std::unique_ptr<QKeychain::WritePasswordJob> earlier(new QKeychain::WritePasswordJob(service));
     earlier->setKey(QStringLiteral("pos_device_token"));
     earlier->setTextData(token);
     test::await(finished(*earlier));
     ASSERT_EQ(earlier->error(), QKeychain::NoError);
-    KeychainCredentialStore store(testService);
+    KeychainCredentialStore store(service);
 
     EXPECT_EQ(test::await(store.read("pos_device_token")), token);
 
     test::await(store.write("pos_staff_token", token + "2"));
-    std::unique_ptr<QKeychain::ReadPasswordJob> later(new QKeychain::ReadPasswordJob(testService));
+    std::unique_ptr<QKeychain::ReadPasswordJob> later(new QKeychain::ReadPasswordJob(service));
     later->setKey(QStringLiteral("pos_staff_token"));
     test::await(finished(*later));
     EXPECT_EQ(later->textData(), token + "2");
     test::await(store.write("pos_staff_token", "replaced"));
-    EXPECT_EQ(test::await(KeychainCredentialStore(testService).read("pos_staff_token")), "replaced");
+    EXPECT_EQ(test::await(KeychainCredentialStore(service).read("pos_staff_token")), "replaced");
 
     test::await(store.remove("pos_device_token"));
     test::await(store.remove("pos_staff_token"));
@@ -314,13 +325,14 @@ TEST(KeychainCredentialStore, TokensMoveIntoTheSecretServiceAndLeaveItOnUnpairin
     }
     InMemoryPreferencesBackend backend(Json{{"pos_device_token", "dvt_karahicorner_7f3a91c2"}});
     auto preferences = test::await(PreferencesStore::open(backend));
-    KeychainCredentialStore store(testService);
+    const QString service = serviceOfThisTest();
+    KeychainCredentialStore store(service);
     test::await(store.remove("pos_staff_token"));
 
     auto config = test::await(TerminalConfigService::create(*preferences, store));
 
     EXPECT_FALSE(preferences->containsKey("pos_device_token"));
-    KeychainCredentialStore freshStore(testService);
+    KeychainCredentialStore freshStore(service);
     EXPECT_EQ(test::await(freshStore.read("pos_device_token")), "dvt_karahicorner_7f3a91c2");
     EXPECT_EQ(test::await(freshStore.read("pos_staff_token")), std::nullopt);
 
