@@ -1,6 +1,7 @@
 #include "core/storage/secret_service_call.h"
 
 #include "core/storage/credential_store.h"
+#include "core/utils/delete_later.h"
 
 #include <QDBusPendingCallWatcher>
 
@@ -9,12 +10,6 @@
 #include <memory>
 
 namespace {
-
-// A watcher is resumed from inside its own signal; deleting it there is
-// unsafe, so it goes with the next turn of the loop.
-struct DeleteLater {
-    void operator()(QObject* object) const { object->deleteLater(); }
-};
 
 bool meansNoService(const QDBusMessage& reply)
 {
