@@ -134,7 +134,11 @@ QCoro::Task<QList<QDBusObjectPath>> SecretServiceClient::unlocked(SecretItems fo
         co_await _completePrompt(prompt, "unlock its keyring");
         co_return found.unlocked + found.locked;
     }
-    co_return found.unlocked + pathsAt(reply, 0);
+    const QList<QDBusObjectPath> unlockedNow = pathsAt(reply, 0);
+    if (unlockedNow.isEmpty()) {
+        throw CredentialStoreError("Credential store could not unlock its keyring");
+    }
+    co_return found.unlocked + unlockedNow;
 }
 
 QCoro::Task<QByteArray> SecretServiceClient::secretOf(QDBusObjectPath item)
