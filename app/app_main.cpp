@@ -101,10 +101,12 @@ QCoro::Task<> AppMain::_runApplication()
 {
     const QPointer<AppMain> self(this);
     try {
-        auto credentials =
-            std::make_unique<KeychainCredentialStore>(KeychainCredentialStore::serviceNameForDataFolder());
+        // Held by this from the start: a read still under way when this goes
+        // unwinds with the store, and never reaches the preferences that went
+        // with this.
+        _credentials = std::make_unique<KeychainCredentialStore>(KeychainCredentialStore::serviceNameForDataFolder());
         QCoro::Task<std::unique_ptr<TerminalConfigService>> reading =
-            TerminalConfigService::create(*_preferences, *credentials);
+            TerminalConfigService::create(*_preferences, *_credentials);
         // The fonts the first screen draws with are registered on another
         // thread while the store answers: the store's answers are handled on
         // this thread's event loop, which the fonts would otherwise hold up.
@@ -122,7 +124,6 @@ QCoro::Task<> AppMain::_runApplication()
         if (!self) {
             co_return;
         }
-        _credentials = std::move(credentials);
         _terminalConfig = std::move(terminalConfig);
         StartupTrace::mark("device token read");
     } catch (const std::exception& error) {
