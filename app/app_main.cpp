@@ -27,6 +27,7 @@
 #include <QLayout>
 #include <QPixmapCache>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -36,9 +37,13 @@ void AppMain::start(Messenger& messenger, QWidget& rootView)
 {
     StartupTrace::mark("App entered");
     auto* app = new AppMain(messenger, rootView);
+    // The fonts the first screen draws with are registered on another thread
+    // while the start-up runs here.
+    app->_fontsRegistered = QtConcurrent::run(&AppMain::_loadFonts);
     app->_showLaunchScreen();
-    // Drawn once the fonts are registered: text drawn before then waits on the
-    // font database the registration holds, and the store's answers wait with it.
+    // Drawn only if the store is slow to answer: text drawn before the fonts
+    // are registered waits on the font database the registration holds, and a
+    // screen drawn just before the root takes its place is work for nothing.
     app->_launchScreen->hide();
     runDetached(app->_run(), QStringLiteral("AppMain"));
 }
@@ -107,10 +112,6 @@ QCoro::Task<> AppMain::_runApplication()
         _credentials = std::make_unique<KeychainCredentialStore>(KeychainCredentialStore::serviceNameForDataFolder());
         QCoro::Task<std::unique_ptr<TerminalConfigService>> reading =
             TerminalConfigService::create(*_preferences, *_credentials);
-        // The fonts the first screen draws with are registered on another
-        // thread while the store answers: the store's answers are handled on
-        // this thread's event loop, which the fonts would otherwise hold up.
-        _fontsRegistered = QtConcurrent::run(&AppMain::_loadFonts);
         // A copy: this may be gone by the time the registration ends.
         const QFuture<void> fontsRegistered = _fontsRegistered;
         co_await fontsRegistered;
@@ -118,7 +119,8 @@ QCoro::Task<> AppMain::_runApplication()
             co_return;
         }
         if (!reading.isReady()) {
-            _launchScreen->show();
+            // Cancelled with the launch screen when the root takes its place.
+            QTimer::singleShot(launchScreenDelayMs, _launchScreen, &QWidget::show);
         }
         auto terminalConfig = co_await std::move(reading);
         if (!self) {

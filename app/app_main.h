@@ -24,7 +24,8 @@ class QLabel;
 class QWidget;
 class TerminalConfigService;
 
-// App's start-up, run once by the entry: shows the launch screen, limits the
+// App's start-up, run once by the entry: puts the launch screen in place
+// (drawn only when the credential store is slow to answer), limits the
 // image cache, loads the environment file, opens the preferences through the
 // host, connects the process-wide services to the platform, starts error
 // reporting, then makes what only start-up can (the credential store, the
@@ -39,6 +40,10 @@ class AppMain : public QObject {
 public:
     static inline const QString environmentFilePath = QStringLiteral(":/assets/env");
     static constexpr int imageCacheLimitKb = 150 * 1024;
+    // How long the credential store may take to answer before the launch
+    // screen is drawn: an answer usually takes a few milliseconds; a keyring
+    // that asks for its password takes seconds.
+    static constexpr int launchScreenDelayMs = 150;
 
     // Starts App in the root view; the start-up runs on the event loop.
     static void start(Messenger& messenger, QWidget& rootView);

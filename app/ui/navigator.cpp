@@ -146,6 +146,7 @@ void Navigator::_insert(Route* route)
     route->setGeometry(rect());
     route->_isActive = true;
     _routes.append(route);
+    route->placedInNavigator();
 }
 
 void Navigator::_forget(Route* route)

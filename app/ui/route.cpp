@@ -16,6 +16,10 @@ Route::Route(QWidget* parent)
 {
 }
 
+void Route::placedInNavigator()
+{
+}
+
 Route::~Route()
 {
     if (auto* navigator = qobject_cast<Navigator*>(parentWidget()); navigator != nullptr && _isActive) {

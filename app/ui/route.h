@@ -54,6 +54,9 @@ protected:
     // whether or not the content paints a background of its own.
     void paintBarrierAndPanel(QPainter& painter, const QColor& barrier, const QPainterPath& panel) const;
 
+    // Called by the navigator once the route sits in it, before it is shown.
+    virtual void placedInNavigator();
+
 private:
     friend class Navigator;
 

@@ -6,6 +6,8 @@
 #include "ui/page_route.h"
 #include "ui/sheet_route.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QPointer>
 
@@ -44,7 +46,53 @@ QCoro::Task<> askThenAct(QPointer<QWidget> screen, bool* acted)
     *acted = answer.value_or(false);
 }
 
+// Counts the style changes a widget goes through.
+class StyleChangeCounter : public QObject {
+public:
+    explicit StyleChangeCounter(QWidget& widget)
+        : QObject(&widget)
+    {
+        widget.installEventFilter(this);
+    }
+
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::StyleChange) {
+            ++count;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
+
+// Under a style sheet a page built apart is styled again for each parent it
+// moves into; a page its route builds is made where it stays.
+TEST_F(NavigatorTest, APageItsRouteBuildsIsMadeInsideTheRouteInTheNavigator)
+{
+    const QString sheetBefore = qApp->styleSheet();
+    qApp->setStyleSheet(QStringLiteral("QLabel { color: #123456; }"));
+    Navigator* navigatorSeen = nullptr;
+    StyleChangeCounter* styleChanges = nullptr;
+    const Route* route = navigator->push(new PageRoute([&](QWidget* routeWidget) {
+        navigatorSeen = Navigator::of(routeWidget);
+        auto* page = new QLabel(QStringLiteral("home"), routeWidget);
+        styleChanges = new StyleChangeCounter(*page);
+        return page;
+    }));
+    const auto* page = route->findChild<QLabel*>();
+    const int styleChangesOnTheWayIn = styleChanges->count;
+    qApp->setStyleSheet(sheetBefore);
+
+    EXPECT_EQ(navigatorSeen, navigator.get());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->parentWidget(), route);
+    EXPECT_TRUE(page->isVisibleTo(navigator.get()));
+    EXPECT_EQ(styleChangesOnTheWayIn, 0);
+}
 
 TEST_F(NavigatorTest, AwaitedPushReceivesTheValueItIsPoppedWith)
 {

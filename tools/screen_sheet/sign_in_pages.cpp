@@ -105,22 +105,22 @@ private:
     ProviderContainer& _container = _terminal.container();
 };
 
-std::unique_ptr<Navigator> screenOf(SheetSession* session, QWidget* (*make)(ProviderContainer&), QSize window)
+std::unique_ptr<Navigator> screenOf(SheetSession* session, PageRoute* (*route)(ProviderContainer&), QSize window)
 {
     auto navigator = std::make_unique<Navigator>();
     navigator->resize(window);
-    navigator->push(new PageRoute(make(session->container())));
+    navigator->push(route(session->container()));
     return navigator;
 }
 
 SheetPage pairing(QObject* sessions, const char* name, void (*fill)(QWidget* form))
 {
-    return SheetPage{
-        QString::fromLatin1(name), [sessions, fill](const AppTheme&, QSize window) -> std::unique_ptr<QWidget> {
-            auto navigator = screenOf(new SheetSession(false, false, sessions), makeTenantSignInScreen, window);
-            fill(navigator->topRoute());
-            return navigator;
-        }};
+    return SheetPage{QString::fromLatin1(name),
+                     [sessions, fill](const AppTheme&, QSize window) -> std::unique_ptr<QWidget> {
+                         auto navigator = screenOf(new SheetSession(false, false, sessions), tenantSignInRoute, window);
+                         fill(navigator->topRoute());
+                         return navigator;
+                     }};
 }
 
 SheetPage pinPad(QObject* sessions, const char* name, bool hasStaff, void (*enter)(SheetSession& session))
@@ -129,7 +129,7 @@ SheetPage pinPad(QObject* sessions, const char* name, bool hasStaff, void (*ente
                      [sessions, hasStaff, enter](const AppTheme&, QSize window) -> std::unique_ptr<QWidget> {
                          auto* session = new SheetSession(true, hasStaff, sessions);
                          enter(*session);
-                         return screenOf(session, makePinPadScreen, window);
+                         return screenOf(session, pinPadRoute, window);
                      }};
 }
 

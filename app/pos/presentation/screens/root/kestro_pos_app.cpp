@@ -54,10 +54,8 @@ KestroPosApp::KestroPosApp(ProviderContainer& container, QWidget* parent)
     const bool isPaired = _controller->home() == KestroPosAppController::Home::pinPad;
     qDebug().noquote() << QStringLiteral("🧭 [KestroPosApp]: first screen: %1")
                               .arg(isPaired ? QStringLiteral("PIN pad") : QStringLiteral("pairing"));
-    QWidget* home = isPaired ? makePinPadScreen(container) : makeTenantSignInScreen(container);
+    _navigator->push(isPaired ? pinPadRoute(container) : tenantSignInRoute(container));
     StartupTrace::mark("first screen built");
-    _navigator->push(new PageRoute(home));
-    StartupTrace::mark("first screen pushed");
     afterFirstFrame(this, source, [this] {
         // The mark a start-up measurement waits for, whichever screen comes first.
         StartupTrace::mark("first frame drawn");

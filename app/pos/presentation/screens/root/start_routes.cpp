@@ -32,17 +32,20 @@ void startAfresh(ProviderContainer& container, QWidget* screen)
 
 } // namespace
 
-QWidget* makeTenantSignInScreen(ProviderContainer& container)
+QWidget* makeTenantSignInScreen(ProviderContainer& container, QWidget* parent)
 {
     const TerminalConfigService& config = container.read(terminalConfigServiceProvider);
-    return new TenantSignInScreen(container.read(authProvider), container.read(appVersionServiceProvider),
-                                  TenantSignInController::prefilledSubdomain(config), [&container](QWidget* screen) {
-                                      startAfresh(container, screen);
-                                      Navigator::of(screen)->replace(new PageRoute(makePinPadScreen(container)));
-                                  });
+    return new TenantSignInScreen(
+        container.read(authProvider), container.read(appVersionServiceProvider),
+        TenantSignInController::prefilledSubdomain(config),
+        [&container](QWidget* screen) {
+            startAfresh(container, screen);
+            Navigator::of(screen)->replace(pinPadRoute(container));
+        },
+        parent);
 }
 
-QWidget* makePinPadScreen(ProviderContainer& container)
+QWidget* makePinPadScreen(ProviderContainer& container, QWidget* parent)
 {
     const Clock& clock = container.read(clockProvider);
     PinPadScreen::Actions actions{
@@ -69,15 +72,25 @@ QWidget* makePinPadScreen(ProviderContainer& container)
         container.read(authProvider), container.read(shiftProvider),
         [&container] { return container.read(outboxRepositoryProvider).getPendingCount(); },
         container.read(terminalConfigServiceProvider), container.read(connectivityStatusProvider),
-        container.read(appVersionServiceProvider), std::move(actions));
+        container.read(appVersionServiceProvider), std::move(actions), parent);
+}
+
+PageRoute* tenantSignInRoute(ProviderContainer& container)
+{
+    return new PageRoute([&container](QWidget* route) { return makeTenantSignInScreen(container, route); });
+}
+
+PageRoute* pinPadRoute(ProviderContainer& container)
+{
+    return new PageRoute([&container](QWidget* route) { return makePinPadScreen(container, route); });
 }
 
 void showPinPadOnly(ProviderContainer& container, Navigator& navigator)
 {
-    navigator.pushAndRemoveAll(new PageRoute(makePinPadScreen(container)));
+    navigator.pushAndRemoveAll(pinPadRoute(container));
 }
 
 void showPairingOnly(ProviderContainer& container, Navigator& navigator)
 {
-    navigator.pushAndRemoveAll(new PageRoute(makeTenantSignInScreen(container)));
+    navigator.pushAndRemoveAll(tenantSignInRoute(container));
 }

@@ -36,10 +36,7 @@ QWidget* makeShiftGateScreen(ProviderContainer& container)
             [&container](QWidget* screen) {
                 Navigator::of(screen)->replace(new PageRoute(container.read(registerScreenEntry).make(container)));
             },
-        .backToPinPad =
-            [&container](QWidget* screen) {
-                Navigator::of(screen)->replace(new PageRoute(makePinPadScreen(container)));
-            },
+        .backToPinPad = [&container](QWidget* screen) { Navigator::of(screen)->replace(pinPadRoute(container)); },
     };
     return new ShiftGateScreen(container.read(shiftProvider), container.read(authProvider), std::move(actions));
 }
