@@ -22,6 +22,7 @@
 #include "pos/providers/url_opener_provider.h"
 #include "ui/first_frame.h"
 
+#include <QDBusConnection>
 #include <QDebug>
 #include <QLabel>
 #include <QLayout>
@@ -40,6 +41,9 @@ void AppMain::start(Messenger& messenger, QWidget& rootView)
     // The fonts the first screen draws with are registered on another thread
     // while the start-up runs here.
     app->_fontsRegistered = QtConcurrent::run(&AppMain::_loadFonts);
+    // Connecting to the session bus holds up the thread that asks; the
+    // credential store's bus is connected on another thread meanwhile.
+    app->_sessionBusConnected = QtConcurrent::run([] { QDBusConnection::sessionBus(); });
     app->_showLaunchScreen();
     // Drawn only if the store is slow to answer: text drawn before the fonts
     // are registered waits on the font database the registration holds, and a
@@ -59,11 +63,12 @@ AppMain::AppMain(Messenger& messenger, QWidget& rootView)
     setObjectName(QStringLiteral("appMain"));
 }
 
-// The font database goes with the application, after this: a registration
-// still under way must not outlive it.
+// The font database and the bus connections go with the application, after
+// this: work on them still under way must not outlive it.
 AppMain::~AppMain()
 {
     _fontsRegistered.waitForFinished();
+    _sessionBusConnected.waitForFinished();
 }
 
 PreferencesStore* AppMain::preferences() const
@@ -106,6 +111,12 @@ QCoro::Task<> AppMain::_runApplication()
 {
     const QPointer<AppMain> self(this);
     try {
+        // A copy: this may be gone by the time the connection is made.
+        const QFuture<void> busConnected = _sessionBusConnected;
+        co_await busConnected;
+        if (!self) {
+            co_return;
+        }
         // Held by this from the start: a read still under way when this goes
         // unwinds with the store, and never reaches the preferences that went
         // with this.

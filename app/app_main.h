@@ -88,4 +88,7 @@ private:
     // The fonts' registration on another thread, waited for before the first
     // screen and before this goes.
     QFuture<void> _fontsRegistered;
+    // The session bus's connection on another thread, waited for before the
+    // credential store is made and before this goes.
+    QFuture<void> _sessionBusConnected;
 };

@@ -41,9 +41,9 @@ static void logNoService()
         "ℹ️ [WakeLockPlugin]: no screen saver service on the session bus; the display wake-lock does nothing here");
 }
 
-WakeLockPlugin::WakeLockPlugin(Messenger& messenger, QDBusConnection bus, QObject* parent)
+WakeLockPlugin::WakeLockPlugin(Messenger& messenger, BusSource bus, QObject* parent)
     : QObject(parent)
-    , _bus(std::move(bus))
+    , _busSource(std::move(bus))
 {
     messenger.setMethodCallHandler(PlatformChannels::wakeLock, this, &WakeLockPlugin::handleMethodCall);
 }
@@ -52,13 +52,21 @@ WakeLockPlugin::WakeLockPlugin(Messenger& messenger, QDBusConnection bus, QObjec
 WakeLockPlugin::~WakeLockPlugin()
 {
     if (_cookie) {
-        _bus.call(screenSaverCall(QStringLiteral("UnInhibit"), {*_cookie}), QDBus::NoBlock);
+        _connection().call(screenSaverCall(QStringLiteral("UnInhibit"), {*_cookie}), QDBus::NoBlock);
     }
 }
 
 void WakeLockPlugin::registerWithRegistrar(PluginRegistrar& registrar)
 {
-    new WakeLockPlugin(registrar.messenger(), QDBusConnection::sessionBus(), &registrar);
+    new WakeLockPlugin(registrar.messenger(), &QDBusConnection::sessionBus, &registrar);
+}
+
+QDBusConnection& WakeLockPlugin::_connection()
+{
+    if (!_bus) {
+        _bus = _busSource();
+    }
+    return *_bus;
 }
 
 QCoro::Task<Json> WakeLockPlugin::handleMethodCall(QString method, Json)
@@ -97,13 +105,13 @@ QCoro::Task<> WakeLockPlugin::_enable()
     if (_cookie) {
         co_return;
     }
-    if (!_bus.isConnected()) {
+    if (!_connection().isConnected()) {
         logNoService();
         co_return;
     }
     const QString reason = QStringLiteral("A till shift is open");
-    const QDBusPendingCall call =
-        _bus.asyncCall(screenSaverCall(QStringLiteral("Inhibit"), {QGuiApplication::applicationDisplayName(), reason}));
+    const QDBusPendingCall call = _connection().asyncCall(
+        screenSaverCall(QStringLiteral("Inhibit"), {QGuiApplication::applicationDisplayName(), reason}));
     const QDBusMessage reply = co_await call;
     if (reply.type() == QDBusMessage::ErrorMessage) {
         if (isServiceMissing(reply)) {
@@ -120,7 +128,7 @@ QCoro::Task<> WakeLockPlugin::_disable()
     if (!_cookie) {
         co_return;
     }
-    const QDBusPendingCall call = _bus.asyncCall(screenSaverCall(QStringLiteral("UnInhibit"), {*_cookie}));
+    const QDBusPendingCall call = _connection().asyncCall(screenSaverCall(QStringLiteral("UnInhibit"), {*_cookie}));
     const QDBusMessage reply = co_await call;
     // A service that went away took its inhibits with it.
     if (reply.type() == QDBusMessage::ErrorMessage && !isServiceMissing(reply)) {

@@ -7,6 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 class Messenger;
@@ -22,7 +23,11 @@ class WakeLockPlugin : public QObject {
     Q_OBJECT
 
 public:
-    WakeLockPlugin(Messenger& messenger, QDBusConnection bus, QObject* parent = nullptr);
+    // Asked for the bus on the first request: connecting to the session bus
+    // holds up the thread that asks, and at registration that is the start-up.
+    using BusSource = std::function<QDBusConnection()>;
+
+    WakeLockPlugin(Messenger& messenger, BusSource bus, QObject* parent = nullptr);
     ~WakeLockPlugin() override;
 
     static void registerWithRegistrar(PluginRegistrar& registrar);
@@ -35,8 +40,10 @@ signals:
 private:
     QCoro::Task<> _enable();
     QCoro::Task<> _disable();
+    QDBusConnection& _connection();
 
-    QDBusConnection _bus;
+    BusSource _busSource;
+    std::optional<QDBusConnection> _bus;
     std::optional<uint> _cookie;
     bool _isBusy = false;
 };

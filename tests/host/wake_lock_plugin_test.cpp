@@ -92,7 +92,8 @@ protected:
         if (!_bus.isRunning()) {
             GTEST_SKIP() << "dbus-daemon is not installed (scripts/setup installs it)";
         }
-        _plugin = std::make_unique<WakeLockPlugin>(_messenger, _bus.connect(QStringLiteral("wake_lock_plugin")));
+        _plugin = std::make_unique<WakeLockPlugin>(_messenger,
+                                                   [this] { return _bus.connect(QStringLiteral("wake_lock_plugin")); });
     }
 
     // The service runs as another program would: on a connection of its own.
