@@ -30,8 +30,7 @@ void startAfresh(ProviderContainer& container, QWidget* screen)
     }
 }
 
-} // namespace
-
+// Each screen is made inside `parent`, its route.
 QWidget* makeTenantSignInScreen(ProviderContainer& container, QWidget* parent)
 {
     const TerminalConfigService& config = container.read(terminalConfigServiceProvider);
@@ -74,6 +73,8 @@ QWidget* makePinPadScreen(ProviderContainer& container, QWidget* parent)
         container.read(terminalConfigServiceProvider), container.read(connectivityStatusProvider),
         container.read(appVersionServiceProvider), std::move(actions), parent);
 }
+
+} // namespace
 
 PageRoute* tenantSignInRoute(ProviderContainer& container)
 {
