@@ -5,6 +5,7 @@
 #include "core/services/platform_services.h"
 #include "core/services/telemetry_service.h"
 #include "core/state/provider_container.h"
+#include "core/storage/credential_store.h"
 #include "core/storage/keychain_credential_store.h"
 #include "core/storage/pin_sealer.h"
 #include "core/storage/preferences_store.h"
@@ -33,6 +34,23 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
+
+namespace {
+
+// What the launch screen says of a failure. A keyring that refused (locked,
+// its unlock dismissed, an odd answer) is named with what it answered, and the
+// cashier is told what to do: starting without what it holds would show an
+// unpaired terminal while the keyring still holds the pairing.
+QString failureText(const std::exception& error)
+{
+    const QString message = QString::fromUtf8(error.what());
+    if (dynamic_cast<const CredentialStoreError*>(&error) == nullptr) {
+        return message;
+    }
+    return QStringLiteral("the keyring answered \"%1\". Unlock the keyring and start Kestro POS again.").arg(message);
+}
+
+} // namespace
 
 void AppMain::start(Messenger& messenger, QWidget& rootView)
 {
@@ -240,7 +258,7 @@ void AppMain::_showRoot()
 
 void AppMain::_failStartup(const QString& step, const std::exception& error)
 {
-    const QString message = QString::fromUtf8(error.what());
+    const QString message = failureText(error);
     qCritical().noquote() << QStringLiteral("🚨 [AppMain]: could not %1: %2").arg(step, message);
     if (_launchScreen == nullptr) {
         // The root is shown already: it stays, hidden, since what it built

@@ -150,11 +150,11 @@ void ProgramFolder::setPreferences(const Json& values) const
     }
 }
 
-QCoro::Task<> ProgramFolder::storeCredential(QString key, QString value) const
+QCoro::Task<> ProgramFolder::storeCredential(QString key, QString value, QDBusConnection bus) const
 {
     const QString dataHome = path() + QStringLiteral("/data");
     KeychainCredentialStore store(
-        KeychainCredentialStore::serviceNameForDataFolder(dataHome, dataHome + programFolders));
+        KeychainCredentialStore::serviceNameForDataFolder(dataHome, dataHome + programFolders), std::move(bus));
     co_await store.write(std::move(key), std::move(value));
 }
 

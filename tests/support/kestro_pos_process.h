@@ -2,6 +2,7 @@
 
 #include "core/utils/json.h"
 
+#include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QString>
@@ -66,8 +67,10 @@ public:
     QProcessEnvironment environment() const;
     // Writes `values` as the program's preferences plug-in keeps them.
     void setPreferences(const Json& values) const;
-    // Stores a secret where the program reading this folder looks for it.
-    QCoro::Task<> storeCredential(QString key, QString value) const;
+    // Stores a secret where the program reading this folder looks for it, on
+    // the session `bus` it runs in.
+    QCoro::Task<> storeCredential(QString key, QString value,
+                                  QDBusConnection bus = QDBusConnection::sessionBus()) const;
     // The seed's tenant and front counter paired here, served by `apiBaseUrl`.
     QCoro::Task<> pairWithSeedTerminal(QString apiBaseUrl) const;
 

@@ -2,6 +2,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QDir>
 #include <QFile>
 #include <QThread>
@@ -24,6 +25,14 @@ void stop(QProcess& process)
         process.kill();
         process.waitForFinished(startTimeoutMs);
     }
+}
+
+// Whether `keyring` (started in the foreground, so the daemon itself) answers
+// as the Secret Service: one it replaces may still hold the name.
+bool ownsSecretService(const QDBusConnection& bus, const QProcess& keyring)
+{
+    const QDBusReply<uint> owner = bus.interface()->servicePid(QStringLiteral("org.freedesktop.secrets"));
+    return owner.isValid() && owner.value() == keyring.processId();
 }
 
 } // namespace
@@ -52,27 +61,41 @@ PrivateSessionBus::PrivateSessionBus()
     // collection; only the keyring keeps files in its data folder.
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), _address);
     environment.insert(QStringLiteral("XDG_DATA_HOME"), _folder.filePath(QStringLiteral("keyring")));
-    _keyring.setProcessEnvironment(environment);
-    _keyring.setProcessChannelMode(QProcess::MergedChannels);
-    _keyring.start(
+    _keyringEnvironment = environment;
+    _startKeyring({});
+}
+
+void PrivateSessionBus::replaceKeyring()
+{
+    const std::unique_ptr<QProcess> replaced = std::move(_keyring);
+    _startKeyring({QStringLiteral("--replace")});
+    replaced->waitForFinished(startTimeoutMs);
+}
+
+void PrivateSessionBus::_startKeyring(const QStringList& options)
+{
+    _keyring = std::make_unique<QProcess>();
+    _keyring->setProcessEnvironment(_keyringEnvironment);
+    _keyring->setProcessChannelMode(QProcess::MergedChannels);
+    _keyring->start(
         QStringLiteral("gnome-keyring-daemon"),
-        {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
+        QStringList{QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")}
+            + options);
     // Nothing here runs an event loop: the password is handed over by waiting.
-    if (!_keyring.waitForStarted(startTimeoutMs)) {
+    if (!_keyring->waitForStarted(startTimeoutMs)) {
         throw std::runtime_error("the private session's keyring did not start");
     }
-    _keyring.write("kestro-test-keyring");
-    _keyring.waitForBytesWritten(startTimeoutMs);
-    _keyring.closeWriteChannel();
+    _keyring->write("kestro-test-keyring");
+    _keyring->waitForBytesWritten(startTimeoutMs);
+    _keyring->closeWriteChannel();
 
     const QString connection = QStringLiteral("privateSessionBus") + _address;
     {
         const QDBusConnection bus = QDBusConnection::connectToBus(_address, connection);
-        for (int waited = 0; !bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets"));
-             waited += 50) {
+        for (int waited = 0; !ownsSecretService(bus, *_keyring); waited += 50) {
             if (waited > startTimeoutMs) {
                 throw std::runtime_error("the private session's keyring did not start: "
-                                         + QString::fromLocal8Bit(_keyring.readAll()).toStdString());
+                                         + QString::fromLocal8Bit(_keyring->readAll()).toStdString());
             }
             QThread::msleep(50);
         }
@@ -82,7 +105,7 @@ PrivateSessionBus::PrivateSessionBus()
 
 PrivateSessionBus::~PrivateSessionBus()
 {
-    stop(_keyring);
+    stop(*_keyring);
     stop(_daemon);
 }
 

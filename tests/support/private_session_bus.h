@@ -5,6 +5,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <memory>
+
 namespace test {
 
 // A D-Bus session of its own with an unlocked keyring (a Secret Service), as
@@ -21,11 +23,20 @@ public:
     QString address() const;
     // What a program joining this session runs in: the bus and its runtime folder.
     void addTo(QProcessEnvironment& environment) const;
+    // A new keyring daemon takes the running one's place, as an update or a
+    // desktop restarting it does: same keyrings, unlocked with the same
+    // password, a new owner of the Secret Service's name.
+    void replaceKeyring();
 
 private:
+    // Starts a keyring daemon with `options` and waits until it owns the
+    // Secret Service's name.
+    void _startKeyring(const QStringList& options);
+
     QTemporaryDir _folder;
     QProcess _daemon;
-    QProcess _keyring;
+    QProcessEnvironment _keyringEnvironment;
+    std::unique_ptr<QProcess> _keyring;
     QString _address;
 };
 

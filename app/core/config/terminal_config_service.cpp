@@ -303,11 +303,11 @@ QCoro::Task<> TerminalConfigService::_loadTokens()
         warn(QStringLiteral("no credential store on this system (%1); the tokens are kept in memory only "
                             "and the terminal must be paired again after a restart")
                  .arg(errorText(error)));
-    } catch (const std::exception& error) {
-        // The store is there but would not answer (a locked keyring): start as
-        // without the tokens rather than not at all.
-        warn(QStringLiteral("could not read the tokens: %1").arg(errorText(error)));
     }
+    // Any other failure (a locked keyring, an odd answer) ends the start-up
+    // here: a terminal taken for unpaired would be paired over the pairing
+    // the store still holds, and the steps after this would act on tokens
+    // never read.
 }
 
 QCoro::Task<> TerminalConfigService::_moveTokensOutOfPreferences()

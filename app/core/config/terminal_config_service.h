@@ -51,7 +51,9 @@ public:
 
     // Reads both tokens once and cleans the stored values before anyone can ask
     // for them. Both stores must outlive the service. With no credential store
-    // at all the tokens are kept in memory only, for this run.
+    // at all the tokens are kept in memory only, for this run; a store that
+    // fails a read fails this with its CredentialStoreError, before any value
+    // is cleaned.
     static QCoro::Task<std::unique_ptr<TerminalConfigService>> create(PreferencesStore& preferences,
                                                                       CredentialStore& credentials);
 

@@ -3,8 +3,11 @@
 #include "core/storage/secret_service_client.h"
 
 #include <QCryptographicHash>
+#include <QDebug>
 #include <QDir>
 #include <QStandardPaths>
+
+#include <functional>
 
 namespace {
 
@@ -21,6 +24,20 @@ SecretServiceClient::Attributes attributesStoring(const QString& key, const QStr
     attributes.insert(QStringLiteral("type"), QStringLiteral("plaintext"));
     attributes.insert(QStringLiteral("xdg:schema"), QStringLiteral("org.qt.keychain"));
     return attributes;
+}
+
+// The keyring daemon restarted (an update, a crash) and lost the session the
+// operation ran under: it runs once more, whole, under a new one, so that a
+// secret is sealed again with the new session's key.
+template <typename T> QCoro::Task<T> onceMoreOnLostSession(std::function<QCoro::Task<T>()> operation)
+{
+    try {
+        co_return co_await operation();
+    } catch (const SecretSessionLost& error) {
+        qDebug().noquote() << QStringLiteral("🔁 [KeychainCredentialStore]: %1; once more under a new session")
+                                  .arg(QString::fromUtf8(error.what()));
+    }
+    co_return co_await operation();
 }
 
 } // namespace
@@ -43,27 +60,50 @@ QString KeychainCredentialStore::serviceNameForDataFolder(const QString& dataHom
 }
 
 KeychainCredentialStore::KeychainCredentialStore(QString serviceName, QDBusConnection bus)
+    : KeychainCredentialStore(std::move(serviceName), std::move(bus), _systemClock)
+{
+}
+
+KeychainCredentialStore::KeychainCredentialStore(QString serviceName, QDBusConnection bus, const Clock& clock)
     : _serviceName(std::move(serviceName))
-    , _service(std::make_unique<SecretServiceClient>(std::move(bus)))
+    , _service(std::make_unique<SecretServiceClient>(std::move(bus), clock))
 {
 }
 
 KeychainCredentialStore::~KeychainCredentialStore() = default;
 
-// A copy found locked is not taken for a missing one: the keyring is unlocked
-// (the service asks the user) before it is read.
 QCoro::Task<std::optional<QString>> KeychainCredentialStore::read(QString key)
+{
+    // Named before the wait: GCC 12 destroys a capturing lambda temporary in a
+    // co_await expression twice.
+    const std::function<QCoro::Task<std::optional<QString>>()> reading = [this, key] { return _read(key); };
+    co_return co_await onceMoreOnLostSession(reading);
+}
+
+QCoro::Task<> KeychainCredentialStore::write(QString key, QString value)
+{
+    const std::function<QCoro::Task<>()> writing = [this, key, value] { return _write(key, value); };
+    co_await onceMoreOnLostSession(writing);
+}
+
+// Only an empty search means no item. A copy readable as it is is read without
+// asking the user to unlock another; a copy found locked is not taken for a
+// missing one: the keyring is unlocked (the service asks the user) first.
+QCoro::Task<std::optional<QString>> KeychainCredentialStore::_read(QString key)
 {
     const SecretItems found = co_await _service->search(attributesFinding(key, _serviceName));
     if (found.isEmpty()) {
         co_return std::nullopt;
     }
-    const QList<QDBusObjectPath> readable = co_await _service->unlocked(found);
+    QList<QDBusObjectPath> readable = found.unlocked;
+    if (readable.isEmpty()) {
+        readable = co_await _service->unlocked(found);
+    }
     const QByteArray secret = co_await _service->secretOf(readable.first());
     co_return QString::fromUtf8(secret);
 }
 
-QCoro::Task<> KeychainCredentialStore::write(QString key, QString value)
+QCoro::Task<> KeychainCredentialStore::_write(QString key, QString value)
 {
     co_await _service->store(_serviceName, attributesStoring(key, _serviceName), value.toUtf8());
 }

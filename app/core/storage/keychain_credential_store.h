@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/storage/credential_store.h"
+#include "core/utils/clock.h"
 
 #include <QDBusConnection>
 #include <QString>
@@ -20,6 +21,8 @@ public:
     // `bus` is where the Secret Service is looked for.
     explicit KeychainCredentialStore(QString serviceName = QString::fromLatin1(defaultServiceName),
                                      QDBusConnection bus = QDBusConnection::sessionBus());
+    // The service's prompts timed on `clock`, which must outlive this.
+    KeychainCredentialStore(QString serviceName, QDBusConnection bus, const Clock& clock);
     ~KeychainCredentialStore() override;
 
     // The service name for the application-data folder in use: the default
@@ -35,6 +38,11 @@ public:
     QCoro::Task<> remove(QString key) override;
 
 private:
+    QCoro::Task<std::optional<QString>> _read(QString key);
+    QCoro::Task<> _write(QString key, QString value);
+
+    // The clock when none is given; before the client, which reads it.
+    const SystemClock _systemClock;
     QString _serviceName;
     std::unique_ptr<SecretServiceClient> _service;
 };

@@ -3,6 +3,8 @@
 #include "core/storage/credential_store.h"
 #include "core/utils/delete_later.h"
 
+#include <QDBusArgument>
+#include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 
 #include <qcoro/qcorosignal.h>
@@ -40,13 +42,33 @@ QCoro::Task<QDBusMessage> call(QDBusConnection bus, QString path, QString interf
     co_return reply;
 }
 
-void requireSuccess(const QDBusMessage& reply, const char* what)
+void requireAnswer(const QDBusMessage& reply, const char* signature, const char* what)
 {
     if (reply.type() == QDBusMessage::ErrorMessage) {
         throw CredentialStoreError(QStringLiteral("Credential store could not %1: %2")
                                        .arg(QString::fromLatin1(what), reply.errorMessage())
                                        .toStdString());
     }
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != QLatin1String(signature)) {
+        throwUnexpected(what, reply.signature(), signature);
+    }
+}
+
+QString signatureOf(const QVariant& value)
+{
+    if (value.metaType() == QMetaType::fromType<QDBusArgument>()) {
+        return value.value<QDBusArgument>().currentSignature();
+    }
+    return QString::fromLatin1(QDBusMetaType::typeToSignature(value.metaType()));
+}
+
+void throwUnexpected(const char* what, const QString& found, const char* expected)
+{
+    throw CredentialStoreError(
+        QStringLiteral(
+            "unexpected answer from the Secret Service: it answered (%1) when asked to %2, where (%3) belongs")
+            .arg(found, QString::fromLatin1(what), QString::fromLatin1(expected))
+            .toStdString());
 }
 
 } // namespace secret_service_call

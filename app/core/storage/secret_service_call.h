@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QString>
+#include <QVariant>
 #include <QVariantList>
 
 #include <qcoro/qcorotask.h>
@@ -17,7 +18,17 @@ inline constexpr auto serviceName = "org.freedesktop.secrets";
 QCoro::Task<QDBusMessage> call(QDBusConnection bus, QString path, QString interface, QString method,
                                QVariantList arguments);
 
-// Throws CredentialStoreError, naming `what`, when `reply` is an error.
-void requireSuccess(const QDBusMessage& reply, const char* what);
+// Throws unless `reply` is a success whose arguments have the D-Bus signature
+// `signature`, so that nothing of another shape is ever unpacked: an error
+// reply throws CredentialStoreError naming `what`, a reply of another shape
+// throws CredentialStoreError saying so.
+void requireAnswer(const QDBusMessage& reply, const char* signature, const char* what);
+
+// The D-Bus signature of a value a reply carried (the content of a variant, say).
+QString signatureOf(const QVariant& value);
+
+// Throws CredentialStoreError saying that `what` was answered with a value of
+// signature `found` where `expected` belongs.
+[[noreturn]] void throwUnexpected(const char* what, const QString& found, const char* expected);
 
 } // namespace secret_service_call

@@ -1,6 +1,5 @@
 #include "core/storage/secret_service_client.h"
 
-#include "core/storage/credential_store.h"
 #include "core/storage/secret_prompt.h"
 #include "core/storage/secret_service_call.h"
 #include "core/storage/secret_transport.h"
@@ -14,6 +13,8 @@
 
 #include <optional>
 
+using secret_service_call::requireAnswer;
+
 namespace {
 
 constexpr auto servicePath = "/org/freedesktop/secrets";
@@ -24,6 +25,7 @@ constexpr auto collectionInterface = "org.freedesktop.Secret.Collection";
 constexpr auto itemInterface = "org.freedesktop.Secret.Item";
 constexpr auto sessionInterface = "org.freedesktop.Secret.Session";
 constexpr auto lockedError = "org.freedesktop.Secret.Error.IsLocked";
+constexpr auto noSessionError = "org.freedesktop.Secret.Error.NoSession";
 // Where the service answers with no object: no prompt, no keyring.
 constexpr auto noObject = "/";
 // A fresh key pair is tried when an agreement is ambiguous (one in 256); a
@@ -59,9 +61,26 @@ bool namesAnObject(const QDBusObjectPath& path)
     return !path.path().isEmpty() && path.path() != latin(noObject);
 }
 
-// The secret of `item` in a reply of GetSecrets: a{o(oayays)}, each item with
-// its session, IV, value and content type. Read to the end: a map left open
-// keeps the message it reads for good.
+// Who answered, when a process did: the bus itself and the connection's own
+// failures (no reply, say) name none.
+QString answeringProcess(const QDBusMessage& reply)
+{
+    return reply.service().startsWith(QLatin1Char(':')) ? reply.service() : QString();
+}
+
+// The value a prompt's result carries, once it is known to be of `signature`.
+QVariant promptResult(const QDBusVariant& result, const char* signature, const char* what)
+{
+    const QString found = secret_service_call::signatureOf(result.variant());
+    if (found != latin(signature)) {
+        secret_service_call::throwUnexpected(what, found, signature);
+    }
+    return result.variant();
+}
+
+// The secret of `item` in a reply of GetSecrets, already known to be
+// a{o(oayays)}: each item with its session, IV, value and content type. Read
+// to the end: a map left open keeps the message it reads for good.
 std::optional<SecretTransport::Sealed> sealedSecretOf(const QDBusMessage& reply, const QDBusObjectPath& item)
 {
     std::optional<SecretTransport::Sealed> found;
@@ -90,11 +109,14 @@ std::optional<SecretTransport::Sealed> sealedSecretOf(const QDBusMessage& reply,
 
 struct SecretServiceClient::Session {
     QDBusObjectPath path;
+    // The process that opened it: no other knows its key.
+    QString owner;
     std::unique_ptr<SecretTransport> transport;
 };
 
-SecretServiceClient::SecretServiceClient(QDBusConnection bus)
+SecretServiceClient::SecretServiceClient(QDBusConnection bus, const Clock& clock)
     : _bus(std::move(bus))
+    , _clock(clock)
 {
     registerTypes();
 }
@@ -116,7 +138,7 @@ QCoro::Task<SecretItems> SecretServiceClient::search(Attributes attributes)
     const QVariantList arguments{QVariant::fromValue(attributes)};
     const QDBusMessage reply =
         co_await _call(latin(servicePath), latin(serviceInterface), QStringLiteral("SearchItems"), arguments);
-    secret_service_call::requireSuccess(reply, "search its items");
+    requireAnswer(reply, "aoao", "search its items");
     co_return SecretItems{pathsAt(reply, 0), pathsAt(reply, 1)};
 }
 
@@ -128,26 +150,34 @@ QCoro::Task<QList<QDBusObjectPath>> SecretServiceClient::unlocked(SecretItems fo
     const QVariantList arguments{QVariant::fromValue(found.locked)};
     const QDBusMessage reply =
         co_await _call(latin(servicePath), latin(serviceInterface), QStringLiteral("Unlock"), arguments);
-    secret_service_call::requireSuccess(reply, "unlock its keyring");
+    requireAnswer(reply, "aoo", "unlock its keyring");
+    QList<QDBusObjectPath> unlockedNow = pathsAt(reply, 0);
     const QDBusObjectPath prompt = pathAt(reply, 1);
     if (namesAnObject(prompt)) {
-        co_await _completePrompt(prompt, "unlock its keyring");
-        co_return found.unlocked + found.locked;
+        const QDBusVariant result = co_await _completePrompt(prompt, "unlock its keyring");
+        unlockedNow += qdbus_cast<QList<QDBusObjectPath>>(promptResult(result, "ao", "unlock its keyring"));
     }
-    const QList<QDBusObjectPath> unlockedNow = pathsAt(reply, 0);
-    if (unlockedNow.isEmpty()) {
+    // Only what was asked for and reported unlocked is read: a copy the user
+    // left locked still is.
+    QList<QDBusObjectPath> readable = found.unlocked;
+    for (const QDBusObjectPath& item : std::as_const(found.locked)) {
+        if (unlockedNow.contains(item)) {
+            readable.append(item);
+        }
+    }
+    if (readable.size() == found.unlocked.size()) {
         throw CredentialStoreError("Credential store could not unlock its keyring");
     }
-    co_return found.unlocked + unlockedNow;
+    co_return readable;
 }
 
 QCoro::Task<QByteArray> SecretServiceClient::secretOf(QDBusObjectPath item)
 {
     const std::shared_ptr<const Session> session = co_await _session();
     const QVariantList arguments{QVariant::fromValue(QList<QDBusObjectPath>{item}), QVariant::fromValue(session->path)};
-    const QDBusMessage reply =
-        co_await _call(latin(servicePath), latin(serviceInterface), QStringLiteral("GetSecrets"), arguments);
-    secret_service_call::requireSuccess(reply, "read a secret");
+    const QDBusMessage reply = co_await _callUnder(session, latin(servicePath), latin(serviceInterface),
+                                                   QStringLiteral("GetSecrets"), arguments);
+    requireAnswer(reply, "a{o(oayays)}", "read a secret");
     const std::optional<SecretTransport::Sealed> sealed = sealedSecretOf(reply, item);
     if (!sealed.has_value()) {
         throw CredentialStoreError("Credential store sent no secret for the item");
@@ -174,13 +204,13 @@ QCoro::Task<> SecretServiceClient::store(QString label, Attributes attributes, Q
     const QVariantList arguments{properties, QVariant::fromValue(sealedSecret), true};
 
     const QDBusObjectPath keyring = co_await _defaultKeyring();
-    QDBusMessage reply = co_await _createItem(keyring, arguments);
+    QDBusMessage reply = co_await _createItem(session, keyring, arguments);
     if (reply.type() == QDBusMessage::ErrorMessage && reply.errorName() == latin(lockedError)) {
         const SecretItems lockedKeyring{{}, {keyring}};
         co_await unlocked(lockedKeyring);
-        reply = co_await _createItem(keyring, arguments);
+        reply = co_await _createItem(session, keyring, arguments);
     }
-    secret_service_call::requireSuccess(reply, "store a secret");
+    requireAnswer(reply, "oo", "store a secret");
     const QDBusObjectPath prompt = pathAt(reply, 1);
     if (namesAnObject(prompt)) {
         co_await _completePrompt(prompt, "store a secret");
@@ -191,19 +221,65 @@ QCoro::Task<> SecretServiceClient::remove(QDBusObjectPath item)
 {
     const QDBusMessage reply =
         co_await _call(item.path(), latin(itemInterface), QStringLiteral("Delete"), QVariantList());
-    secret_service_call::requireSuccess(reply, "remove an item");
+    requireAnswer(reply, "o", "remove an item");
     const QDBusObjectPath prompt = pathAt(reply, 0);
     if (namesAnObject(prompt)) {
         co_await _completePrompt(prompt, "remove an item");
     }
 }
 
+// A service that answered once and then is gone is not a system without one:
+// the register would take itself for one that never had a store.
 QCoro::Task<QDBusMessage> SecretServiceClient::_call(QString path, QString interface, QString method,
                                                      QVariantList arguments)
 {
-    co_return co_await whileAlive(this,
-                                  secret_service_call::call(_bus, std::move(path), std::move(interface),
-                                                            std::move(method), std::move(arguments)));
+    QDBusMessage reply;
+    try {
+        reply = co_await whileAlive(this,
+                                    secret_service_call::call(_bus, std::move(path), std::move(interface),
+                                                              std::move(method), std::move(arguments)));
+    } catch (const CredentialStoreUnavailable& error) {
+        if (!_hasBeenAnswered) {
+            throw;
+        }
+        throw CredentialStoreError(
+            QStringLiteral("Credential store lost its Secret Service: %1").arg(error.what()).toStdString());
+    }
+    _hasBeenAnswered = true;
+    _forgetSessionOf(reply);
+    co_return reply;
+}
+
+// A reply from another process than the one that opened the session, or one
+// saying the session is not known, means the session is gone: its path may
+// even name another client's session in the new process.
+QCoro::Task<QDBusMessage> SecretServiceClient::_callUnder(std::shared_ptr<const Session> session, QString path,
+                                                          QString interface, QString method, QVariantList arguments)
+{
+    const QDBusMessage reply =
+        co_await _call(std::move(path), std::move(interface), std::move(method), std::move(arguments));
+    const QString answeredBy = answeringProcess(reply);
+    if (reply.errorName() == latin(noSessionError) || (!answeredBy.isEmpty() && answeredBy != session->owner)) {
+        if (_openedSession == session) {
+            _openedSession.reset();
+        }
+        throw SecretSessionLost(QStringLiteral("Credential store lost its session: %1")
+                                    .arg(reply.type() == QDBusMessage::ErrorMessage
+                                             ? reply.errorMessage()
+                                             : QStringLiteral("the Secret Service was restarted"))
+                                    .toStdString());
+    }
+    co_return reply;
+}
+
+// Another process answering under the service's name (the keyring daemon
+// restarted) never knew the session this one opened.
+void SecretServiceClient::_forgetSessionOf(const QDBusMessage& reply)
+{
+    const QString answeredBy = answeringProcess(reply);
+    if (_openedSession != nullptr && !answeredBy.isEmpty() && answeredBy != _openedSession->owner) {
+        _openedSession.reset();
+    }
 }
 
 QCoro::Task<std::shared_ptr<const SecretServiceClient::Session>> SecretServiceClient::_session()
@@ -224,13 +300,16 @@ QCoro::Task<std::shared_ptr<const SecretServiceClient::Session>> SecretServiceCl
                                      QVariant::fromValue(QDBusVariant(transport->publicKey()))};
         const QDBusMessage reply =
             co_await _call(latin(servicePath), latin(serviceInterface), QStringLiteral("OpenSession"), arguments);
-        secret_service_call::requireSuccess(reply, "open an encrypted session");
-        const QByteArray servicePublicKey =
-            qdbus_cast<QDBusVariant>(reply.arguments().value(0)).variant().toByteArray();
+        requireAnswer(reply, "vo", "open an encrypted session");
+        const QVariant output = qdbus_cast<QDBusVariant>(reply.arguments().value(0)).variant();
+        const QString outputSignature = secret_service_call::signatureOf(output);
+        if (outputSignature != QLatin1String("ay")) {
+            secret_service_call::throwUnexpected("open an encrypted session", outputSignature, "ay");
+        }
         const QDBusObjectPath path = pathAt(reply, 1);
         bool isAgreed = false;
         try {
-            isAgreed = transport->agree(servicePublicKey);
+            isAgreed = transport->agree(output.toByteArray());
         } catch (const SecretTransportError& error) {
             throw CredentialStoreError(
                 QStringLiteral("Credential store offered no usable session key: %1").arg(error.what()).toStdString());
@@ -238,6 +317,7 @@ QCoro::Task<std::shared_ptr<const SecretServiceClient::Session>> SecretServiceCl
         if (isAgreed) {
             auto session = std::make_shared<Session>();
             session->path = path;
+            session->owner = answeringProcess(reply);
             session->transport = std::move(transport);
             co_return session;
         }
@@ -251,7 +331,7 @@ QCoro::Task<QDBusObjectPath> SecretServiceClient::_defaultKeyring()
     const QVariantList alias{latin(defaultAlias)};
     const QDBusMessage found =
         co_await _call(latin(servicePath), latin(serviceInterface), QStringLiteral("ReadAlias"), alias);
-    secret_service_call::requireSuccess(found, "find its default keyring");
+    requireAnswer(found, "o", "find its default keyring");
     if (namesAnObject(pathAt(found, 0))) {
         co_return pathAt(found, 0);
     }
@@ -260,26 +340,28 @@ QCoro::Task<QDBusObjectPath> SecretServiceClient::_defaultKeyring()
     const QVariantList arguments{properties, latin(defaultAlias)};
     const QDBusMessage made =
         co_await _call(latin(servicePath), latin(serviceInterface), QStringLiteral("CreateCollection"), arguments);
-    secret_service_call::requireSuccess(made, "make a default keyring");
+    requireAnswer(made, "oo", "make a default keyring");
     if (!namesAnObject(pathAt(made, 1))) {
         co_return pathAt(made, 0);
     }
     const QDBusVariant keyring = co_await _completePrompt(pathAt(made, 1), "make a default keyring");
-    co_return qdbus_cast<QDBusObjectPath>(keyring.variant());
+    co_return qdbus_cast<QDBusObjectPath>(promptResult(keyring, "o", "make a default keyring"));
 }
 
-QCoro::Task<QDBusMessage> SecretServiceClient::_createItem(QDBusObjectPath keyring, QVariantList arguments)
+QCoro::Task<QDBusMessage> SecretServiceClient::_createItem(std::shared_ptr<const Session> session,
+                                                           QDBusObjectPath keyring, QVariantList arguments)
 {
-    co_return co_await _call(keyring.path(), latin(collectionInterface), QStringLiteral("CreateItem"),
-                             std::move(arguments));
+    co_return co_await _callUnder(std::move(session), keyring.path(), latin(collectionInterface),
+                                  QStringLiteral("CreateItem"), std::move(arguments));
 }
 
 QCoro::Task<QDBusVariant> SecretServiceClient::_completePrompt(QDBusObjectPath prompt, const char* what)
 {
-    const std::optional<QDBusVariant> result = co_await whileAlive(this, SecretPrompt::complete(_bus, prompt));
-    if (!result.has_value()) {
-        throw CredentialStoreError(
-            QStringLiteral("Credential store could not %1: its prompt was dismissed").arg(latin(what)).toStdString());
+    const SecretPrompt::Answer answer = co_await whileAlive(this, SecretPrompt::complete(_bus, prompt, _clock));
+    if (answer.outcome != SecretPrompt::Outcome::completed) {
+        throw CredentialStoreError(QStringLiteral("Credential store could not %1: %2")
+                                       .arg(latin(what), SecretPrompt::reasonOf(answer.outcome))
+                                       .toStdString());
     }
-    co_return *result;
+    co_return answer.result;
 }

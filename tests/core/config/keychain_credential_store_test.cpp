@@ -3,20 +3,14 @@
 #include "core/config/terminal_config_service.h"
 #include "core/storage/in_memory_preferences_backend.h"
 #include "core/storage/preferences_store.h"
-#include "core/storage/secret_transport.h"
+#include "core/storage/scripted_secret_service.h"
 #include "support/await.h"
+#include "support/private_session_bus.h"
 #include "support/qstring_printer.h"
 
 #include <QCoreApplication>
-#include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusObjectPath>
-#include <QDBusVariant>
-#include <QDBusVirtualObject>
 #include <QDir>
-#include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -26,178 +20,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 
 namespace {
 
 const QString testService = QStringLiteral("kestro_pos_test");
-
-// A D-Bus daemon of our own that knows no services at all: a desktop without a
-// Secret Service.
-class BareBus {
-public:
-    BareBus()
-    {
-        const QString configPath = _folder.filePath("bus.conf");
-        QFile config(configPath);
-        if (!config.open(QIODevice::WriteOnly)) {
-            throw std::runtime_error("cannot write the bus configuration");
-        }
-        config.write(QStringLiteral(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=%1</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)")
-                         .arg(_folder.path())
-                         .toUtf8());
-        config.close();
-        _daemon.start("dbus-daemon", {"--config-file=" + configPath, "--nofork", "--print-address"});
-        if (!_daemon.waitForReadyRead(10000)) {
-            throw std::runtime_error("dbus-daemon did not start");
-        }
-        _address = QString::fromUtf8(_daemon.readLine().trimmed());
-    }
-
-    ~BareBus()
-    {
-        QDBusConnection::disconnectFromBus(QStringLiteral("kestro_bare_bus"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("kestro_fake_secrets"));
-        _daemon.kill();
-        _daemon.waitForFinished();
-    }
-
-    BareBus(const BareBus&) = delete;
-    BareBus& operator=(const BareBus&) = delete;
-
-    QDBusConnection connect(const QString& name = QStringLiteral("kestro_bare_bus")) const
-    {
-        return QDBusConnection::connectToBus(_address, name);
-    }
-
-private:
-    QTemporaryDir _folder;
-    QProcess _daemon;
-    QString _address;
-};
-
-// A Secret Service on a bus of its own, for what the session's real one will
-// not do without a person at the screen: its user dismisses every prompt to
-// unlock, and its one copy of every item is in a locked keyring; there is no
-// default keyring until one is made through a prompt the user accepts.
-class PromptingSecretService : public QDBusVirtualObject {
-public:
-    // What was stored, opened with the session's key.
-    struct StoredItem {
-        QString keyring;
-        QString label;
-        QMap<QString, QString> attributes;
-        QByteArray secret;
-    };
-
-    explicit PromptingSecretService(const BareBus& bus)
-        : _connection(bus.connect(QStringLiteral("kestro_fake_secrets")))
-    {
-        _connection.registerVirtualObject(QStringLiteral("/org/freedesktop/secrets"), this, QDBusConnection::SubPath);
-        _connection.registerService(QStringLiteral("org.freedesktop.secrets"));
-    }
-
-    std::optional<StoredItem> stored() const { return _stored; }
-
-    QString introspect(const QString& /*path*/) const override { return {}; }
-
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
-    {
-        const QString member = message.member();
-        if (member == QStringLiteral("SearchItems")) {
-            _reply(message, {paths({}), paths({QStringLiteral("/org/freedesktop/secrets/collection/login/1")})});
-        } else if (member == QStringLiteral("Unlock")) {
-            _reply(message, {paths({}), path(unlockPrompt)});
-        } else if (member == QStringLiteral("ReadAlias")) {
-            _reply(message, {path(_hasKeyring ? keyringPath : QStringLiteral("/"))});
-        } else if (member == QStringLiteral("CreateCollection")) {
-            _reply(message, {path(QStringLiteral("/")), path(keyringPrompt)});
-        } else if (member == QStringLiteral("Prompt")) {
-            _reply(message, {});
-            _complete(message.path());
-        } else if (member == QStringLiteral("OpenSession")) {
-            _transport = std::make_unique<SecretTransport>();
-            _transport->agree(qdbus_cast<QDBusVariant>(message.arguments().at(1)).variant().toByteArray());
-            _reply(message, {QVariant::fromValue(QDBusVariant(_transport->publicKey())), path(sessionPath)});
-        } else if (member == QStringLiteral("CreateItem")) {
-            _store(message);
-            _reply(message, {path(keyringPath + QStringLiteral("/1")), path(QStringLiteral("/"))});
-        } else if (member == QStringLiteral("Close")) {
-            _reply(message, {});
-        } else {
-            return false;
-        }
-        Q_UNUSED(connection);
-        return true;
-    }
-
-private:
-    static inline const QString unlockPrompt = QStringLiteral("/org/freedesktop/secrets/prompt/unlock");
-    static inline const QString keyringPrompt = QStringLiteral("/org/freedesktop/secrets/prompt/keyring");
-    static inline const QString keyringPath = QStringLiteral("/org/freedesktop/secrets/collection/made");
-    static inline const QString sessionPath = QStringLiteral("/org/freedesktop/secrets/session/s1");
-
-    static QVariant path(const QString& text) { return QVariant::fromValue(QDBusObjectPath(text)); }
-
-    static QVariant paths(const QStringList& texts)
-    {
-        QList<QDBusObjectPath> list;
-        for (const QString& text : texts) {
-            list.append(QDBusObjectPath(text));
-        }
-        return QVariant::fromValue(list);
-    }
-
-    void _reply(const QDBusMessage& message, const QVariantList& arguments)
-    {
-        _connection.send(message.createReply(arguments));
-    }
-
-    void _complete(const QString& prompt)
-    {
-        const bool isKeyring = prompt == keyringPrompt;
-        _hasKeyring = _hasKeyring || isKeyring;
-        QDBusMessage completed = QDBusMessage::createSignal(prompt, QStringLiteral("org.freedesktop.Secret.Prompt"),
-                                                            QStringLiteral("Completed"));
-        completed << !isKeyring << QVariant::fromValue(QDBusVariant(path(isKeyring ? keyringPath : QString("/"))));
-        _connection.send(completed);
-    }
-
-    void _store(const QDBusMessage& message)
-    {
-        const QVariantMap properties = qdbus_cast<QVariantMap>(message.arguments().at(0));
-        const QDBusArgument secret = message.arguments().at(1).value<QDBusArgument>();
-        QDBusObjectPath session;
-        QByteArray iv;
-        QByteArray value;
-        QString contentType;
-        secret.beginStructure();
-        secret >> session >> iv >> value >> contentType;
-        secret.endStructure();
-        _stored =
-            StoredItem{message.path(), properties.value(QStringLiteral("org.freedesktop.Secret.Item.Label")).toString(),
-                       qdbus_cast<QMap<QString, QString>>(
-                           properties.value(QStringLiteral("org.freedesktop.Secret.Item.Attributes"))),
-                       _transport->open(iv, value)};
-    }
-
-    QDBusConnection _connection;
-    std::unique_ptr<SecretTransport> _transport;
-    bool _hasKeyring = false;
-    std::optional<StoredItem> _stored;
-};
 
 void expectEveryOperationUnavailable(KeychainCredentialStore& store)
 {
@@ -217,7 +43,7 @@ TEST(KeychainCredentialStore, WithNoSessionBusThereIsNoStore)
 
 TEST(KeychainCredentialStore, WithNoSecretServiceOnTheBusThereIsNoStore)
 {
-    const BareBus bus;
+    const test::BareBus bus;
     KeychainCredentialStore store(testService, bus.connect());
 
     expectEveryOperationUnavailable(store);
@@ -227,8 +53,10 @@ TEST(KeychainCredentialStore, WithNoSecretServiceOnTheBusThereIsNoStore)
 // terminal would think itself unpaired.
 TEST(KeychainCredentialStore, ATokenInALockedKeyringIsRefusedWhenTheUnlockIsDismissed)
 {
-    const BareBus bus;
-    PromptingSecretService service(bus);
+    const test::BareBus bus;
+    test::ScriptedSecretService service(bus);
+    service.addItem(1, {{"user", "pos_device_token"}, {"server", testService}}, "dvt_1", true);
+    service.setPromptAnswer(test::ScriptedSecretService::PromptAnswer::dismiss);
     KeychainCredentialStore store(testService, bus.connect());
 
     for (const auto& operation : {std::function<void()>([&] { test::await(store.read("pos_device_token")); }),
@@ -246,21 +74,24 @@ TEST(KeychainCredentialStore, ATokenInALockedKeyringIsRefusedWhenTheUnlockIsDism
 // user for the new keyring's password, and the token goes into it.
 TEST(KeychainCredentialStore, AFirstTokenWhereThereIsNoKeyringYetGoesIntoANewOne)
 {
-    const BareBus bus;
-    PromptingSecretService service(bus);
+    const test::BareBus bus;
+    test::ScriptedSecretService service(bus);
+    service.removeKeyring();
     KeychainCredentialStore store(testService, bus.connect());
 
     test::await(store.write("pos_device_token", "dvt_karahicorner_7f3a91c2"));
 
-    ASSERT_TRUE(service.stored().has_value());
-    EXPECT_EQ(service.stored()->keyring, QStringLiteral("/org/freedesktop/secrets/collection/made"));
-    EXPECT_EQ(service.stored()->label, testService);
-    EXPECT_EQ(service.stored()->secret, QByteArray("dvt_karahicorner_7f3a91c2"));
+    EXPECT_TRUE(service.calls().contains("CreateCollection"));
+    ASSERT_EQ(service.items().size(), 1);
+    const test::ScriptedSecretService::Item stored = service.items().constFirst();
+    EXPECT_TRUE(stored.path.startsWith(test::ScriptedSecretService::keyringPath + "/")) << stored.path.toStdString();
+    EXPECT_EQ(stored.label, testService);
+    EXPECT_EQ(stored.secret, QByteArray("dvt_karahicorner_7f3a91c2"));
     const QMap<QString, QString> attributes{{"user", "pos_device_token"},
                                             {"server", testService},
                                             {"type", "plaintext"},
                                             {"xdg:schema", "org.qt.keychain"}};
-    EXPECT_EQ(service.stored()->attributes, attributes);
+    EXPECT_EQ(stored.attributes, attributes);
 }
 
 bool hasSessionBus()
@@ -339,6 +170,30 @@ TEST(KeychainCredentialStore, TokensMoveIntoTheSecretServiceAndLeaveItOnUnpairin
     test::await(config->clearTenantSession());
 
     EXPECT_EQ(test::await(freshStore.read("pos_device_token")), std::nullopt);
+}
+
+// A keyring daemon replaced between two writes (an update, a desktop that
+// restarts it) loses neither. The second runs under a session opened anew with
+// the new daemon and needs no prompt: headless, one would complete dismissed
+// and fail the write. The session and its keyring are the test's own, so the
+// replacement disturbs no test running beside it.
+TEST(KeychainCredentialStore, AKeyringDaemonReplacedBetweenTwoWritesLosesNeither)
+{
+    test::PrivateSessionBus session;
+    const QString connection = QStringLiteral("kestro_replaced_keyring");
+    {
+        const QDBusConnection bus = QDBusConnection::connectToBus(session.address(), connection);
+        KeychainCredentialStore store(testService, bus);
+        test::await(store.write("pos_device_token", "dvt_karahicorner_7f3a91c2"));
+
+        session.replaceKeyring();
+        test::await(store.write("pos_staff_token", "stf_7"));
+
+        KeychainCredentialStore freshStore(testService, bus);
+        EXPECT_EQ(test::await(freshStore.read("pos_device_token")), "dvt_karahicorner_7f3a91c2");
+        EXPECT_EQ(test::await(freshStore.read("pos_staff_token")), "stf_7");
+    }
+    QDBusConnection::disconnectFromBus(connection);
 }
 
 } // namespace

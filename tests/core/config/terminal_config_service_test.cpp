@@ -32,15 +32,20 @@ std::string builtInHostUrl(const char* scheme, int port, const char* path)
     return url.toString().toStdString();
 }
 
-// An in-memory credential store that can be missing altogether or refuse writes.
+// An in-memory credential store that can be missing altogether, refuse writes
+// or refuse to read one item.
 class ScriptedCredentialStore : public CredentialStore {
 public:
     bool isMissing = false;
     bool refusesWrites = false;
+    QString refusedRead;
 
     QCoro::Task<std::optional<QString>> read(QString key) override
     {
         _requirePresent();
+        if (key == refusedRead) {
+            throw CredentialStoreError("read refused");
+        }
         co_return co_await _items.read(key);
     }
 
@@ -108,13 +113,19 @@ class TerminalConfigServiceTest : public ::testing::Test {
 protected:
     void start(Json preferences = Json::object(), Json credentials = Json::object())
     {
+        store(std::move(preferences), std::move(credentials));
+        _config = test::await(TerminalConfigService::create(*_preferences, _credentials));
+    }
+
+    // What an earlier run left in both stores.
+    void store(Json preferences, Json credentials)
+    {
         _backend = std::make_unique<InMemoryPreferencesBackend>(std::move(preferences));
         for (const auto& [key, value] : credentials.items()) {
             test::await(
                 _credentials.write(QString::fromStdString(key), QString::fromStdString(value.get<std::string>())));
         }
         _preferences = test::await(PreferencesStore::open(*_backend));
-        _config = test::await(TerminalConfigService::create(*_preferences, _credentials));
     }
 
     // What reached the preferences' backend, key order aside.
@@ -507,6 +518,27 @@ TEST_F(TerminalConfigServiceTest, ATokenTheStoreRefusesAtStartUpStaysWhereItWas)
     EXPECT_EQ(_config->deviceToken(), "dvt_1");
     EXPECT_EQ(storedPreferences(), nlohmann::json({{"pos_device_token", "dvt_1"}}));
 }
+
+class RefusedTokenRead : public TerminalConfigServiceTest, public ::testing::WithParamInterface<const char*> { };
+
+// A keyring that refuses a read (locked, its unlock dismissed) is not an empty
+// one: the terminal is not started as unpaired, and nothing of the start-up's
+// clean-up runs on tokens it never read.
+TEST_P(RefusedTokenRead, FailsTheStartUpBeforeAnythingIsCleaned)
+{
+    const Json preferences{{"pos_device_token", "dvt_kept_in_preferences"},
+                           {"pos_tenant_host", "karahicorner.elsewhere.example"}};
+    const Json credentials{{"pos_staff_token", "offline_token_1700000000"}};
+    store(preferences, credentials);
+    _credentials.refusedRead = QString::fromLatin1(GetParam());
+
+    EXPECT_THROW(test::await(TerminalConfigService::create(*_preferences, _credentials)), CredentialStoreError);
+
+    EXPECT_EQ(storedPreferences(), nlohmann::json(preferences));
+    EXPECT_EQ(nlohmann::json(_credentials.tokens()), nlohmann::json(credentials));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tokens, RefusedTokenRead, ::testing::Values("pos_device_token", "pos_staff_token"));
 
 TEST_F(TerminalConfigServiceTest, WithoutACredentialStoreTokensLiveInMemoryOnlyWithOneWarning)
 {
