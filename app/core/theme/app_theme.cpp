@@ -1,6 +1,7 @@
 #include "core/theme/app_theme.h"
 
 #include "core/theme/app_typography.h"
+#include "core/theme/color_scheme_build_context.h"
 #include "core/theme/kestro_colors_build_context.h"
 #include "core/theme/touch_scrolling.h"
 #include "core/theme/ui_scale_build_context.h"
@@ -231,6 +232,7 @@ void AppTheme::applyToApplication() const
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     }
     KestroColorsBuildContext::installForApplication(colors);
+    ColorSchemeBuildContext::installForApplication(colorScheme);
     TouchScrolling::installForApplication();
     QApplication::setPalette(palette());
     QApplication::setFont(font());
@@ -241,6 +243,7 @@ void AppTheme::applyToApplication() const
 void AppTheme::apply(QWidget& root, UiScale scale) const
 {
     KestroColorsBuildContext::install(root, colors);
+    ColorSchemeBuildContext::install(root, colorScheme);
     UiScaleBuildContext::install(root, scale);
     root.setPalette(palette());
     root.setFont(font(scale));

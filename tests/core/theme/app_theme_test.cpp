@@ -1,4 +1,5 @@
 #include "core/theme/app_theme.h"
+#include "core/theme/color_scheme_build_context.h"
 #include "core/theme/kestro_colors_build_context.h"
 #include "core/theme/ui_scale_build_context.h"
 
@@ -40,6 +41,7 @@ TEST(AppTheme, ApplyPutsPaletteSheetColoursAndScaleOnTheTree)
     EXPECT_EQ(child->palette().color(QPalette::Highlight).rgba(), 0xFFF59E0Bu);
     EXPECT_EQ(window.styleSheet(), AppTheme::dark().styleSheet());
     EXPECT_EQ(KestroColorsBuildContext::colors(child), KestroColorsExtension::dark());
+    EXPECT_EQ(ColorSchemeBuildContext::colorScheme(child).onError.rgba(), 0xFF000000u);
     EXPECT_DOUBLE_EQ(UiScaleBuildContext::textScale(child), 1.15);
     EXPECT_EQ(child->font().family(), QStringLiteral("Outfit"));
 }
@@ -61,14 +63,19 @@ TEST(AppTheme, OnTheApplicationItReachesEveryWidgetUnlessOneCarriesItsOwn)
     AppTheme::light().apply(fixedLook);
 
     EXPECT_EQ(KestroColorsBuildContext::colors(&loose), KestroColorsExtension::dark());
+    EXPECT_EQ(ColorSchemeBuildContext::colorScheme(&loose).onError.rgba(), 0xFF000000u);
+    EXPECT_EQ(ColorSchemeBuildContext::colorScheme(inside).onError.rgba(), 0xFFFFFFFFu);
     EXPECT_EQ(loose.palette().color(QPalette::Window).rgba(), 0xFF0F172Au);
     EXPECT_EQ(qApp->styleSheet(), AppTheme::dark().styleSheet());
     EXPECT_EQ(QFontInfo(loose.font()).family(), AppTheme::dark().fontFamily);
     EXPECT_EQ(KestroColorsBuildContext::colors(inside), KestroColorsExtension::light());
 
     KestroColorsBuildContext::installForApplication(std::nullopt);
+    ColorSchemeBuildContext::installForApplication(std::nullopt);
     qApp->setStyleSheet(sheetBefore);
     QApplication::setPalette(paletteBefore);
     QApplication::setFont(fontBefore);
     EXPECT_EQ(KestroColorsBuildContext::colors(&loose), KestroColorsExtension::light());
+    EXPECT_EQ(ColorSchemeBuildContext::colorScheme(&loose).onError.rgba(), 0xFFFFFFFFu);
 }
+
