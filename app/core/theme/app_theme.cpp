@@ -209,6 +209,9 @@ QString AppTheme::styleSheet() const
          QStringLiteral("background-color: %1; border: 1px solid %2; selection-background-color: %3; "
                         "selection-color: %4;")
              .arg(css(c.surface), css(c.border), css(c.surfaceSubtle), css(c.textPrimary)));
+    // Every row of an opened list is a target a finger can hit (rows that an
+    // item delegate sizes; KestroDropDown lists through one).
+    rule(QStringLiteral("QComboBox QAbstractItemView::item"), QStringLiteral("min-height: 44px;"));
     return sheet;
 }
 

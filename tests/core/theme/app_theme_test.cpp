@@ -5,8 +5,12 @@
 
 #include "support/qstring_printer.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QFontInfo>
+#include <QMenu>
+#include <QStyledItemDelegate>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -79,3 +83,33 @@ TEST(AppTheme, OnTheApplicationItReachesEveryWidgetUnlessOneCarriesItsOwn)
     EXPECT_EQ(ColorSchemeBuildContext::colorScheme(&loose).onError.rgba(), 0xFFFFFFFFu);
 }
 
+// Every row of an opened drop-down list (sized by an item delegate) or of a
+// menu is a target a finger can hit.
+TEST(AppTheme, OpenedListsAndMenusHaveRowsAFingerCanHit)
+{
+    constexpr int fingerHigh = 44;
+    for (const AppTheme& theme : {AppTheme::light(), AppTheme::dark()}) {
+        QWidget window;
+        theme.apply(window);
+        auto* box = new QComboBox(&window);
+        box->setItemDelegate(new QStyledItemDelegate(box));
+        auto* menu = new QMenu(&window);
+        for (const QString& reason : {QStringLiteral("Bank deposit"), QStringLiteral("Petty cash")}) {
+            box->addItem(reason);
+            menu->addAction(reason)->setCheckable(true);
+        }
+        window.show();
+        box->showPopup();
+        const QAbstractItemView* list = box->view();
+        for (int row = 0; row < box->count(); ++row) {
+            EXPECT_GE(list->visualRect(list->model()->index(row, 0)).height(), fingerHigh)
+                << box->itemText(row).toStdString();
+        }
+        box->hidePopup();
+        menu->popup(window.mapToGlobal(QPoint()));
+        for (QAction* action : menu->actions()) {
+            EXPECT_GE(menu->actionGeometry(action).height(), fingerHigh) << action->text().toStdString();
+        }
+        menu->hide();
+    }
+}
