@@ -1,5 +1,7 @@
 #include "ui/snack_bar.h"
 
+#include "core/theme/color_scheme_build_context.h"
+#include "core/theme/kestro_colors_build_context.h"
 #include "core/utils/clock.h"
 #include "ui/navigator.h"
 
@@ -14,17 +16,31 @@ static constexpr int margin = 16;
 static constexpr int maxWidth = 560;
 static constexpr double cornerRadius = 8;
 
-static QColor backgroundFor(SnackBarKind kind, const OverlayColors& colors)
+// The plain notice ("updated from server", say) has no colour of its own in
+// either theme: a dark grey that white text reads well on.
+static const QColor plainBackground(0x33, 0x33, 0x33);
+static const QColor plainText(Qt::white);
+
+struct NoticeColours {
+    QColor background;
+    QColor text;
+};
+
+// A success or a failure on the success or danger colour of the theme in force
+// at host, written in the scheme's colour for text on an error.
+static NoticeColours coloursFor(SnackBarKind kind, const QWidget& host)
 {
+    const KestroColorsExtension roles = KestroColorsBuildContext::colors(&host);
+    const QColor onError = ColorSchemeBuildContext::colorScheme(&host).onError;
     switch (kind) {
     case SnackBarKind::success:
-        return colors.noticeSuccess;
+        return {roles.success, onError};
     case SnackBarKind::danger:
-        return colors.noticeDanger;
+        return {roles.danger, onError};
     case SnackBarKind::neutral:
         break;
     }
-    return colors.noticeNeutral;
+    return {plainBackground, plainText};
 }
 
 SnackBar* SnackBar::showMessage(QWidget* context, const Clock& clock, const QString& message, SnackBarKind kind,
@@ -35,8 +51,8 @@ SnackBar* SnackBar::showMessage(QWidget* context, const Clock& clock, const QStr
     for (auto* current : host->findChildren<SnackBar*>(Qt::FindDirectChildrenOnly)) {
         current->_dismiss();
     }
-    const OverlayColors colors = navigator != nullptr ? navigator->overlayColors() : OverlayColors{};
-    return new SnackBar(host, message, backgroundFor(kind, colors), colors.noticeText,
+    const NoticeColours colours = coloursFor(kind, *host);
+    return new SnackBar(host, message, colours.background, colours.text,
                         clock.makeTimer(duration, TimerKind::singleShot));
 }
 
@@ -50,9 +66,9 @@ SnackBar::SnackBar(QWidget* host, const QString& message, QColor background, QCo
     setObjectName(QStringLiteral("snackBar"));
     _label->setObjectName(QStringLiteral("snackBarMessage"));
     _label->setWordWrap(true);
-    QPalette palette = _label->palette();
-    palette.setColor(QPalette::WindowText, text);
-    _label->setPalette(palette);
+    // A sheet of the label's own: the theme's sheet gives every widget the
+    // primary text colour, which would win over a colour on the palette.
+    _label->setStyleSheet(QStringLiteral("color: %1;").arg(text.name()));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 14, 16, 14);
     layout->addWidget(_label);

@@ -45,7 +45,8 @@ TEST(ScreenSheet, DrawsEveryPageInBothThemesWithoutWarnings)
                     {"pinpad_manager", "_1280x800"},
                     {"manager_pin", "_1024x768"},
                     {"register_checkout", "_1280x800"},
-                    {"register_empty_narrow", ""}};
+                    {"register_empty_narrow", ""},
+                    {"snack_bar_failure", "_1024x768"}};
     for (const auto& [page, window] : expected) {
         for (const char* theme : {"light", "dark"}) {
             const QString name =

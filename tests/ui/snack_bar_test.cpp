@@ -1,5 +1,7 @@
 #include "ui/snack_bar.h"
 
+#include "core/controls/control_painting.h"
+#include "core/theme/app_theme.h"
 #include "support/manual_clock.h"
 #include "support/qstring_printer.h"
 #include "ui/navigator.h"
@@ -16,6 +18,23 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+// The colour of the text's stems inside `area`: the pixel that stands out most
+// from the background.
+QColor strongestInk(const QImage& image, const QRect& area, const QColor& background)
+{
+    QColor strongest = background;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (ControlPainting::contrastRatio(pixel, background)
+                > ControlPainting::contrastRatio(strongest, background)) {
+                strongest = pixel;
+            }
+        }
+    }
+    return strongest;
+}
 
 class SnackBarTest : public ::testing::Test {
 protected:
@@ -50,26 +69,51 @@ protected:
 
 } // namespace
 
-TEST_F(SnackBarTest, FloatsAtTheBottomInTheColourOfItsKind)
+TEST_F(SnackBarTest, FloatsAtTheBottomOfTheRootNavigator)
 {
-    OverlayColors colors;
-    colors.noticeNeutral = QColor(1, 2, 3);
-    colors.noticeSuccess = QColor(10, 200, 10);
-    colors.noticeDanger = QColor(200, 10, 10);
-    navigator.setOverlayColors(colors);
+    SnackBar* bar = SnackBar::showMessage(screen, clock, QStringLiteral("Saved"), SnackBarKind::success);
+
+    EXPECT_EQ(bar->parentWidget(), &navigator);
+    EXPECT_EQ(bar->geometry().bottom(), 600 - 16 - 1);
+    EXPECT_EQ(bar->geometry().center().x(), 400 - 1 + bar->width() % 2);
+}
+
+// The theme's style sheet gives every widget the primary text colour; a notice
+// still writes in its own colour, legibly, on the colour of its kind in the
+// theme in force.
+TEST_F(SnackBarTest, WritesInItsOwnColourOnTheColourOfItsKindInTheThemeInForce)
+{
+    const QColor white(Qt::white);
+    const QColor black(Qt::black);
+    const QColor grey(0x33, 0x33, 0x33);
+    const AppTheme light = AppTheme::light();
+    const AppTheme dark = AppTheme::dark();
     struct Case {
+        const char* name;
+        const AppTheme& theme;
         SnackBarKind kind;
-        QColor expected;
+        QColor background;
+        QColor text;
     };
-    const Case cases[] = {{SnackBarKind::neutral, colors.noticeNeutral},
-                          {SnackBarKind::success, colors.noticeSuccess},
-                          {SnackBarKind::danger, colors.noticeDanger}};
-    for (const auto& testCase : cases) {
-        SnackBar* bar = SnackBar::showMessage(screen, clock, QStringLiteral("Saved"), testCase.kind);
-        EXPECT_EQ(bar->parentWidget(), &navigator);
-        EXPECT_EQ(bar->geometry().bottom(), 600 - 16 - 1);
-        EXPECT_EQ(bar->geometry().center().x(), 400 - 1 + bar->width() % 2);
-        EXPECT_EQ(bar->grab().toImage().pixelColor(8, bar->height() / 2), testCase.expected);
+    const Case cases[] = {
+        {"light success", light, SnackBarKind::success, light.colors->success, white},
+        {"light failure", light, SnackBarKind::danger, light.colors->danger, white},
+        {"light plain", light, SnackBarKind::neutral, grey, white},
+        {"dark success", dark, SnackBarKind::success, dark.colors->success, black},
+        {"dark failure", dark, SnackBarKind::danger, dark.colors->danger, black},
+        {"dark plain", dark, SnackBarKind::neutral, grey, white},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        testCase.theme.apply(navigator);
+        SnackBar* bar = SnackBar::showMessage(screen, clock, QStringLiteral("Kitchen firing failed"), testCase.kind);
+        const QImage image = bar->grab().toImage();
+        const QRect message = bar->findChild<QLabel*>(QStringLiteral("snackBarMessage"))->geometry();
+
+        EXPECT_EQ(image.pixelColor(8, bar->height() / 2), testCase.background);
+        const QColor ink = strongestInk(image, message, testCase.background);
+        EXPECT_EQ(ink, testCase.text) << ink.name().toStdString();
+        EXPECT_GE(ControlPainting::contrastRatio(ink, testCase.background), 4.5);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "printer_failure_pages.h"
 #include "printer_pages.h"
 #include "register_pages.h"
+#include "snack_bar_pages.h"
 #include "till_pages.h"
 
 #include <stdexcept>
@@ -17,6 +18,7 @@ SheetCatalogue::SheetCatalogue()
     _pages += PrinterPages::all(_sessions);
     _pages += SheetPages::till(_sessions);
     _pages += SheetPages::printerFailure(_clock);
+    _pages += SheetPages::snackBars(_clock);
     _pages += SheetPages::checkout(_sessions, _clock);
     _pages += SheetPages::registerPages(_sessions);
     _pages += SheetPages::orders(_sessions);

@@ -120,12 +120,18 @@ void ControlPainting::drawText(QPainter& painter, const QRectF& box, const QFont
     painter.restore();
 }
 
+double ControlPainting::contrastRatio(const QColor& first, const QColor& second)
+{
+    const double a = luminance(first);
+    const double b = luminance(second);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
 QColor ControlPainting::readableOn(const QColor& fill)
 {
-    const double light = luminance(fill);
-    const double onWhite = 1.05 / (light + 0.05);
-    const double onBlack = (light + 0.05) / 0.05;
-    return onBlack >= onWhite ? QColor(Qt::black) : QColor(Qt::white);
+    const QColor black(Qt::black);
+    const QColor white(Qt::white);
+    return contrastRatio(black, fill) >= contrastRatio(white, fill) ? black : white;
 }
 
 void ControlPainting::setHintColour(QWidget& input, const QColor& hint)

@@ -35,6 +35,10 @@ QColor withOpacity(QColor color, double opacity);
 // the foreground colour of the control that shows them).
 QPixmap tintedIcon(const QIcon& icon, int size, const QColor& color, qreal devicePixelRatio);
 
+// The contrast ratio of two opaque colours as the accessibility rules define
+// it: 1 for equal colours, 21 for black on white.
+double contrastRatio(const QColor& first, const QColor& second);
+
 // Black or white, whichever reads better on fill (the higher contrast ratio).
 QColor readableOn(const QColor& fill);
 

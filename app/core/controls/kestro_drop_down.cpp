@@ -4,6 +4,7 @@
 #include "core/theme/kestro_colors_build_context.h"
 
 #include <QPainter>
+#include <QStyledItemDelegate>
 
 namespace {
 
@@ -17,6 +18,9 @@ KestroDropDown::KestroDropDown(QWidget* parent)
 {
     setMinimumHeight(44);
     setCursor(Qt::PointingHandCursor);
+    // The list's rows as an item view sizes them, which the theme makes a
+    // finger high; the style's own menu-like rows would ignore it.
+    setItemDelegate(new QStyledItemDelegate(this));
 }
 
 void KestroDropDown::paintEvent(QPaintEvent* event)

@@ -1,6 +1,7 @@
 #include "core/theme/app_theme.h"
 
 #include "core/theme/app_typography.h"
+#include "core/theme/color_scheme_build_context.h"
 #include "core/theme/kestro_colors_build_context.h"
 #include "core/theme/touch_scrolling.h"
 #include "core/theme/ui_scale_build_context.h"
@@ -208,6 +209,9 @@ QString AppTheme::styleSheet() const
          QStringLiteral("background-color: %1; border: 1px solid %2; selection-background-color: %3; "
                         "selection-color: %4;")
              .arg(css(c.surface), css(c.border), css(c.surfaceSubtle), css(c.textPrimary)));
+    // Every row of an opened list is a target a finger can hit (rows that an
+    // item delegate sizes; KestroDropDown lists through one).
+    rule(QStringLiteral("QComboBox QAbstractItemView::item"), QStringLiteral("min-height: 44px;"));
     return sheet;
 }
 
@@ -231,6 +235,7 @@ void AppTheme::applyToApplication() const
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     }
     KestroColorsBuildContext::installForApplication(colors);
+    ColorSchemeBuildContext::installForApplication(colorScheme);
     TouchScrolling::installForApplication();
     QApplication::setPalette(palette());
     QApplication::setFont(font());
@@ -241,6 +246,7 @@ void AppTheme::applyToApplication() const
 void AppTheme::apply(QWidget& root, UiScale scale) const
 {
     KestroColorsBuildContext::install(root, colors);
+    ColorSchemeBuildContext::install(root, colorScheme);
     UiScaleBuildContext::install(root, scale);
     root.setPalette(palette());
     root.setFont(font(scale));

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QMetaType>
 #include <QPalette>
 #include <QString>
 
@@ -65,8 +66,9 @@ struct AppTheme {
 
     // Puts the theme on the whole application, once at start-up: the style, the
     // palette, the bundled font and the style sheet, so that every window,
-    // popup and stock widget takes it, the colour roles wherever no widget
-    // carries a theme of its own, and scrolling by touch in every scroll area.
+    // popup and stock widget takes it, the colour roles and the colour scheme
+    // wherever no widget carries a theme of its own, and scrolling by touch in
+    // every scroll area.
     // Applying again restyles every widget.
     void applyToApplication() const;
 
@@ -75,3 +77,5 @@ struct AppTheme {
     // (with another scale, say) restyles the whole tree.
     void apply(QWidget& root, UiScale scale = UiScale::normal) const;
 };
+
+Q_DECLARE_METATYPE(AppTheme::ColorScheme)

@@ -1,5 +1,7 @@
 #include "core/theme/kestro_colors_build_context.h"
 
+#include "core/theme/theme_property.h"
+
 #include <QCoreApplication>
 #include <QVariant>
 #include <QWidget>
@@ -8,19 +10,9 @@ static constexpr char colorsProperty[] = "kestroColors";
 
 KestroColorsExtension KestroColorsBuildContext::colors(const QWidget* context)
 {
-    for (const QWidget* widget = context; widget != nullptr; widget = widget->parentWidget()) {
-        const QVariant value = widget->property(colorsProperty);
-        if (value.canConvert<KestroColorsExtension>()) {
-            return value.value<KestroColorsExtension>();
-        }
-    }
-    if (const QCoreApplication* application = QCoreApplication::instance()) {
-        const QVariant value = application->property(colorsProperty);
-        if (value.canConvert<KestroColorsExtension>()) {
-            return value.value<KestroColorsExtension>();
-        }
-    }
-    return KestroColorsExtension::light();
+    const QVariant value = ThemeProperty::inForce(context, colorsProperty);
+    return value.canConvert<KestroColorsExtension>() ? value.value<KestroColorsExtension>()
+                                                     : KestroColorsExtension::light();
 }
 
 void KestroColorsBuildContext::install(QWidget& root, const std::optional<KestroColorsExtension>& colors)

@@ -13,12 +13,14 @@
 #include "support/qstring_printer.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTabBar>
 
 #include <gtest/gtest.h>
@@ -231,6 +233,7 @@ public:
             _checkStock(widget, page);
             _checkFont(widget);
         }
+        _checkPopupRows(walked);
     }
 
     const QStringList& lines() const { return _lines; }
@@ -331,6 +334,47 @@ private:
         }
     }
 
+    // A row of an opened drop-down or menu is a target of its own.
+    void _checkRow(const WalkedWidget& opener, const QString& text, QSize row)
+    {
+        if ((row.width() < smallestTarget || row.height() < smallestTarget) && !_isKept(opener, LookCheck::TapTarget)) {
+            _add(opener,
+                 QStringLiteral("row \"%1\" %2 x %3 px (needs %4 x %4)")
+                     .arg(text.left(40))
+                     .arg(row.width())
+                     .arg(row.height())
+                     .arg(smallestTarget));
+        }
+    }
+
+    // Opens each drop-down and each menu shown on the page (a menu belongs to
+    // the widget that opens it) and checks its rows.
+    void _checkPopupRows(const QList<WalkedWidget>& walked)
+    {
+        for (const WalkedWidget& widget : walked) {
+            auto* box = qobject_cast<QComboBox*>(widget.widget);
+            if (box != nullptr && box->isEnabled()) {
+                box->showPopup();
+                const QAbstractItemView* list = box->view();
+                for (int row = 0; row < box->count(); ++row) {
+                    const QModelIndex index = list->model()->index(row, box->modelColumn(), box->rootModelIndex());
+                    _checkRow(widget, box->itemText(row), list->visualRect(index).size());
+                }
+                box->hidePopup();
+            }
+            for (QMenu* menu : widget.widget->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) {
+                menu->popup(widget.widget->mapToGlobal(QPoint()));
+                const WalkedWidget opened{menu, menu->rect(), menu->rect(), menu->rect(), nullptr};
+                for (QAction* action : menu->actions()) {
+                    if (action->isVisible() && !action->isSeparator()) {
+                        _checkRow(opened, action->text(), menu->actionGeometry(action).size());
+                    }
+                }
+                menu->hide();
+            }
+        }
+    }
+
     void _checkStock(const WalkedWidget& widget, const QWidget& page)
     {
         const QString className = QString::fromLatin1(widget.widget->metaObject()->className());
@@ -363,7 +407,8 @@ class SheetLook : public ::testing::TestWithParam<QString> { };
 
 // Every picture of the page, in both themes and for each counter window:
 // every text and icon stands out from what is actually behind it (colour
-// pairs the common controls fix apart), every control is at least 44 x 44 px,
+// pairs the common controls fix apart), every control, and every row of each
+// drop-down and menu when opened, is at least 44 x 44 px,
 // no stock Qt input or button stands outside the kit's controls, and every
 // text is set in the bundled font. One line per finding: picture, widget,
 // class, what was measured.

@@ -217,6 +217,7 @@ QWidget* OrdersScreen::_buildFilterBar()
     _sort->setTrailingIconName(QStringLiteral("arrow_drop_down"));
     connect(_sort, &QAbstractButton::clicked, this, &OrdersScreen::_showSortMenu);
     row->addWidget(_sort);
+    _buildSortMenu();
     row->addStretch();
     return scroll;
 }
@@ -328,6 +329,9 @@ void OrdersScreen::_renderChips(const OrdersState& state)
     show(orders_filter_presentation::statusChips(state), _statusChips);
     show(orders_filter_presentation::typeChips(state), _typeChips);
     _sort->setText(orders_filter_presentation::sortText(state.sortBy));
+    for (auto choice = _sortChoices.cbegin(); choice != _sortChoices.cend(); ++choice) {
+        choice.value()->setChecked(choice.key() == state.sortBy);
+    }
 }
 
 void OrdersScreen::_onSearchChanged(const QString& text)
@@ -354,23 +358,29 @@ void OrdersScreen::_tapped(int row)
     runDetached(_openDetail(order), source);
 }
 
-void OrdersScreen::_showSortMenu()
+// Made once with the screen, so that it is there to be opened (by the sort
+// button, or by a check of the page's popups) and follows the state as the
+// chips do.
+void OrdersScreen::_buildSortMenu()
 {
-    auto* menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("ordersSortMenu"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
+    _sortMenu = new QMenu(this);
+    _sortMenu->setObjectName(QStringLiteral("ordersSortMenu"));
     const QList<std::pair<QString, QString>> choices{{QStringLiteral("newest"), QStringLiteral("Newest First")},
                                                      {QStringLiteral("oldest"), QStringLiteral("Oldest First")}};
     for (const auto& [key, label] : choices) {
-        QAction* action = menu->addAction(
+        QAction* action = _sortMenu->addAction(
             AppIcons::icon(key == QStringLiteral("newest") ? QStringLiteral("schedule") : QStringLiteral("history")),
             label);
         action->setObjectName(QStringLiteral("sortChoice_") + key);
         action->setCheckable(true);
-        action->setChecked(_orders.state().sortBy == key);
         connect(action, &QAction::triggered, this, [this, sortKey = key] { _orders.setSortBy(sortKey); });
+        _sortChoices.insert(key, action);
     }
-    menu->popup(_sort->mapToGlobal(QPoint(0, _sort->height())));
+}
+
+void OrdersScreen::_showSortMenu()
+{
+    _sortMenu->popup(_sort->mapToGlobal(QPoint(0, _sort->height())));
 }
 
 QCoro::Task<> OrdersScreen::_openDetail(OrderSummary order)

@@ -17,7 +17,9 @@ class KestroTextField;
 class OrderDetailPanel;
 class OrderListModel;
 class ProviderContainer;
+class QAction;
 class QListView;
+class QMenu;
 class QStackedWidget;
 class ThemedLabel;
 
@@ -53,6 +55,7 @@ private:
     void _onSearchChanged(const QString& text);
     void _applySearch();
     void _tapped(int row);
+    void _buildSortMenu();
     void _showSortMenu();
     QCoro::Task<> _openDetail(OrderSummary order);
     void _leave();
@@ -71,6 +74,8 @@ private:
     QHash<QString, KestroChip*> _statusChips;
     QHash<QString, KestroChip*> _typeChips;
     KestroChip* _sort = nullptr;
+    QMenu* _sortMenu = nullptr;
+    QHash<QString, QAction*> _sortChoices;
     QStackedWidget* _content = nullptr;
     QWidget* _empty = nullptr;
     OrderListModel* _model = nullptr;

@@ -24,15 +24,11 @@ constexpr int nameRole = Qt::UserRole + 3;
 const QString sharedPill = QStringLiteral("Shared USB");
 
 // An option as the roles tab lists it: icon, name, the address smaller in
-// parentheses, and a pill for a shared USB printer.
+// parentheses, and a pill for a shared USB printer, in a row as high as the
+// theme makes every drop-down's.
 class PrinterOptionDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        return QStyledItemDelegate::sizeHint(option, index).expandedTo(QSize(0, 40));
-    }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
