@@ -132,4 +132,16 @@ void typeManagerPin(Day& day, const QString& pin)
     day.waitUntilGone(QStringLiteral("managerPinDialog"));
 }
 
+void voidShownOrder(Day& day, qint64 orderId, const std::function<void()>& approve)
+{
+    day.tap(QStringLiteral("orderActionVoid"));
+    day.waitFor(QStringLiteral("voidOrderDialog"));
+    day.tap(QStringLiteral("voidConfirmButton"));
+    approve();
+    day.waitUntilGone(QStringLiteral("voidOrderDialog"));
+    day.waitUntil([&day] { return day.textOf(QStringLiteral("orderDetailStatus")) == QStringLiteral("VOIDED"); },
+                  QStringLiteral("the order to show it is voided"));
+    day.ledger().recordVoid(orderId);
+}
+
 } // namespace e2e

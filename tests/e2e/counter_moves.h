@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace e2e {
 
 class Day;
@@ -34,5 +36,9 @@ void recallToRegister(Day& day, const QString& search, const QString& orderNumbe
 void tenderCash(Day& day, double amount);
 // Types `pin` on the manager dialog's pad once it asks.
 void typeManagerPin(Day& day, const QString& pin);
+// Voids the order the orders hub shows, `approve` answering the manager's
+// PIN dialog, and writes the void of `orderId` in the day's ledger once the
+// hub shows it voided.
+void voidShownOrder(Day& day, qint64 orderId, const std::function<void()>& approve);
 
 } // namespace e2e

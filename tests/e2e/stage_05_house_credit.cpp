@@ -6,6 +6,8 @@
 
 #include "support/qstring_printer.h"
 
+#include <QAbstractItemView>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -162,6 +164,44 @@ Sale saleTheManagerOverrides(Day& day, double owed, double creditLimit)
     return sale;
 }
 
+// Imran's passbook in the customer hub: what he owes, and its newest entry.
+void expectPassbook(Day& day, double owed, const QString& newestEntry)
+{
+    day.tap(QStringLiteral("cartCustomerChip"));
+    day.waitFor(QStringLiteral("customerHubSheet"));
+    day.type(QStringLiteral("customerSearchField"), imranPhone);
+    day.tapIn(QStringLiteral("customerTile_%1").arg(imranId), QStringLiteral("customerPassbook"));
+    day.waitUntil([&day, owed] { return day.textOf(QStringLiteral("ledgerBalance")) == seed::rupees(owed); },
+                  QStringLiteral("the passbook to show ") + seed::rupees(owed) + QStringLiteral(" owed"));
+    const auto* entries = qobject_cast<QAbstractItemView*>(day.waitFor(QStringLiteral("ledgerEntries")));
+    ASSERT_NE(entries, nullptr);
+    day.waitUntil([entries] { return entries->model()->rowCount() > 0; }, QStringLiteral("the passbook's entries"));
+    EXPECT_EQ(entries->model()->index(0, 0).data().toString(), newestEntry);
+    day.screenshot(QStringLiteral("stage-05-passbook-after-void.png"));
+    day.tap(QStringLiteral("customerHubClose"));
+    day.waitUntilGone(QStringLiteral("customerHubSheet"));
+}
+
+// The lemonades voided: the back end gives Imran their charge back, with its
+// reversal newest in his ledger, and the register's passbook shows both.
+void voidTheOverriddenSale(Day& day, const Sale& sale, double owedBefore)
+{
+    openInOrdersHub(day, sale.orderId);
+    voidShownOrder(day, sale.orderId, [&day] { typeManagerPin(day, QString::fromLatin1(seed::managerPin)); });
+    leaveOrdersHub(day);
+
+    const double owed = DayLedger::round2(owedBefore - sale.total());
+    EXPECT_DOUBLE_EQ(imranOnTheBackEnd(day).value("current_tab_balance", 0.0), owed);
+    const Json entries =
+        day.backendGet(QStringLiteral("/customers/%1/khata/ledger").arg(imranId)).value("entries", Json::array());
+    ASSERT_FALSE(entries.empty());
+    const Json& reversal = entries.at(0);
+    EXPECT_EQ(reversal.value("type", ""), "refund_credit") << reversal.dump();
+    EXPECT_EQ(reversal.value("order_id", qint64(0)), sale.orderId) << reversal.dump();
+    EXPECT_DOUBLE_EQ(reversal.value("amount", 0.0), sale.total()) << reversal.dump();
+    expectPassbook(day, owed, QStringLiteral("Void of order #%1").arg(sale.orderId));
+}
+
 } // namespace
 
 void houseCreditSales(Day& day)
@@ -191,6 +231,7 @@ void houseCreditSales(Day& day)
         EXPECT_TRUE(orderId != approved.orderId && orderId != overridden.orderId)
             << "a sale charged twice: " << entries.dump();
     }
+    voidTheOverriddenSale(day, overridden, DayLedger::round2(owedBetween + overridden.total()));
 }
 
 } // namespace e2e

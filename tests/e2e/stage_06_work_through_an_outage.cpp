@@ -135,14 +135,7 @@ void leaveOrdersHubUnfailed(Day& day)
 void voidWithManagersPin(Day& day, const Sale& sale)
 {
     openInOrdersHub(day, sale.label.mid(1), sale.label);
-    day.tap(QStringLiteral("orderActionVoid"));
-    day.waitFor(QStringLiteral("voidOrderDialog"));
-    day.tap(QStringLiteral("voidConfirmButton"));
-    approveOffline(day);
-    day.waitUntilGone(QStringLiteral("voidOrderDialog"));
-    day.waitUntil([&day] { return day.textOf(QStringLiteral("orderDetailStatus")) == QStringLiteral("VOIDED"); },
-                  QStringLiteral("the order to show it is voided"));
-    day.ledger().recordVoid(sale.orderId);
+    voidShownOrder(day, sale.orderId, [&day] { approveOffline(day); });
     leaveOrdersHubUnfailed(day);
 }
 

@@ -29,7 +29,8 @@ void settleTheTableByCash(Day& day);
 // sale, and the till and its X-report count the day's two orders.
 void takeawayWithDiscountsByCard(Day& day);
 // Two house-credit sales to a seed customer: one the customer approves on the
-// phone, one past the credit limit that only a manager's override lets through.
+// phone, one past the credit limit that only a manager's override lets through
+// and that is then voided, which gives the customer its charge back.
 void houseCreditSales(Day& day);
 // The back end away and no link: two cash sales (one fired to the kitchen
 // first), a void and a partial refund with the manager's PIN, a cash drop, all

@@ -1,5 +1,6 @@
 #include "dev_backend/backend_server.h"
 
+#include "dev_backend/books_file.h"
 #include "dev_backend/quick_ack_tcp_server.h"
 #include "dev_backend/replies.h"
 #include "dev_backend/route_pattern.h"
@@ -192,6 +193,30 @@ void BackendServer::clearRequests()
     _requests.clear();
 }
 
+void BackendServer::keepBooksIn(const QString& path)
+{
+    if (const std::optional<Json> books = books_file::read(path)) {
+        try {
+            _seedRoutes.restoreBooks(*books);
+        } catch (const std::exception& error) {
+            throw std::runtime_error(QStringLiteral("the state file %1 holds no books this back end can read: %2")
+                                         .arg(path, QString::fromUtf8(error.what()))
+                                         .toStdString());
+        }
+    }
+    _booksPath = path;
+}
+
+// A failed write leaves the books of the last good one on disk; said each time.
+void BackendServer::_writeBooks() const
+{
+    try {
+        books_file::write(_booksPath, _seedRoutes.books());
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "⚠️ [BackendServer]:" << error.what();
+    }
+}
+
 void BackendServer::setPrintsRequests(bool printsRequests)
 {
     _printsRequests = printsRequests;
@@ -275,6 +300,10 @@ ScriptedReply BackendServer::_replyFor(const RecordedRequest& request)
         return *scripted;
     }
     ScriptedReply answer = _seedRoutes.answer(request, *path).value_or(noRoute());
+    // Reads change nothing worth keeping (an approval's poll count at most).
+    if (!_booksPath.isEmpty() && request.method != QLatin1String("GET")) {
+        _writeBooks();
+    }
     if (scripted) {
         answer.delayMs = scripted->delayMs;
         answer.headers.append(scripted->headers);

@@ -68,6 +68,13 @@ public:
     QList<RecordedRequest> requestsTo(const QString& method, const QString& path) const;
     void clearRequests();
 
+    // Keeps the books (orders, shifts, customers, ledgers, stock, numbering)
+    // in the file at `path`: what it holds is taken now, and it is written
+    // anew after every request that may change them. Throws
+    // std::runtime_error with the reason when the file is there but holds no
+    // books this back end can read. Without it every start is a fresh one.
+    void keepBooksIn(const QString& path);
+
     // Prints one line per request (method and path only: queries and bodies carry PINs).
     void setPrintsRequests(bool printsRequests);
 
@@ -105,10 +112,12 @@ private:
     std::shared_ptr<ReplyHold> _takeHold(const RecordedRequest& request);
     static void _send(QTcpSocket* socket, const ScriptedReply& reply);
     static void _answerLater(QTcpSocket* socket, ScriptedReply reply);
+    void _writeBooks() const;
 
     QHostAddress _address;
     quint16 _port = 0;
     bool _printsRequests = false;
+    QString _booksPath; // empty: the books live only as long as the server
     QList<RecordedRequest> _requests;
     std::vector<Script> _standingReplies;
     std::deque<Script> _queuedReplies;

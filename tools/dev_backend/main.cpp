@@ -49,9 +49,14 @@ int main(int argc, char** argv)
         QStringLiteral("printer-port"),
         QStringLiteral("Moves the seed's printers on <seed port> to <port> on the same loopback address (repeatable)."),
         QStringLiteral("seed port>=<port"));
+    const QCommandLineOption stateOption(
+        QStringLiteral("state"),
+        QStringLiteral("Keeps the books in <file> across runs: read at start, written after every change."),
+        QStringLiteral("file"));
     parser.addOption(hostOption);
     parser.addOption(portOption);
     parser.addOption(printerPortOption);
+    parser.addOption(stateOption);
     parser.process(application);
 
     QTextStream errors(stderr);
@@ -73,6 +78,9 @@ int main(int argc, char** argv)
         server.moveSeedPrinter(ports->first, ports->second);
     }
     try {
+        if (parser.isSet(stateOption)) {
+            server.keepBooksIn(parser.value(stateOption));
+        }
         server.listenOnLoopback(QHostAddress(parser.value(hostOption)), static_cast<quint16>(port));
     } catch (const std::exception& error) {
         errors << "dev_backend: " << error.what() << Qt::endl;

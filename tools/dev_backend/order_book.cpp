@@ -40,6 +40,19 @@ QString nowText()
     return shown;
 }
 
+bool isHouseCredit(const Json& order)
+{
+    return text(order, "payment_method").toLower() == QLatin1String("khata");
+}
+
+// The customer the order's "customer" block names by "id" or "customer_id".
+Json customerIdOf(const Json& customer)
+{
+    const Json& id =
+        memberRef(customer, "id").is_number() ? memberRef(customer, "id") : memberRef(customer, "customer_id");
+    return id.is_number() ? Json(static_cast<qint64>(id.get<double>())) : Json();
+}
+
 bool isUnpaidTender(const QString& tender)
 {
     const QString lower = tender.toLower();
@@ -177,10 +190,10 @@ Json cartLineOf(const Json& line)
 
 } // namespace
 
-OrderBook::OrderBook(Json tax, Json coupons, ManagerPinCheck isManagerPin)
+OrderBook::OrderBook(Json tax, Json coupons, Hooks hooks)
     : _tax(std::move(tax))
     , _coupons(std::move(coupons))
-    , _isManagerPin(std::move(isManagerPin))
+    , _hooks(std::move(hooks))
 {
 }
 
@@ -249,18 +262,25 @@ ScriptedReply OrderBook::voidOrder(const RecordedRequest& request, const QString
         return notFound(id);
     }
     const Json body = bodyOf(request);
-    if (!_isManagerPin(text(body, "pin"))) {
+    if (!_hooks.isManagerPin(text(body, "pin"))) {
         return replies::failure(403, "INVALID_PIN", "A manager PIN is required to void an order.");
     }
     // A second void succeeds without effect. Restocking gives back what
-    // refunds have not taken already.
-    if (memberRef(*order, "payment_status") != "voided") {
+    // refunds have not taken already, and house credit what they have not
+    // given back already.
+    const QString status = text(*order, "payment_status");
+    if (status != QLatin1String("voided")) {
         if (memberRef(body, "global_restock") == Json(true)) {
             for (const Json& line : order->at("items")) {
                 _restock(line, remainingOf(line));
             }
         }
         (*order)["payment_status"] = "voided";
+        const double owed = round2(number(*order, "total") - number(*order, "refunded_amount"));
+        const bool wasCharged = status == QLatin1String("paid") || status == QLatin1String("partially_refunded");
+        if (isHouseCredit(*order) && wasCharged && owed > 0) {
+            _hooks.returnCredit(*order, owed, "Void");
+        }
     }
     return replies::success(Json{{"order_id", order->at("order_id")}, {"payment_status", "voided"}});
 }
@@ -273,7 +293,7 @@ ScriptedReply OrderBook::refund(const RecordedRequest& request, const QString& i
             return notFound(id);
         }
         const Json body = bodyOf(request);
-        if (!_isManagerPin(text(body, "pin"))) {
+        if (!_hooks.isManagerPin(text(body, "pin"))) {
             return replies::failure(403, "INVALID_PIN", "A manager PIN is required to refund an order.");
         }
         return _refundKnown(*order, body);
@@ -322,13 +342,13 @@ ScriptedReply OrderBook::validateCoupon(const RecordedRequest& request)
 ScriptedReply OrderBook::_once(const QString& key, const std::function<ScriptedReply()>& handle)
 {
     if (!key.isEmpty()) {
-        if (const auto first = _firstReplies.constFind(key); first != _firstReplies.constEnd()) {
-            return *first;
+        if (const auto first = _firstReplies.find(key); first != _firstReplies.end()) {
+            return first->second;
         }
     }
     ScriptedReply reply = handle();
     if (!key.isEmpty() && reply.status >= 200 && reply.status < 300) {
-        _firstReplies.insert(key, reply);
+        _firstReplies.emplace(key, reply);
     }
     return reply;
 }
@@ -367,13 +387,19 @@ std::optional<ScriptedReply> OrderBook::_addNew(const Json& body)
     const Json& customer = memberRef(body, "customer");
     const QString tender = text(body, "payment_method");
     // With room for the figures the pricing adds.
-    Json order = objectWithRoom(18);
+    Json order = objectWithRoom(20);
     addNew(order, "order_id", _nextOrderId++);
     addNew(order, "client_uuid", member(body, "client_uuid"));
     addNew(order, "order_type", member(body, "order_type"));
     addNew(order, "table_number", member(customer, "table_number"));
     addNew(order, "customer_name", text(customer, "name").isEmpty() ? "Walk-In" : text(customer, "name").toStdString());
     addNew(order, "telephone", text(customer, "telephone").toStdString());
+    addNew(order, "customer_id", customerIdOf(customer));
+    const Json& staffId =
+        memberRef(body, "staff_id").is_null() ? memberRef(customer, "staff_id") : memberRef(body, "staff_id");
+    if (const QString cashier = _hooks.staffName(staffId); !cashier.isEmpty()) {
+        addNew(order, "cashier_name", cashier.toStdString());
+    }
     addNew(order, "payment_status", isUnpaidTender(tender) ? "unpaid" : "paid");
     addNew(order, "payment_method", tender.toStdString());
     addNew(order, "shift_id", member(body, "shift_id"));
@@ -381,6 +407,7 @@ std::optional<ScriptedReply> OrderBook::_addNew(const Json& body)
     addNew(order, "refunded_amount", 0.0);
     addNew(order, "items", std::move(items));
     _reprice(order, memberRef(body, "coupon"), memberRef(body, "manual_discount"));
+    _takeTender(order, body);
     const QString clientUuid = text(order, "client_uuid");
     if (!clientUuid.isEmpty() && !_byClientUuid.contains(clientUuid)) {
         _byClientUuid.insert(clientUuid, _orders.size());
@@ -412,6 +439,7 @@ ScriptedReply OrderBook::_settleKnown(Json& order, const Json& body)
     order["payment_method"] = text(body, "payment_method").toStdString();
     order["payment_status"] = "paid";
     _reprice(order, member(body, "coupon"), member(body, "manual_discount"));
+    _takeTender(order, body);
     return replies::success(orderReply(order));
 }
 
@@ -482,6 +510,9 @@ ScriptedReply OrderBook::_refundKnown(Json& order, const Json& body)
         std::any_of(lines.begin(), lines.end(), [](const Json& line) { return remainingOf(line) > 0; });
     const bool isWhole = !hasUnitsLeft || earlier + amount >= total;
     order["payment_status"] = isWhole ? "refunded" : "partially_refunded";
+    if (isHouseCredit(order) && amount > 0) {
+        _hooks.returnCredit(order, amount, "Refund");
+    }
     return replies::success(Json{{"order_id", order.at("order_id")},
                                  {"payment_status", order.at("payment_status")},
                                  {"refund_amount", amount},
@@ -553,6 +584,15 @@ void OrderBook::_reprice(Json& order, const Json& coupon, const Json& manualDisc
     order["total"] = total;
     order["amount_paid"] = isUnpaid ? 0.0 : total;
     order["balance_due"] = isUnpaid ? total : 0.0;
+}
+
+void OrderBook::_takeTender(Json& order, const Json& body)
+{
+    const Json& payments = memberRef(body, "payments");
+    const double tendered = payments.is_array() && !payments.empty() ? number(payments.at(0), "amount") : 0;
+    if (text(order, "payment_status") != QLatin1String("unpaid") && tendered > 0) {
+        order["amount_paid"] = round2(tendered);
+    }
 }
 
 double OrderBook::_taxRate(const QString& tender) const

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -26,10 +27,18 @@ enum class ResentOrdersAnswer {
 // gets the first answer again and changes nothing.
 class OrderBook {
 public:
-    using ManagerPinCheck = std::function<bool(const QString& pin)>;
+    // What the order book asks of the rest of the back end.
+    struct Hooks {
+        std::function<bool(const QString& pin)> isManagerPin;
+        // The name of the staff member with id `staffId`; empty when unknown.
+        std::function<QString(const Json& staffId)> staffName;
+        // A void or refund of house-credit order `order` gives `amount` back
+        // to its customer's balance; `reason` says which ("Void", "Refund").
+        std::function<void(const Json& order, double amount, const char* reason)> returnCredit;
+    };
 
     // `tax` is the bootstrap's tax map, `coupons` the seed's coupon list.
-    OrderBook(Json tax, Json coupons, ManagerPinCheck isManagerPin);
+    OrderBook(Json tax, Json coupons, Hooks hooks);
 
     ScriptedReply create(const RecordedRequest& request);
     ScriptedReply list(const RecordedRequest& request);
@@ -61,6 +70,12 @@ public:
     // what refunds and voids marked for restock put back.
     qint64 unitsTakenOf(qint64 menuId) const;
 
+    // Everything the book has recorded, as JSON, and the book made again from
+    // it. `restoreBooks` throws the JSON library's error when `books` is not
+    // what `books()` wrote.
+    Json books() const;
+    void restoreBooks(const Json& books);
+
 private:
     // Runs `handle` once per key; a success is replayed for the same key.
     ScriptedReply _once(const QString& key, const std::function<ScriptedReply()>& handle);
@@ -81,14 +96,16 @@ private:
     Json _storedLine(const Json& cartLine, std::optional<qint64> batchId, std::optional<qint64> batchNumber);
     void _restock(const Json& line, qint64 units);
     void _reprice(Json& order, const Json& coupon, const Json& manualDiscount);
+    // What the customer handed over: the tender the register sent, else the total.
+    static void _takeTender(Json& order, const Json& body);
     double _taxRate(const QString& tender) const;
 
     Json _tax;
     Json _coupons;
-    ManagerPinCheck _isManagerPin;
+    Hooks _hooks;
     std::vector<Json> _orders;                 // in creation order
     QHash<QString, std::size_t> _byClientUuid; // the first of `_orders` with each client key
-    QHash<QString, ScriptedReply> _firstReplies;
+    std::map<QString, ScriptedReply> _firstReplies;
     QHash<qint64, qint64> _unitsTaken; // by catalogue item id
     qint64 _nextOrderId = 1001;
     qint64 _nextLineId = 5001;

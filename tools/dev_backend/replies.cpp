@@ -26,4 +26,23 @@ dev_backend::ScriptedReply tooManyRequests(const QByteArray& retryAfter)
     return reply;
 }
 
+Json toBooks(const std::map<QString, dev_backend::ScriptedReply>& answers)
+{
+    Json books = Json::object();
+    for (const auto& [key, answer] : answers) {
+        books[key.toStdString()] = Json{{"status", answer.status}, {"body", answer.body}};
+    }
+    return books;
+}
+
+std::map<QString, dev_backend::ScriptedReply> fromBooks(const Json& answers)
+{
+    std::map<QString, dev_backend::ScriptedReply> read;
+    for (const auto& [key, answer] : answers.get_ref<const Json::object_t&>()) {
+        read.emplace(QString::fromStdString(key),
+                     dev_backend::ScriptedReply{.status = answer.at("status").get<int>(), .body = answer.at("body")});
+    }
+    return read;
+}
+
 } // namespace replies

@@ -244,10 +244,7 @@ ScriptedReply SeedRoutes::_settleKhata(const RecordedRequest& request, const QSt
                {"reference", "SETTLE-" + std::to_string(entryId)},
                {"notes", notes.isEmpty() ? Json() : Json(notes.toStdString())},
                {"created_at", timeWithOffset().toStdString()}};
-    Json& entries = _seed.at("khata_ledgers")[std::to_string(customer->at("id").get<qint64>())];
-    if (!entries.is_array()) {
-        entries = Json::array();
-    }
+    Json& entries = _ledgerOf(*customer);
     entries.insert(entries.begin(), entry);
     return replies::success(Json{{"transaction_id", entryId},
                                  {"amount_collected", collected},
@@ -327,10 +324,7 @@ void SeedRoutes::_chargeHouseCredit(const RecordedRequest& request, const Script
     if (customer == nullptr) {
         return;
     }
-    Json& entries = _seed.at("khata_ledgers")[std::to_string(customer->at("id").get<qint64>())];
-    if (!entries.is_array()) {
-        entries = Json::array();
-    }
+    Json& entries = _ledgerOf(*customer);
     const bool isCharged = std::any_of(entries.begin(), entries.end(), [&](const Json& entry) {
         return entry.value("type", "") == "charge" && entry.value("order_id", Json()) == order.at("order_id");
     });
@@ -354,6 +348,41 @@ void SeedRoutes::_chargeHouseCredit(const RecordedRequest& request, const Script
         entry["staff_name"] = staff->value("name", Json());
     }
     entries.insert(entries.begin(), entry);
+}
+
+Json& SeedRoutes::_ledgerOf(const Json& customer)
+{
+    Json& entries = _seed.at("khata_ledgers")[std::to_string(customer.at("id").get<qint64>())];
+    if (!entries.is_array()) {
+        entries = Json::array();
+    }
+    return entries;
+}
+
+// The entry carries the order's share of tax in what it gives back, as the
+// charge carried it.
+void SeedRoutes::_returnHouseCredit(const Json& order, double amount, const char* reason)
+{
+    Json* customer = _saleCustomerOf(Json{{"id", order.value("customer_id", Json())}});
+    if (customer == nullptr) {
+        return;
+    }
+    const double total = number(order, "total").value_or(0);
+    const double tax = total > 0 ? std::round(amount * number(order, "tax_amount").value_or(0) / total * 100) / 100 : 0;
+    (*customer)["current_tab_balance"] = customer->at("current_tab_balance").get<double>() - amount;
+    const qint64 orderId = order.at("order_id").get<qint64>();
+    Json entry{{"id", _nextLedgerEntryId++},
+               {"type", "refund_credit"},
+               {"amount", amount},
+               {"base_amount", amount - tax},
+               {"tax_amount", tax},
+               {"payment_method", "khata"},
+               {"order_id", orderId},
+               {"reference", "#" + std::to_string(orderId)},
+               {"notes", std::string(reason) + " of order #" + std::to_string(orderId)},
+               {"created_at", timeWithOffset().toStdString()}};
+    Json& entries = _ledgerOf(*customer);
+    entries.insert(entries.begin(), std::move(entry));
 }
 
 } // namespace dev_backend

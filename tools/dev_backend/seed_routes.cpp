@@ -137,7 +137,15 @@ static std::optional<ScriptedReply> refusalUnlessOpen(const Json* shift)
 SeedRoutes::SeedRoutes()
     : _seed(loadSeed())
     , _orders(_seed.at("bootstrap").at("tax"), _seed.at("coupons"),
-              [this](const QString& pin) { return _managerWithPin(pin) != nullptr; })
+              {.isManagerPin = [this](const QString& pin) { return _managerWithPin(pin) != nullptr; },
+               .staffName =
+                   [this](const Json& staffId) {
+                       const Json* staff = _staffMember(staffId);
+                       return staff != nullptr ? QString::fromStdString(staff->value("name", std::string()))
+                                               : QString();
+                   },
+               .returnCredit = [this](const Json& order, double amount,
+                                      const char* reason) { _returnHouseCredit(order, amount, reason); }})
 {
 }
 
@@ -320,7 +328,10 @@ ScriptedReply SeedRoutes::_closeShift(const RecordedRequest& request, const QStr
     }
     (*shift)["status"] = "closed";
     Json report = _shiftReport(*shift);
-    report["closed_by_name"] = manager != nullptr ? manager->at("name") : shift->at("cashier_name");
+    // Only a manager who authorised the close signs it off as supervisor.
+    if (manager != nullptr) {
+        report["closed_by_name"] = manager->at("name");
+    }
     report["closed_at"] = nowWithOffset().toStdString();
     report["actual_cash"] = countedCash->get<double>();
     report["cash_variance"] = countedCash->get<double>() - shift->at("expected_cash").get<double>();

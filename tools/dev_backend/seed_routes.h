@@ -31,6 +31,13 @@ public:
     // Points the seed's printers on `seedPort` at `port`.
     void moveSeedPrinter(quint16 seedPort, quint16 port);
 
+    // The books: orders, shifts, customers, ledgers, stock, approvals, the
+    // answers given under idempotency keys and every number handed out next.
+    // `restoreBooks` reads what `books()` wrote and throws (changing nothing)
+    // on anything else. Printers and the switches set for tests are not books.
+    Json books() const;
+    void restoreBooks(const Json& books);
+
 private:
     // A request repeated under its "X-Idempotency-Key" gets the first success
     // again (or 409, when so switched) and changes nothing; requests without
@@ -75,6 +82,11 @@ private:
     // The customer's balance and ledger take the charge of a house-credit
     // sale that `reply` answered, once per order.
     void _chargeHouseCredit(const RecordedRequest& request, const ScriptedReply& reply);
+    // A void or refund of a house-credit order lowers its customer's balance
+    // by `amount`, with a "refund_credit" entry in the ledger.
+    void _returnHouseCredit(const Json& order, double amount, const char* reason);
+    // The customer's ledger, newest entry first.
+    Json& _ledgerOf(const Json& customer);
     ScriptedReply _switchLocation(const RecordedRequest& request, const QStringList& captures);
     ScriptedReply _createApproval(const RecordedRequest& request, const QStringList& captures);
     ScriptedReply _approvalStatus(const RecordedRequest& request, const QStringList& captures);

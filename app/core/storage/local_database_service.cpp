@@ -64,9 +64,12 @@ QString prepareDatabaseFile()
     return path;
 }
 
+// The file and the two SQLite keeps beside it in WAL mode.
+const QStringList databaseFileSuffixes{QString(), QStringLiteral("-wal"), QStringLiteral("-shm")};
+
 void restrictDatabaseFiles(const QString& path)
 {
-    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+    for (const QString& suffix : databaseFileSuffixes) {
         if (QFile::exists(path + suffix)) {
             restrictTo(path + suffix, ownerOnlyFile);
         }
@@ -174,6 +177,30 @@ QString nextConnectionName()
 {
     static std::atomic<quint64> counter = 0;
     return QStringLiteral("kestro_local_database_%1").arg(++counter);
+}
+
+// The file first, then its -wal and -shm where they exist, each keeping its
+// suffix so SQLite would still read them as one; a move that fails puts the
+// earlier ones back.
+void moveDatabaseFiles(const QString& from, const QString& to)
+{
+    QStringList moved;
+    for (const QString& suffix : databaseFileSuffixes) {
+        QFile file(from + suffix);
+        if (!file.exists()) {
+            continue;
+        }
+        if (!file.rename(to + suffix)) {
+            const QString reason = file.errorString();
+            for (const QString& back : moved) {
+                QFile::rename(to + back, from + back);
+            }
+            throw DatabaseError(QStringLiteral("Could not set the local database aside: moving %1 to %2 failed: %3")
+                                    .arg(from + suffix, to + suffix, reason));
+        }
+        restrictTo(to + suffix, ownerOnlyFile);
+        moved.append(suffix);
+    }
 }
 
 } // namespace
@@ -368,6 +395,8 @@ void LocalDatabaseService::_afterOpen(const OpenReport& report)
 QCoro::Task<> LocalDatabaseService::_checkIntegrity(QString path)
 {
     auto checked = std::make_shared<DatabaseIntegrity>();
+    const auto pending = std::make_shared<PendingCheck>();
+    _pendingCheck = pending;
     HandBack handBack(*this, *this, [checked, path](const WaiterPointer& waiter) {
         QThreadPool::globalInstance()->start([checked, path, waiter]() mutable {
             *checked = DatabaseIntegrityCheck::quickCheck(path);
@@ -384,7 +413,61 @@ QCoro::Task<> LocalDatabaseService::_checkIntegrity(QString path)
                          .arg(path, integrity.problems.join(QStringLiteral("; "))));
     }
     _integrity = integrity;
+    const QPointer<LocalDatabaseService> alive(this);
     emit integrityChecked(integrity);
+    // A service destroyed by a receiver has unwound the waiters already.
+    if (!alive) {
+        co_return;
+    }
+    if (_pendingCheck == pending) {
+        _pendingCheck.reset();
+    }
+    for (const WaiterPointer& waiter : std::exchange(pending->waiters, {})) {
+        waiter->resume();
+    }
+}
+
+QCoro::Task<> LocalDatabaseService::_checkEnded()
+{
+    if (const std::shared_ptr<PendingCheck> check = _pendingCheck) {
+        HandBack ended(*this, *this, [check](const WaiterPointer& waiter) { check->waiters.push_back(waiter); });
+        co_await ended;
+    }
+}
+
+// A job sent meanwhile opens the file again, and its check reads it: closing
+// repeats until nothing holds the file.
+QCoro::Task<> LocalDatabaseService::_closeEverything()
+{
+    do {
+        co_await close();
+        co_await _checkEnded();
+    } while (_isOpen || _pendingOpen || _pendingCheck);
+}
+
+QCoro::Task<QString> LocalDatabaseService::setAside(QString label, int unsyncedRows)
+{
+    co_await _closeEverything();
+    const QString path = filePath();
+    const QFileInfo file(path);
+    const QString asidePath = file.dir().filePath(QStringLiteral("%1-%2.db").arg(file.completeBaseName(), label));
+    // Nothing can open the file between the close and the moves: both run in
+    // this turn of the event loop.
+    moveDatabaseFiles(path, asidePath);
+    qInfo().noquote() << QStringLiteral("ℹ️ [%1]: The local database was set aside at %2").arg(source, asidePath);
+    if (unsyncedRows > 0) {
+        logAndReport(QStringLiteral("The local database set aside at %1 holds %2 record(s) the back end never took")
+                         .arg(asidePath)
+                         .arg(unsyncedRows));
+    }
+    _integrity = DatabaseIntegrity{};
+    _healingFailure.reset();
+    const QPointer<LocalDatabaseService> alive(this);
+    emit integrityChecked(_integrity);
+    if (alive) {
+        emit fileSetAside(asidePath);
+    }
+    co_return asidePath;
 }
 
 QCoro::Task<> LocalDatabaseService::close()

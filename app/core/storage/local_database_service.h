@@ -89,6 +89,16 @@ public:
     // Closes the database when it is open; the next use opens it again.
     QCoro::Task<> close();
 
+    // Sets the file aside for good: closes the database and the quick check's
+    // connection, then moves the file with its -wal and -shm, owner-only, to
+    // "kestro_pos_local-<label>.db" (and its -wal, -shm) in the same folder,
+    // where the register never reads them again; the next use starts a fresh
+    // file. `unsyncedRows` are the rows of work it holds that the back end
+    // never took: when there are any, that is logged and reported. Yields
+    // the new path of the file. A move that fails puts back what was moved
+    // and throws DatabaseError with the reason; the file then stays in use.
+    QCoro::Task<QString> setAside(QString label, int unsyncedRows);
+
     // What the quick check after the latest open found (unchecked until it ran).
     const DatabaseIntegrity& integrity() const;
     // The error of the healing step that failed at the latest open, if one did.
@@ -97,6 +107,9 @@ public:
 signals:
     void integrityChecked(const DatabaseIntegrity& integrity);
     void healingFailed(const QString& error);
+    // The file was set aside: whatever was read from it belongs to records
+    // this register no longer holds.
+    void fileSetAside(const QString& newPath);
 
 private:
     class Worker;
@@ -173,6 +186,16 @@ private:
     const WaiterPointer& _wait(const QObject& owner, std::coroutine_handle<> awaiting, WaiterPointer& waiter);
     // Completes once the database is open, for `owner`'s coroutine.
     QCoro::Task<> _opened(const QObject& owner);
+    // What the quick check in flight owes the callers that close meanwhile.
+    struct PendingCheck {
+        std::vector<WaiterPointer> waiters;
+    };
+    // Completes once no quick check reads the file.
+    QCoro::Task<> _checkEnded();
+    // Closes the database and the quick check's connection, and completes
+    // when neither is open and no open is under way.
+    QCoro::Task<> _closeEverything();
+
     // Queues `task` on the worker's thread, starting the thread first if needed.
     void _sendToWorker(std::function<void()> task);
     // Queues `work` on the worker; it receives the open database, or nullptr
@@ -191,6 +214,7 @@ private:
     bool _isOpen = false;
     bool _isDestroying = false;
     std::shared_ptr<PendingOpen> _pendingOpen;
+    std::shared_ptr<PendingCheck> _pendingCheck;
     std::vector<WaiterPointer> _waiters; // suspended here, not yet resumed
     DatabaseIntegrity _integrity;
     std::optional<QString> _healingFailure;

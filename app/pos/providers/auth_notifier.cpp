@@ -4,6 +4,7 @@
 #include "core/config/terminal_config_service.h"
 #include "core/services/telemetry_service.h"
 #include "core/state/provider_container.h"
+#include "core/storage/database_error.h"
 #include "core/utils/clock.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/json_read.h"
@@ -401,6 +402,10 @@ QCoro::Task<bool> AuthNotifier::loginTenant(QString login, QString password, QSt
         co_await whileAlive(this, _auth.loginTenant(std::move(login), std::move(password), std::move(subdomain)));
     } catch (const ApiException& error) {
         failure = error.message();
+    } catch (const DatabaseError& error) {
+        // The earlier restaurant's records could not be set aside.
+        logLine(QStringLiteral("tenant sign-in failed: %1").arg(errorText(error)));
+        failure = errorText(error);
     } catch (const std::exception& error) {
         logLine(QStringLiteral("tenant sign-in failed: %1").arg(errorText(error)));
         failure = tenantLoginMessage;

@@ -5,6 +5,7 @@
 #include "core/models/menu_item.h"
 #include "core/models/order_detail.h"
 #include "core/state/provider_container.h"
+#include "core/storage/local_database_service.h"
 #include "core/utils/clock.h"
 #include "core/utils/json_read.h"
 #include "core/utils/money.h"
@@ -12,6 +13,7 @@
 #include "pos/providers/auth_notifier.h"
 #include "pos/providers/config_provider.h"
 #include "pos/providers/pos_settings_notifier.h"
+#include "pos/providers/storage_provider.h"
 #include "pos/repositories/order_repository.h"
 
 #include <QDebug>
@@ -263,6 +265,12 @@ void CartNotifier::clearCart()
                                       .clearManualDiscount = true,
                                       .clearActiveOrderId = true,
                                       .clearOfflineClientUuid = true}));
+}
+
+void CartNotifier::discardTickets()
+{
+    _setParked(std::nullopt, 0);
+    clearCart();
 }
 
 void CartNotifier::clearDrafts()
@@ -541,6 +549,8 @@ void CartNotifier::_setParked(std::optional<CartState> parked, quint64 parkedTic
 const Provider<CartNotifier> cartProvider{
     "cartProvider", [](ProviderContainer& container) {
         auto cart = std::make_unique<CartNotifier>(container.read(clockProvider), systemMicroseconds);
+        QObject::connect(&container.read(localDatabaseServiceProvider), &LocalDatabaseService::fileSetAside, cart.get(),
+                         &CartNotifier::discardTickets);
         try {
             cart->followSignIn(container.readWithoutDepending(authProvider));
             cart->followSettings(container.readWithoutDepending(posSettingsProvider));

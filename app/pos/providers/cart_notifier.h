@@ -66,6 +66,9 @@ public:
     // A new ticket: no lines, table, customer, discounts or order link; the
     // tax rate back to the cash rate. Order type and park slot stay.
     void clearCart();
+    // The ticket and the held one both gone: their lines, customer and order
+    // links are records of a restaurant whose local data was set aside.
+    void discardTickets();
     // Drops every unsent line; the rest of the ticket stays.
     void clearDrafts();
     void parkTicket();

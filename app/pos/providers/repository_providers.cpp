@@ -64,12 +64,13 @@ const Provider<CustomerRepository> customerRepositoryProvider{
             container.read(localCustomerRepositoryProvider), container.read(clockProvider));
     }};
 
-const Provider<AuthRepository> authRepositoryProvider{"authRepositoryProvider", [](ProviderContainer& container) {
-                                                          return std::make_unique<AuthRepository>(
-                                                              container.read(apiClientProvider),
-                                                              container.read(terminalConfigServiceProvider),
-                                                              container.read(localSettingsRepositoryProvider));
-                                                      }};
+const Provider<AuthRepository> authRepositoryProvider{
+    "authRepositoryProvider", [](ProviderContainer& container) {
+        return std::make_unique<AuthRepository>(
+            container.read(apiClientProvider), container.read(terminalConfigServiceProvider),
+            container.read(localDatabaseServiceProvider), container.read(localSettingsRepositoryProvider),
+            container.read(outboxRepositoryProvider), container.read(clockProvider));
+    }};
 
 const Provider<OrderRepository> orderRepositoryProvider{
     "orderRepositoryProvider", [](ProviderContainer& container) {

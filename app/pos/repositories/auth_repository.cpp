@@ -5,9 +5,12 @@
 #include "core/api/api_exception.h"
 #include "core/config/app_env.h"
 #include "core/config/terminal_config_service.h"
+#include "core/storage/local_database_service.h"
+#include "core/utils/clock.h"
 #include "core/utils/json_read.h"
 #include "core/utils/while_alive.h"
 #include "pos/repositories/local_settings_repository.h"
+#include "pos/repositories/outbox_repository.h"
 
 #include <QDebug>
 #include <QRegularExpression>
@@ -129,10 +132,14 @@ bool refusesStationSwitch(const ApiException& error)
 
 } // namespace
 
-AuthRepository::AuthRepository(ApiClient& api, TerminalConfigService& config, LocalSettingsRepository& localSettings)
+AuthRepository::AuthRepository(ApiClient& api, TerminalConfigService& config, LocalDatabaseService& database,
+                               LocalSettingsRepository& localSettings, OutboxRepository& outbox, const Clock& clock)
     : _api(api)
     , _config(config)
+    , _database(database)
     , _localSettings(localSettings)
+    , _outbox(outbox)
+    , _clock(clock)
 {
 }
 
@@ -170,9 +177,32 @@ QCoro::Task<TenantLoginResponse> AuthRepository::loginTenant(QString login, QStr
         co_await whileAlive(this, _api.post(QStringLiteral("/auth/login"), std::move(body), std::move(headers)));
     requireObject(reply);
     const TenantLoginResponse response = TenantLoginResponse::fromJson(reply);
+    co_await _giveDatabaseTo(response.tenantId);
     TerminalConfigService::TenantSessionValues values = tenantSessionOf(response);
     co_await whileAlive(this, _config.saveTenantSession(std::move(values)));
     co_return response;
+}
+
+// Another restaurant's file is kept beside the fresh one, named after its
+// restaurant and the moment it was set aside. Work it holds that never
+// reached the back end (a terminal unpaired other than through "Switch
+// Restaurant") is counted, so it is said, not silently left behind.
+QCoro::Task<> AuthRepository::_giveDatabaseTo(qint64 tenantId)
+{
+    const std::optional<qint64> fileTenantId = co_await whileAlive(this, _localSettings.getCachedTenantId());
+    if (!fileTenantId.has_value() || *fileTenantId == tenantId) {
+        co_return;
+    }
+    const OutboxCounts unsynced = co_await whileAlive(this, _outbox.getCounts());
+    const QString label = QStringLiteral("tenant%1-%2")
+                              .arg(*fileTenantId)
+                              .arg(_clock.now().toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmsszzz'Z'")));
+    const QString asidePath =
+        co_await whileAlive(this, _database.setAside(label, unsynced.pending + unsynced.deadLetter));
+    logLine(QStringLiteral("restaurant %1 paired; the local data of restaurant %2 is kept at %3")
+                .arg(tenantId)
+                .arg(*fileTenantId)
+                .arg(asidePath));
 }
 
 QCoro::Task<StaffSession> AuthRepository::loginPin(QString pin, qint64 staffId)

@@ -15,7 +15,10 @@
 #include <optional>
 
 class ApiClient;
+class Clock;
+class LocalDatabaseService;
 class LocalSettingsRepository;
+class OutboxRepository;
 class TerminalConfigService;
 
 // Who works at this terminal: pairing with a tenant, staff sign-in and
@@ -28,12 +31,20 @@ class TerminalConfigService;
 // nothing is stored.
 class AuthRepository : public QObject {
 public:
-    AuthRepository(ApiClient& api, TerminalConfigService& config, LocalSettingsRepository& localSettings);
+    AuthRepository(ApiClient& api, TerminalConfigService& config, LocalDatabaseService& database,
+                   LocalSettingsRepository& localSettings, OutboxRepository& outbox, const Clock& clock);
 
     // Pairs the terminal. The subdomain must be a DNS label, or labels joined
     // by dots naming a host on the built-in domain; anything else fails with
     // an ApiException "Enter a valid restaurant subdomain" before any request
     // carries the password.
+    //
+    // The local database holds one restaurant's records (its tables name no
+    // restaurant). When the back end pairs a restaurant other than the one
+    // the file's cached settings name, the file is set aside before anything
+    // is stored and a fresh one starts; a file naming none, or the same
+    // restaurant, is kept. A set-aside that fails fails the pairing with its
+    // DatabaseError, and nothing is stored.
     QCoro::Task<TenantLoginResponse> loginTenant(QString login, QString password, QString subdomain);
     // The host a trimmed subdomain names under that rule, or none when it may
     // not be used.
@@ -70,8 +81,12 @@ public:
 
 private:
     QCoro::Task<ManagerAuthorizationResult> _offlineManagerAuthorization(QString pin);
+    QCoro::Task<> _giveDatabaseTo(qint64 tenantId);
 
     ApiClient& _api;
     TerminalConfigService& _config;
+    LocalDatabaseService& _database;
     LocalSettingsRepository& _localSettings;
+    OutboxRepository& _outbox;
+    const Clock& _clock;
 };

@@ -262,7 +262,7 @@ QCoro::Task<double> LocalSettingsRepository::getCachedTaxRate(QString paymentMet
     co_return 0.0;
 }
 
-QCoro::Task<std::optional<qint64>> LocalSettingsRepository::_getCachedTenantId()
+QCoro::Task<std::optional<qint64>> LocalSettingsRepository::getCachedTenantId()
 {
     if (!_database.exists()) {
         co_return std::nullopt;
@@ -290,7 +290,7 @@ QCoro::Task<std::optional<qint64>> LocalSettingsRepository::_tenantIdOr(std::opt
     if (tenantId.has_value()) {
         co_return tenantId;
     }
-    co_return co_await _getCachedTenantId();
+    co_return co_await getCachedTenantId();
 }
 
 QCoro::Task<std::optional<QString>> LocalSettingsRepository::_readValue(QString key)

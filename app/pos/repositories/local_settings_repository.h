@@ -51,8 +51,12 @@ public:
     // problem gives 0.
     QCoro::Task<double> getCachedTaxRate(QString paymentMethod);
 
+    // The restaurant whose records the database holds: the cached tenant id,
+    // else the cached bootstrap's. None when neither is cached or there is
+    // no database.
+    QCoro::Task<std::optional<qint64>> getCachedTenantId();
+
 private:
-    QCoro::Task<std::optional<qint64>> _getCachedTenantId();
     // `tenantId` when given, else the cached one.
     QCoro::Task<std::optional<qint64>> _tenantIdOr(std::optional<qint64> tenantId);
     QCoro::Task<std::optional<QString>> _readValue(QString key);

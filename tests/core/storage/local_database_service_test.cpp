@@ -427,6 +427,50 @@ TEST_F(LocalDatabaseServiceTest, ConcurrentFirstCallersShareOneOpenAndCloseMakes
     EXPECT_EQ(LogCapture::count(healingWarning), 2);
 }
 
+// The file is set aside while its quick check may still read it and while a
+// second reader keeps SQLite from folding the -wal in, so all three files move.
+TEST_F(LocalDatabaseServiceTest, ASetAsideFileMovesWithItsWalAndShmOwnerOnlyAndAFreshOneStarts)
+{
+    query(QStringLiteral("INSERT INTO cached_settings (key, value_json, updated_at) VALUES ('tenant_id', '99', '')"));
+    const QString aside = QFileInfo(_path).absolutePath() + QStringLiteral("/kestro_pos_local-tenant99-x.db");
+    const QStringList suffixes{QString(), QStringLiteral("-wal"), QStringLiteral("-shm")};
+    const LogCapture log;
+    {
+        test::RawDatabaseFile reader(_path);
+        reader.db().query(QStringLiteral("SELECT COUNT(*) FROM cached_settings"));
+        QStringList announced;
+        QObject::connect(&_service, &LocalDatabaseService::fileSetAside, &_service,
+                         [&announced](const QString& path) { announced.append(path); });
+
+        EXPECT_EQ(test::await(_service.setAside(QStringLiteral("tenant99-x"), 2)), aside);
+
+        EXPECT_EQ(announced, QStringList{aside});
+        for (const QString& suffix : suffixes) {
+            EXPECT_FALSE(QFile::exists(_path + suffix)) << suffix.toStdString();
+            EXPECT_EQ(permissionBits(aside + suffix), 0600) << suffix.toStdString();
+        }
+    }
+    EXPECT_EQ(LogCapture::count(QStringLiteral("holds 2 record(s) the back end never took")), 1);
+    EXPECT_EQ(_service.integrity().verdict, DatabaseIntegrity::Verdict::unchecked);
+
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM cached_settings")), 0);
+    test::RawDatabaseFile setAsideFile(aside);
+    EXPECT_EQ(setAsideFile.db().query(QStringLiteral("SELECT value_json FROM cached_settings")).size(), 1);
+}
+
+TEST_F(LocalDatabaseServiceTest, ASetAsideThatCannotMoveTheFileFailsAndKeepsItInUse)
+{
+    query(QStringLiteral("INSERT INTO cached_settings (key, value_json, updated_at) VALUES ('tenant_id', '99', '')"));
+
+    // No file system takes a name this long.
+    const DatabaseError error = test::failureOf<DatabaseError>(_service.setAside(QString(300, QLatin1Char('x')), 0));
+
+    EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith(QStringLiteral("Could not set the local database aside")))
+        << error.what();
+    EXPECT_EQ(QDir(QFileInfo(_path).absolutePath()).entryList({QStringLiteral("kestro_pos_local-*")}), QStringList());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM cached_settings")), 1);
+}
+
 // A screen that never reads the database (the pairing screen) creates no
 // file, and a service that was never asked for anything ends without waiting.
 TEST_F(LocalDatabaseServiceTest, AServiceAskedForNothingCreatesNoFileAndEndsAtOnce)

@@ -4,19 +4,27 @@
 #include "core/api/network_api_client.h"
 #include "core/config/app_env.h"
 #include "core/config/terminal_config_service.h"
+#include "core/services/log_capture.h"
+#include "core/storage/database_error.h"
 #include "core/storage/in_memory_credential_store.h"
 #include "core/storage/in_memory_preferences_backend.h"
 #include "core/storage/keychain_credential_store.h"
 #include "core/storage/local_database_service.h"
 #include "core/storage/preferences_store.h"
 #include "pos/repositories/local_settings_repository.h"
+#include "pos/repositories/outbox_repository.h"
 #include "pos/repositories/param_case_name.h"
 #include "support/await.h"
 #include "support/failure_of.h"
 #include "support/fake_backend.h"
 #include "support/loopback.h"
+#include "support/manual_clock.h"
 #include "support/qstring_printer.h"
 #include "support/temp_app_folder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -82,7 +90,7 @@ protected:
         _config = test::await(TerminalConfigService::create(*_preferences, credentials));
         pointAt(_backend.apiBaseUrl());
         _api = std::make_unique<NetworkApiClient>(*_config, ApiClientTimeouts{.connect = 2000ms, .receive = 400ms});
-        _auth = std::make_unique<AuthRepository>(*_api, *_config, _settings);
+        _auth = std::make_unique<AuthRepository>(*_api, *_config, _database, _settings, _outbox, _clock);
     }
 
     void pointAt(const QString& serverUrl) { test::await(_preferences->setString("pos_server_url", serverUrl)); }
@@ -95,6 +103,8 @@ protected:
     test::TempAppFolder _folder;
     LocalDatabaseService _database;
     LocalSettingsRepository _settings{_database};
+    OutboxRepository _outbox{_database};
+    test::ManualClock _clock{QDateTime(QDate(2025, 3, 9), QTime(10, 5), Qt::UTC)};
     test::FakeBackend _backend;
     InMemoryCredentialStore _memoryCredentials;
     std::unique_ptr<InMemoryPreferencesBackend> _preferencesBackend;
@@ -300,6 +310,117 @@ TEST_F(AuthRepositoryTest, PairingKeepsTheDeviceTokenInThePlatformCredentialStor
 
     EXPECT_EQ(test::await(freshStore.read("pos_device_token")), std::nullopt);
     EXPECT_FALSE(_config->hasTenant());
+}
+
+// --- one restaurant per local database ----------------------------------------
+
+// Where a file of restaurant 99 goes when this terminal pairs another at the clock's time.
+const QString asideName = QStringLiteral("kestro_pos_local-tenant99-20250309T100500000Z.db");
+
+struct DatabaseOwnerCase {
+    const char* name;
+    std::optional<qint64> cachedTenantId;    // the cached settings' "tenant_id"
+    std::optional<qint64> bootstrapTenantId; // the cached bootstrap's tenant
+    bool isSetAside;
+};
+
+void PrintTo(const DatabaseOwnerCase& ownerCase, std::ostream* out)
+{
+    *out << ownerCase.name;
+}
+
+class DatabaseOwner : public AuthRepositoryTest, public ::testing::WithParamInterface<DatabaseOwnerCase> {
+protected:
+    QDir databases() const { return QFileInfo(LocalDatabaseService::filePath()).dir(); }
+
+    static QByteArray bytesOf(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // A file of the case's restaurant holding a sale the back end never took.
+    void fillFile(const DatabaseOwnerCase& ownerCase)
+    {
+        test::await(_outbox.enqueue("order_create", "pos_1741496700000_2", Json{{"order_id", 0}}));
+        auto job = [ownerCase](Db& database) {
+            const QString insert =
+                QStringLiteral("INSERT INTO cached_settings (key, value_json, updated_at) VALUES (?, ?, '')");
+            if (ownerCase.cachedTenantId) {
+                database.exec(insert, {QStringLiteral("tenant_id"), QString::number(*ownerCase.cachedTenantId)});
+            }
+            if (ownerCase.bootstrapTenantId) {
+                const Json bootstrap{{"tenant", {{"id", *ownerCase.bootstrapTenantId}}}};
+                database.exec(insert, {QStringLiteral("bootstrap"), QString::fromStdString(bootstrap.dump())});
+            }
+        };
+        test::await(_database.run(_database, std::move(job)));
+        // Everything in the file itself, none of it left in the -wal.
+        auto checkpoint = [](Db& database) { database.query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")); };
+        test::await(_database.run(_database, std::move(checkpoint)));
+        test::await(_database.close());
+    }
+};
+
+TEST_P(DatabaseOwner, AnotherRestaurantsFileIsSetAsideUntouchedAndAFreshOneStarts)
+{
+    const DatabaseOwnerCase& ownerCase = GetParam();
+    fillFile(ownerCase);
+    const QByteArray before = bytesOf(LocalDatabaseService::filePath());
+    ASSERT_FALSE(before.isEmpty());
+    test::LogCapture log;
+
+    test::await(_auth->loginTenant("owner@karahicorner.test", "devpass123", "karahicorner"));
+
+    EXPECT_EQ(_config->tenantId(), 12);
+    const QStringList aside = databases().entryList({QStringLiteral("kestro_pos_local-*")}, QDir::Files);
+    const QStringList neverTaken = log.linesContaining(QStringLiteral("holds 1 record(s) the back end never took"));
+    if (!ownerCase.isSetAside) {
+        EXPECT_TRUE(aside.isEmpty()) << aside.join(u' ').toStdString();
+        EXPECT_TRUE(neverTaken.isEmpty());
+        EXPECT_EQ(test::await(_outbox.getPendingCount()), 1) << "the file stays in use";
+        return;
+    }
+    ASSERT_TRUE(aside.contains(asideName)) << aside.join(u' ').toStdString();
+    const QStringList beside{asideName, asideName + QStringLiteral("-wal"), asideName + QStringLiteral("-shm")};
+    for (const QString& name : aside) {
+        EXPECT_TRUE(beside.contains(name)) << name.toStdString();
+        EXPECT_EQ(QFile::permissions(databases().filePath(name)) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+            << name.toStdString();
+    }
+    const QString asidePath = databases().filePath(asideName);
+    EXPECT_EQ(bytesOf(asidePath), before);
+    EXPECT_EQ(neverTaken.size(), 1) << log.lines().join(u'\n').toStdString();
+    EXPECT_EQ(test::await(_settings.getCachedTenantId()), std::nullopt);
+    EXPECT_EQ(test::await(_outbox.getPendingCount()), 0);
+    EXPECT_EQ(bytesOf(asidePath), before) << "never read again";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pairing, DatabaseOwner,
+    ::testing::Values(DatabaseOwnerCase{"settings name another restaurant", 99, std::nullopt, true},
+                      DatabaseOwnerCase{"only the bootstrap names another restaurant", std::nullopt, 99, true},
+                      DatabaseOwnerCase{"settings name this restaurant over the bootstrap", 12, 99, false},
+                      DatabaseOwnerCase{"nothing names a restaurant", std::nullopt, std::nullopt, false}),
+    test::paramCaseName<DatabaseOwnerCase>);
+
+TEST_F(DatabaseOwner, AFailedSetAsideFailsThePairingAndStoresNothing)
+{
+    fillFile({"another restaurant", 99, std::nullopt, true});
+    const QString taken = databases().filePath(asideName);
+    QFile blocker(taken);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    const DatabaseError error =
+        test::failureOf<DatabaseError>(_auth->loginTenant("owner@karahicorner.test", "devpass123", "karahicorner"));
+
+    EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith(QStringLiteral("Could not set the local database aside")))
+        << error.what();
+    EXPECT_FALSE(_config->hasTenant());
+    EXPECT_EQ(test::await(_settings.getCachedTenantId()), 99) << "the file stays in use";
+    EXPECT_TRUE(bytesOf(taken).isEmpty());
 }
 
 // --- staff sign-in -----------------------------------------------------------
