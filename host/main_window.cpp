@@ -4,12 +4,31 @@
 
 #include "engine/view_controller.h"
 
+#include <QScreen>
+
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("Kestro POS"));
-    resize(designedSize);
+    const QRect available = screen()->availableGeometry();
+    const QRect frame = openingFrame(available);
+    setGeometry(frame);
+    if (frame == available) {
+        // A window manager then fits the window, its title bar included, to
+        // the free area; without one the geometry above already does.
+        setWindowState(Qt::WindowMaximized);
+    }
     _installEngine();
+}
+
+QRect MainWindow::openingFrame(QRect available)
+{
+    if (available.width() < designedSize.width() || available.height() < designedSize.height()) {
+        return available;
+    }
+    QRect frame(QPoint(0, 0), designedSize);
+    frame.moveCenter(available.center());
+    return frame;
 }
 
 void MainWindow::_installEngine()

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPixmapCache>
+#include <QScreen>
 #include <QSettings>
 
 #include <qcoro/qcorosignal.h>
@@ -44,12 +45,39 @@ protected:
     ViewController* _controller = nullptr;
 };
 
+struct OpeningCase {
+    const char* name;
+    QRect available;
+    QRect expected;
+};
+
+class OpeningFrame : public ::testing::TestWithParam<OpeningCase> { };
+
 } // namespace
 
-TEST_F(MainWindowWithApp, RunsAppInTheEngineViewAndKeepsItsDesignedSize)
+// The designed size wherever the screen's free area holds it, else that whole
+// area: at 1024 x 768 every control is on the screen.
+TEST_P(OpeningFrame, IsTheDesignedSizeWhereItFitsElseTheFreeArea)
+{
+    const QRect frame = MainWindow::openingFrame(GetParam().available);
+    EXPECT_EQ(frame, GetParam().expected);
+    EXPECT_TRUE(GetParam().available.contains(frame));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, OpeningFrame,
+    ::testing::Values(OpeningCase{"larger_screen_centres_it", QRect(0, 0, 1920, 1080), QRect(320, 140, 1280, 800)},
+                      OpeningCase{"exact_fit", QRect(0, 0, 1280, 800), QRect(0, 0, 1280, 800)},
+                      OpeningCase{"small_screen", QRect(0, 0, 1024, 768), QRect(0, 0, 1024, 768)},
+                      OpeningCase{"wide_but_short_under_a_panel", QRect(0, 28, 1366, 740), QRect(0, 28, 1366, 740)},
+                      OpeningCase{"second_screen_to_the_right", QRect(1920, 0, 1440, 900),
+                                  QRect(1920 + 80, 50, 1280, 800)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainWindowWithApp, RunsAppInTheEngineViewAndKeepsItsOpeningFrame)
 {
     EXPECT_EQ(_window->centralWidget(), _controller);
-    EXPECT_EQ(_window->size(), MainWindow::designedSize);
+    EXPECT_EQ(_window->geometry(), MainWindow::openingFrame(_window->screen()->availableGeometry()));
 
     const auto* firstScreen = _window->findChild<QLabel*>(QStringLiteral("startupScreen"));
     ASSERT_NE(firstScreen, nullptr);

@@ -1,25 +1,22 @@
-#include "support/accessible_tree.h"
-#include "support/kestro_pos_process.h"
-#include "support/private_session_bus.h"
-#include "support/qstring_printer.h"
-#include "support/virtual_display.h"
+#include "host/register_on_x_server.h"
+#include "host/x_server_run_paths.h"
 
-#include <QDir>
+#include "support/qstring_printer.h"
+
 #include <QImage>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-// Named: the other program tests of this binary hold the same paths.
+// Named: the other program tests of this binary may hold the same names.
 namespace overlays_on_x_server {
 namespace {
 
-const QString loopbackProgramPath = QStringLiteral(KESTRO_LOOPBACK_PROGRAM_PATH);
-const QString backendPath = QStringLiteral(DEV_BACKEND_PATH);
 const QSize counterScreen(1280, 800);
-// Where the pointer waits while the screen is read; what it covers is not judged.
-const QPoint pointerRest(4, 796);
+// Where the pointer waits while the screen is read (the register's look puts
+// it at the screen's lower left); what it covers is not judged.
+const QPoint pointerRest(4, counterScreen.height() - 4);
 
 // The barrier dims what lies under it with black at 54 %.
 constexpr double keptByTheBarrier = 1.0 - 0x8A / 255.0;
@@ -81,89 +78,10 @@ QRect panelOf(const test::AccessibleElement& element)
     return element.extents;
 }
 
-std::function<bool(const test::AccessibleElement&)> buttonStartingWith(const QString& start)
-{
-    return [start](const test::AccessibleElement& element) {
-        return element.role == QLatin1String("push button") && element.name.startsWith(start);
-    };
-}
-
-// The real register on a real X server without a compositor, against the
-// development back end's seed, driven with the X server's own mouse and keys,
-// found through its accessibility tree: one start of the program.
+// The register on a counter's screen.
 class OverlaysOnAnXServer : public ::testing::Test {
 protected:
-    OverlaysOnAnXServer()
-    {
-        _folder.setPreferences(Json{{"pos_server_url", _backend.apiBaseUrl().toStdString()}});
-        QProcessEnvironment environment = _folder.environment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.insert(QStringLiteral("DISPLAY"), _display.name());
-        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-        _session.addTo(environment);
-        _program = std::make_unique<test::ProgramRun>(loopbackProgramPath, environment);
-    }
-
-    ~OverlaysOnAnXServer() override
-    {
-        if (_program) {
-            _program->finish();
-        }
-    }
-
-    void tap(const test::AccessibleElement& element) { _display.click(element.extents.center()); }
-
-    // The screen once drawn, the pointer out of the way; kept for review.
-    QImage look(const QString& name)
-    {
-        _display.moveMouse(pointerRest);
-        const QImage screen = _display.grabSettled();
-        QDir().mkpath(QStringLiteral(X_SERVER_SCREENS_DIR));
-        screen.save(QStringLiteral(X_SERVER_SCREENS_DIR "/%1.png").arg(name));
-        return screen;
-    }
-
-    void pairAndSignIn()
-    {
-        ASSERT_TRUE(_program->waitFor(QStringLiteral("first screen: pairing"))) << _program->output().toStdString();
-        test::AccessibleTree& screen = tree();
-        screen.waitFor(QStringLiteral("push button"), QStringLiteral("Pair Register"));
-        QList<test::AccessibleElement> fields;
-        for (const test::AccessibleElement& element : screen.shown()) {
-            if (element.role == QLatin1String("text")) {
-                fields.append(element);
-            }
-        }
-        ASSERT_EQ(fields.size(), 3);
-        const QString typed[] = {QStringLiteral("karahicorner"), QStringLiteral("owner@karahicorner.test"),
-                                 QStringLiteral("devpass123")};
-        for (qsizetype index = 0; index < fields.size(); ++index) {
-            tap(fields[index]);
-            _display.type(typed[index]);
-        }
-        tap(screen.waitFor(QStringLiteral("push button"), QStringLiteral("Pair Register")));
-        screen.waitFor(QStringLiteral("label"), QStringLiteral("Hello, Bilal"));
-        _display.type(QStringLiteral("1234"));
-        const std::optional<test::AccessibleElement> open =
-            screen.waitFor(buttonStartingWith(QStringLiteral("Open Register")));
-        ASSERT_TRUE(open.has_value());
-        tap(*open);
-    }
-
-    test::AccessibleTree& tree()
-    {
-        if (!_tree) {
-            _tree = std::make_unique<test::AccessibleTree>(_session.address(), QStringLiteral("kestro_pos"));
-        }
-        return *_tree;
-    }
-
-    test::VirtualDisplay _display{counterScreen};
-    test::PrivateSessionBus _session;
-    test::DevBackendProcess _backend{backendPath};
-    test::ProgramFolder _folder;
-    std::unique_ptr<test::ProgramRun> _program;
-    std::unique_ptr<test::AccessibleTree> _tree;
+    test::RegisterOnAnXServer _register{counterScreen, test::builtXServerRunPaths()};
 };
 
 } // namespace
@@ -173,34 +91,35 @@ protected:
 // register, and the PIN dialog shows its whole keypad and its way out.
 TEST_F(OverlaysOnAnXServer, SheetsAndDialogsStandOnOpaquePanelsOverADimmedRegister)
 {
-    ASSERT_NO_FATAL_FAILURE(pairAndSignIn());
-    test::AccessibleTree& screen = tree();
+    ASSERT_NO_FATAL_FAILURE(_register.pairAndSignIn());
+    test::AccessibleTree& screen = _register.tree();
 
     const test::AccessibleElement karahi =
         screen.waitFor(QStringLiteral("list item"), QStringLiteral("Chicken Karahi"));
-    const QImage catalogue = look(QStringLiteral("register"));
-    tap(karahi);
+    const QImage catalogue = _register.look(QStringLiteral("register"));
+    _register.tap(karahi);
     const std::optional<test::AccessibleElement> add =
-        screen.waitFor(buttonStartingWith(QStringLiteral("Add to Order")));
+        screen.waitFor(test::buttonStartingWith(QStringLiteral("Add to Order")));
     ASSERT_TRUE(add.has_value());
     const QRect sheet = panelOf(*add);
-    const OverlayReading options = read(catalogue, look(QStringLiteral("item_options_sheet")), sheet);
+    const OverlayReading options = read(catalogue, _register.look(QStringLiteral("item_options_sheet")), sheet);
     EXPECT_GT(options.dimmedBeside, 0.97) << "the register beside the item options sheet is not dimmed";
     EXPECT_LT(options.seenThrough, 0.01) << "the register shows through the item options sheet's panel";
 
     // A tap beside the sheet closes it.
-    _display.click(QPoint(sheet.left() / 2, sheet.center().y()));
-    const std::optional<test::AccessibleElement> till = screen.waitFor(buttonStartingWith(QStringLiteral("Till #")));
+    _register.display().click(QPoint(sheet.left() / 2, sheet.center().y()));
+    const std::optional<test::AccessibleElement> till =
+        screen.waitFor(test::buttonStartingWith(QStringLiteral("Till #")));
     ASSERT_TRUE(till.has_value());
-    tap(*till);
+    _register.tap(*till);
     const test::AccessibleElement xReport =
         screen.waitFor(QStringLiteral("push button"), QStringLiteral("View Mid-Shift X-Report"));
-    const QImage centre = look(QStringLiteral("till_control_centre"));
-    tap(xReport);
+    const QImage centre = _register.look(QStringLiteral("till_control_centre"));
+    _register.tap(xReport);
     const test::AccessibleElement title =
         screen.waitFor(QStringLiteral("label"), QStringLiteral("Manager Authorization"));
     const QRect dialog = panelOf(title);
-    const OverlayReading pin = read(centre, look(QStringLiteral("manager_pin_dialog")), dialog);
+    const OverlayReading pin = read(centre, _register.look(QStringLiteral("manager_pin_dialog")), dialog);
     EXPECT_GT(pin.dimmedBeside, 0.97) << "the till control centre beside the PIN dialog is not dimmed";
     EXPECT_LT(pin.seenThrough, 0.01) << "the till control centre shows through the PIN dialog's panel";
     for (const QString& key : {QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9"), QStringLiteral("0"),

@@ -145,6 +145,7 @@ public:
         });
         _sellSeedOrders();
         QCoro::waitFor(orders().refreshOrders());
+        _openDineInSale();
     }
 
     ProviderContainer& container() { return _container; }
@@ -201,6 +202,17 @@ private:
         voiding.globalRestock = true;
         voiding.pin = QStringLiteral("482913");
         QCoro::waitFor(orders().voidOrder(voiding, QStringLiteral("pos_1741500000000_4")));
+    }
+
+    // Every picture of the hub shows the dine-in sale of two lines open: in
+    // the detail panel beside the list, or marked in the list.
+    void _openDineInSale()
+    {
+        for (const OrderSummary& order : orders().state().allOrders) {
+            if (order.clientUuid == QStringLiteral("pos_1741500000000_1")) {
+                QCoro::waitFor(orders().selectOrder(order.uniqueKey(), order.clientUuid, order.orderId));
+            }
+        }
     }
 
     InMemoryPreferencesBackend _preferencesBackend;

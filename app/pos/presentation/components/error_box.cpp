@@ -4,6 +4,7 @@
 #include "core/controls/themed_label.h"
 #include "core/theme/app_typography.h"
 #include "core/theme/kestro_colors_build_context.h"
+#include "pos/presentation/components/kept_lines.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -17,12 +18,13 @@ constexpr double cornerRadius = 10;
 
 ErrorBox::ErrorBox(QWidget* parent, const QString& icon)
     : QWidget(parent)
+    , _icon(new IconView(icon, iconSize, &KestroColorsExtension::danger, this))
     , _text(new ThemedLabel(QString(), AppTypography::bodySmall(), &KestroColorsExtension::danger, this))
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(10);
-    row->addWidget(new IconView(icon, iconSize, &KestroColorsExtension::danger, this), 0, Qt::AlignTop);
+    row->addWidget(_icon, 0, Qt::AlignTop);
     _text->setObjectName(QStringLiteral("errorBoxText"));
     _text->setWordWrap(true);
     row->addWidget(_text, 1);
@@ -33,6 +35,17 @@ void ErrorBox::setMessage(const QString& message)
 {
     _text->setText(message);
     setVisible(!message.isEmpty());
+}
+
+void ErrorBox::keepPlace()
+{
+    keepRoomForLines(*_text, 2);
+    // A one-line message sits in the middle of the room kept for two.
+    layout()->setAlignment(_icon, Qt::AlignVCenter);
+    QSizePolicy policy = sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    setSizePolicy(policy);
+    updateGeometry();
 }
 
 QString ErrorBox::message() const

@@ -15,11 +15,15 @@ public:
 
     // Empty hides the box.
     void setMessage(const QString& message);
+    // Keeps the box's place while it is hidden, as high as two lines of its
+    // message, so that a failure shown or cleared moves nothing around it.
+    void keepPlace();
     QString message() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QWidget* _icon;
     ThemedLabel* _text;
 };

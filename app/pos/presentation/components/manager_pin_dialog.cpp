@@ -10,6 +10,7 @@
 #include "core/theme/app_typography.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/immediate_task.h"
+#include "pos/presentation/components/kept_lines.h"
 #include "pos/presentation/components/page_scroll_area.h"
 #include "ui/dialog_route.h"
 #include "ui/first_frame.h"
@@ -176,7 +177,9 @@ QWidget* ManagerPinDialog::_buildPinEntryView()
     _dots->setFillRole(&KestroColorsExtension::accent);
     layout->addWidget(_dots);
     _pinStatus = text(QString(), AppTypography::bodySmall(), &KestroColorsExtension::danger, "managerPinStatus", view);
-    _pinStatus->setMinimumHeight(_pinStatus->fontMetrics().lineSpacing() + 4);
+    // Empty space where no message shows, room for two lines where one does:
+    // the keys below never move.
+    keepRoomForLines(*_pinStatus, 2);
     layout->addWidget(_pinStatus);
     _pad = new KestroNumericPad([this](const QString& digit) { _controller.onDigit(digit); },
                                 [this] { _controller.onBackspace(); }, {}, true, view);

@@ -31,6 +31,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
+#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -189,20 +190,27 @@ QWidget* PinPadScreen::_buildColumn(const TerminalConfigService& config, AppVers
     _prompt->setAlignment(Qt::AlignCenter);
     column->addWidget(_prompt);
 
-    _dots = new KestroPinDots(columnBox);
-    column->addWidget(_dots);
+    // The dots and "Verifying PIN..." take turns in one place, and the error
+    // box keeps its place while hidden: the keys never move under a finger.
+    auto* pinRow = new QWidget(columnBox);
+    _pinRowViews = new QStackedLayout(pinRow);
+    _dots = new KestroPinDots(pinRow);
+    _pinRowViews->addWidget(_dots);
     _verifying = new ThemedLabel(QStringLiteral("Verifying PIN..."), AppTypography::labelMedium(),
-                                 &KestroColorsExtension::textSecondary, columnBox);
+                                 &KestroColorsExtension::textSecondary, pinRow);
     _verifying->setObjectName(QStringLiteral("verifyingLabel"));
     _verifying->setAlignment(Qt::AlignCenter);
-    column->addWidget(_verifying);
+    _pinRowViews->addWidget(_verifying);
+    column->addWidget(pinRow);
 
     _error = new ErrorBox(columnBox);
     _error->setObjectName(QStringLiteral("pinError"));
+    _error->keepPlace();
     column->addWidget(_error);
 
     _pad = new KestroNumericPad([this](const QString& digit) { _auth.appendDigit(digit); },
                                 [this] { _auth.deleteDigit(); }, [this] { _controller->submitPin(); }, true, columnBox);
+    _pad->setObjectName(QStringLiteral("pinPad"));
     column->addWidget(_pad);
 
     auto* pill = new KestroChip(
@@ -229,8 +237,7 @@ void PinPadScreen::_render()
     _prompt->setText(view.prompt);
     _prompt->setColorRole(view.isPromptDanger ? &KestroColorsExtension::danger : &KestroColorsExtension::textSecondary);
     _dots->display(view.dotCount, view.filledDots, view.isError);
-    _dots->setVisible(!view.isVerifying);
-    _verifying->setVisible(view.isVerifying);
+    _pinRowViews->setCurrentWidget(view.isVerifying ? static_cast<QWidget*>(_verifying) : _dots);
     _error->setMessage(view.errorMessage.value_or(QString()));
     _pad->setEnabled(view.isPadEnabled);
 }

@@ -13,6 +13,7 @@ class KestroBadge;
 class KestroNumericPad;
 class KestroPinDots;
 class QLabel;
+class QStackedLayout;
 class ThemedLabel;
 class StaffAvatarSwitcher;
 class TerminalConfigService;
@@ -61,6 +62,7 @@ private:
     StaffAvatarSwitcher* _staff = nullptr;
     QLabel* _greeting = nullptr;
     ThemedLabel* _prompt = nullptr;
+    QStackedLayout* _pinRowViews = nullptr;
     KestroPinDots* _dots = nullptr;
     QLabel* _verifying = nullptr;
     ErrorBox* _error = nullptr;

@@ -48,6 +48,8 @@ BlindCountSheet::BlindCountSheet(TillCollaborators till, QWidget* parent)
     column->addWidget(_counter);
     _error = new ErrorBox(this);
     _error->setObjectName(QStringLiteral("blindCountError"));
+    // The centred card keeps its height, so a failure moves none of its keys.
+    _error->keepPlace();
     column->addWidget(_error);
     _footer = _buildFooter();
     connect(_controller, &NotifierBase::changed, this, &BlindCountSheet::_render);

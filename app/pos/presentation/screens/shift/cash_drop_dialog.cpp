@@ -83,6 +83,8 @@ CashDropDialog::CashDropDialog(TillCollaborators till, QWidget* parent)
 
     _error = new ErrorBox(this);
     _error->setObjectName(QStringLiteral("cashDropError"));
+    // The centred card keeps its height, so a failure moves none of its keys.
+    _error->keepPlace();
     column->addWidget(_error);
 
     _leading = _buildLeading();

@@ -14,6 +14,7 @@
 #include "core/theme/app_typography.h"
 #include "core/theme/kestro_colors_build_context.h"
 #include "core/utils/detached_task.h"
+#include "pos/presentation/components/kept_lines.h"
 #include "pos/presentation/components/page_scroll_area.h"
 #include "pos/providers/auth_notifier.h"
 #include "pos/providers/shift_notifier.h"
@@ -152,6 +153,8 @@ QWidget* ShiftGateScreen::_buildOpenShiftForm()
     _error = new ThemedLabel(QString(), AppTypography::bodySmall(), &KestroColorsExtension::danger, card);
     _error->setObjectName(QStringLiteral("shiftGateError"));
     _error->setWordWrap(true);
+    // The centred card keeps its height, so a failure moves none of its keys.
+    keepRoomForLines(*_error, 2);
     column->addWidget(_error);
 
     _openButton = new KestroAsyncButton(QStringLiteral("Open Register & Start Selling"), card);
