@@ -11,6 +11,7 @@
 #include "pos/providers/auth_notifier.h"
 #include "pos/repositories/auth_repository.h"
 #include "pos/repositories/local_settings_repository.h"
+#include "pos/repositories/outbox_repository.h"
 #include "support/await.h"
 #include "support/loopback.h"
 #include "support/sample_report.h"
@@ -60,7 +61,8 @@ void BM_OfflinePinSignIn(benchmark::State& loop)
     NetworkApiClient api(*config);
     LocalSettingsRepository localSettings(database);
     test::await(localSettings.cacheBootstrap(cachedBootstrap(), tenantId));
-    AuthRepository repository(api, *config, localSettings);
+    OutboxRepository outbox(database);
+    AuthRepository repository(api, *config, database, localSettings, outbox, clock);
     AuthNotifier auth(repository, localSettings, *config, clock);
     test::await(auth.loadStaff());
 

@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OpeningCase{"wide_but_short_under_a_panel", QRect(0, 28, 1366, 740), QRect(0, 28, 1366, 740)},
                       OpeningCase{"second_screen_to_the_right", QRect(1920, 0, 1440, 900),
                                   QRect(1920 + 80, 50, 1280, 800)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(MainWindowWithApp, RunsAppInTheEngineViewAndKeepsItsOpeningFrame)
 {

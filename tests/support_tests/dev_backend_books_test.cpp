@@ -277,6 +277,6 @@ INSTANTIATE_TEST_SUITE_P(Files, UnreadableStateFile,
                          ::testing::Values(UnreadableCase{"NotJson", "{\"version\": 1, \"orders\""},
                                            UnreadableCase{"Empty", ""}, UnreadableCase{"NoBooks", "{\"version\": 1}"},
                                            UnreadableCase{"AList", "[]"}),
-                         [](const ::testing::TestParamInfo<UnreadableCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<UnreadableCase>& testCase) { return testCase.param.name; });
 
 } // namespace

@@ -112,8 +112,9 @@ TEST_F(RestaurantSwitchTest, NoneOfTheFirstRestaurantsOrdersCustomersOrShiftsRea
     openShift();
     ASSERT_EQ(sell(QStringLiteral("pos_1_1"), test::karahi, 2).orderId, 1001);
     ASSERT_EQ(sell(QStringLiteral("pos_2_1"), test::kebab, 1).orderId, 1002);
-    ASSERT_TRUE(test::await(
-        read(customerProvider).createQuickCustomer({.name = zaraName, .telephone = QStringLiteral("03331112222")})));
+    ASSERT_TRUE(
+        test::await(read(customerProvider)
+                        .createQuickCustomer({zaraName, QStringLiteral("03331112222"), std::nullopt, false, 0, 30})));
     read(cartProvider).addItem(test::chai);
     read(cartProvider).parkTicket();
     read(cartProvider).addItem(test::lemonade);

@@ -10,6 +10,7 @@
 #include "core/theme/app_typography.h"
 #include "pos/presentation/components/page_scroll_area.h"
 #include "pos/presentation/components/tone_style.h"
+#include "pos/presentation/components/wrap_layout.h"
 #include "pos/presentation/screens/orders/recall_choice_dialog.h"
 #include "pos/presentation/screens/orders/refund_order_dialog.h"
 #include "pos/presentation/screens/orders/void_order_dialog.h"
@@ -298,13 +299,11 @@ QWidget* OrderDetailPanel::_buildActions(const OrderDetailPresentation& detail, 
 {
     auto* box = new QWidget(parent);
     box->setObjectName(QStringLiteral("orderDetailActions"));
-    auto* grid = new QGridLayout(box);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(8);
-    constexpr int buttonsPerRow = 3;
+    // Centred, and wrapped onto more rows where the panel is narrow, so the
+    // buttons never widen the panel beyond its share of the hub.
+    auto* buttons = new WrapLayout(box, 8, Qt::AlignHCenter);
     const OrderDetail order = *_order;
-    for (int index = 0; index < detail.actions.size(); ++index) {
-        const OrderAction action = detail.actions.at(index);
+    for (const OrderAction action : detail.actions) {
         const ActionLook& look = lookOf(action);
         auto* button = new KestroAsyncButton(QString::fromLatin1(look.label), box);
         button->setObjectName(QString::fromLatin1(look.objectName));
@@ -315,7 +314,7 @@ QWidget* OrderDetailPanel::_buildActions(const OrderDetailPresentation& detail, 
             || action == OrderAction::reprintKitchen) {
             _printButtons.insert(action, button);
         }
-        grid->addWidget(button, index / buttonsPerRow, index % buttonsPerRow);
+        buttons->addWidget(button);
     }
     return box;
 }

@@ -12,10 +12,10 @@
 #include "core/theme/app_typography.h"
 #include "core/theme/kestro_colors_build_context.h"
 #include "core/utils/detached_task.h"
+#include "pos/presentation/components/wrap_layout.h"
 #include "pos/presentation/screens/printers/printer_hardware_controller.h"
 #include "pos/presentation/screens/printers/printer_settings_parts.h"
 #include "pos/presentation/screens/printers/success_notice.h"
-#include "pos/presentation/screens/printers/wrap_layout.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

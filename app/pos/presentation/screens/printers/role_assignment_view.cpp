@@ -11,10 +11,10 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
 #include "core/utils/detached_task.h"
+#include "pos/presentation/components/wrap_layout.h"
 #include "pos/presentation/screens/printers/printer_choice_box.h"
 #include "pos/presentation/screens/printers/printer_settings_parts.h"
 #include "pos/presentation/screens/printers/success_notice.h"
-#include "pos/presentation/screens/printers/wrap_layout.h"
 
 #include <QHBoxLayout>
 #include <QPointer>

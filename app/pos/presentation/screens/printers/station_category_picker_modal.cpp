@@ -5,8 +5,8 @@
 #include "core/controls/themed_label.h"
 #include "core/theme/app_typography.h"
 #include "pos/presentation/components/page_scroll_area.h"
+#include "pos/presentation/components/wrap_layout.h"
 #include "pos/presentation/screens/printers/printer_settings_parts.h"
-#include "pos/presentation/screens/printers/wrap_layout.h"
 #include "ui/dialog_route.h"
 
 #include <QHBoxLayout>

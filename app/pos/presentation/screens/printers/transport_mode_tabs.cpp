@@ -5,8 +5,8 @@
 #include "core/controls/kestro_segmented_choice.h"
 #include "core/controls/themed_label.h"
 #include "core/theme/app_typography.h"
+#include "pos/presentation/components/wrap_layout.h"
 #include "pos/presentation/screens/printers/printer_hardware_controller.h"
-#include "pos/presentation/screens/printers/wrap_layout.h"
 
 #include <QHBoxLayout>
 

@@ -193,6 +193,31 @@ TEST_F(OrdersScreenTest, TheLaterOfTwoQuickTapsIsTheDetailShown)
     EXPECT_EQ(panelTitle(), QStringLiteral("Order #%1").arg(_second.orderId));
 }
 
+// On a counter screen the list and the open order stand side by side, 5 to 6,
+// however wide the panel's buttons are: they wrap instead.
+TEST_F(OrdersScreenTest, TheListAndTheOpenOrderShareTheWidthFiveToSixOnCounterScreens)
+{
+    for (const QSize window : {QSize(1280, 800), QSize(1024, 768)}) {
+        SCOPED_TRACE(window.width());
+        _navigator.resize(window);
+        tapCard(_first.orderId);
+        ASSERT_NE(panelButton("orderActionVoid"), nullptr);
+        test::runPostedEvents();
+
+        const QWidget& panel = _screen->panel();
+        const QWidget& listSide = *_screen->list().parentWidget();
+        EXPECT_LE(listSide.geometry().right() + 16, panel.geometry().left());
+        EXPECT_NEAR(listSide.width() * 6.0 / 5.0, panel.width(), 2.0);
+        EXPECT_LE(panel.mapTo(&_navigator, QPoint(panel.width(), 0)).x(), window.width());
+        for (const QWidget* button : panel.findChildren<QAbstractButton*>()) {
+            if (button->isVisible()) {
+                EXPECT_TRUE(panel.rect().contains(QRect(button->mapTo(&panel, QPoint()), button->size())))
+                    << button->objectName().toStdString();
+            }
+        }
+    }
+}
+
 TEST_F(OrdersScreenTest, TheNarrowFormOpensTheDetailInASheet)
 {
     _navigator.resize(899, 800);

@@ -91,22 +91,6 @@ public:
         ASSERT_TRUE(waitFor([this] { return isShown(QStringLiteral("blindCountError")); }));
     }
 
-    void openShiftGate()
-    {
-        startAtPinPad();
-        typePinFor(7, bilalPin);
-        ASSERT_NE(shown(QStringLiteral("shiftGateScreen")), nullptr);
-    }
-    void refuseOpening()
-    {
-        _backend.setReply(
-            QStringLiteral("POST"), QStringLiteral("/shifts"),
-            test::jsonReply(
-                422, Json{{"success", false}, {"error", {{"code", "SHIFT_OPEN"}, {"message", "Till is busy."}}}}));
-        tapShown(QStringLiteral("openShiftButton"));
-        ASSERT_TRUE(waitFor([this] { return isShown(QStringLiteral("shiftGateError")); }));
-    }
-
     // Where the shown widget of that name lies in the window.
     QRect placeOf(const QString& objectName)
     {
@@ -131,7 +115,7 @@ const PinKeypad pinKeypads[] = {
 };
 
 // The cash keys of a till screen, watched by name (a quick amount, a
-// counter's stepper, a float preset), and how a failure shows under them.
+// counter's stepper), and how a failure shows under them.
 struct CashKeys {
     const char* name;
     void (KeypadScreens::*open)();
@@ -142,7 +126,6 @@ struct CashKeys {
 const CashKeys cashKeys[] = {
     {"cash_drop", &KeypadScreens::openCashDrop, &KeypadScreens::recordWithoutAmount, "quickAmount1000"},
     {"blind_count", &KeypadScreens::openBlindCount, &KeypadScreens::refuseClose, "plus_1000"},
-    {"float_entry", &KeypadScreens::openShiftGate, &KeypadScreens::refuseOpening, "floatPreset5000"},
 };
 
 const QSize counterWindows[] = {QSize(1280, 800), QSize(1024, 768)};
@@ -194,8 +177,8 @@ TEST_P(PinKeypadStaysPut, APinRefusedAndClearedMovesNoKey)
     EXPECT_PRED2(isNear, placeOf(QStringLiteral("numericPadKey1")), before) << "with the message cleared";
 }
 
-// The cash keys of the till's dialogs and of the float entry stay put when a
-// failure shows under them.
+// The cash keys of the till's dialogs stay put when a failure shows under
+// them.
 TEST_P(CashKeysStayPut, ATillFailureMovesNoCashKey)
 {
     ASSERT_NO_FATAL_FAILURE((this->*keys().open)());

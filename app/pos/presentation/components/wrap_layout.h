@@ -3,8 +3,8 @@
 #include <QLayout>
 #include <QList>
 
-// Lays its items out in rows, left to right (or packed to the right), starting
-// a new row when the next item would not fit.
+// Lays its items out in rows, left to right (packed to the left, the right or
+// the centre), starting a new row when the next item would not fit.
 class WrapLayout : public QLayout {
 public:
     WrapLayout(QWidget* parent, int spacing, Qt::Alignment alignment = Qt::AlignLeft);

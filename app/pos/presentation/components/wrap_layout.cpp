@@ -1,4 +1,4 @@
-#include "pos/presentation/screens/printers/wrap_layout.h"
+#include "pos/presentation/components/wrap_layout.h"
 
 #include <QWidget>
 
@@ -104,7 +104,12 @@ int WrapLayout::_arrange(const QRect& rect, bool isMeasuring) const
             height = std::max(height, item->sizeHint().height());
         }
         used += spacing() * int(row.size() - 1);
-        int left = _alignment & Qt::AlignRight ? area.right() + 1 - used : area.left();
+        int left = area.left();
+        if (_alignment & Qt::AlignRight) {
+            left = area.right() + 1 - used;
+        } else if (_alignment & Qt::AlignHCenter) {
+            left = area.left() + (area.width() - used) / 2;
+        }
         for (QLayoutItem* item : row) {
             const int width = std::min(item->sizeHint().width(), area.width());
             if (!isMeasuring) {
