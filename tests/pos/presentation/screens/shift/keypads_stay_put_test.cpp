@@ -27,6 +27,13 @@ public:
     }
 
     void openPinPad() { startAtPinPad(); }
+    // The till control centre's operation `number`, from the register.
+    void openTillOperation(int number)
+    {
+        startAtRegister();
+        tapShown(QStringLiteral("openTillButton"));
+        tapShown(QStringLiteral("tillOperation%1").arg(number));
+    }
     void refusePin()
     {
         typePinFor(7, QStringLiteral("0000"));
@@ -40,9 +47,7 @@ public:
 
     void openManagerPin()
     {
-        startAtRegister();
-        tapShown(QStringLiteral("openTillButton"));
-        tapShown(QStringLiteral("tillOperation2"));
+        openTillOperation(2);
         ASSERT_NE(shown(QStringLiteral("managerPinDialog")), nullptr);
     }
     void refuseManagerPin()
@@ -58,29 +63,14 @@ public:
     }
     QString managerStatus() { return shown<QLabel>(QStringLiteral("managerPinStatus"))->text(); }
 
-    void openCashDrop()
-    {
-        startAtRegister();
-        tapShown(QStringLiteral("openTillButton"));
-        tapShown(QStringLiteral("tillOperation1"));
-    }
+    void openCashDrop() { openTillOperation(1); }
     void recordWithoutAmount()
     {
         tapShown(QStringLiteral("cashDropSubmitButton"));
         ASSERT_TRUE(waitFor([this] { return isShown(QStringLiteral("cashDropError")); }));
     }
-    void switchType()
-    {
-        tapShown(QStringLiteral("paidOutButton"));
-        ASSERT_TRUE(waitFor([this] { return !isShown(QStringLiteral("cashDropError")); }));
-    }
 
-    void openBlindCount()
-    {
-        startAtRegister();
-        tapShown(QStringLiteral("openTillButton"));
-        tapShown(QStringLiteral("tillOperation4"));
-    }
+    void openBlindCount() { openTillOperation(4); }
     void refuseClose()
     {
         _backend.queueReply(
