@@ -31,7 +31,7 @@ public:
     void openTillOperation(int number)
     {
         startAtRegister();
-        tapShown(QStringLiteral("openTillButton"));
+        openTillCentre();
         tapShown(QStringLiteral("tillOperation%1").arg(number));
     }
     void refusePin()
@@ -81,10 +81,28 @@ public:
         ASSERT_TRUE(waitFor([this] { return isShown(QStringLiteral("blindCountError")); }));
     }
 
-    // Where the shown widget of that name lies in the window.
+    void openShiftGate()
+    {
+        startAtPinPad();
+        typePinFor(7, bilalPin);
+        ASSERT_NE(shown(QStringLiteral("shiftGateScreen")), nullptr);
+        settleShiftCheck();
+    }
+    void refuseOpening()
+    {
+        _backend.setReply(
+            QStringLiteral("POST"), QStringLiteral("/shifts"),
+            test::jsonReply(
+                422, Json{{"success", false}, {"error", {{"code", "SHIFT_OPEN"}, {"message", "Till is busy."}}}}));
+        tapShown(QStringLiteral("openShiftButton"));
+        ASSERT_TRUE(waitFor([this] { return isShown(QStringLiteral("shiftGateError")); }));
+    }
+
+    // Where the shown widget of that name lies in the drawn window.
     QRect placeOf(const QString& objectName)
     {
         QWidget* widget = shown(objectName);
+        drawFrame();
         return widget == nullptr ? QRect() : QRect(widget->mapTo(&_window, QPoint(0, 0)), widget->size());
     }
 };
@@ -105,7 +123,7 @@ const PinKeypad pinKeypads[] = {
 };
 
 // The cash keys of a till screen, watched by name (a quick amount, a
-// counter's stepper), and how a failure shows under them.
+// counter's stepper, a float preset), and how a failure shows under them.
 struct CashKeys {
     const char* name;
     void (KeypadScreens::*open)();
@@ -116,6 +134,7 @@ struct CashKeys {
 const CashKeys cashKeys[] = {
     {"cash_drop", &KeypadScreens::openCashDrop, &KeypadScreens::recordWithoutAmount, "quickAmount1000"},
     {"blind_count", &KeypadScreens::openBlindCount, &KeypadScreens::refuseClose, "plus_1000"},
+    {"float_entry", &KeypadScreens::openShiftGate, &KeypadScreens::refuseOpening, "floatPreset5000"},
 };
 
 const QSize counterWindows[] = {QSize(1280, 800), QSize(1024, 768)};
@@ -167,8 +186,8 @@ TEST_P(PinKeypadStaysPut, APinRefusedAndClearedMovesNoKey)
     EXPECT_PRED2(isNear, placeOf(QStringLiteral("numericPadKey1")), before) << "with the message cleared";
 }
 
-// The cash keys of the till's dialogs stay put when a failure shows under
-// them.
+// The cash keys of the till's dialogs and of the float entry stay put when a
+// failure shows under them.
 TEST_P(CashKeysStayPut, ATillFailureMovesNoCashKey)
 {
     ASSERT_NO_FATAL_FAILURE((this->*keys().open)());
@@ -183,5 +202,5 @@ INSTANTIATE_TEST_SUITE_P(CounterWindows, PinKeypadStaysPut,
                          ::testing::Combine(::testing::ValuesIn(pinKeypads), ::testing::ValuesIn(counterWindows)),
                          caseName<PinKeypad>);
 INSTANTIATE_TEST_SUITE_P(CounterWindows, CashKeysStayPut,
-                         ::testing::Combine(::testing::ValuesIn(cashKeys), ::testing::Values(counterWindows[0])),
+                         ::testing::Combine(::testing::ValuesIn(cashKeys), ::testing::ValuesIn(counterWindows)),
                          caseName<CashKeys>);

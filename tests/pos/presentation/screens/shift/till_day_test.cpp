@@ -98,7 +98,7 @@ TEST_F(TillDay, FromTheFloatToTheLockedRegister)
     EXPECT_EQ(bodiesTo("POST", "/shifts").first().value("opening_float", 0.0), 7500.0);
 
     // A paid-out with the manager's PIN, its voucher on the cashier printer.
-    tapShown(QStringLiteral("openTillButton"));
+    openTillCentre();
     tapShown(QStringLiteral("tillOperation1"));
     tapShown(QStringLiteral("paidOutButton"));
     typeInto(QStringLiteral("cashDropAmountField"), QStringLiteral("500"));
@@ -114,7 +114,7 @@ TEST_F(TillDay, FromTheFloatToTheLockedRegister)
     EXPECT_EQ(drops.first().value("manager_pin", ""), managerPin.toStdString());
 
     // The X-report behind the manager's PIN, on the slip and on paper.
-    tapShown(QStringLiteral("openTillButton"));
+    openTillCentre();
     tapShown(QStringLiteral("tillOperation2"));
     typeManagerPin(QStringLiteral("x_report_view"), managerPin);
     ASSERT_NE(shown(QStringLiteral("xReportDialog")), nullptr);
@@ -165,7 +165,7 @@ TEST_F(TillDay, OfflineEverythingIsDoneHereQueuedOnceAndNoPinIsStoredInTheClear)
     tapShown(QStringLiteral("openShiftButton"));
     ASSERT_NE(shown(QStringLiteral("registerScreen")), nullptr);
 
-    tapShown(QStringLiteral("openTillButton"));
+    openTillCentre();
     tapShown(QStringLiteral("tillOperation1"));
     tapShown(QStringLiteral("paidOutButton"));
     typeInto(QStringLiteral("cashDropAmountField"), QStringLiteral("300"));
@@ -175,7 +175,7 @@ TEST_F(TillDay, OfflineEverythingIsDoneHereQueuedOnceAndNoPinIsStoredInTheClear)
     ASSERT_TRUE(waitFor([this] { return !isShown(QStringLiteral("shiftControlCenterSheet")); }));
 
     // The handover: Hina proves herself with her PIN and is the PIN pad's next.
-    tapShown(QStringLiteral("openTillButton"));
+    openTillCentre();
     tapShown(QStringLiteral("tillOperation3"));
     tapShown(QStringLiteral("staffAvatar_8"));
     typeInto(QStringLiteral("incomingPinField"), hinaPin);
@@ -185,7 +185,7 @@ TEST_F(TillDay, OfflineEverythingIsDoneHereQueuedOnceAndNoPinIsStoredInTheClear)
     typePinFor(8, hinaPin);
     ASSERT_NE(shown(QStringLiteral("registerScreen")), nullptr);
 
-    tapShown(QStringLiteral("openTillButton"));
+    openTillCentre();
     tapShown(QStringLiteral("tillOperation4"));
     tapShown(QStringLiteral("plus_5000"));
     tapShown(QStringLiteral("reconcileCloseButton"));

@@ -43,10 +43,7 @@ protected:
     {
         startAtRegister();
         serveOpenOrders();
-        tapShown(QStringLiteral("openTillButton"));
-        // The sheet's own check first, as a cashier's tap would come after it.
-        ASSERT_TRUE(_backend.waitForRequests(QStringLiteral("GET"), QStringLiteral("/shifts/current")));
-        ASSERT_TRUE(waitFor([this] { return !shifts().state().isLoading; }));
+        openTillCentre();
         tapShown(QStringLiteral("tillOperation4"));
         ASSERT_NE(shown(QStringLiteral("shiftResolutionDialog")), nullptr);
         EXPECT_EQ(shown<QLabel>(QStringLiteral("openOrdersLine"))->text(), QStringLiteral("2 Open Order(s) Remaining"));
@@ -102,7 +99,7 @@ TEST_F(TillOperations, AHandoverLeavesTheIncomingCashierOnThePinPadWithTheOpenOr
     tab.staffId = 7;
     test::await(read(orderRepositoryProvider).submitOrder(tab));
 
-    tapShown(QStringLiteral("openTillButton"));
+    openTillCentre();
     tapShown(QStringLiteral("tillOperation3"));
     EXPECT_EQ(shown<QLabel>(QStringLiteral("openOrdersLine"))->text(), QStringLiteral("0 Open Order(s) Remaining"));
     tapShown(QStringLiteral("staffAvatar_8"));
@@ -124,7 +121,7 @@ TEST_F(TillOperations, AHandoverLeavesTheIncomingCashierOnThePinPadWithTheOpenOr
 TEST_F(TillOperations, ACashDropInFlightCannotBeDismissedAndIsRecordedOnce)
 {
     startAtRegister();
-    tapShown(QStringLiteral("openTillButton"));
+    openTillCentre();
     tapShown(QStringLiteral("tillOperation1"));
     typeInto(QStringLiteral("cashDropAmountField"), QStringLiteral("2000"));
     typeInto(QStringLiteral("cashDropNotesField"), QStringLiteral("Change from safe"));
@@ -152,7 +149,7 @@ TEST_F(TillOperations, ACashDropNotRecordedKeepsTheDialogAndItsMessage)
     startAtRegister();
     _backend.setReply(QStringLiteral("POST"), QStringLiteral("/shifts/*/cash-drops"),
                       {.body = Json{{"success", true}, {"data", {{"success", false}, {"message", ""}}}}});
-    tapShown(QStringLiteral("openTillButton"));
+    openTillCentre();
     tapShown(QStringLiteral("tillOperation1"));
     typeInto(QStringLiteral("cashDropAmountField"), QStringLiteral("500"));
     typeInto(QStringLiteral("cashDropNotesField"), QStringLiteral("Change"));

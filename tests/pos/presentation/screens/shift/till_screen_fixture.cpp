@@ -7,6 +7,7 @@
 #include "pos/presentation/screens/root/screen_entries.h"
 #include "pos/presentation/screens/root/start_routes.h"
 #include "pos/providers/auth_notifier.h"
+#include "pos/providers/shift_notifier.h"
 #include "support/await.h"
 #include "support/tap.h"
 #include "support/wait_until.h"
@@ -14,6 +15,7 @@
 #include "ui/page_route.h"
 #include "ui/route.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -84,6 +86,26 @@ void TillScreenFixture::startAtPinPad()
     await(auth().logout());
     showPinPadOnly(_container, *_navigator);
     ASSERT_NE(shown(QStringLiteral("pinPadScreen")), nullptr);
+    drawFrame();
+    // The pad's own load, started by its first frame, would clear a refusal
+    // shown before it ends; a load of ours supersedes it and is waited for.
+    await(auth().loadStaff());
+}
+
+void TillScreenFixture::drawFrame()
+{
+    // A real frame comes after the layouts still pending have settled, which
+    // takes a few turns of the loop whatever the machine's load.
+    QAbstractEventDispatcher* dispatcher = QCoreApplication::eventDispatcher();
+    for (int turn = 0; turn < 100 && dispatcher->processEvents(QEventLoop::AllEvents); ++turn) { }
+    _window.repaint();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+}
+
+void TillScreenFixture::settleShiftCheck()
+{
+    drawFrame();
+    ASSERT_TRUE(waitFor([this] { return !shifts().state().isLoading; }));
 }
 
 void TillScreenFixture::typePinFor(qint64 staffId, const QString& pin)
@@ -157,6 +179,13 @@ void TillScreenFixture::startAtRegister()
     openShift();
     _navigator->pushAndRemoveAll(new PageRoute(_container.read(registerScreenEntry).make(_container)));
     ASSERT_NE(shown(QStringLiteral("registerScreen")), nullptr);
+}
+
+void TillScreenFixture::openTillCentre()
+{
+    tapShown(QStringLiteral("openTillButton"));
+    ASSERT_NE(shown(QStringLiteral("shiftControlCenterSheet")), nullptr);
+    settleShiftCheck();
 }
 
 bool TillScreenFixture::isMounted(const QWidget* widget)

@@ -26,8 +26,14 @@ protected:
     explicit TillScreenFixture(Manager manager = Manager::scripted);
     ~TillScreenFixture() override;
 
-    // The PIN pad as the only page, nobody signed in.
+    // The PIN pad as the only page, nobody signed in, its staff loaded.
     void startAtPinPad();
+    // Draws the window now, so that a screen just shown has its first frame
+    // and whatever load that frame starts is under way.
+    void drawFrame();
+    // The window drawn and the current shift's check it starts ended: a
+    // failure shown before that check ends would be cleared by it.
+    void settleShiftCheck();
     // Picks the member and types the PIN on the pad's keypad.
     void typePinFor(qint64 staffId, const QString& pin);
     // Waits for the manager PIN dialog, checks what it asks for, and types
@@ -55,6 +61,9 @@ protected:
     void tapBeside(QWidget* content);
     // The register page, the shift open, as the only route.
     void startAtRegister();
+    // Taps the register's till button and waits, as a cashier would, for the
+    // control centre's own check of the shift.
+    void openTillCentre();
 
     ScriptedAuthoriser _manager;
     QWidget _window;

@@ -104,7 +104,7 @@ TEST(ThermalSlipPreview, SectionsTakeThePlaceOfTheRows)
 TEST_F(TillWidgets, WhileAHandoverIsInFlightNothingElseStartsAndTheDialogStays)
 {
     startAtRegister();
-    tapShown(QStringLiteral("openTillButton"));
+    openTillCentre();
     tapShown(QStringLiteral("tillOperation3"));
     tapShown(QStringLiteral("staffAvatar_8"));
     typeInto(QStringLiteral("incomingPinField"), hinaPin);
