@@ -26,6 +26,8 @@ template <typename Error = ApiException, typename T> Error failureOf(QCoro::Task
     ADD_FAILURE() << "the call succeeded";
     if constexpr (std::is_constructible_v<Error, QString, QString>) {
         return Error(QStringLiteral("NONE"), QStringLiteral("no failure"));
+    } else if constexpr (std::is_constructible_v<Error, const char*>) {
+        return Error("no failure");
     } else {
         return Error(QStringLiteral("no failure"));
     }

@@ -12,10 +12,7 @@ namespace {
 
 constexpr auto promptInterface = "org.freedesktop.Secret.Prompt";
 
-QString latin(const char* text)
-{
-    return QString::fromLatin1(text);
-}
+using secret_service_call::latin;
 
 } // namespace
 

@@ -12,6 +12,12 @@ namespace secret_service_call {
 
 inline constexpr auto serviceName = "org.freedesktop.secrets";
 
+// The protocol's names and signatures, written as plain Latin-1 constants.
+inline QString latin(const char* text)
+{
+    return QString::fromLatin1(text);
+}
+
 // One method call to the Secret Service, awaited without holding up the event
 // loop. An error reply comes back as the message; a bus with no Secret Service
 // (neither running nor startable) throws CredentialStoreUnavailable.

@@ -32,10 +32,7 @@ constexpr auto noObject = "/";
 // service that keeps making it so is not one this register can talk to.
 constexpr int sessionAttempts = 8;
 
-QString latin(const char* text)
-{
-    return QString::fromLatin1(text);
-}
+using secret_service_call::latin;
 
 void registerTypes()
 {
@@ -68,14 +65,22 @@ QString answeringProcess(const QDBusMessage& reply)
     return reply.service().startsWith(QLatin1Char(':')) ? reply.service() : QString();
 }
 
-// The value a prompt's result carries, once it is known to be of `signature`.
-QVariant promptResult(const QDBusVariant& result, const char* signature, const char* what)
+// The value a variant of a reply carries, once it is known to be of `signature`.
+QVariant variantOf(const QDBusVariant& variant, const char* signature, const char* what)
 {
-    const QString found = secret_service_call::signatureOf(result.variant());
+    const QString found = secret_service_call::signatureOf(variant.variant());
     if (found != latin(signature)) {
         secret_service_call::throwUnexpected(what, found, signature);
     }
-    return result.variant();
+    return variant.variant();
+}
+
+// A reply from a process other than the one that opened `session`: the
+// keyring daemon restarted and never knew the session.
+bool isFromAnotherProcess(const QDBusMessage& reply, const QString& sessionOwner)
+{
+    const QString answeredBy = answeringProcess(reply);
+    return !answeredBy.isEmpty() && answeredBy != sessionOwner;
 }
 
 // The secret of `item` in a reply of GetSecrets, already known to be
@@ -155,7 +160,7 @@ QCoro::Task<QList<QDBusObjectPath>> SecretServiceClient::unlocked(SecretItems fo
     const QDBusObjectPath prompt = pathAt(reply, 1);
     if (namesAnObject(prompt)) {
         const QDBusVariant result = co_await _completePrompt(prompt, "unlock its keyring");
-        unlockedNow += qdbus_cast<QList<QDBusObjectPath>>(promptResult(result, "ao", "unlock its keyring"));
+        unlockedNow += qdbus_cast<QList<QDBusObjectPath>>(variantOf(result, "ao", "unlock its keyring"));
     }
     // Only what was asked for and reported unlocked is read: a copy the user
     // left locked still is.
@@ -258,8 +263,7 @@ QCoro::Task<QDBusMessage> SecretServiceClient::_callUnder(std::shared_ptr<const 
 {
     const QDBusMessage reply =
         co_await _call(std::move(path), std::move(interface), std::move(method), std::move(arguments));
-    const QString answeredBy = answeringProcess(reply);
-    if (reply.errorName() == latin(noSessionError) || (!answeredBy.isEmpty() && answeredBy != session->owner)) {
+    if (reply.errorName() == latin(noSessionError) || isFromAnotherProcess(reply, session->owner)) {
         if (_openedSession == session) {
             _openedSession.reset();
         }
@@ -276,8 +280,7 @@ QCoro::Task<QDBusMessage> SecretServiceClient::_callUnder(std::shared_ptr<const 
 // restarted) never knew the session this one opened.
 void SecretServiceClient::_forgetSessionOf(const QDBusMessage& reply)
 {
-    const QString answeredBy = answeringProcess(reply);
-    if (_openedSession != nullptr && !answeredBy.isEmpty() && answeredBy != _openedSession->owner) {
+    if (_openedSession != nullptr && isFromAnotherProcess(reply, _openedSession->owner)) {
         _openedSession.reset();
     }
 }
@@ -301,11 +304,8 @@ QCoro::Task<std::shared_ptr<const SecretServiceClient::Session>> SecretServiceCl
         const QDBusMessage reply =
             co_await _call(latin(servicePath), latin(serviceInterface), QStringLiteral("OpenSession"), arguments);
         requireAnswer(reply, "vo", "open an encrypted session");
-        const QVariant output = qdbus_cast<QDBusVariant>(reply.arguments().value(0)).variant();
-        const QString outputSignature = secret_service_call::signatureOf(output);
-        if (outputSignature != QLatin1String("ay")) {
-            secret_service_call::throwUnexpected("open an encrypted session", outputSignature, "ay");
-        }
+        const QVariant output =
+            variantOf(qdbus_cast<QDBusVariant>(reply.arguments().value(0)), "ay", "open an encrypted session");
         const QDBusObjectPath path = pathAt(reply, 1);
         bool isAgreed = false;
         try {
@@ -345,7 +345,7 @@ QCoro::Task<QDBusObjectPath> SecretServiceClient::_defaultKeyring()
         co_return pathAt(made, 0);
     }
     const QDBusVariant keyring = co_await _completePrompt(pathAt(made, 1), "make a default keyring");
-    co_return qdbus_cast<QDBusObjectPath>(promptResult(keyring, "o", "make a default keyring"));
+    co_return qdbus_cast<QDBusObjectPath>(variantOf(keyring, "o", "make a default keyring"));
 }
 
 QCoro::Task<QDBusMessage> SecretServiceClient::_createItem(std::shared_ptr<const Session> session,

@@ -4,6 +4,7 @@
 #include "core/storage/scripted_secret_service.h"
 #include "core/storage/secret_service_call.h"
 #include "support/await.h"
+#include "support/failure_of.h"
 #include "support/manual_clock.h"
 #include "support/qstring_printer.h"
 #include "support/wait_until.h"
@@ -46,13 +47,7 @@ qsizetype sessionsKept(const ScriptedSecretService& service)
 // or fails otherwise, fails the test.
 template <typename T> QString storeFailureOf(QCoro::Task<T> task)
 {
-    try {
-        test::await(std::move(task));
-    } catch (const CredentialStoreError& error) {
-        return QString::fromUtf8(error.what());
-    }
-    ADD_FAILURE() << "the operation succeeded";
-    return QString();
+    return QString::fromUtf8(test::failureOf<CredentialStoreError>(std::move(task)).what());
 }
 
 // The register's store on a bus whose only Secret Service is scripted by the
