@@ -14,9 +14,6 @@ namespace overlays_on_x_server {
 namespace {
 
 const QSize counterScreen(1280, 800);
-// Where the pointer waits while the screen is read (the register's look puts
-// it at the screen's lower left); what it covers is not judged.
-const QPoint pointerRest(4, counterScreen.height() - 4);
 
 // The barrier dims what lies under it with black at 54 %.
 constexpr double keptByTheBarrier = 1.0 - 0x8A / 255.0;
@@ -39,7 +36,8 @@ struct OverlayReading {
     double seenThrough = 0;
 };
 
-OverlayReading read(const QImage& before, const QImage& after, QRect panel)
+// What the pointer covers, resting at `pointerRest`, is not judged.
+OverlayReading read(const QImage& before, const QImage& after, QRect panel, QPoint pointerRest)
 {
     const QRect besideExcluded = panel.adjusted(-32, -32, 32, 32);
     const QRect pointer(pointerRest - QPoint(24, 24), QSize(48, 48));
@@ -102,7 +100,8 @@ TEST_F(OverlaysOnAnXServer, SheetsAndDialogsStandOnOpaquePanelsOverADimmedRegist
         screen.waitFor(test::buttonStartingWith(QStringLiteral("Add to Order")));
     ASSERT_TRUE(add.has_value());
     const QRect sheet = panelOf(*add);
-    const OverlayReading options = read(catalogue, _register.look(QStringLiteral("item_options_sheet")), sheet);
+    const OverlayReading options =
+        read(catalogue, _register.look(QStringLiteral("item_options_sheet")), sheet, _register.pointerRest());
     EXPECT_GT(options.dimmedBeside, 0.97) << "the register beside the item options sheet is not dimmed";
     EXPECT_LT(options.seenThrough, 0.01) << "the register shows through the item options sheet's panel";
 
@@ -119,7 +118,8 @@ TEST_F(OverlaysOnAnXServer, SheetsAndDialogsStandOnOpaquePanelsOverADimmedRegist
     const test::AccessibleElement title =
         screen.waitFor(QStringLiteral("label"), QStringLiteral("Manager Authorization"));
     const QRect dialog = panelOf(title);
-    const OverlayReading pin = read(centre, _register.look(QStringLiteral("manager_pin_dialog")), dialog);
+    const OverlayReading pin =
+        read(centre, _register.look(QStringLiteral("manager_pin_dialog")), dialog, _register.pointerRest());
     EXPECT_GT(pin.dimmedBeside, 0.97) << "the till control centre beside the PIN dialog is not dimmed";
     EXPECT_LT(pin.seenThrough, 0.01) << "the till control centre shows through the PIN dialog's panel";
     for (const QString& key : {QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9"), QStringLiteral("0"),

@@ -32,12 +32,16 @@ void RegisterOnAnXServer::tap(const AccessibleElement& element)
 
 QImage RegisterOnAnXServer::look(const QString& name)
 {
-    // Where the pointer waits while the screen is read; what it covers is not judged.
-    _display.moveMouse(QPoint(4, _display.size().height() - 4));
+    _display.moveMouse(pointerRest());
     const QImage screen = _display.grabSettled();
     QDir().mkpath(_looksFolder);
     screen.save(QStringLiteral("%1/%2.png").arg(_looksFolder, name));
     return screen;
+}
+
+QPoint RegisterOnAnXServer::pointerRest() const
+{
+    return {4, _display.size().height() - 4};
 }
 
 void RegisterOnAnXServer::pair()

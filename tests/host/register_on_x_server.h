@@ -35,6 +35,8 @@ public:
     // The screen once drawn, the pointer out of the way; kept for review
     // under `name`.
     QImage look(const QString& name);
+    // Where the pointer waits while look() reads the screen: its lower left.
+    QPoint pointerRest() const;
     // Pairs the terminal with the seed tenant and waits for the PIN pad's
     // greeting of its first cashier.
     void pair();

@@ -3,10 +3,6 @@
 
 #include "support/qstring_printer.h"
 
-#include <QThread>
-
-#include <algorithm>
-
 #include <gtest/gtest.h>
 
 // Named: the other program tests of this binary may hold the same names.
@@ -29,16 +25,11 @@ protected:
     // Waits until no label whose name holds `text` is shown; whether it went.
     bool waitUntilGone(const QString& text)
     {
-        for (int waited = 0; waited < 10000; waited += 100) {
-            const QList<test::AccessibleElement> shown = _register.tree().shown();
-            if (std::none_of(shown.begin(), shown.end(), [&text](const test::AccessibleElement& element) {
-                    return element.role == QLatin1String("label") && element.name.contains(text);
-                })) {
-                return true;
-            }
-            QThread::msleep(100);
-        }
-        return false;
+        return _register.tree().waitUntilGone(
+            [&text](const test::AccessibleElement& element) {
+                return element.role == QLatin1String("label") && element.name.contains(text);
+            },
+            10000);
     }
 
     // A refused PIN typed on the keypad shown now shows `message`; typing

@@ -8,6 +8,7 @@
 #include <QDBusVariant>
 #include <QThread>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace test {
@@ -112,6 +113,20 @@ void collect(const QDBusConnection& bus, const Node& node, QList<QRect> holders,
     }
 }
 
+// Asks `done` every 100 ms until it holds or `timeoutMs` have passed; whether it held.
+bool poll(const std::function<bool()>& done, int timeoutMs)
+{
+    for (int waited = 0;; waited += 100) {
+        if (done()) {
+            return true;
+        }
+        if (waited >= timeoutMs) {
+            return false;
+        }
+        QThread::msleep(100);
+    }
+}
+
 } // namespace
 
 AccessibleTree::AccessibleTree(const QString& sessionBusAddress, QString application)
@@ -155,17 +170,28 @@ QList<AccessibleElement> AccessibleTree::shown() const
 std::optional<AccessibleElement> AccessibleTree::waitFor(const std::function<bool(const AccessibleElement&)>& matches,
                                                          int timeoutMs) const
 {
-    for (int waited = 0;; waited += 100) {
-        for (const AccessibleElement& element : shown()) {
-            if (matches(element)) {
-                return element;
+    std::optional<AccessibleElement> found;
+    poll(
+        [&] {
+            const QList<AccessibleElement> elements = shown();
+            const auto match = std::find_if(elements.begin(), elements.end(), matches);
+            if (match != elements.end()) {
+                found = *match;
             }
-        }
-        if (waited >= timeoutMs) {
-            return std::nullopt;
-        }
-        QThread::msleep(100);
-    }
+            return found.has_value();
+        },
+        timeoutMs);
+    return found;
+}
+
+bool AccessibleTree::waitUntilGone(const std::function<bool(const AccessibleElement&)>& matches, int timeoutMs) const
+{
+    return poll(
+        [&] {
+            const QList<AccessibleElement> elements = shown();
+            return std::none_of(elements.begin(), elements.end(), matches);
+        },
+        timeoutMs);
 }
 
 AccessibleElement AccessibleTree::waitFor(const QString& role, const QString& name, int timeoutMs) const

@@ -38,6 +38,8 @@ public:
                                              int timeoutMs = 20000) const;
     // The shown element of that role and name, waited for; throws when it never shows.
     AccessibleElement waitFor(const QString& role, const QString& name, int timeoutMs = 20000) const;
+    // Waits up to `timeoutMs` until no shown element `matches`; whether none does.
+    bool waitUntilGone(const std::function<bool(const AccessibleElement&)>& matches, int timeoutMs) const;
 
 private:
     QString _application;

@@ -1,22 +1,13 @@
 #include "colour_reading.h"
 
+#include "core/controls/control_painting.h"
+
 #include <QHash>
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-double linear(int channel)
-{
-    const double value = channel / 255.0;
-    return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-}
-
-double luminance(const QColor& colour)
-{
-    return 0.2126 * linear(colour.red()) + 0.7152 * linear(colour.green()) + 0.0722 * linear(colour.blue());
-}
 
 // A foreground colour must cover a few pixels: one stray pixel (a corner of a
 // border) is not what the text is drawn in.
@@ -41,16 +32,9 @@ bool isOnFace(const QRect& widget, QPoint point)
 
 } // namespace
 
-double contrastRatio(const QColor& first, const QColor& second)
-{
-    const double lighter = std::max(luminance(first), luminance(second));
-    const double darker = std::min(luminance(first), luminance(second));
-    return (lighter + 0.05) / (darker + 0.05);
-}
-
 double ColourReading::contrast() const
 {
-    return contrastRatio(foreground, background);
+    return ControlPainting::contrastRatio(foreground, background);
 }
 
 std::optional<ColourReading> readColours(const QImage& picture, const QRect& widget, const QRect& inView,
@@ -86,7 +70,7 @@ std::optional<ColourReading> readColours(const QImage& picture, const QRect& wid
     std::optional<QRgb> foreground;
     double strongest = 1;
     for (auto count = onFace.cbegin(); count != onFace.cend(); ++count) {
-        const double contrast = contrastRatio(QColor(count.key()), QColor(background));
+        const double contrast = ControlPainting::contrastRatio(QColor(count.key()), QColor(background));
         if (count.value() >= fewestForegroundPixels && contrast > strongest) {
             strongest = contrast;
             foreground = count.key();

@@ -18,10 +18,6 @@ struct ColourReading {
     double contrast() const;
 };
 
-// The contrast ratio of two opaque colours as the web's accessibility rules
-// define it: 1 for equal colours, 21 for black on white.
-double contrastRatio(const QColor& first, const QColor& second);
-
 // Reads the part `inView` of the widget at `widget` on `picture`, leaving out
 // the `covered` parts (what other widgets draw over it); none where nothing but
 // the background is drawn. A colour seen only outside the widget's face (the

@@ -42,6 +42,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
+#include <algorithm>
+
 namespace {
 
 constexpr QSize narrowScreen(800, 900);
@@ -208,10 +210,13 @@ private:
     // the detail panel beside the list, or marked in the list.
     void _openDineInSale()
     {
-        for (const OrderSummary& order : orders().state().allOrders) {
-            if (order.clientUuid == QStringLiteral("pos_1741500000000_1")) {
-                QCoro::waitFor(orders().selectOrder(order.uniqueKey(), order.clientUuid, order.orderId));
-            }
+        // A copy: selecting waits, and the state may be replaced meanwhile.
+        const QList<OrderSummary> all = orders().state().allOrders;
+        const auto sale = std::find_if(all.begin(), all.end(), [](const OrderSummary& order) {
+            return order.clientUuid == QStringLiteral("pos_1741500000000_1");
+        });
+        if (sale != all.end()) {
+            QCoro::waitFor(orders().selectOrder(sale->uniqueKey(), sale->clientUuid, sale->orderId));
         }
     }
 

@@ -14,13 +14,17 @@
 
 namespace {
 
-// The relative luminance of a colour, as contrast ratios are worked out.
+// The relative luminance of a colour, as contrast ratios are worked out. The
+// channels are read in double precision (redF() and the like are floats), so
+// an 8-bit channel reads exactly as its value over 255.
 double luminance(const QColor& color)
 {
-    const auto channel = [](double value) {
+    const auto channel = [](quint16 stored) {
+        const double value = stored / 65535.0;
         return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
     };
-    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+    const QRgba64 rgb = color.rgba64();
+    return 0.2126 * channel(rgb.red()) + 0.7152 * channel(rgb.green()) + 0.0722 * channel(rgb.blue());
 }
 
 // The symbols the bundled font lacks, and the icons drawn in their place.

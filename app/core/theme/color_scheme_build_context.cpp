@@ -2,7 +2,6 @@
 
 #include "core/theme/theme_property.h"
 
-#include <QCoreApplication>
 #include <QVariant>
 #include <QWidget>
 
@@ -22,9 +21,5 @@ void ColorSchemeBuildContext::install(QWidget& root, const AppTheme::ColorScheme
 
 void ColorSchemeBuildContext::installForApplication(const std::optional<AppTheme::ColorScheme>& scheme)
 {
-    QCoreApplication* application = QCoreApplication::instance();
-    if (application == nullptr) {
-        return;
-    }
-    application->setProperty(schemeProperty, scheme ? QVariant::fromValue(*scheme) : QVariant());
+    ThemeProperty::setForApplication(schemeProperty, scheme ? QVariant::fromValue(*scheme) : QVariant());
 }

@@ -2,7 +2,6 @@
 
 #include "core/theme/theme_property.h"
 
-#include <QCoreApplication>
 #include <QVariant>
 #include <QWidget>
 
@@ -23,9 +22,5 @@ void KestroColorsBuildContext::install(QWidget& root, const std::optional<Kestro
 
 void KestroColorsBuildContext::installForApplication(const std::optional<KestroColorsExtension>& colors)
 {
-    QCoreApplication* application = QCoreApplication::instance();
-    if (application == nullptr) {
-        return;
-    }
-    application->setProperty(colorsProperty, colors ? QVariant::fromValue(*colors) : QVariant());
+    ThemeProperty::setForApplication(colorsProperty, colors ? QVariant::fromValue(*colors) : QVariant());
 }

@@ -14,3 +14,12 @@ QVariant ThemeProperty::inForce(const QWidget* context, const char* name)
     const QCoreApplication* application = QCoreApplication::instance();
     return application != nullptr ? application->property(name) : QVariant();
 }
+
+void ThemeProperty::setForApplication(const char* name, const QVariant& value)
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr) {
+        return;
+    }
+    application->setProperty(name, value);
+}

@@ -1,5 +1,7 @@
 #include "core/theme/ui_scale_build_context.h"
 
+#include "core/theme/theme_property.h"
+
 #include <QVariant>
 #include <QWidget>
 
@@ -7,13 +9,9 @@ static constexpr char textScaleProperty[] = "kestroTextScale";
 
 double UiScaleBuildContext::textScale(const QWidget* context)
 {
-    for (const QWidget* widget = context; widget != nullptr; widget = widget->parentWidget()) {
-        const QVariant value = widget->property(textScaleProperty);
-        if (value.isValid()) {
-            return value.toDouble();
-        }
-    }
-    return 1.0;
+    // No scale is set on the application, so none in force on the tree means 1.0.
+    const QVariant value = ThemeProperty::inForce(context, textScaleProperty);
+    return value.isValid() ? value.toDouble() : 1.0;
 }
 
 void UiScaleBuildContext::install(QWidget& root, UiScale scale)

@@ -329,8 +329,8 @@ void OrdersScreen::_renderChips(const OrdersState& state)
     show(orders_filter_presentation::statusChips(state), _statusChips);
     show(orders_filter_presentation::typeChips(state), _typeChips);
     _sort->setText(orders_filter_presentation::sortText(state.sortBy));
-    for (auto choice = _sortChoices.cbegin(); choice != _sortChoices.cend(); ++choice) {
-        choice.value()->setChecked(choice.key() == state.sortBy);
+    for (QAction* choice : _sortMenu->actions()) {
+        choice->setChecked(choice->data().toString() == state.sortBy);
     }
 }
 
@@ -372,9 +372,9 @@ void OrdersScreen::_buildSortMenu()
             AppIcons::icon(key == QStringLiteral("newest") ? QStringLiteral("schedule") : QStringLiteral("history")),
             label);
         action->setObjectName(QStringLiteral("sortChoice_") + key);
+        action->setData(key);
         action->setCheckable(true);
         connect(action, &QAction::triggered, this, [this, sortKey = key] { _orders.setSortBy(sortKey); });
-        _sortChoices.insert(key, action);
     }
 }
 

@@ -17,7 +17,6 @@ class KestroTextField;
 class OrderDetailPanel;
 class OrderListModel;
 class ProviderContainer;
-class QAction;
 class QListView;
 class QMenu;
 class QStackedWidget;
@@ -75,7 +74,6 @@ private:
     QHash<QString, KestroChip*> _typeChips;
     KestroChip* _sort = nullptr;
     QMenu* _sortMenu = nullptr;
-    QHash<QString, QAction*> _sortChoices;
     QStackedWidget* _content = nullptr;
     QWidget* _empty = nullptr;
     OrderListModel* _model = nullptr;
