@@ -1,6 +1,7 @@
 // The customer and house-credit routes of SeedRoutes.
 #include "dev_backend/seed_routes.h"
 
+#include "dev_backend/lenient_json.h"
 #include "dev_backend/replies.h"
 
 #include <QDateTime>
@@ -368,7 +369,7 @@ void SeedRoutes::_returnHouseCredit(const Json& order, double amount, const char
         return;
     }
     const double total = number(order, "total").value_or(0);
-    const double tax = total > 0 ? std::round(amount * number(order, "tax_amount").value_or(0) / total * 100) / 100 : 0;
+    const double tax = total > 0 ? lenient_json::round2(amount * number(order, "tax_amount").value_or(0) / total) : 0;
     (*customer)["current_tab_balance"] = customer->at("current_tab_balance").get<double>() - amount;
     const qint64 orderId = order.at("order_id").get<qint64>();
     Json entry{{"id", _nextLedgerEntryId++},
