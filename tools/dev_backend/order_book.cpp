@@ -3,6 +3,7 @@
 #include "dev_backend/json_building.h"
 #include "dev_backend/lenient_json.h"
 #include "dev_backend/replies.h"
+#include "dev_backend/sale_reading.h"
 
 #include <QDateTime>
 #include <QUrlQuery>
@@ -17,6 +18,7 @@ namespace {
 using json_building::addNew;
 using json_building::objectWithRoom;
 using namespace lenient_json;
+using sale_reading::isHouseCredit;
 
 Json bodyOf(const RecordedRequest& request)
 {
@@ -38,11 +40,6 @@ QString nowText()
         shownSecond = second;
     }
     return shown;
-}
-
-bool isHouseCredit(const Json& order)
-{
-    return text(order, "payment_method").toLower() == QLatin1String("khata");
 }
 
 // The customer the order's "customer" block names by "id" or "customer_id".

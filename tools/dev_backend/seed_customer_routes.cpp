@@ -3,6 +3,7 @@
 
 #include "dev_backend/lenient_json.h"
 #include "dev_backend/replies.h"
+#include "dev_backend/sale_reading.h"
 
 #include <QDateTime>
 #include <QUrlQuery>
@@ -87,11 +88,6 @@ void applyProfile(Json& customer, const Json& body)
     if (const auto terms = number(body, "payment_terms_days")) {
         customer["payment_terms_days"] = qint64(*terms);
     }
-}
-
-bool isHouseCreditSale(const Json& body)
-{
-    return text(body, "payment_method") == QLatin1String("khata");
 }
 
 // What the register says it charges: the first payment's amount.
@@ -288,7 +284,7 @@ Json* SeedRoutes::_saleCustomerOf(const Json& customerBlock)
 std::optional<ScriptedReply> SeedRoutes::_houseCreditRefusal(const RecordedRequest& request)
 {
     const Json body = requestBody(request);
-    if (!isHouseCreditSale(body)) {
+    if (!sale_reading::isHouseCredit(body)) {
         return std::nullopt;
     }
     const Json customerBlock = body.value("customer", Json::object());
@@ -318,7 +314,7 @@ void SeedRoutes::_chargeHouseCredit(const RecordedRequest& request, const Script
 {
     const Json body = requestBody(request);
     const Json order = reply.body.value("data", Json::object());
-    if (reply.status / 100 != 2 || !isHouseCreditSale(body) || !order.contains("order_id")) {
+    if (reply.status / 100 != 2 || !sale_reading::isHouseCredit(body) || !order.contains("order_id")) {
         return;
     }
     Json* customer = _saleCustomerOf(body.value("customer", Json::object()));
