@@ -18,7 +18,6 @@ namespace {
 using json_building::addNew;
 using json_building::objectWithRoom;
 using namespace lenient_json;
-using sale_reading::isHouseCredit;
 
 Json bodyOf(const RecordedRequest& request)
 {
@@ -275,7 +274,7 @@ ScriptedReply OrderBook::voidOrder(const RecordedRequest& request, const QString
         (*order)["payment_status"] = "voided";
         const double owed = round2(number(*order, "total") - number(*order, "refunded_amount"));
         const bool wasCharged = status == QLatin1String("paid") || status == QLatin1String("partially_refunded");
-        if (isHouseCredit(*order) && wasCharged && owed > 0) {
+        if (sale_reading::isHouseCredit(*order) && wasCharged && owed > 0) {
             _hooks.returnCredit(*order, owed, "Void");
         }
     }
@@ -507,7 +506,7 @@ ScriptedReply OrderBook::_refundKnown(Json& order, const Json& body)
         std::any_of(lines.begin(), lines.end(), [](const Json& line) { return remainingOf(line) > 0; });
     const bool isWhole = !hasUnitsLeft || earlier + amount >= total;
     order["payment_status"] = isWhole ? "refunded" : "partially_refunded";
-    if (isHouseCredit(order) && amount > 0) {
+    if (sale_reading::isHouseCredit(order) && amount > 0) {
         _hooks.returnCredit(order, amount, "Refund");
     }
     return replies::success(Json{{"order_id", order.at("order_id")},
@@ -585,8 +584,7 @@ void OrderBook::_reprice(Json& order, const Json& coupon, const Json& manualDisc
 
 void OrderBook::_takeTender(Json& order, const Json& body)
 {
-    const Json& payments = memberRef(body, "payments");
-    const double tendered = payments.is_array() && !payments.empty() ? number(payments.at(0), "amount") : 0;
+    const double tendered = sale_reading::firstPaymentAmount(body);
     if (text(order, "payment_status") != QLatin1String("unpaid") && tendered > 0) {
         order["amount_paid"] = round2(tendered);
     }

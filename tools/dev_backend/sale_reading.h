@@ -3,6 +3,8 @@
 #include "core/utils/json.h"
 #include "dev_backend/lenient_json.h"
 
+#include <cmath>
+
 // What the back end reads off a sale the register sends, alike wherever it
 // reads it: a void or refund gives house credit back exactly when, and to
 // whom, the sale charged it.
@@ -12,6 +14,15 @@ namespace dev_backend::sale_reading {
 inline bool isHouseCredit(const Json& sale)
 {
     return lenient_json::text(sale, "payment_method").trimmed() == QLatin1String("khata");
+}
+
+// What the register says was handed over or charged: the first payment's
+// amount; 0 without one.
+inline double firstPaymentAmount(const Json& sale)
+{
+    const Json& payments = lenient_json::memberRef(sale, "payments");
+    const double amount = payments.is_array() && !payments.empty() ? lenient_json::number(payments.at(0), "amount") : 0;
+    return std::isfinite(amount) ? amount : 0;
 }
 
 } // namespace dev_backend::sale_reading

@@ -90,16 +90,6 @@ void applyProfile(Json& customer, const Json& body)
     }
 }
 
-// What the register says it charges: the first payment's amount.
-double chargedAmount(const Json& body)
-{
-    const auto payments = body.find("payments");
-    if (payments == body.end() || !payments->is_array() || payments->empty() || !payments->at(0).is_object()) {
-        return 0;
-    }
-    return number(payments->at(0), "amount").value_or(0);
-}
-
 // "0300 •••• 567": enough of the number for the cashier to recognise it.
 std::string maskedTelephone(const QString& telephone)
 {
@@ -297,7 +287,8 @@ std::optional<ScriptedReply> SeedRoutes::_houseCreditRefusal(const RecordedReque
     }
     const double threshold =
         number(_seed.at("bootstrap").at("settings"), "tab_customer_pin_charge_threshold").value_or(0);
-    if (chargedAmount(body) < threshold || _managerWithPin(text(customerBlock, "manager_pin")) != nullptr) {
+    if (sale_reading::firstPaymentAmount(body) < threshold
+        || _managerWithPin(text(customerBlock, "manager_pin")) != nullptr) {
         return std::nullopt;
     }
     const Json approvalId = customerBlock.value("khata_approval_id", Json());
