@@ -41,14 +41,6 @@ QString nowText()
     return shown;
 }
 
-// The customer the order's "customer" block names by "id" or "customer_id".
-Json customerIdOf(const Json& customer)
-{
-    const Json& id =
-        memberRef(customer, "id").is_number() ? memberRef(customer, "id") : memberRef(customer, "customer_id");
-    return id.is_number() ? Json(static_cast<qint64>(id.get<double>())) : Json();
-}
-
 bool isUnpaidTender(const QString& tender)
 {
     const QString lower = tender.toLower();
@@ -390,7 +382,8 @@ std::optional<ScriptedReply> OrderBook::_addNew(const Json& body)
     addNew(order, "table_number", member(customer, "table_number"));
     addNew(order, "customer_name", text(customer, "name").isEmpty() ? "Walk-In" : text(customer, "name").toStdString());
     addNew(order, "telephone", text(customer, "telephone").toStdString());
-    addNew(order, "customer_id", customerIdOf(customer));
+    const std::optional<qint64> customerId = sale_reading::customerIdOf(customer);
+    addNew(order, "customer_id", customerId ? Json(*customerId) : Json());
     const Json& staffId =
         memberRef(body, "staff_id").is_null() ? memberRef(customer, "staff_id") : memberRef(body, "staff_id");
     if (const QString cashier = _hooks.staffName(staffId); !cashier.isEmpty()) {

@@ -102,8 +102,13 @@ Json* SeedRoutes::_customerOf(const QStringList& captures)
 {
     bool isNumber = false;
     const qint64 id = captures.value(0).toLongLong(&isNumber);
+    return isNumber ? _customerWithId(id) : nullptr;
+}
+
+Json* SeedRoutes::_customerWithId(qint64 id)
+{
     for (Json& customer : _seed.at("customers")) {
-        if (isNumber && customer.at("id") == id) {
+        if (customer.at("id") == id) {
             return &customer;
         }
     }
@@ -267,8 +272,8 @@ ScriptedReply SeedRoutes::_khataAuthRequest(const RecordedRequest& request, cons
 
 Json* SeedRoutes::_saleCustomerOf(const Json& customerBlock)
 {
-    const Json id = customerBlock.value("id", customerBlock.value("customer_id", Json()));
-    return id.is_number() ? _customerOf({QString::number(qint64(id.get<double>()))}) : nullptr;
+    const std::optional<qint64> id = sale_reading::customerIdOf(customerBlock);
+    return id ? _customerWithId(*id) : nullptr;
 }
 
 std::optional<ScriptedReply> SeedRoutes::_houseCreditRefusal(const RecordedRequest& request)
@@ -351,7 +356,8 @@ Json& SeedRoutes::_ledgerOf(const Json& customer)
 // charge carried it.
 void SeedRoutes::_returnHouseCredit(const Json& order, double amount, const char* reason)
 {
-    Json* customer = _saleCustomerOf(Json{{"id", order.value("customer_id", Json())}});
+    const std::optional<qint64> customerId = lenient_json::integer(order, "customer_id");
+    Json* customer = customerId ? _customerWithId(*customerId) : nullptr;
     if (customer == nullptr) {
         return;
     }

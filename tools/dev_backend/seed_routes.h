@@ -74,6 +74,7 @@ private:
     ScriptedReply _settleKhata(const RecordedRequest& request, const QStringList& captures);
     ScriptedReply _khataAuthRequest(const RecordedRequest& request, const QStringList& captures);
     Json* _customerOf(const QStringList& captures);
+    Json* _customerWithId(qint64 id);
     // The customer an order's "customer" block names by "id" or "customer_id".
     Json* _saleCustomerOf(const Json& customerBlock);
     // A house-credit sale at or above the seed's threshold needs the
