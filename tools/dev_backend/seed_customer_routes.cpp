@@ -326,21 +326,15 @@ void SeedRoutes::_chargeHouseCredit(const RecordedRequest& request, const Script
     }
     const double total = number(order, "total").value_or(0);
     const double tax = number(order, "tax_amount").value_or(0);
-    (*customer)["current_tab_balance"] = customer->at("current_tab_balance").get<double>() + total;
-    const qint64 entryId = _nextLedgerEntryId++;
-    Json entry{{"id", entryId},
-               {"type", "charge"},
-               {"amount", total},
-               {"base_amount", total - tax},
-               {"tax_amount", tax},
-               {"payment_method", "khata"},
-               {"order_id", order.at("order_id")},
-               {"reference", "#" + std::to_string(order.at("order_id").get<qint64>())},
-               {"created_at", timeWithOffset().toStdString()}};
+    Json& entry = _addOrderEntry(*customer,
+                                 {.type = "charge",
+                                  .orderId = order.at("order_id").get<qint64>(),
+                                  .amount = total,
+                                  .tax = tax,
+                                  .owedChange = total});
     if (const Json* staff = _staffMember(body.value("staff_id", Json()))) {
         entry["staff_name"] = staff->value("name", Json());
     }
-    entries.insert(entries.begin(), entry);
 }
 
 Json& SeedRoutes::_ledgerOf(const Json& customer)
@@ -363,20 +357,29 @@ void SeedRoutes::_returnHouseCredit(const Json& order, double amount, const char
     }
     const double total = number(order, "total").value_or(0);
     const double tax = total > 0 ? lenient_json::round2(amount * number(order, "tax_amount").value_or(0) / total) : 0;
-    (*customer)["current_tab_balance"] = customer->at("current_tab_balance").get<double>() - amount;
     const qint64 orderId = order.at("order_id").get<qint64>();
-    Json entry{{"id", _nextLedgerEntryId++},
-               {"type", "refund_credit"},
-               {"amount", amount},
-               {"base_amount", amount - tax},
-               {"tax_amount", tax},
-               {"payment_method", "khata"},
-               {"order_id", orderId},
-               {"reference", "#" + std::to_string(orderId)},
-               {"notes", std::string(reason) + " of order #" + std::to_string(orderId)},
-               {"created_at", timeWithOffset().toStdString()}};
-    Json& entries = _ledgerOf(*customer);
-    entries.insert(entries.begin(), std::move(entry));
+    _addOrderEntry(*customer,
+                   {.type = "refund_credit",
+                    .orderId = orderId,
+                    .amount = amount,
+                    .tax = tax,
+                    .owedChange = -amount,
+                    .notes = std::string(reason) + " of order #" + std::to_string(orderId)});
+}
+
+Json& SeedRoutes::_addOrderEntry(Json& customer, const OrderEntry& fields)
+{
+    customer["current_tab_balance"] = customer.at("current_tab_balance").get<double>() + fields.owedChange;
+    Json entry{{"id", _nextLedgerEntryId++}, {"type", fields.type},
+               {"amount", fields.amount},    {"base_amount", fields.amount - fields.tax},
+               {"tax_amount", fields.tax},   {"payment_method", "khata"},
+               {"order_id", fields.orderId}, {"reference", "#" + std::to_string(fields.orderId)}};
+    if (fields.notes) {
+        entry["notes"] = *fields.notes;
+    }
+    entry["created_at"] = timeWithOffset().toStdString();
+    Json& entries = _ledgerOf(customer);
+    return *entries.insert(entries.begin(), std::move(entry));
 }
 
 } // namespace dev_backend
