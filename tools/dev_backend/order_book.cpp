@@ -357,6 +357,14 @@ Json* OrderBook::_findByClientUuid(const QString& clientUuid)
     return found == _byClientUuid.constEnd() ? nullptr : &_orders[*found];
 }
 
+void OrderBook::_indexByClientUuid(const Json& order, std::size_t index)
+{
+    const QString clientUuid = text(order, "client_uuid");
+    if (!clientUuid.isEmpty() && !_byClientUuid.contains(clientUuid)) {
+        _byClientUuid.insert(clientUuid, index);
+    }
+}
+
 std::optional<ScriptedReply> OrderBook::_addNew(const Json& body)
 {
     const Json& cart = memberRef(body, "cart");
@@ -397,10 +405,7 @@ std::optional<ScriptedReply> OrderBook::_addNew(const Json& body)
     addNew(order, "items", std::move(items));
     _reprice(order, memberRef(body, "coupon"), memberRef(body, "manual_discount"));
     _takeTender(order, body);
-    const QString clientUuid = text(order, "client_uuid");
-    if (!clientUuid.isEmpty() && !_byClientUuid.contains(clientUuid)) {
-        _byClientUuid.insert(clientUuid, _orders.size());
-    }
+    _indexByClientUuid(order, _orders.size());
     _orders.push_back(std::move(order));
     return std::nullopt;
 }
