@@ -35,6 +35,12 @@ Json imranOnTheBackEnd(Day& day)
     return day.backendGet(QStringLiteral("/customers/%1").arg(imranId)).value("customer", Json::object());
 }
 
+// Imran's ledger on the back end, newest entry first.
+Json imransLedgerOnTheBackEnd(Day& day)
+{
+    return day.backendGet(QStringLiteral("/customers/%1/khata/ledger").arg(imranId)).value("entries", Json::array());
+}
+
 // Finds Imran in the customer hub by his phone and attaches him to the ticket.
 void attachImran(Day& day)
 {
@@ -192,8 +198,7 @@ void voidTheOverriddenSale(Day& day, const Sale& sale, double owedBefore)
 
     const double owed = DayLedger::round2(owedBefore - sale.total());
     EXPECT_DOUBLE_EQ(imranOnTheBackEnd(day).value("current_tab_balance", 0.0), owed);
-    const Json entries =
-        day.backendGet(QStringLiteral("/customers/%1/khata/ledger").arg(imranId)).value("entries", Json::array());
+    const Json entries = imransLedgerOnTheBackEnd(day);
     ASSERT_FALSE(entries.empty());
     const Json& reversal = entries.at(0);
     EXPECT_EQ(reversal.value("type", ""), "refund_credit") << reversal.dump();
@@ -214,11 +219,11 @@ void houseCreditSales(Day& day)
     const double owedBetween = DayLedger::round2(owedBefore + approved.total());
     const Sale overridden = saleTheManagerOverrides(day, owedBetween, creditLimit);
 
+    const double owedAfter = DayLedger::round2(owedBetween + overridden.total());
+
     // Each sale charged once, the refused attempt not at all.
-    EXPECT_DOUBLE_EQ(imranOnTheBackEnd(day).value("current_tab_balance", 0.0),
-                     DayLedger::round2(owedBetween + overridden.total()));
-    const Json entries =
-        day.backendGet(QStringLiteral("/customers/%1/khata/ledger").arg(imranId)).value("entries", Json::array());
+    EXPECT_DOUBLE_EQ(imranOnTheBackEnd(day).value("current_tab_balance", 0.0), owedAfter);
+    const Json entries = imransLedgerOnTheBackEnd(day);
     ASSERT_GE(entries.size(), 2U) << entries.dump();
     for (const auto& [index, sale] : {std::pair(0, &overridden), std::pair(1, &approved)}) {
         const Json& entry = entries.at(index);
@@ -231,7 +236,7 @@ void houseCreditSales(Day& day)
         EXPECT_TRUE(orderId != approved.orderId && orderId != overridden.orderId)
             << "a sale charged twice: " << entries.dump();
     }
-    voidTheOverriddenSale(day, overridden, DayLedger::round2(owedBetween + overridden.total()));
+    voidTheOverriddenSale(day, overridden, owedAfter);
 }
 
 } // namespace e2e

@@ -5,6 +5,7 @@
 #include "support/http_call.h"
 #include "support/qstring_printer.h"
 #include "support/wait_until.h"
+#include "support_tests/books_client.h"
 
 #include <QDateTime>
 #include <QNetworkAccessManager>
@@ -18,6 +19,7 @@ namespace {
 
 using test::HttpCall;
 using test::HttpResult;
+using namespace test::books;
 
 class FakeBackendTest : public ::testing::Test {
 protected:
@@ -461,9 +463,15 @@ TEST_F(FakeBackendTest, AShiftsFiguresFollowItsOrdersUpToTheClose)
 } // namespace
 
 // The back end's books beside its money: what a shift's orders count, what
-// its sales take from counted stock, where a dine-in was served.
-class FakeBackendBooks : public FakeBackendTest {
+// its sales take from counted stock, where a dine-in was served, what a sale
+// kept and what a house-credit sale's void or refund gives back.
+class FakeBackendBooks : public FakeBackendTest, protected test::books::BooksClient {
 protected:
+    FakeBackendBooks()
+        : BooksClient([this] { return _backend.apiBaseUrl(); })
+    {
+    }
+
     struct Line {
         qint64 menuId;
         const char* name;
@@ -490,29 +498,11 @@ protected:
         return post("/orders", body);
     }
 
-    Json post(const QString& path, const Json& body)
-    {
-        const HttpResult result =
-            call({.method = "POST", .path = path, .body = QByteArray::fromStdString(body.dump())});
-        EXPECT_EQ(result.status, 200) << path.toStdString() << " " << result.body.toStdString();
-        return result.json().value("data", Json::object());
-    }
+    Json post(const QString& path, const Json& body) { return data("POST", path, body); }
 
     static QString ofOrder(const Json& order, const char* action)
     {
         return QStringLiteral("/orders/%1/%2").arg(order.at("order_id").get<qint64>()).arg(QLatin1String(action));
-    }
-
-    double stockOf(qint64 menuId)
-    {
-        const Json catalog = get(QStringLiteral("/catalog")).json();
-        for (const Json& item : catalog.at("data").at("menus")) {
-            if (item.at("id") == menuId) {
-                return item.at("stock_qty");
-            }
-        }
-        ADD_FAILURE() << "no item " << menuId;
-        return -1;
     }
 
     static constexpr Line tikka{202, "Chicken Tikka", 650.0, 1};
@@ -618,4 +608,82 @@ TEST_F(FakeBackendBooks, ADineInsTableIsOnItsReceipt)
     EXPECT_EQ(settled.at("receipt_data").value("order_type", ""), "dinein");
     EXPECT_FALSE(takeaway.at("receipt_data").contains("table_number"));
     EXPECT_EQ(takeaway.at("receipt_data").value("order_type", ""), "pickup");
+}
+
+TEST_F(FakeBackendBooks, ASaleKeepsTheCashHandedOverAndTheCashierName)
+{
+    const qint64 orderId = sell(cashSale("pos_cash_2", 1500));
+
+    const Json detail = data("GET", QStringLiteral("/orders/%1").arg(orderId));
+    EXPECT_EQ(orderId, 1001);
+    EXPECT_DOUBLE_EQ(detail.at("total").get<double>(), naansAndKebabTotal);
+    EXPECT_DOUBLE_EQ(detail.at("amount_paid").get<double>(), 1500);
+    EXPECT_DOUBLE_EQ(detail.at("balance_due").get<double>(), 0);
+    EXPECT_EQ(detail.at("cashier_name"), "Bilal Ahmed");
+}
+
+TEST_F(FakeBackendBooks, AVoidGivesAHouseCreditChargeBackOnceWithTheReversalInTheLedger)
+{
+    const double owedBefore = balance();
+    const qint64 orderId = sell(houseCreditSale("pos_2_2"));
+    EXPECT_DOUBLE_EQ(balance(), owedBefore + naansAndKebabTotal);
+
+    voidOrder(orderId);
+    voidOrder(orderId);
+
+    EXPECT_DOUBLE_EQ(balance(), owedBefore);
+    const Json entries = ledger();
+    ASSERT_GE(entries.size(), 2U) << entries.dump();
+    EXPECT_EQ(entries.at(0).at("type"), "refund_credit") << entries.dump();
+    EXPECT_EQ(entries.at(0).at("order_id"), orderId);
+    EXPECT_DOUBLE_EQ(entries.at(0).at("amount").get<double>(), naansAndKebabTotal);
+    EXPECT_EQ(entries.at(1).at("type"), "charge") << entries.dump();
+    EXPECT_EQ(entries.at(1).at("order_id"), orderId);
+}
+
+// What a refund gave back already is not given back again by the void.
+TEST_F(FakeBackendBooks, ARefundOfHouseCreditLinesLowersTheBalanceAndTheVoidGivesBackOnlyTheRest)
+{
+    const double owedBefore = balance();
+    const qint64 orderId = sell(houseCreditSale("pos_3_2"));
+    const Json stored = data("GET", QStringLiteral("/orders/%1").arg(orderId));
+    const Json naanLine = stored.at("cart").at(0);
+
+    const Json refund =
+        Json{{"items", Json::array({Json{{"order_menu_id", naanLine.at("order_menu_id")}, {"quantity", 1}}})},
+             {"pin", sanaPin}};
+    data("POST", QStringLiteral("/orders/%1/refund").arg(orderId), refund, "refund_1");
+
+    EXPECT_DOUBLE_EQ(balance(), owedBefore + naansAndKebabTotal - oneNaanWithTax);
+    EXPECT_EQ(ledger().at(0).at("type"), "refund_credit");
+    EXPECT_DOUBLE_EQ(ledger().at(0).at("amount").get<double>(), oneNaanWithTax);
+
+    voidOrder(orderId);
+
+    EXPECT_DOUBLE_EQ(balance(), owedBefore);
+    const Json entries = ledger();
+    EXPECT_EQ(entries.at(0).at("type"), "refund_credit");
+    EXPECT_EQ(entries.at(0).at("order_id"), orderId);
+    EXPECT_DOUBLE_EQ(entries.at(0).at("amount").get<double>(), naansAndKebabTotal - oneNaanWithTax);
+}
+
+TEST_F(FakeBackendBooks, TheZNamesASupervisorOnlyWhenAManagerAuthorisedTheClose)
+{
+    for (const std::optional<QString>& pin :
+         {std::optional<QString>(), std::optional<QString>(QString::fromLatin1(sanaPin))}) {
+        const Json shift = data("POST", "/shifts", Json{{"opening_float", 5000.0}, {"user_id", bilalId}});
+        Json close{{"counted_cash", 5000.0}};
+        if (pin) {
+            close["manager_pin"] = pin->toStdString();
+        }
+        const Json report =
+            data("POST", QStringLiteral("/shifts/%1/close").arg(shift.at("shift").at("id").get<qint64>()), close)
+                .at("z_report");
+        EXPECT_EQ(report.at("cashier_name"), "Bilal Ahmed");
+        if (pin) {
+            EXPECT_EQ(report.value("closed_by_name", Json()), "Sana Raza") << report.dump();
+        } else {
+            EXPECT_FALSE(report.contains("closed_by_name")) << report.dump();
+        }
+    }
 }

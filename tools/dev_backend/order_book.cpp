@@ -3,6 +3,7 @@
 #include "dev_backend/json_building.h"
 #include "dev_backend/lenient_json.h"
 #include "dev_backend/replies.h"
+#include "dev_backend/sale_reading.h"
 
 #include <QDateTime>
 #include <QUrlQuery>
@@ -38,19 +39,6 @@ QString nowText()
         shownSecond = second;
     }
     return shown;
-}
-
-bool isHouseCredit(const Json& order)
-{
-    return text(order, "payment_method").toLower() == QLatin1String("khata");
-}
-
-// The customer the order's "customer" block names by "id" or "customer_id".
-Json customerIdOf(const Json& customer)
-{
-    const Json& id =
-        memberRef(customer, "id").is_number() ? memberRef(customer, "id") : memberRef(customer, "customer_id");
-    return id.is_number() ? Json(static_cast<qint64>(id.get<double>())) : Json();
 }
 
 bool isUnpaidTender(const QString& tender)
@@ -278,7 +266,7 @@ ScriptedReply OrderBook::voidOrder(const RecordedRequest& request, const QString
         (*order)["payment_status"] = "voided";
         const double owed = round2(number(*order, "total") - number(*order, "refunded_amount"));
         const bool wasCharged = status == QLatin1String("paid") || status == QLatin1String("partially_refunded");
-        if (isHouseCredit(*order) && wasCharged && owed > 0) {
+        if (sale_reading::isHouseCredit(*order) && wasCharged && owed > 0) {
             _hooks.returnCredit(*order, owed, "Void");
         }
     }
@@ -369,6 +357,14 @@ Json* OrderBook::_findByClientUuid(const QString& clientUuid)
     return found == _byClientUuid.constEnd() ? nullptr : &_orders[*found];
 }
 
+void OrderBook::_indexByClientUuid(const Json& order, std::size_t index)
+{
+    const QString clientUuid = text(order, "client_uuid");
+    if (!clientUuid.isEmpty() && !_byClientUuid.contains(clientUuid)) {
+        _byClientUuid.insert(clientUuid, index);
+    }
+}
+
 std::optional<ScriptedReply> OrderBook::_addNew(const Json& body)
 {
     const Json& cart = memberRef(body, "cart");
@@ -394,7 +390,8 @@ std::optional<ScriptedReply> OrderBook::_addNew(const Json& body)
     addNew(order, "table_number", member(customer, "table_number"));
     addNew(order, "customer_name", text(customer, "name").isEmpty() ? "Walk-In" : text(customer, "name").toStdString());
     addNew(order, "telephone", text(customer, "telephone").toStdString());
-    addNew(order, "customer_id", customerIdOf(customer));
+    const std::optional<qint64> customerId = sale_reading::customerIdOf(customer);
+    addNew(order, "customer_id", customerId ? Json(*customerId) : Json());
     const Json& staffId =
         memberRef(body, "staff_id").is_null() ? memberRef(customer, "staff_id") : memberRef(body, "staff_id");
     if (const QString cashier = _hooks.staffName(staffId); !cashier.isEmpty()) {
@@ -408,10 +405,7 @@ std::optional<ScriptedReply> OrderBook::_addNew(const Json& body)
     addNew(order, "items", std::move(items));
     _reprice(order, memberRef(body, "coupon"), memberRef(body, "manual_discount"));
     _takeTender(order, body);
-    const QString clientUuid = text(order, "client_uuid");
-    if (!clientUuid.isEmpty() && !_byClientUuid.contains(clientUuid)) {
-        _byClientUuid.insert(clientUuid, _orders.size());
-    }
+    _indexByClientUuid(order, _orders.size());
     _orders.push_back(std::move(order));
     return std::nullopt;
 }
@@ -510,7 +504,7 @@ ScriptedReply OrderBook::_refundKnown(Json& order, const Json& body)
         std::any_of(lines.begin(), lines.end(), [](const Json& line) { return remainingOf(line) > 0; });
     const bool isWhole = !hasUnitsLeft || earlier + amount >= total;
     order["payment_status"] = isWhole ? "refunded" : "partially_refunded";
-    if (isHouseCredit(order) && amount > 0) {
+    if (sale_reading::isHouseCredit(order) && amount > 0) {
         _hooks.returnCredit(order, amount, "Refund");
     }
     return replies::success(Json{{"order_id", order.at("order_id")},
@@ -588,8 +582,7 @@ void OrderBook::_reprice(Json& order, const Json& coupon, const Json& manualDisc
 
 void OrderBook::_takeTender(Json& order, const Json& body)
 {
-    const Json& payments = memberRef(body, "payments");
-    const double tendered = payments.is_array() && !payments.empty() ? number(payments.at(0), "amount") : 0;
+    const double tendered = sale_reading::firstPaymentAmount(body);
     if (text(order, "payment_status") != QLatin1String("unpaid") && tendered > 0) {
         order["amount_paid"] = round2(tendered);
     }

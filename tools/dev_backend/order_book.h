@@ -81,6 +81,9 @@ private:
     ScriptedReply _once(const QString& key, const std::function<ScriptedReply()>& handle);
     Json* _find(const QString& id);
     Json* _findByClientUuid(const QString& clientUuid);
+    // Order `order`, at `index` of `_orders`, is found by its client key
+    // unless an earlier order holds that key.
+    void _indexByClientUuid(const Json& order, std::size_t index);
 
     // Adds the order `body` describes as the last of `_orders`; the refusal
     // when it cannot be taken.

@@ -2,7 +2,6 @@
 // goes on with the same orders, stock and numbering.
 #include "dev_backend/order_book.h"
 
-#include "dev_backend/lenient_json.h"
 #include "dev_backend/replies.h"
 
 namespace dev_backend {
@@ -28,10 +27,7 @@ void OrderBook::restoreBooks(const Json& books)
     restored._orders = books.at("orders").get<std::vector<Json>>();
     restored._byClientUuid.clear();
     for (std::size_t index = 0; index < restored._orders.size(); ++index) {
-        const QString clientUuid = lenient_json::text(restored._orders[index], "client_uuid");
-        if (!clientUuid.isEmpty() && !restored._byClientUuid.contains(clientUuid)) {
-            restored._byClientUuid.insert(clientUuid, index);
-        }
+        restored._indexByClientUuid(restored._orders[index], index);
     }
     restored._unitsTaken.clear();
     for (const auto& [menuId, units] : books.at("units_taken").get_ref<const Json::object_t&>()) {

@@ -1,7 +1,9 @@
 // The customer and house-credit routes of SeedRoutes.
 #include "dev_backend/seed_routes.h"
 
+#include "dev_backend/lenient_json.h"
 #include "dev_backend/replies.h"
+#include "dev_backend/sale_reading.h"
 
 #include <QDateTime>
 #include <QUrlQuery>
@@ -88,21 +90,6 @@ void applyProfile(Json& customer, const Json& body)
     }
 }
 
-bool isHouseCreditSale(const Json& body)
-{
-    return text(body, "payment_method") == QLatin1String("khata");
-}
-
-// What the register says it charges: the first payment's amount.
-double chargedAmount(const Json& body)
-{
-    const auto payments = body.find("payments");
-    if (payments == body.end() || !payments->is_array() || payments->empty() || !payments->at(0).is_object()) {
-        return 0;
-    }
-    return number(payments->at(0), "amount").value_or(0);
-}
-
 // "0300 •••• 567": enough of the number for the cashier to recognise it.
 std::string maskedTelephone(const QString& telephone)
 {
@@ -115,8 +102,13 @@ Json* SeedRoutes::_customerOf(const QStringList& captures)
 {
     bool isNumber = false;
     const qint64 id = captures.value(0).toLongLong(&isNumber);
+    return isNumber ? _customerWithId(id) : nullptr;
+}
+
+Json* SeedRoutes::_customerWithId(qint64 id)
+{
     for (Json& customer : _seed.at("customers")) {
-        if (isNumber && customer.at("id") == id) {
+        if (customer.at("id") == id) {
             return &customer;
         }
     }
@@ -280,14 +272,14 @@ ScriptedReply SeedRoutes::_khataAuthRequest(const RecordedRequest& request, cons
 
 Json* SeedRoutes::_saleCustomerOf(const Json& customerBlock)
 {
-    const Json id = customerBlock.value("id", customerBlock.value("customer_id", Json()));
-    return id.is_number() ? _customerOf({QString::number(qint64(id.get<double>()))}) : nullptr;
+    const std::optional<qint64> id = sale_reading::customerIdOf(customerBlock);
+    return id ? _customerWithId(*id) : nullptr;
 }
 
 std::optional<ScriptedReply> SeedRoutes::_houseCreditRefusal(const RecordedRequest& request)
 {
     const Json body = requestBody(request);
-    if (!isHouseCreditSale(body)) {
+    if (!sale_reading::isHouseCredit(body)) {
         return std::nullopt;
     }
     const Json customerBlock = body.value("customer", Json::object());
@@ -300,7 +292,8 @@ std::optional<ScriptedReply> SeedRoutes::_houseCreditRefusal(const RecordedReque
     }
     const double threshold =
         number(_seed.at("bootstrap").at("settings"), "tab_customer_pin_charge_threshold").value_or(0);
-    if (chargedAmount(body) < threshold || _managerWithPin(text(customerBlock, "manager_pin")) != nullptr) {
+    if (sale_reading::firstPaymentAmount(body) < threshold
+        || _managerWithPin(text(customerBlock, "manager_pin")) != nullptr) {
         return std::nullopt;
     }
     const Json approvalId = customerBlock.value("khata_approval_id", Json());
@@ -317,7 +310,7 @@ void SeedRoutes::_chargeHouseCredit(const RecordedRequest& request, const Script
 {
     const Json body = requestBody(request);
     const Json order = reply.body.value("data", Json::object());
-    if (reply.status / 100 != 2 || !isHouseCreditSale(body) || !order.contains("order_id")) {
+    if (reply.status / 100 != 2 || !sale_reading::isHouseCredit(body) || !order.contains("order_id")) {
         return;
     }
     Json* customer = _saleCustomerOf(body.value("customer", Json::object()));
@@ -333,21 +326,15 @@ void SeedRoutes::_chargeHouseCredit(const RecordedRequest& request, const Script
     }
     const double total = number(order, "total").value_or(0);
     const double tax = number(order, "tax_amount").value_or(0);
-    (*customer)["current_tab_balance"] = customer->at("current_tab_balance").get<double>() + total;
-    const qint64 entryId = _nextLedgerEntryId++;
-    Json entry{{"id", entryId},
-               {"type", "charge"},
-               {"amount", total},
-               {"base_amount", total - tax},
-               {"tax_amount", tax},
-               {"payment_method", "khata"},
-               {"order_id", order.at("order_id")},
-               {"reference", "#" + std::to_string(order.at("order_id").get<qint64>())},
-               {"created_at", timeWithOffset().toStdString()}};
+    Json& entry = _addOrderEntry(*customer,
+                                 {.type = "charge",
+                                  .orderId = order.at("order_id").get<qint64>(),
+                                  .amount = total,
+                                  .tax = tax,
+                                  .owedChange = total});
     if (const Json* staff = _staffMember(body.value("staff_id", Json()))) {
         entry["staff_name"] = staff->value("name", Json());
     }
-    entries.insert(entries.begin(), entry);
 }
 
 Json& SeedRoutes::_ledgerOf(const Json& customer)
@@ -363,26 +350,36 @@ Json& SeedRoutes::_ledgerOf(const Json& customer)
 // charge carried it.
 void SeedRoutes::_returnHouseCredit(const Json& order, double amount, const char* reason)
 {
-    Json* customer = _saleCustomerOf(Json{{"id", order.value("customer_id", Json())}});
+    const std::optional<qint64> customerId = lenient_json::integer(order, "customer_id");
+    Json* customer = customerId ? _customerWithId(*customerId) : nullptr;
     if (customer == nullptr) {
         return;
     }
     const double total = number(order, "total").value_or(0);
-    const double tax = total > 0 ? std::round(amount * number(order, "tax_amount").value_or(0) / total * 100) / 100 : 0;
-    (*customer)["current_tab_balance"] = customer->at("current_tab_balance").get<double>() - amount;
+    const double tax = total > 0 ? lenient_json::round2(amount * number(order, "tax_amount").value_or(0) / total) : 0;
     const qint64 orderId = order.at("order_id").get<qint64>();
-    Json entry{{"id", _nextLedgerEntryId++},
-               {"type", "refund_credit"},
-               {"amount", amount},
-               {"base_amount", amount - tax},
-               {"tax_amount", tax},
-               {"payment_method", "khata"},
-               {"order_id", orderId},
-               {"reference", "#" + std::to_string(orderId)},
-               {"notes", std::string(reason) + " of order #" + std::to_string(orderId)},
-               {"created_at", timeWithOffset().toStdString()}};
-    Json& entries = _ledgerOf(*customer);
-    entries.insert(entries.begin(), std::move(entry));
+    _addOrderEntry(*customer,
+                   {.type = "refund_credit",
+                    .orderId = orderId,
+                    .amount = amount,
+                    .tax = tax,
+                    .owedChange = -amount,
+                    .notes = std::string(reason) + " of order #" + std::to_string(orderId)});
+}
+
+Json& SeedRoutes::_addOrderEntry(Json& customer, const OrderEntry& fields)
+{
+    customer["current_tab_balance"] = customer.at("current_tab_balance").get<double>() + fields.owedChange;
+    Json entry{{"id", _nextLedgerEntryId++}, {"type", fields.type},
+               {"amount", fields.amount},    {"base_amount", fields.amount - fields.tax},
+               {"tax_amount", fields.tax},   {"payment_method", "khata"},
+               {"order_id", fields.orderId}, {"reference", "#" + std::to_string(fields.orderId)}};
+    if (fields.notes) {
+        entry["notes"] = *fields.notes;
+    }
+    entry["created_at"] = timeWithOffset().toStdString();
+    Json& entries = _ledgerOf(customer);
+    return *entries.insert(entries.begin(), std::move(entry));
 }
 
 } // namespace dev_backend

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <string>
 
 namespace dev_backend {
 
@@ -74,6 +75,7 @@ private:
     ScriptedReply _settleKhata(const RecordedRequest& request, const QStringList& captures);
     ScriptedReply _khataAuthRequest(const RecordedRequest& request, const QStringList& captures);
     Json* _customerOf(const QStringList& captures);
+    Json* _customerWithId(qint64 id);
     // The customer an order's "customer" block names by "id" or "customer_id".
     Json* _saleCustomerOf(const Json& customerBlock);
     // A house-credit sale at or above the seed's threshold needs the
@@ -87,6 +89,19 @@ private:
     void _returnHouseCredit(const Json& order, double amount, const char* reason);
     // The customer's ledger, newest entry first.
     Json& _ledgerOf(const Json& customer);
+    // A house-credit entry for an order: `amount`, `tax` of it, moving what
+    // the customer owes by `owedChange`; `notes` where there are any.
+    struct OrderEntry {
+        const char* type;
+        qint64 orderId;
+        double amount;
+        double tax;
+        double owedChange;
+        std::optional<std::string> notes = {};
+    };
+    // Moves the customer's balance and puts the entry at the top of their
+    // ledger; yields it there, for the caller's own fields.
+    Json& _addOrderEntry(Json& customer, const OrderEntry& fields);
     ScriptedReply _switchLocation(const RecordedRequest& request, const QStringList& captures);
     ScriptedReply _createApproval(const RecordedRequest& request, const QStringList& captures);
     ScriptedReply _approvalStatus(const RecordedRequest& request, const QStringList& captures);

@@ -7,6 +7,7 @@
 #include "core/storage/schema_fixture.h"
 #include "support/await.h"
 #include "support/failure_of.h"
+#include "support/file_bytes.h"
 #include "support/qstring_printer.h"
 #include "support/temp_app_folder.h"
 
@@ -69,12 +70,6 @@ int permissionBits(const QString& path)
         return -1;
     }
     return static_cast<int>(info.st_mode & 0777);
-}
-
-QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void writeBytes(const QString& path, const QByteArray& bytes)
@@ -383,7 +378,7 @@ TEST_P(BadFiles, FailTheOpenClearlyAndAreLeftUntouched)
             }
         });
     }
-    const QByteArray damaged = GetParam().bytes(readBytes(_path));
+    const QByteArray damaged = GetParam().bytes(test::fileBytes(_path));
     writeBytes(_path, damaged);
 
     const DatabaseError error = test::failureOf<DatabaseError>(_service.database());
@@ -391,7 +386,7 @@ TEST_P(BadFiles, FailTheOpenClearlyAndAreLeftUntouched)
     EXPECT_TRUE(message.contains(QStringLiteral("Could not open the local database"))) << error.what();
     EXPECT_TRUE(message.contains(QStringLiteral("not a database")) || message.contains(QStringLiteral("malformed")))
         << error.what();
-    EXPECT_EQ(readBytes(_path), damaged);
+    EXPECT_EQ(test::fileBytes(_path), damaged);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -13,12 +13,12 @@
 #include "pos/providers/storage_provider.h"
 #include "support/await.h"
 #include "support/fake_backend.h"
+#include "support/file_bytes.h"
 #include "support/qstring_printer.h"
 #include "support/temp_app_folder.h"
 #include "support/wait_until.h"
 
 #include <QDeadlineTimer>
-#include <QFile>
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotimer.h>
@@ -32,12 +32,6 @@ namespace {
 using test::await;
 using test::breakTheCatalogue;
 using test::openAndCheck;
-
-QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QCoro::Task<> waitFor(std::function<bool()> condition)
 {
@@ -112,7 +106,7 @@ TEST_P(DatabaseHealth, IsPublishedReportedAndTheFileLeftAsItIs)
         LocalDatabaseService writer;
         damage.damage(writer, _path);
     }
-    const QByteArray before = readBytes(_path);
+    const QByteArray before = test::fileBytes(_path);
     LocalDatabaseService database{databaseOpenSteps()};
     const DatabaseHealthNotifier health(database);
 
@@ -131,7 +125,7 @@ TEST_P(DatabaseHealth, IsPublishedReportedAndTheFileLeftAsItIs)
     EXPECT_NE(report["exceptions"][0]["value"].get<std::string>().find(damage.reported), std::string::npos)
         << report.dump();
     // Nothing replaced the file, cut it short or wrote over the damage.
-    const QByteArray after = readBytes(_path);
+    const QByteArray after = test::fileBytes(_path);
     EXPECT_EQ(after.size(), before.size());
     if (damage.isDamaged) {
         EXPECT_EQ(after, before);

@@ -15,12 +15,12 @@
 #include "pos/repositories/auth_repository.h"
 #include "pos/repositories/order_repository.h"
 #include "support/await.h"
+#include "support/file_bytes.h"
 #include "support/loopback.h"
 #include "support/qstring_printer.h"
 #include "support/wait_until.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -41,12 +41,6 @@ Json tikkaTownLogin()
                      {"name", "Gulberg Branch"},
                      {"terminals", Json::array({Json{{"id", 1}, {"name", "Front Counter"}, {"is_default", true}}})}}})},
                 {"default_location_id", 1}};
-}
-
-QByteArray bytesOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Karahi Corner (tenant 12, the fixture's) works a shift, then the terminal
@@ -121,7 +115,7 @@ TEST_F(RestaurantSwitchTest, NoneOfTheFirstRestaurantsOrdersCustomersOrShiftsRea
     // Signed out the way "Switch Restaurant" does, with nothing left to send.
     test::await(read(authProvider).logoutTenant());
     test::await(read(localDatabaseServiceProvider).close());
-    const QByteArray karahiCornerFile = bytesOf(LocalDatabaseService::filePath());
+    const QByteArray karahiCornerFile = test::fileBytes(LocalDatabaseService::filePath());
 
     pairTikkaTown();
 
@@ -155,7 +149,7 @@ TEST_F(RestaurantSwitchTest, NoneOfTheFirstRestaurantsOrdersCustomersOrShiftsRea
     EXPECT_EQ(shown.clientUuid, QStringLiteral("pos_3_1"));
 
     EXPECT_EQ(setAside(), aside);
-    EXPECT_EQ(bytesOf(aside.first()), karahiCornerFile);
+    EXPECT_EQ(test::fileBytes(aside.first()), karahiCornerFile);
 }
 
 TEST_F(RestaurantSwitchTest, PairingTheSameRestaurantAgainKeepsItsRecords)

@@ -17,6 +17,7 @@
 #include "support/await.h"
 #include "support/failure_of.h"
 #include "support/fake_backend.h"
+#include "support/file_bytes.h"
 #include "support/loopback.h"
 #include "support/manual_clock.h"
 #include "support/qstring_printer.h"
@@ -333,12 +334,6 @@ class DatabaseOwner : public AuthRepositoryTest, public ::testing::WithParamInte
 protected:
     QDir databases() const { return QFileInfo(LocalDatabaseService::filePath()).dir(); }
 
-    static QByteArray bytesOf(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
     // A file of the case's restaurant holding a sale the back end never took.
     void fillFile(const DatabaseOwnerCase& ownerCase)
     {
@@ -366,7 +361,7 @@ TEST_P(DatabaseOwner, AnotherRestaurantsFileIsSetAsideUntouchedAndAFreshOneStart
 {
     const DatabaseOwnerCase& ownerCase = GetParam();
     fillFile(ownerCase);
-    const QByteArray before = bytesOf(LocalDatabaseService::filePath());
+    const QByteArray before = test::fileBytes(LocalDatabaseService::filePath());
     ASSERT_FALSE(before.isEmpty());
     test::LogCapture log;
 
@@ -390,11 +385,11 @@ TEST_P(DatabaseOwner, AnotherRestaurantsFileIsSetAsideUntouchedAndAFreshOneStart
             << name.toStdString();
     }
     const QString asidePath = databases().filePath(asideName);
-    EXPECT_EQ(bytesOf(asidePath), before);
+    EXPECT_EQ(test::fileBytes(asidePath), before);
     EXPECT_EQ(neverTaken.size(), 1) << log.lines().join(u'\n').toStdString();
     EXPECT_EQ(test::await(_settings.getCachedTenantId()), std::nullopt);
     EXPECT_EQ(test::await(_outbox.getPendingCount()), 0);
-    EXPECT_EQ(bytesOf(asidePath), before) << "never read again";
+    EXPECT_EQ(test::fileBytes(asidePath), before) << "never read again";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -420,7 +415,7 @@ TEST_F(DatabaseOwner, AFailedSetAsideFailsThePairingAndStoresNothing)
         << error.what();
     EXPECT_FALSE(_config->hasTenant());
     EXPECT_EQ(test::await(_settings.getCachedTenantId()), 99) << "the file stays in use";
-    EXPECT_TRUE(bytesOf(taken).isEmpty());
+    EXPECT_TRUE(test::fileBytes(taken).isEmpty());
 }
 
 // --- staff sign-in -----------------------------------------------------------

@@ -1,0 +1,102 @@
+#include "support_tests/books_client.h"
+
+#include "support/await.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+namespace test::books {
+
+Json naansAndKebab()
+{
+    return Json::array(
+        {Json{{"line_id", "301_1"}, {"menu_id", 301}, {"name", "Garlic Naan"}, {"price", 150.0}, {"quantity", 2}},
+         Json{{"line_id", "201_2"},
+              {"menu_id", 201},
+              {"name", "Seekh Kebab (4 pcs)"},
+              {"price", 950.0},
+              {"quantity", 1}}});
+}
+
+Json cashSale(const std::string& clientUuid, double handedOver, Json cart)
+{
+    return Json{{"cart", std::move(cart)},
+                {"order_type", "counter"},
+                {"payment_method", "cash"},
+                {"payments", Json::array({Json{{"method", "cash"}, {"amount", handedOver}}})},
+                {"customer", Json{{"staff_id", bilalId}}},
+                {"client_uuid", clientUuid},
+                {"staff_id", bilalId}};
+}
+
+Json houseCreditSale(const std::string& clientUuid)
+{
+    return Json{{"cart", naansAndKebab()},
+                {"order_type", "counter"},
+                {"payment_method", "khata"},
+                {"payments", Json::array({Json{{"method", "khata"}, {"amount", naansAndKebabTotal}}})},
+                {"customer", Json{{"id", imranId}, {"customer_id", imranId}, {"name", "Imran Qureshi"}}},
+                {"client_uuid", clientUuid},
+                {"staff_id", bilalId}};
+}
+
+BooksClient::BooksClient(std::function<QString()> apiBaseUrl)
+    : _apiBaseUrl(std::move(apiBaseUrl))
+{
+}
+
+HttpResult BooksClient::send(const QByteArray& method, const QString& path, const Json& body, const QByteArray& key)
+{
+    HttpCall httpCall{
+        .method = method, .path = path, .body = body.is_null() ? QByteArray() : QByteArray::fromStdString(body.dump())};
+    if (!key.isEmpty()) {
+        httpCall.headers.append({"X-Idempotency-Key", key});
+    }
+    return await(sendHttp(_network, _apiBaseUrl(), std::move(httpCall)));
+}
+
+Json BooksClient::data(const QByteArray& method, const QString& path, const Json& body, const QByteArray& key)
+{
+    const HttpResult result = send(method, path, body, key);
+    EXPECT_EQ(result.status, 200) << method.constData() << ' ' << path.toStdString() << ": "
+                                  << result.body.toStdString();
+    return result.status == 200 ? result.json().at("data") : Json::object();
+}
+
+qint64 BooksClient::sell(const Json& sale)
+{
+    return data("POST", "/orders", sale).at("order_id").get<qint64>();
+}
+
+void BooksClient::voidOrder(qint64 orderId)
+{
+    data("POST", QStringLiteral("/orders/%1/void").arg(orderId), Json{{"pin", sanaPin}});
+}
+
+double BooksClient::balance()
+{
+    return data("GET", QStringLiteral("/customers/%1").arg(imranId))
+        .at("customer")
+        .at("current_tab_balance")
+        .get<double>();
+}
+
+Json BooksClient::ledger()
+{
+    return data("GET", QStringLiteral("/customers/%1/khata/ledger").arg(imranId)).at("entries");
+}
+
+double BooksClient::stockOf(qint64 menuId)
+{
+    const Json catalog = data("GET", "/catalog");
+    for (const Json& item : catalog.at("menus")) {
+        if (item.at("id") == menuId) {
+            return item.at("stock_qty").get<double>();
+        }
+    }
+    ADD_FAILURE() << "no item " << menuId;
+    return -1;
+}
+
+} // namespace test::books

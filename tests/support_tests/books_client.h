@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/utils/json.h"
+#include "support/http_call.h"
+
+#include <QByteArray>
+#include <QNetworkAccessManager>
+#include <QString>
+
+#include <functional>
+#include <string>
+
+// The seed's sales, and what a test asks of a back end's books over HTTP as
+// the register asks it: alike for the fake back end in process and for the
+// development back end in its own.
+namespace test::books {
+
+inline constexpr const char* sanaPin = "482913"; // the manager
+inline constexpr qint64 bilalId = 7;
+inline constexpr qint64 imranId = 501; // on house credit, Rs. 1,250 owed in the seed
+
+// Two garlic naans and a seekh kebab: 1,250 and 16% tax, under the charge
+// that needs the customer's approval.
+inline constexpr double naansAndKebabTotal = 1450;
+inline constexpr double oneNaanWithTax = 174;
+
+Json naansAndKebab();
+Json cashSale(const std::string& clientUuid, double handedOver, Json cart = naansAndKebab());
+Json houseCreditSale(const std::string& clientUuid);
+
+class BooksClient {
+public:
+    // `apiBaseUrl` gives the back end's address at the time of each call.
+    explicit BooksClient(std::function<QString()> apiBaseUrl);
+
+    HttpResult send(const QByteArray& method, const QString& path, const Json& body = Json(),
+                    const QByteArray& key = {});
+    // The reply's "data"; a reply other than 200 fails the test.
+    Json data(const QByteArray& method, const QString& path, const Json& body = Json(), const QByteArray& key = {});
+    qint64 sell(const Json& sale);
+    void voidOrder(qint64 orderId);
+    // What Imran owes, and his ledger, newest entry first.
+    double balance();
+    Json ledger();
+    // The units of catalogue item `menuId` in stock.
+    double stockOf(qint64 menuId);
+
+private:
+    std::function<QString()> _apiBaseUrl;
+    QNetworkAccessManager _network;
+};
+
+} // namespace test::books
