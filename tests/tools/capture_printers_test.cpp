@@ -1,9 +1,9 @@
 #include "capture_printers/escpos_reader.h"
 
+#include "support/file_bytes.h"
 #include "support/qstring_printer.h"
 
 #include <QDir>
-#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpSocket>
@@ -69,12 +69,6 @@ protected:
         ASSERT_TRUE(socket.state() == QAbstractSocket::UnconnectedState || socket.waitForDisconnected(timeoutMs));
     }
 
-    static QByteArray contents(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
     QTemporaryDir _folder;
     QProcess _tool;
     QHash<QString, quint16> _ports;
@@ -102,8 +96,8 @@ TEST_F(CapturePrintersTest, WritesEachJobRawAndReadAndSaysWhere)
         ASSERT_TRUE(match.hasMatch()) << line.toStdString();
         const QString base = match.captured(2);
         EXPECT_TRUE(base.startsWith(_folder.path() + QLatin1Char('/') + match.captured(1) + QLatin1Char('-')));
-        const QByteArray raw = contents(base + QStringLiteral(".bin"));
-        EXPECT_EQ(QString::fromUtf8(contents(base + QStringLiteral(".txt"))), EscPosReader::read(raw).text());
+        const QByteArray raw = test::fileBytes(base + QStringLiteral(".bin"));
+        EXPECT_EQ(QString::fromUtf8(test::fileBytes(base + QStringLiteral(".txt"))), EscPosReader::read(raw).text());
         EXPECT_EQ(match.hasCaptured(3), raw == receipt) << line.toStdString();
         writtenBy.insert(raw, match.captured(1));
     }

@@ -1,5 +1,7 @@
 #include "pos/services/printer/drivers/fake_print_service.h"
 
+#include "support/file_bytes.h"
+
 #include <QFile>
 
 #include <stdexcept>
@@ -11,12 +13,6 @@ namespace test {
 static QString shellQuoted(const QString& text)
 {
     return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("'\\''")) + QLatin1Char('\'');
-}
-
-static QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 FakePrintService::FakePrintService()
@@ -83,12 +79,12 @@ std::optional<QStringList> FakePrintService::argumentsOf(const QString& program)
 
 QString FakePrintService::environmentOf(const QString& program, const QString& variable) const
 {
-    return QString::fromUtf8(readFile(_path(program + QLatin1Char('.') + variable)));
+    return QString::fromUtf8(test::fileBytes(_path(program + QLatin1Char('.') + variable)));
 }
 
 QByteArray FakePrintService::inputOf(const QString& program) const
 {
-    return readFile(_path(program + QStringLiteral(".stdin")));
+    return test::fileBytes(_path(program + QStringLiteral(".stdin")));
 }
 
 QString FakePrintService::_path(const QString& name) const
