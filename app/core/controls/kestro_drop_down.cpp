@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QWheelEvent>
 
 namespace {
 
@@ -18,6 +19,9 @@ KestroDropDown::KestroDropDown(QWidget* parent)
 {
     setMinimumHeight(44);
     setCursor(Qt::PointingHandCursor);
+    // A passing wheel takes no focus either: a focused drop-down would take
+    // the arrow keys meant for the page.
+    setFocusPolicy(Qt::StrongFocus);
     // The list's rows as an item view sizes them, which the theme makes a
     // finger high; the style's own menu-like rows would ignore it.
     setItemDelegate(new QStyledItemDelegate(this));
@@ -30,4 +34,12 @@ void KestroDropDown::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     AppIcons::paint(painter, QRectF(width() - arrowSize - arrowInset, (height() - arrowSize) / 2, arrowSize, arrowSize),
                     QStringLiteral("expand_more"), isEnabled() ? colors.textSecondary : colors.textMuted);
+}
+
+// The stock drop-down steps its choice on every wheel notch, focused or not: a
+// cashier scrolling the printer settings would re-route a kitchen unseen. Left
+// unhandled, the wheel goes up to the page, which scrolls.
+void KestroDropDown::wheelEvent(QWheelEvent* event)
+{
+    event->ignore();
 }

@@ -2,6 +2,7 @@
 
 #include "core/controls/kestro_async_button.h"
 #include "core/controls/kestro_badge.h"
+#include "core/controls/kestro_drop_down.h"
 #include "core/theme/app_theme.h"
 #include "pos/presentation/screens/printers/discovered_printer_card.h"
 #include "pos/presentation/screens/printers/printer_hardware_controller.h"
@@ -26,6 +27,7 @@
 #include "support/qstring_printer.h"
 #include "support/tap.h"
 #include "support/wait_until.h"
+#include "support/wheel.h"
 #include "ui/navigator.h"
 #include "ui/page_route.h"
 #include "ui/snack_bar.h"
@@ -37,13 +39,19 @@
 #include <QFileSystemWatcher>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <ostream>
+#include <utility>
 
 namespace {
 
@@ -305,6 +313,83 @@ TEST_F(RolesOnTheSheet, RolesSavedOfflineSaySoAndAreSentOnceTheBackEndAnswers)
               Json(22));
     EXPECT_EQ(takeRequestLog(), QStringList({"GET /printers/topology", "POST /printers/terminal-config"}));
 }
+
+class WheelOverAClosedDropDown;
+
+// A closed drop-down on a page taller than its window: where the wheel turns.
+struct WheelCase {
+    const char* name;
+    std::function<std::pair<QComboBox*, QScrollArea*>(WheelOverAClosedDropDown&)> place;
+};
+
+void PrintTo(const WheelCase& wheelCase, std::ostream* out)
+{
+    *out << wheelCase.name;
+}
+
+class WheelOverAClosedDropDown : public RolesOnTheSheet, public ::testing::WithParamInterface<WheelCase> {
+public:
+    // A plain drop-down, its second reason chosen, amid a long page.
+    std::pair<QComboBox*, QScrollArea*> plainPage()
+    {
+        loadedTopology();
+        auto* page = new QWidget();
+        auto* column = new QVBoxLayout(page);
+        column->addSpacing(600);
+        auto* reasons = new KestroDropDown(page);
+        reasons->addItems({QStringLiteral("Bank deposit"), QStringLiteral("Petty cash"), QStringLiteral("Supplier")});
+        reasons->setCurrentIndex(1);
+        column->addWidget(reasons);
+        column->addSpacing(1200);
+        _plainPage.setWidget(page);
+        AppTheme::light().apply(_plainPage);
+        _plainPage.resize(480, 400);
+        _plainPage.show();
+        settle();
+        return {reasons, &_plainPage};
+    }
+
+    // The hot kitchen's station printer under station routing, on a sheet
+    // too short for the whole roles tab.
+    std::pair<QComboBox*, QScrollArea*> stationPrinter()
+    {
+        _navigator.resize(1024, 600);
+        loadedTopology();
+        open();
+        test::tap(child<QWidget>("multiRoutingSegment"));
+        pick("stationPrinterChoice_1", 22);
+        return {child<QComboBox>("stationPrinterChoice_1"), child<QScrollArea>("printerSettingsContent")};
+    }
+
+private:
+    QScrollArea _plainPage;
+};
+
+TEST_P(WheelOverAClosedDropDown, ScrollsThePageAndNeverChangesTheChoiceFocusedOrNot)
+{
+    const auto [dropDown, page] = GetParam().place(*this);
+    const QString choice = dropDown->currentText();
+    const TerminalPrinterConfig config = topology().state().activeConfig;
+    const QScrollBar* scroll = page->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 0) << "the page has nothing to scroll";
+    dropDown->clearFocus();
+
+    test::turnWheelOver(dropDown, 1);
+    EXPECT_GT(scroll->value(), 0);
+    EXPECT_FALSE(dropDown->hasFocus());
+    dropDown->setFocus();
+    test::turnWheelOver(dropDown, -1);
+    test::turnWheelOver(dropDown, -1);
+    EXPECT_EQ(scroll->value(), 0);
+
+    EXPECT_EQ(dropDown->currentText(), choice);
+    EXPECT_TRUE(topology().state().activeConfig == config);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, WheelOverAClosedDropDown,
+                         ::testing::Values(WheelCase{"plainDropDown", &WheelOverAClosedDropDown::plainPage},
+                                           WheelCase{"stationPrinter", &WheelOverAClosedDropDown::stationPrinter}),
+                         [](const ::testing::TestParamInfo<WheelCase>& row) { return std::string(row.param.name); });
 
 // The seed branch: station 2 "Drinks Bar" prepares category 4, "Drinks".
 TEST_F(PrinterSettingsSheetTest, SaveRoutingSendsTheChosenCategoriesAndTheReloadShowsThem)
