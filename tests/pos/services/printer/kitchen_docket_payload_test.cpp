@@ -18,7 +18,8 @@ TEST(KitchenDocketItemPayload, ReadsReceiptDataLinesStrictly)
     EXPECT_EQ(bare.name, QStringLiteral("Item"));
     EXPECT_EQ(bare.quantity, 1);
 
-    for (const char* json : {R"({"quantity":"2"})", R"({"name":7})", R"({"comment":false})"}) {
+    for (const char* json : {R"({"quantity":"2"})", R"({"name":7})", R"({"comment":false})",
+                             R"({"options":[{"name":"Butter Portion","qty":"2"}]})"}) {
         EXPECT_THROW(KitchenDocketItemPayload::fromJson(Json::parse(json)), Json::type_error) << json;
     }
 }

@@ -10,7 +10,7 @@ using namespace JsonRead;
 KitchenDocketItemPayload KitchenDocketItemPayload::fromJson(const Json& json)
 {
     KitchenDocketItemPayload item;
-    item.options = payload_options::read(json);
+    item.options = payload_options::readCounted(json);
     item.name = readString(json, "name", QStringLiteral("Item"));
     item.quantity = readWholeNumber(json, {"quantity", "qty"}, 1);
     item.comment = readOptionalString(json, "comment");
@@ -22,7 +22,7 @@ KitchenDocketItemPayload KitchenDocketItemPayload::fromOrderItemDetail(const Ord
     KitchenDocketItemPayload item;
     item.name = line.name;
     item.quantity = line.quantity;
-    item.options = payload_options::names(line.selectedOptions);
+    item.options = payload_options::countedNames(line.selectedOptions, &OrderItemOptionDetail::qty);
     item.comment = line.comment;
     return item;
 }
@@ -32,7 +32,7 @@ KitchenDocketItemPayload KitchenDocketItemPayload::fromCartItem(const CartItem& 
     KitchenDocketItemPayload item;
     item.name = cartItem.name;
     item.quantity = cartItem.quantity;
-    item.options = payload_options::names(cartItem.selectedOptions);
+    item.options = payload_options::countedNames(cartItem.selectedOptions, &SelectedOption::quantity);
     item.comment = cartItem.comment;
     return item;
 }

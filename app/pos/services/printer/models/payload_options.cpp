@@ -4,7 +4,11 @@
 
 namespace payload_options {
 
-QStringList read(const Json& line)
+namespace {
+
+enum class Counts { left, written };
+
+QStringList readOptions(const Json& line, Counts counts)
 {
     QStringList texts;
     const Json* options = JsonRead::find(line, "options");
@@ -16,11 +20,30 @@ QStringList read(const Json& line)
             texts.append(JsonRead::toText(option));
         } else if (option.is_object()) {
             if (const Json* name = JsonRead::find(option, "name")) {
-                texts.append(JsonRead::textForm(*name));
+                const QString text = JsonRead::textForm(*name);
+                texts.append(counts == Counts::written ? counted(text, JsonRead::readWholeNumber(option, "qty", 1))
+                                                       : text);
             }
         }
     }
     return texts;
+}
+
+} // namespace
+
+QStringList read(const Json& line)
+{
+    return readOptions(line, Counts::left);
+}
+
+QString counted(const QString& name, qint64 count)
+{
+    return count > 1 ? QStringLiteral("%1x %2").arg(count).arg(name) : name;
+}
+
+QStringList readCounted(const Json& line)
+{
+    return readOptions(line, Counts::written);
 }
 
 } // namespace payload_options

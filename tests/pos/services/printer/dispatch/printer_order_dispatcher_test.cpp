@@ -457,6 +457,144 @@ TEST_F(KitchenRouting, NoLinesInMultiModeDispatchNothing)
     EXPECT_EQ(result.error(), QStringLiteral("No tickets were dispatched for Kitchen Fire (INV-1001)."));
 }
 
+struct DocketSourceCase {
+    const char* name;
+    std::function<PrintJob()> job;
+    QString printedOption;
+};
+
+void PrintTo(const DocketSourceCase& docketCase, std::ostream* out)
+{
+    *out << docketCase.name;
+}
+
+// One kitchen printer under single routing, and two garlic naans with their
+// butter portions as each source of dockets carries them.
+class DocketSources : public PrinterOrderDispatcherTest, public ::testing::WithParamInterface<DocketSourceCase> {
+protected:
+    DocketSources()
+    {
+        serveTopology({branchPrinter(12, "Pass", _kitchen.port())}, Json::array(),
+                      Json{{"kitchen_routing_mode", "single"}, {"base_kitchen_printer_id", 12}});
+    }
+
+    // The docket as the encoder prints a naan line carrying `option`: a
+    // count-1 option's text is its name alone, so those rows are the docket
+    // printed before counts were written, byte for byte.
+    QByteArray expectedDocket(const QString& option) const
+    {
+        KitchenDocketPayload payload;
+        payload.stationName = QStringLiteral("KITCHEN");
+        payload.orderNumber = QStringLiteral("#1001");
+        payload.orderType = QStringLiteral("dinein");
+        payload.tableNumber = QStringLiteral("T4");
+        payload.roundNumber = 1;
+        payload.printTime = _clock.now();
+        payload.items = {{QStringLiteral("Garlic Naan"), 2, {option}, std::nullopt}};
+        return EscPosReceiptEncoder::generateKitchenDocket(payload, PrinterPaperWidth::mm80);
+    }
+
+    test::CapturePrinter _kitchen;
+};
+
+CartItem naan(qint64 butterPortions)
+{
+    CartItem item = line(QStringLiteral("Garlic Naan"), 2);
+    item.selectedOptions = {
+        {3001, QStringLiteral("Extra Butter"), QStringLiteral("Butter Portion"), 30, butterPortions}};
+    return item;
+}
+
+CheckoutResult dineInSale()
+{
+    CheckoutResult result = checkout("cash");
+    result.orderNumber = QStringLiteral("#1001");
+    result.orderType = QStringLiteral("dinein");
+    result.tableNumber = QStringLiteral("T4");
+    return result;
+}
+
+PrintJob firedRound(qint64 butterPortions)
+{
+    FireBatchResult fired;
+    fired.batchId = 56;
+    fired.orderId = 1001;
+    fired.items = {naan(butterPortions)};
+    return KitchenFirePrintJob{fired, QStringLiteral("T4"), 1, QStringLiteral("dinein")};
+}
+
+// A stored line's option as the back end sends it: "qty" is left out when one.
+PrintJob storedOrderLine(const Json& option)
+{
+    const Json order = {{"order_id", 1001},
+                        {"order_type", "dinein"},
+                        {"customer", {{"table_number", "T4"}}},
+                        {"cart",
+                         Json::array({{{"name", "Garlic Naan"},
+                                       {"price", 210.0},
+                                       {"quantity", 2},
+                                       {"selected_options", Json::array({option})}}})}};
+    return OrderDetailPrintJob{OrderDetail::fromJson(order), PrintOrderType::kitchenDocket};
+}
+
+PrintJob offlineSale(qint64 butterPortions)
+{
+    CheckoutResult offline = dineInSale();
+    offline.isOffline = true;
+    offline.cartLines = Json::array({naan(butterPortions).toJson()});
+    return CheckoutPrintJob{offline, PrintOrderType::kitchenDocket};
+}
+
+// A checkout reply's receipt line, whose options are texts or maps.
+PrintJob answeredSale(const Json& option)
+{
+    CheckoutResult answered = dineInSale();
+    answered.receiptData =
+        Json{{"items", Json::array({{{"name", "Garlic Naan"}, {"quantity", 2}, {"options", Json::array({option})}}})}};
+    return CheckoutPrintJob{answered, PrintOrderType::kitchenDocket};
+}
+
+// The count is per naan, never multiplied by the line's two.
+TEST_P(DocketSources, AnOptionChosenMoreThanOnceCarriesItsCountAndOneChosenOncePrintsAsBefore)
+{
+    const PrintDispatchResult result = print(GetParam().job());
+
+    const QByteArray expected = expectedDocket(GetParam().printedOption);
+    EXPECT_EQ(result.rawBytes(), expected);
+    EXPECT_EQ(jobsOf(_kitchen, 1), QList<QByteArray>{wake + expected});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EverySource, DocketSources,
+    ::testing::Values(
+        DocketSourceCase{"firedCartLineOnce", [] { return firedRound(1); }, "Butter Portion"},
+        DocketSourceCase{"firedCartLineTwice", [] { return firedRound(2); }, "2x Butter Portion"},
+        DocketSourceCase{"storedLineWithoutQty",
+                         [] {
+                             return storedOrderLine({{"option_value_id", 3001}, {"name", "Butter Portion"}});
+                         },
+                         "Butter Portion"},
+        DocketSourceCase{
+            "storedLineTwice",
+            [] {
+                return storedOrderLine({{"option_value_id", 3001}, {"name", "Butter Portion"}, {"qty", 2}});
+            },
+            "2x Butter Portion"},
+        DocketSourceCase{"offlineCheckoutOnce", [] { return offlineSale(1); }, "Butter Portion"},
+        DocketSourceCase{"offlineCheckoutTwice", [] { return offlineSale(2); }, "2x Butter Portion"},
+        DocketSourceCase{"receiptDataText", [] { return answeredSale("Butter Portion"); }, "Butter Portion"},
+        DocketSourceCase{"receiptDataName",
+                         [] {
+                             return answeredSale({{"name", "Butter Portion"}});
+                         },
+                         "Butter Portion"},
+        DocketSourceCase{"receiptDataQtyTwice",
+                         [] {
+                             return answeredSale({{"name", "Butter Portion"}, {"qty", 2}});
+                         },
+                         "2x Butter Portion"}),
+    [](const ::testing::TestParamInfo<DocketSourceCase>& row) { return std::string(row.param.name); });
+
 // A job queued straight onto a printer's endpoint, as a retry queues it.
 QCoro::Task<PrintDispatchResult> queue(PrinterOrderDispatcher& dispatcher, DiscoveredPrinter printer, QByteArray bytes)
 {
