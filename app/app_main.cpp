@@ -22,10 +22,10 @@
 #include "pos/providers/startup_objects.h"
 #include "pos/providers/url_opener_provider.h"
 #include "ui/first_frame.h"
+#include "ui/launch_screen.h"
 
 #include <QDBusConnection>
 #include <QDebug>
-#include <QLabel>
 #include <QLayout>
 #include <QPixmapCache>
 #include <QPointer>
@@ -266,8 +266,7 @@ void AppMain::_failStartup(const QString& step, const std::exception& error)
         _root->hide();
         _showLaunchScreen();
     }
-    _launchScreen->setText(QStringLiteral("Kestro POS could not start: %1").arg(message));
-    _launchScreen->show();
+    _launchScreen->showFailure(QStringLiteral("Kestro POS could not start: %1").arg(message));
 }
 
 // The engine expects a screen in the root view once the entry returns, while
@@ -275,8 +274,6 @@ void AppMain::_failStartup(const QString& step, const std::exception& error)
 // application until that is built.
 void AppMain::_showLaunchScreen()
 {
-    _launchScreen = new QLabel(QStringLiteral("Kestro POS"), &_rootView);
-    _launchScreen->setObjectName(QStringLiteral("startupScreen"));
-    _launchScreen->setAlignment(Qt::AlignCenter);
+    _launchScreen = new LaunchScreen(&_rootView);
     _rootView.layout()->addWidget(_launchScreen);
 }

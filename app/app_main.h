@@ -15,12 +15,12 @@
 
 class CredentialStore;
 class KestroPosApp;
+class LaunchScreen;
 class Messenger;
 class PrinterTopologyStarter;
 class PinSealer;
 class PreferencesStore;
 class ProviderContainer;
-class QLabel;
 class QWidget;
 class TerminalConfigService;
 
@@ -82,7 +82,7 @@ private:
     // After the container, which it reads, so it dies before it.
     std::unique_ptr<PrinterTopologyStarter> _printerTopologyStarter;
     QWidget& _rootView;
-    QLabel* _launchScreen = nullptr;
+    LaunchScreen* _launchScreen = nullptr;
     // Once shown; it lives in the root view.
     KestroPosApp* _root = nullptr;
     // The fonts' registration on another thread, waited for before the first
