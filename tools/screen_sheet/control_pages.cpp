@@ -315,6 +315,7 @@ QWidget* badges(QWidget* parent)
     row->addWidget(withIcon);
     auto* narrow =
         new KestroBadge(QStringLiteral("Pending kitchen confirmation for table 12"), KestroBadgeVariant::warning, box);
+    narrow->setObjectName(QStringLiteral("narrowBadge"));
     narrow->setMaximumWidth(120);
     row->addWidget(narrow);
     row->addStretch();

@@ -229,6 +229,19 @@ void roundsAndDrafts(RegisterSession& session)
     cart.addItem(menu[4], {}, std::nullopt, 3);
 }
 
+// A dine-in ticket at a table with a customer whose name is longer than the
+// customer chip shows: the ticket's header at its fullest.
+void dineInWithCustomer(RegisterSession& session)
+{
+    CartNotifier& cart = session.read(cartProvider);
+    cart.setOrderType(QStringLiteral("dinein"));
+    cart.setTableNumber(QStringLiteral("12"));
+    cart.attachCustomer(Json{{"id", 41}, {"name", "Muhammad Abdullah Siddiqui"}, {"phone", "0300-7654321"}});
+    const QList<MenuItem> menu = sheetMenu();
+    cart.addItem(menu[4], {}, std::nullopt, 10);
+    cart.addItem(menu[6], {}, std::nullopt, 2);
+}
+
 // A takeaway ticket of two lines, settled: the checkout stage in the cart panel.
 void atCheckout(RegisterSession& session)
 {
@@ -379,6 +392,7 @@ QList<SheetPage> SheetPages::registerPages(QObject& sessions)
         registerPage(&sessions, "register_empty_narrow", narrow, UiScale::normal, true, nothing),
         registerPage(&sessions, "register_rounds_wide", std::nullopt, UiScale::normal, true, roundsAndDrafts),
         registerPage(&sessions, "register_rounds_narrow_spacious", narrow, UiScale::spacious, true, roundsAndDrafts),
+        registerPage(&sessions, "register_dine_in_customer", std::nullopt, UiScale::normal, true, dineInWithCustomer),
         registerPage(&sessions, "register_catalog_error", std::nullopt, UiScale::normal, false, nothing),
         registerPage(&sessions, "register_catalog_no_match", std::nullopt, UiScale::normal, true, searchedForNothing),
         registerPage(&sessions, "register_catalog_no_recommendations", std::nullopt, UiScale::normal, true,

@@ -4,11 +4,12 @@
 
 namespace SheetPages {
 
-// The register at both sizes and scales, empty and with kitchen rounds; the
-// catalogue's empty states; the option picker in its layouts; the custom item
-// dialog with its messages; tiles, chips, suggestions and ticket lines; the
-// table and detach dialogs. Each register page keeps a terminal of its own in
-// `sessions` until the sheet ends.
+// The register at both sizes and scales, empty, with kitchen rounds and with
+// a dine-in ticket's table and customer; the catalogue's empty states; the
+// option picker in its layouts; the custom item dialog with its messages;
+// tiles, chips, suggestions and ticket lines; the table and detach dialogs.
+// Each register page keeps a terminal of its own in `sessions` until the
+// sheet ends.
 QList<SheetPage> registerPages(QObject& sessions);
 
 } // namespace SheetPages

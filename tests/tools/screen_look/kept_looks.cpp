@@ -65,6 +65,8 @@ const QList<KeptLook>& keptLooks()
          &KestroColorsExtension::accent, QStringLiteral("\"Settle in Hub\" is in the accent colour")},
         {LookCheck::Contrast, QStringLiteral("void_order_dialog"), QStringLiteral("voidWarningBanner"),
          &KestroColorsExtension::warning, QStringLiteral("the void dialog's warning is in the warning colour")},
+        {LookCheck::CutText, QStringLiteral("controls"), QStringLiteral("narrowBadge"), nullptr,
+         QStringLiteral("the control sheet shows how a badge offered too little room ends its text in an ellipsis")},
         {LookCheck::TapTarget, QStringLiteral("printer_scanner"), QStringLiteral("stopScanButton"), nullptr,
          QStringLiteral("\"Stop Search\" is an outlined button 40 high")},
         // Sales, customers and sign-in screens
@@ -114,6 +116,8 @@ const QList<KeptLook>& keptLooks()
          QStringLiteral("a debt still owed shows its remaining balance in the warning colour")},
         {LookCheck::Contrast, QStringLiteral("register"), QStringLiteral("upsellTitle"),
          &KestroColorsExtension::warning, QStringLiteral("the suggestions strip is headed in the warning colour")},
+        {LookCheck::CutText, QStringLiteral("register"), QStringLiteral("cartCustomerChip"), nullptr,
+         QStringLiteral("the ticket's customer chip cuts a long name at 110 px with an ellipsis")},
         {LookCheck::Contrast, QStringLiteral("register_picker"), QStringLiteral("modifierGroupPreview"),
          &KestroColorsExtension::accentStrong,
          QStringLiteral("the active group's choices so far are set in the strong accent colour")},

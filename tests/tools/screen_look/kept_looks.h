@@ -5,12 +5,14 @@
 #include <QList>
 #include <QString>
 
-// What the look check flags.
-enum class LookCheck { Contrast, TapTarget };
+// What the look check flags. CutText: a badge's or a chip's text not shown
+// whole, for want of width or cut short before it was handed over.
+enum class LookCheck { Contrast, TapTarget, CutText };
 
 // A look a screen keeps on purpose although the check flags it: a colour the
 // screen's design fixes for that control (an accent highlight, a muted
-// caption), or a size it fixes. Each entry says why.
+// caption), a size it fixes, or a text it cuts at a width it fixes. Each
+// entry says why.
 struct KeptLook {
     LookCheck check;
     // Pages whose name starts with this; empty for every page.

@@ -7,6 +7,7 @@
 
 #include "core/controls/icon_view.h"
 #include "core/controls/kestro_badge.h"
+#include "core/controls/kestro_chip.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
 #include "core/theme/kestro_colors_build_context.h"
@@ -148,6 +149,22 @@ bool showsIcon(const QWidget* widget)
     return label != nullptr && !label->pixmap().isNull();
 }
 
+bool isBadgeOrChip(const QWidget* widget)
+{
+    return qobject_cast<const KestroBadge*>(widget) != nullptr || qobject_cast<const KestroChip*>(widget) != nullptr;
+}
+
+// Whether a badge or a chip draws its text cut short for want of width: a
+// badge ends it in an ellipsis, a chip narrower than it asks for does.
+bool isCutForWidth(const QWidget* widget)
+{
+    if (const auto* badge = qobject_cast<const KestroBadge*>(widget)) {
+        return badge->visibleText() != badge->text();
+    }
+    const auto* chip = qobject_cast<const KestroChip*>(widget);
+    return chip != nullptr && !chip->text().isEmpty() && chip->width() < chip->sizeHint().width();
+}
+
 bool isLarge(const QFont& font)
 {
     const double pixels = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96 / 72;
@@ -232,6 +249,7 @@ public:
             _checkTarget(widget, walked);
             _checkStock(widget, page);
             _checkFont(widget);
+            _checkCutText(widget);
         }
         _checkPopupRows(walked);
     }
@@ -394,6 +412,25 @@ private:
         }
     }
 
+    // A badge's or a chip's text is read whole, unless its screen cuts it on
+    // purpose.
+    void _checkCutText(const WalkedWidget& widget)
+    {
+        if (!isBadgeOrChip(widget.widget) || _isKept(widget, LookCheck::CutText)) {
+            return;
+        }
+        const QString text = shownText(widget.widget);
+        if (isCutForWidth(widget.widget)) {
+            _add(widget,
+                 QStringLiteral("text \"%1\" cut short: %2 px wide, needs %3 px")
+                     .arg(text.left(40))
+                     .arg(widget.rect.width())
+                     .arg(widget.widget->sizeHint().width()));
+        } else if (text.endsWith(u'…')) {
+            _add(widget, QStringLiteral("text \"%1\" handed over already cut short").arg(text.left(40)));
+        }
+    }
+
     QString _page;
     QString _picture;
     KestroColorsExtension _colors;
@@ -408,9 +445,10 @@ class SheetLook : public ::testing::TestWithParam<QString> { };
 // Every picture of the page, in both themes and for each counter window:
 // every text and icon stands out from what is actually behind it (colour
 // pairs the common controls fix apart), every control, and every row of each
-// drop-down and menu when opened, is at least 44 x 44 px,
-// no stock Qt input or button stands outside the kit's controls, and every
-// text is set in the bundled font. One line per finding: picture, widget,
+// drop-down and menu when opened, is at least 44 x 44 px, no stock Qt input or
+// button stands outside the kit's controls, every text is set in the bundled
+// font, and every badge and chip shows its text whole (but where its screen
+// cuts it on purpose). One line per finding: picture, widget,
 // class, what was measured.
 TEST_P(SheetLook, LooksAsTheKitAndTheThemeDrawIt)
 {

@@ -13,6 +13,7 @@
 #include "core/utils/detached_task.h"
 #include "pos/presentation/screens/register/cart_item_tile.h"
 #include "pos/presentation/screens/register/cart_panel_dialogs.h"
+#include "pos/presentation/screens/register/horizontal_scroll_row.h"
 #include "pos/presentation/screens/register/upsell_affinity_bar.h"
 #include "pos/services/printer/dispatch/print_dispatch_result.h"
 #include "ui/snack_bar.h"
@@ -144,19 +145,28 @@ QWidget* CartPanelView::_buildHeader()
                                    &KestroColorsExtension::textPrimary, header));
     _itemsBadge = new KestroBadge(QString(), KestroBadgeVariant::neutral, header);
     _itemsBadge->setObjectName(QStringLiteral("cartItemsBadge"));
+    // The count is read whole: the chips beside it scroll instead.
+    _itemsBadge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     row->addWidget(_itemsBadge);
-    row->addStretch();
-    _tableChip = chip(QStringLiteral("cartTableChip"), header);
+    row->addWidget(_buildHeaderChips(header), 1);
+    return header;
+}
+
+QWidget* CartPanelView::_buildHeaderChips(QWidget* header)
+{
+    auto* chips = new HorizontalScrollRow(header);
+    chips->setObjectName(QStringLiteral("cartHeaderChips"));
+    _tableChip = chip(QStringLiteral("cartTableChip"), chips);
     connect(_tableChip, &QAbstractButton::clicked, this, [this] {
         HapticFeedback::perform(HapticKind::selectionClick);
         runDetached(_openTable(), QStringLiteral("CartPanelView"));
     });
-    row->addWidget(_tableChip);
-    _customerChip = chip(QStringLiteral("cartCustomerChip"), header);
+    chips->addWidget(_tableChip);
+    _customerChip = chip(QStringLiteral("cartCustomerChip"), chips);
     connect(_customerChip, &QAbstractButton::clicked, this,
             [this] { runDetached(_openCustomerHub(), QStringLiteral("CartPanelView")); });
-    row->addWidget(_customerChip);
-    _customerDetach = new KestroIconButton(QStringLiteral("close"), QStringLiteral("Detach Customer"), header);
+    chips->addWidget(_customerChip);
+    _customerDetach = new KestroIconButton(QStringLiteral("close"), QStringLiteral("Detach Customer"), chips);
     _customerDetach->setObjectName(QStringLiteral("cartCustomerDetach"));
     connect(_customerDetach, &QAbstractButton::clicked, this, [this] {
         HapticFeedback::perform(HapticKind::lightImpact);
@@ -164,8 +174,8 @@ QWidget* CartPanelView::_buildHeader()
             _actions.detachCustomer();
         }
     });
-    row->addWidget(_customerDetach);
-    return header;
+    chips->addWidget(_customerDetach);
+    return chips;
 }
 
 QWidget* CartPanelView::_buildFooter()

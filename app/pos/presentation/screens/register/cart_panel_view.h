@@ -54,6 +54,7 @@ public:
 private:
     QWidget* _buildTicket(UpsellAffinityBar* upsellBar);
     QWidget* _buildHeader();
+    QWidget* _buildHeaderChips(QWidget* header);
     QWidget* _buildFooter();
     void _render(const CartPanelState& state);
     void _renderTicket(const CartTicketView& ticket);
