@@ -114,7 +114,7 @@ QCoro::Task<> AppMain::_run()
     qDebug().noquote()
         << QStringLiteral("⚙️ [AppMain]: preferences opened with %1 keys").arg(_preferences->keys().size());
     StartupTrace::mark("preferences opened");
-    PlatformServices::attach(_messenger, *_preferences);
+    _platformServices = std::make_unique<PlatformServices>(_messenger, *_preferences);
     // Named before the wait: GCC 12 destroys a capturing lambda temporary twice
     // when it sits in a co_await expression.
     const TelemetryService::AppRunner runApplication = [self] {

@@ -19,6 +19,7 @@ class LaunchScreen;
 class Messenger;
 class PrinterTopologyStarter;
 class PinSealer;
+class PlatformServices;
 class PreferencesStore;
 class ProviderContainer;
 class QWidget;
@@ -72,6 +73,8 @@ private:
     Messenger& _messenger;
     ChannelPreferencesBackend _preferencesBackend;
     std::unique_ptr<PreferencesStore> _preferences;
+    // After the preferences, which the services it attaches read.
+    std::unique_ptr<PlatformServices> _platformServices;
     std::unique_ptr<CredentialStore> _credentials;
     std::unique_ptr<PinSealer> _pinSealer;
     std::unique_ptr<TerminalConfigService> _terminalConfig;

@@ -51,6 +51,12 @@ void AppVersionService::attach(ApplicationInfoClient& applicationInfo, Preferenc
     _preferences = &preferences;
 }
 
+void AppVersionService::detach()
+{
+    _applicationInfo = nullptr;
+    _preferences = nullptr;
+}
+
 QCoro::Task<QString> AppVersionService::getCurrentVersionString()
 {
     try {

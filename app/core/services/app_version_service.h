@@ -35,6 +35,8 @@ public:
     // The process-wide service, created at first use; start-up attaches the platform.
     static AppVersionService& instance();
     void attach(ApplicationInfoClient& applicationInfo, PreferencesStore& preferences);
+    // Back to no collaborators, as before start-up attached them.
+    void detach();
 
     // "<version>+<build number>", the version alone without a build number,
     // "1.0.0+1" when the platform cannot tell.

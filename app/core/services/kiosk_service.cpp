@@ -37,6 +37,11 @@ void KioskService::attach(WakeLockClient& wakeLock)
     _wakeLock = &wakeLock;
 }
 
+void KioskService::detach()
+{
+    _wakeLock = nullptr;
+}
+
 QCoro::Task<> KioskService::syncShiftState(bool shiftActive)
 {
     if (shiftActive) {

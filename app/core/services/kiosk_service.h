@@ -15,6 +15,8 @@ public:
     // The process-wide service, created at first use; start-up attaches the platform.
     static KioskService& instance();
     void attach(WakeLockClient& wakeLock);
+    // Back to no wake-lock client, as before start-up attached one.
+    void detach();
 
     QCoro::Task<> syncShiftState(bool shiftActive);
     QCoro::Task<> enable();
