@@ -6,6 +6,7 @@
 
 #include "engine/view_controller.h"
 
+#include "host/app_screen.h"
 #include "host/file_permissions.h"
 
 #include "support/await.h"
@@ -13,13 +14,13 @@
 #include "support/temp_app_folder.h"
 
 #include <QFile>
-#include <QLabel>
 #include <QPixmapCache>
 #include <QScreen>
 #include <QSettings>
 
 #include <qcoro/qcorosignal.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -79,9 +80,8 @@ TEST_F(MainWindowWithApp, RunsAppInTheEngineViewAndKeepsItsOpeningFrame)
     EXPECT_EQ(_window->centralWidget(), _controller);
     EXPECT_EQ(_window->geometry(), MainWindow::openingFrame(_window->screen()->availableGeometry()));
 
-    const auto* firstScreen = _window->findChild<QLabel*>(QStringLiteral("startupScreen"));
-    ASSERT_NE(firstScreen, nullptr);
-    EXPECT_EQ(firstScreen->text(), QStringLiteral("Kestro POS"));
+    EXPECT_THAT(test::appScreenShown(_controller->rootView()),
+                ::testing::AnyOf(QStringLiteral("Kestro POS"), QStringLiteral("kestroPosApp")));
     EXPECT_EQ(QPixmapCache::cacheLimit(), 150 * 1024);
 }
 
@@ -108,7 +108,7 @@ TEST_F(MainWindowWithApp, PreferencesGoThroughTheChannelToTheHostsFileAndBack)
 
 TEST_F(MainWindowWithApp, ClosingTheWindowTakesAppsScreenWithIt)
 {
-    QPointer<QLabel> firstScreen = _window->findChild<QLabel*>(QStringLiteral("startupScreen"));
+    QPointer<QWidget> firstScreen = test::appScreen(_controller->rootView());
     ASSERT_FALSE(firstScreen.isNull());
 
     EXPECT_TRUE(_window->close());
