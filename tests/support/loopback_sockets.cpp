@@ -1,5 +1,6 @@
 #include "support/loopback_sockets.h"
 
+#include "support/hang_timeout.h"
 #include "support/loopback.h"
 
 #include <QSocketNotifier>
@@ -113,7 +114,7 @@ FullBacklogListener::FullBacklogListener(const QHostAddress& address, quint16 po
     for (int attempt = 0; attempt < 16; ++attempt) {
         const int filler = ::socket(AF_INET, SOCK_STREAM, 0);
         _fillers.append(filler);
-        if (!connectsWithin(filler, _address, _port, attempt == 0 ? 5000 : 100)) {
+        if (!connectsWithin(filler, _address, _port, attempt == 0 ? hangTimeoutMs : 100)) {
             if (attempt == 0) {
                 break;
             }

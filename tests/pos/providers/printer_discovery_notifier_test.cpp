@@ -55,8 +55,7 @@ protected:
 
     bool waitForScanEnd()
     {
-        return test::waitUntil(
-            &_notifier, &NotifierBase::changed, [this] { return !state().isScanning; }, std::chrono::seconds(20));
+        return test::waitUntil(&_notifier, &NotifierBase::changed, [this] { return !state().isScanning; });
     }
 
     // A scan of its own on the same service: by its end, any scan the notifier
