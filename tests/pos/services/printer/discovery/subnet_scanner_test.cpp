@@ -38,7 +38,8 @@ protected:
         }
     }
 
-    const quint16 _port = test::portWithoutWildcardListener(loopbackHost(254));
+    const test::RefusingPort _portHeld = test::portWithoutWildcardListener(loopbackHost(254));
+    const quint16 _port = _portHeld.port();
     SubnetScanner _scanner;
     std::vector<std::unique_ptr<test::FullBacklogListener>> _heldOpen;
 };
