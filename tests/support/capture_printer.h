@@ -51,6 +51,8 @@ public:
     QList<QByteArray> jobs() const;                // finished jobs, in the order their connections closed
     QList<CapturedConnection> connections() const; // the same, with their timing
     int openConnectionCount() const;
+    // Every byte any connection brought so far, the open ones' included.
+    qsizetype receivedByteCount() const;
 
     // The oldest finished job that no earlier call returned, waiting for one when there
     // is none yet. Throws std::runtime_error when none finishes within `timeout`
@@ -59,6 +61,7 @@ public:
     QCoro::Task<CapturedConnection> nextConnection(std::chrono::milliseconds timeout = hangTimeout);
 
 signals:
+    void bytesReceived();
     void jobFinished();
 
 private:
