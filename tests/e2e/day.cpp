@@ -391,7 +391,7 @@ QString Day::tileStock(const QString& itemName)
 
 QByteArray Day::nextPrintout(test::CapturePrinter& printer)
 {
-    return test::await(printer.nextJob(patience));
+    return test::await(printer.nextJob());
 }
 
 Json Day::backendGet(const QString& path)

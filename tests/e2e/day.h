@@ -5,6 +5,7 @@
 
 #include "core/utils/json.h"
 #include "support/capture_printer.h"
+#include "support/hang_timeout.h"
 #include "support/kestro_pos_process.h"
 
 #include <QMainWindow>
@@ -52,9 +53,6 @@ struct DayAfterRestart {
 
 class Day {
 public:
-    // How long a cashier waits before calling the register stuck.
-    static constexpr std::chrono::milliseconds patience{std::chrono::seconds(20)};
-
     Day();
     // The program started again on a day an earlier run left: its folders and
     // keyring items as they are, its back end still running elsewhere.
@@ -80,13 +78,14 @@ public:
     QtWarningGuard& warnings();
     QWidget& window();
 
-    // Runs the event loop until `isDone` holds; throws naming `what` otherwise.
+    // Runs the event loop until `isDone` holds; throws naming `what` once
+    // `ceiling` has passed (by default, only when it never holds).
     void waitUntil(const std::function<bool()>& isDone, const QString& what,
-                   std::chrono::milliseconds ceiling = patience);
+                   std::chrono::milliseconds ceiling = test::hangTimeout);
     // The visible widget of that name (the newest, where several are), or null.
     QWidget* find(const QString& name) const;
-    QWidget* waitFor(const QString& name, std::chrono::milliseconds ceiling = patience);
-    void waitUntilGone(const QString& name, std::chrono::milliseconds ceiling = patience);
+    QWidget* waitFor(const QString& name, std::chrono::milliseconds ceiling = test::hangTimeout);
+    void waitUntilGone(const QString& name, std::chrono::milliseconds ceiling = test::hangTimeout);
     // A label's or a button's text, once the widget shows.
     QString textOf(const QString& name);
 

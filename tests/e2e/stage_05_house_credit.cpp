@@ -7,6 +7,7 @@
 #include "support/qstring_printer.h"
 
 #include <QAbstractItemView>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -41,12 +42,36 @@ Json imransLedgerOnTheBackEnd(Day& day)
     return day.backendGet(QStringLiteral("/customers/%1/khata/ledger").arg(imranId)).value("entries", Json::array());
 }
 
+// The customer tiles the hub lists now.
+QStringList listedCustomers(Day& day)
+{
+    QStringList listed;
+    for (const QWidget* tile :
+         day.window().findChildren<QWidget*>(QRegularExpression(QStringLiteral("^customerTile_\\d+$")))) {
+        if (tile->isVisible()) {
+            listed.append(tile->objectName());
+        }
+    }
+    return listed;
+}
+
+// Searches the hub for Imran's phone, as a cashier does, until the hub lists
+// him alone: the search answered. A cashier who tapped his tile in the list
+// shown before it would leave the search running, to meet the outage the
+// next stage begins.
+void searchImran(Day& day)
+{
+    day.type(QStringLiteral("customerSearchField"), imranPhone);
+    const QStringList imranAlone{QStringLiteral("customerTile_%1").arg(imranId)};
+    day.waitUntil([&day, &imranAlone] { return listedCustomers(day) == imranAlone; },
+                  QStringLiteral("the hub to list Imran alone"));
+}
+
 // Finds Imran in the customer hub by his phone and attaches him to the ticket.
 void attachImran(Day& day)
 {
     day.waitFor(QStringLiteral("customerHubSheet"));
-    day.type(QStringLiteral("customerSearchField"), imranPhone);
-    // The hub lists its customers anew when the search answers.
+    searchImran(day);
     day.tapIn(QStringLiteral("customerTile_%1").arg(imranId), QStringLiteral("customerAttach"));
     day.waitUntilGone(QStringLiteral("customerHubSheet"));
 }
@@ -175,7 +200,7 @@ void expectPassbook(Day& day, double owed, const QString& newestEntry)
 {
     day.tap(QStringLiteral("cartCustomerChip"));
     day.waitFor(QStringLiteral("customerHubSheet"));
-    day.type(QStringLiteral("customerSearchField"), imranPhone);
+    searchImran(day);
     day.tapIn(QStringLiteral("customerTile_%1").arg(imranId), QStringLiteral("customerPassbook"));
     day.waitUntil([&day, owed] { return day.textOf(QStringLiteral("ledgerBalance")) == seed::rupees(owed); },
                   QStringLiteral("the passbook to show ") + seed::rupees(owed) + QStringLiteral(" owed"));

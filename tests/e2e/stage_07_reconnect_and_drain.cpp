@@ -2,6 +2,7 @@
 #include "e2e/day.h"
 #include "e2e/stages.h"
 
+#include "support/hang_timeout.h"
 #include "support/qstring_printer.h"
 
 #include <QAbstractItemView>
@@ -15,8 +16,9 @@ namespace e2e {
 
 namespace {
 
-// The drain waits out its back-off on its first try after the link returns at worst.
-constexpr std::chrono::milliseconds drainCeiling{std::chrono::seconds(90)};
+// The drain waits out its longest back-off (60 s) on its first try after the
+// link returns at worst.
+constexpr std::chrono::milliseconds drainCeiling = std::chrono::seconds(60) + test::hangTimeout;
 
 // The back end's orders whose total is `total`.
 QList<Json> ordersTotalling(const Json& orders, double total)

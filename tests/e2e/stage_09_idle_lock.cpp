@@ -2,6 +2,8 @@
 #include "e2e/stages.h"
 #include "e2e/till_moves.h"
 
+#include "support/hang_timeout.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
@@ -17,8 +19,8 @@ namespace {
 
 constexpr int idleSeconds = 2;
 constexpr int seedIdleSeconds = 300;
-// The idle time, the settings' sync before it and a busy machine's slack.
-constexpr std::chrono::milliseconds lockCeiling{std::chrono::seconds(15)};
+// The idle time, then as long as the settings' sync before it may honestly take.
+constexpr std::chrono::milliseconds lockCeiling = std::chrono::seconds(idleSeconds) + test::hangTimeout;
 constexpr double nextShiftFloat = 5000;
 const QString syncDone = QStringLiteral("Settings, menu catalog, and tax rates updated from server.");
 

@@ -1,4 +1,5 @@
 #include "support/await.h"
+#include "support/hang_timeout.h"
 #include "support/qstring_printer.h"
 #include "support/temp_app_folder.h"
 
@@ -12,10 +13,6 @@
 #include <qcoro/qcoroprocess.h>
 
 #include <gtest/gtest.h>
-
-#include <chrono>
-
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -34,7 +31,7 @@ protected:
         _process.setProcessEnvironment(environment);
         _process.setProcessChannelMode(QProcess::MergedChannels);
         _process.start(path, {});
-        ASSERT_TRUE(_process.waitForStarted(10000)) << _process.errorString().toStdString();
+        ASSERT_TRUE(_process.waitForStarted(test::hangTimeoutMs)) << _process.errorString().toStdString();
     }
 
     // The output so far, read until it holds `marker` or the program ends.
@@ -44,7 +41,7 @@ protected:
     {
         QString output;
         while (!output.contains(marker)) {
-            if (!co_await qCoro(process).waitForReadyRead(30s)) {
+            if (!co_await qCoro(process).waitForReadyRead(test::hangTimeout)) {
                 break;
             }
             output += QString::fromUtf8(process.readAll());
@@ -59,7 +56,7 @@ protected:
         return QString::fromUtf8(_process.readAll());
     }
 
-    static QCoro::Task<> finishTask(QProcess& process) { co_await qCoro(process).waitForFinished(30s); }
+    static QCoro::Task<> finishTask(QProcess& process) { co_await qCoro(process).waitForFinished(test::hangTimeout); }
 
     test::TempAppFolder _folder;
     QProcess _process;
@@ -143,7 +140,7 @@ TEST(KestroPosLinkage, TheProgramDoesNotLinkApp)
 {
     QProcess ldd;
     ldd.start(QStringLiteral("ldd"), {programPath});
-    ASSERT_TRUE(ldd.waitForFinished(30000));
+    ASSERT_TRUE(ldd.waitForFinished(test::hangTimeoutMs));
     const QString libraries = QString::fromUtf8(ldd.readAllStandardOutput());
 
     EXPECT_TRUE(libraries.contains(QStringLiteral("libengine.so"))) << libraries.toStdString();

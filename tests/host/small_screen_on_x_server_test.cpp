@@ -25,11 +25,9 @@ protected:
     // Waits until no label whose name holds `text` is shown; whether it went.
     bool waitUntilGone(const QString& text)
     {
-        return _register.tree().waitUntilGone(
-            [&text](const test::AccessibleElement& element) {
-                return element.role == QLatin1String("label") && element.name.contains(text);
-            },
-            10000);
+        return _register.tree().waitUntilGone([&text](const test::AccessibleElement& element) {
+            return element.role == QLatin1String("label") && element.name.contains(text);
+        });
     }
 
     // A refused PIN typed on the keypad shown now shows `message`; typing

@@ -5,6 +5,7 @@
 #include "engine/messenger.h"
 
 #include "support/await.h"
+#include "support/hang_timeout.h"
 #include "support/qstring_printer.h"
 
 #include <QDBusConnection>
@@ -31,7 +32,7 @@ public:
         }
         _daemon.start(QStringLiteral("dbus-daemon"),
                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
-        if (_daemon.waitForStarted(10000) && _daemon.waitForReadyRead(10000)) {
+        if (_daemon.waitForStarted(test::hangTimeoutMs) && _daemon.waitForReadyRead(test::hangTimeoutMs)) {
             _address = QString::fromUtf8(_daemon.readLine()).trimmed();
         }
     }
@@ -42,7 +43,7 @@ public:
             QDBusConnection::disconnectFromBus(name);
         }
         _daemon.terminate();
-        _daemon.waitForFinished(10000);
+        _daemon.waitForFinished(test::hangTimeoutMs);
     }
 
     bool isRunning() const { return !_address.isEmpty(); }

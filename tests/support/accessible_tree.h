@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/hang_timeout.h"
+
 #include <QDBusConnection>
 #include <QList>
 #include <QRect>
@@ -35,11 +37,12 @@ public:
     // The first shown element that `matches`, waiting up to `timeoutMs` for it
     // to show; none after that.
     std::optional<AccessibleElement> waitFor(const std::function<bool(const AccessibleElement&)>& matches,
-                                             int timeoutMs = 20000) const;
+                                             int timeoutMs = hangTimeoutMs) const;
     // The shown element of that role and name, waited for; throws when it never shows.
-    AccessibleElement waitFor(const QString& role, const QString& name, int timeoutMs = 20000) const;
+    AccessibleElement waitFor(const QString& role, const QString& name, int timeoutMs = hangTimeoutMs) const;
     // Waits up to `timeoutMs` until no shown element `matches`; whether none does.
-    bool waitUntilGone(const std::function<bool(const AccessibleElement&)>& matches, int timeoutMs) const;
+    bool waitUntilGone(const std::function<bool(const AccessibleElement&)>& matches,
+                       int timeoutMs = hangTimeoutMs) const;
 
 private:
     QString _application;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/hang_timeout.h"
+
 #include <QEventLoop>
 #include <QTimer>
 
@@ -13,10 +15,6 @@
 #include <utility>
 
 namespace test {
-
-// Far beyond any honest task of the suite, even on a loaded machine: a task
-// still running by then is hung.
-inline constexpr std::chrono::milliseconds defaultAwaitTimeout{std::chrono::seconds(60)};
 
 // Thrown by await after it has failed the test for a hung task. Not a
 // std::exception, so an EXPECT_THROW waiting for the task's own failure does
@@ -59,9 +57,10 @@ inline QCoro::Task<bool> asValue(QCoro::Task<> task)
 
 // Runs the event loop until the task completes and returns its value; a failure
 // of the task is rethrown here, so EXPECT_THROW works on awaited operations.
-// A task still running after `timeout` fails the test with a message saying so
-// and throws AwaitTimedOut, instead of hanging the suite.
-template <typename T> T await(QCoro::Task<T> task, std::chrono::milliseconds timeout = defaultAwaitTimeout)
+// A task still running after `timeout` (by default, only a hung one) fails the
+// test with a message saying so and throws AwaitTimedOut, instead of hanging
+// the suite.
+template <typename T> T await(QCoro::Task<T> task, std::chrono::milliseconds timeout = hangTimeout)
 {
     const auto outcome = std::make_shared<detail::Outcome<T>>();
     [[maybe_unused]] auto settling = detail::settle<T>(std::move(task), outcome);
@@ -86,7 +85,7 @@ template <typename T> T await(QCoro::Task<T> task, std::chrono::milliseconds tim
     return std::move(*outcome->value);
 }
 
-inline void await(QCoro::Task<> task, std::chrono::milliseconds timeout = defaultAwaitTimeout)
+inline void await(QCoro::Task<> task, std::chrono::milliseconds timeout = hangTimeout)
 {
     await(detail::asValue(std::move(task)), timeout);
 }

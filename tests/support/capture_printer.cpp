@@ -61,6 +61,17 @@ int CapturePrinter::openConnectionCount() const
     return static_cast<int>(_openConnections.size());
 }
 
+qsizetype CapturePrinter::receivedByteCount() const
+{
+    qsizetype count = 0;
+    for (const QList<CapturedConnection>& connections : {_connections, _openConnections.values()}) {
+        for (const CapturedConnection& connection : connections) {
+            count += connection.bytes().size();
+        }
+    }
+    return count;
+}
+
 QCoro::Task<QByteArray> CapturePrinter::nextJob(std::chrono::milliseconds timeout)
 {
     const CapturedConnection connection = co_await nextConnection(timeout);
@@ -99,6 +110,7 @@ void CapturePrinter::_read(QTcpSocket* socket)
     const QByteArray bytes = socket->readAll();
     if (!bytes.isEmpty()) {
         _openConnections[socket].chunks.append({bytes, CaptureClock::now()});
+        emit bytesReceived();
     }
 }
 

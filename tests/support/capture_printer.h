@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/build_speed.h"
+#include "support/hang_timeout.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -51,14 +51,17 @@ public:
     QList<QByteArray> jobs() const;                // finished jobs, in the order their connections closed
     QList<CapturedConnection> connections() const; // the same, with their timing
     int openConnectionCount() const;
+    // Every byte any connection brought so far, the open ones' included.
+    qsizetype receivedByteCount() const;
 
     // The oldest finished job that no earlier call returned, waiting for one when there
-    // is none yet. Throws std::runtime_error when none finishes within `timeout`.
-    QCoro::Task<QByteArray> nextJob(std::chrono::milliseconds timeout = scaledForThisBuild(std::chrono::seconds(5)));
-    QCoro::Task<CapturedConnection> nextConnection(
-        std::chrono::milliseconds timeout = scaledForThisBuild(std::chrono::seconds(5)));
+    // is none yet. Throws std::runtime_error when none finishes within `timeout`
+    // (by default, only when none ever comes).
+    QCoro::Task<QByteArray> nextJob(std::chrono::milliseconds timeout = hangTimeout);
+    QCoro::Task<CapturedConnection> nextConnection(std::chrono::milliseconds timeout = hangTimeout);
 
 signals:
+    void bytesReceived();
     void jobFinished();
 
 private:

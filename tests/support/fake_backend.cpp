@@ -40,12 +40,6 @@ void FakeBackend::releaseHeldReplies()
     _server->releaseHeldReplies();
 }
 
-bool FakeBackend::waitForRequests(const QString& method, const QString& path, int count)
-{
-    return waitUntil(_server.get(), &dev_backend::BackendServer::requestRecorded,
-                     [this, &method, &path, count] { return _server->requestsTo(method, path).size() >= count; });
-}
-
 std::shared_ptr<ReplyHold> FakeBackend::holdNext(const QString& method, const QString& path)
 {
     return _server->holdNext(method, path);

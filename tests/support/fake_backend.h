@@ -55,10 +55,6 @@ public:
 
     // Answers the replies scripted with isHeld, in arrival order.
     void releaseHeldReplies();
-    // Runs the event loop until `count` requests to the route have arrived (held
-    // ones included). False after 10 s.
-    bool waitForRequests(const QString& method, const QString& path, int count = 1);
-
     // The next `count` requests of any route get `reply` and change nothing; 0 ends it.
     void limitRequests(int count, ScriptedReply reply);
     // A request repeated under its idempotency key is answered 409 instead of
@@ -71,9 +67,9 @@ public:
     QList<RecordedRequest> requests() const;                                             // in arrival order
     QList<RecordedRequest> requestsTo(const QString& method, const QString& path) const; // path relative to /api/pos/v1
     void clearRequests();
-    // Runs the event loop until `count` requests to the route have arrived;
-    // false when they have not after 10 s.
-    bool waitForRequests(const QString& method, const QString& path, qsizetype count);
+    // Runs the event loop until `count` requests to the route have arrived (held
+    // ones included); false when they never do (see hangTimeout).
+    bool waitForRequests(const QString& method, const QString& path, qsizetype count = 1);
 
     // Emits requestRecorded as each request arrives, before its reply goes out.
     dev_backend::BackendServer& server();

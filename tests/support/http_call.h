@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/json.h"
+#include "support/hang_timeout.h"
 
 #include <QByteArray>
 #include <QList>
@@ -30,7 +31,7 @@ struct HttpCall {
     QString path; // below the API base, query included
     QByteArray body = {};
     QList<std::pair<QByteArray, QByteArray>> headers = {};
-    int transferTimeoutMs = 5000;
+    int transferTimeoutMs = hangTimeoutMs;
 };
 
 // Sends `call` with a JSON content type, outside the register's own client.

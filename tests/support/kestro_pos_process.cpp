@@ -1,6 +1,7 @@
 #include "support/kestro_pos_process.h"
 
 #include "core/storage/keychain_credential_store.h"
+#include "support/hang_timeout.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -11,8 +12,6 @@
 namespace test {
 
 namespace {
-
-constexpr int startTimeoutMs = 10000;
 
 // The program's organisation and application names, as its folders are named.
 const QString programFolders = QStringLiteral("/Kestro/kestro_pos");
@@ -27,7 +26,7 @@ DevBackendProcess::DevBackendProcess(const QString& programPath, const QStringLi
                                QStringLiteral("0")}
                        + arguments);
     // It prints its API base URL once it listens.
-    while (_process.waitForReadyRead(startTimeoutMs)) {
+    while (_process.waitForReadyRead(hangTimeoutMs)) {
         if (_process.canReadLine()) {
             _apiBaseUrl = QString::fromUtf8(_process.readLine()).trimmed();
             return;
@@ -39,7 +38,7 @@ DevBackendProcess::DevBackendProcess(const QString& programPath, const QStringLi
 DevBackendProcess::~DevBackendProcess()
 {
     _process.kill();
-    _process.waitForFinished(startTimeoutMs);
+    _process.waitForFinished(hangTimeoutMs);
 }
 
 QString DevBackendProcess::apiBaseUrl() const
@@ -87,7 +86,7 @@ void DevBackendProcess::_command(const QString& command, const QString& expected
     QElapsedTimer waited;
     waited.start();
     while (_answers.size() == answered) {
-        const auto left = static_cast<int>(startTimeoutMs - waited.elapsed());
+        const auto left = static_cast<int>(hangTimeoutMs - waited.elapsed());
         if (left <= 0 || !_process.waitForReadyRead(left)) {
             throw std::runtime_error("the development back end did not answer " + command.toStdString());
         }
@@ -183,7 +182,7 @@ ProgramRun::ProgramRun(const QString& programPath, const QProcessEnvironment& en
     _process.setProcessChannelMode(QProcess::MergedChannels);
     _sinceStart.start();
     _process.start(programPath, {});
-    if (!_process.waitForStarted(startTimeoutMs)) {
+    if (!_process.waitForStarted(hangTimeoutMs)) {
         throw std::runtime_error("Kestro_POS did not start: " + _process.errorString().toStdString());
     }
 }
@@ -192,7 +191,7 @@ ProgramRun::~ProgramRun()
 {
     if (_process.state() != QProcess::NotRunning) {
         _process.kill();
-        _process.waitForFinished(startTimeoutMs);
+        _process.waitForFinished(hangTimeoutMs);
     }
 }
 
@@ -230,7 +229,7 @@ qint64 ProgramRun::processId() const
 int ProgramRun::finish()
 {
     _process.terminate();
-    _process.waitForFinished(startTimeoutMs);
+    _process.waitForFinished(hangTimeoutMs);
     _output += QString::fromUtf8(_process.readAll());
     return _process.exitCode();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/json.h"
+#include "support/hang_timeout.h"
 
 #include <QDBusConnection>
 #include <QElapsedTimer>
@@ -30,7 +31,7 @@ public:
     // The requests answered so far, oldest first.
     QStringList requests();
     // Waits until a request `line` ("GET /api/pos/v1/bootstrap") was answered.
-    bool waitForRequest(const QString& line, int timeoutMs = 10000);
+    bool waitForRequest(const QString& line, int timeoutMs = hangTimeoutMs);
 
     // An outage: the back end refuses connections and drops the open ones.
     void stopListening();
@@ -91,7 +92,7 @@ public:
 
     // Reads until the output holds `marker` (true) or the program ends or
     // `timeoutMs` passes (false).
-    bool waitFor(const QString& marker, int timeoutMs = 30000);
+    bool waitFor(const QString& marker, int timeoutMs = hangTimeoutMs);
     QString output() const;
     // Nanoseconds from the start to the moment `waitFor` last saw its marker.
     qint64 markerSeenNs() const;

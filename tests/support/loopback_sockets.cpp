@@ -1,5 +1,6 @@
 #include "support/loopback_sockets.h"
 
+#include "support/hang_timeout.h"
 #include "support/loopback.h"
 
 #include <QSocketNotifier>
@@ -14,6 +15,7 @@
 
 #include <cerrno>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -29,6 +31,12 @@ sockaddr_in socketAddress(const QHostAddress& address, quint16 port)
 int boundSocket(const QHostAddress& address, quint16 port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    // A port held refusing (portWithoutWildcardListener) stays the test's to
+    // listen on: sockets that both ask for reuse share a port until one
+    // listens. Other programs still never get the port: a free port is one
+    // nothing is bound to.
+    const int reuse = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     sockaddr_in bound = socketAddress(address, port);
     if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&bound), sizeof bound) != 0) {
         throw std::runtime_error("cannot bind a loopback socket at " + address.toString().toStdString());
@@ -66,6 +74,12 @@ namespace test {
 RefusingPort::RefusingPort()
     : _fd(boundSocket(QHostAddress(QHostAddress::LocalHost), 0))
     , _port(portOf(_fd))
+{
+}
+
+RefusingPort::RefusingPort(RefusingPort&& other) noexcept
+    : _fd(std::exchange(other._fd, -1))
+    , _port(other._port)
 {
 }
 
@@ -113,7 +127,7 @@ FullBacklogListener::FullBacklogListener(const QHostAddress& address, quint16 po
     for (int attempt = 0; attempt < 16; ++attempt) {
         const int filler = ::socket(AF_INET, SOCK_STREAM, 0);
         _fillers.append(filler);
-        if (!connectsWithin(filler, _address, _port, attempt == 0 ? 5000 : 100)) {
+        if (!connectsWithin(filler, _address, _port, attempt == 0 ? hangTimeoutMs : 100)) {
             if (attempt == 0) {
                 break;
             }
@@ -207,19 +221,17 @@ void StalledPrinter::_acceptWaiting()
     }
 }
 
-quint16 portWithoutWildcardListener(const QHostAddress& probe)
+RefusingPort portWithoutWildcardListener(const QHostAddress& probe)
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const int placeholder = boundSocket(QHostAddress(QHostAddress::LocalHost), 0);
-        const quint16 port = portOf(placeholder);
-        ::close(placeholder);
+        RefusingPort held;
         const int prober = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in target = socketAddress(probe, port);
+        sockaddr_in target = socketAddress(probe, held.port());
         const bool isRefused =
             ::connect(prober, reinterpret_cast<sockaddr*>(&target), sizeof target) != 0 && errno == ECONNREFUSED;
         ::close(prober);
         if (isRefused) {
-            return port;
+            return held;
         }
     }
     throw std::runtime_error("every port tried answers on the loopback subnet");

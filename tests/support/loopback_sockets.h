@@ -19,6 +19,7 @@ public:
     ~RefusingPort();
     RefusingPort(const RefusingPort&) = delete;
     RefusingPort& operator=(const RefusingPort&) = delete;
+    RefusingPort(RefusingPort&& other) noexcept;
 
     quint16 port() const;
     QString baseUrl() const;
@@ -85,9 +86,11 @@ private:
     std::unique_ptr<QSocketNotifier> _incoming;
 };
 
-// A port on which nothing answers at `probe` (an address of 127.0.0.0/24 the
-// caller leaves alone), so that no listener on the wildcard address would
-// answer a scan of the loopback subnet on it.
-quint16 portWithoutWildcardListener(const QHostAddress& probe);
+// A port for scans of the loopback subnet: nothing answers on it at `probe`
+// (an address of 127.0.0.0/24 the caller leaves alone), so no listener on the
+// wildcard address would answer a scan, and it is held refusing on 127.0.0.1
+// for as long as the result lives, so that no other program's listener takes
+// it meanwhile and answers the scan there.
+RefusingPort portWithoutWildcardListener(const QHostAddress& probe);
 
 } // namespace test

@@ -1,5 +1,11 @@
 #include "support/manual_clock.h"
 
+#include "support/wait_until.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
 namespace test {
 
 class ManualTimer : public ClockTimer {
@@ -90,6 +96,11 @@ void ManualClock::advanceMs(qint64 ms)
     _moveTo(targetMs);
 }
 
+qsizetype ManualClock::runningTimerCount() const
+{
+    return std::count_if(_timers.cbegin(), _timers.cend(), [](const ManualTimer* timer) { return timer->isActive(); });
+}
+
 ManualTimer* ManualClock::_nextDue(qint64 untilMs) const
 {
     ManualTimer* next = nullptr;
@@ -109,6 +120,14 @@ void ManualClock::_moveTo(qint64 elapsedMs)
 {
     _now = _now.addMSecs(elapsedMs - _elapsedMs);
     _elapsedMs = elapsedMs;
+}
+
+bool waitUntilRunning(const ManualClock& clock, qsizetype count)
+{
+    // Timers start as the work that runs them goes on: looked at on every short turn.
+    QTimer turn;
+    turn.start(10);
+    return waitUntil(&turn, &QTimer::timeout, [&clock, count] { return clock.runningTimerCount() == count; });
 }
 
 } // namespace test

@@ -30,6 +30,8 @@ public:
     // passed. Timers started or stopped by a handler count from that moment.
     void advanceMs(qint64 ms);
     void advance(std::chrono::milliseconds duration) { advanceMs(duration.count()); }
+    // How many of its timers are running; a sleep under way is one.
+    qsizetype runningTimerCount() const;
 
 private:
     friend class ManualTimer;
@@ -43,5 +45,9 @@ private:
     mutable quint64 _nextStartId = 0; // orders timers due at the same time
     mutable QList<ManualTimer*> _timers;
 };
+
+// Runs the event loop until `count` of `clock`'s timers are running (a sleep
+// under way is one); false when they never are.
+bool waitUntilRunning(const ManualClock& clock, qsizetype count);
 
 } // namespace test

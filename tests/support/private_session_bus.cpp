@@ -1,5 +1,7 @@
 #include "support/private_session_bus.h"
 
+#include "support/hang_timeout.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
@@ -13,17 +15,15 @@ namespace test {
 
 namespace {
 
-constexpr int startTimeoutMs = 10000;
-
 void stop(QProcess& process)
 {
     if (process.state() == QProcess::NotRunning) {
         return;
     }
     process.terminate();
-    if (!process.waitForFinished(startTimeoutMs)) {
+    if (!process.waitForFinished(hangTimeoutMs)) {
         process.kill();
-        process.waitForFinished(startTimeoutMs);
+        process.waitForFinished(hangTimeoutMs);
     }
 }
 
@@ -48,7 +48,7 @@ PrivateSessionBus::PrivateSessionBus()
     _daemon.setProcessEnvironment(environment);
     _daemon.start(QStringLiteral("dbus-daemon"),
                   {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-    while (_address.isEmpty() && _daemon.waitForReadyRead(startTimeoutMs)) {
+    while (_address.isEmpty() && _daemon.waitForReadyRead(hangTimeoutMs)) {
         if (_daemon.canReadLine()) {
             _address = QString::fromLatin1(_daemon.readLine()).trimmed();
         }
@@ -69,7 +69,7 @@ void PrivateSessionBus::replaceKeyring()
 {
     const std::unique_ptr<QProcess> replaced = std::move(_keyring);
     _startKeyring({QStringLiteral("--replace")});
-    replaced->waitForFinished(startTimeoutMs);
+    replaced->waitForFinished(hangTimeoutMs);
 }
 
 void PrivateSessionBus::_startKeyring(const QStringList& options)
@@ -82,18 +82,18 @@ void PrivateSessionBus::_startKeyring(const QStringList& options)
         QStringList{QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")}
             + options);
     // Nothing here runs an event loop: the password is handed over by waiting.
-    if (!_keyring->waitForStarted(startTimeoutMs)) {
+    if (!_keyring->waitForStarted(hangTimeoutMs)) {
         throw std::runtime_error("the private session's keyring did not start");
     }
     _keyring->write("kestro-test-keyring");
-    _keyring->waitForBytesWritten(startTimeoutMs);
+    _keyring->waitForBytesWritten(hangTimeoutMs);
     _keyring->closeWriteChannel();
 
     const QString connection = QStringLiteral("privateSessionBus") + _address;
     {
         const QDBusConnection bus = QDBusConnection::connectToBus(_address, connection);
         for (int waited = 0; !ownsSecretService(bus, *_keyring); waited += 50) {
-            if (waited > startTimeoutMs) {
+            if (waited > hangTimeoutMs) {
                 throw std::runtime_error("the private session's keyring did not start: "
                                          + QString::fromLocal8Bit(_keyring->readAll()).toStdString());
             }

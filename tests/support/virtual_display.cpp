@@ -1,5 +1,7 @@
 #include "support/virtual_display.h"
 
+#include "support/hang_timeout.h"
+
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QThread>
@@ -10,8 +12,6 @@
 namespace test {
 
 namespace {
-
-constexpr int startTimeoutMs = 10000;
 
 // The fields of an X window dump's header (all big-endian 32-bit words) that
 // locate and describe the pixels that follow it.
@@ -47,7 +47,7 @@ VirtualDisplay::VirtualDisplay(QSize size)
                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
                    screen, QStringLiteral("-fbdir"), _frameBufferFolder.path(), QStringLiteral("-nolisten"),
                    QStringLiteral("tcp")});
-    while (_server.waitForReadyRead(startTimeoutMs)) {
+    while (_server.waitForReadyRead(hangTimeoutMs)) {
         if (_server.canReadLine()) {
             _name = QLatin1Char(':') + QString::fromLatin1(_server.readLine()).trimmed();
             return;
@@ -60,9 +60,9 @@ VirtualDisplay::VirtualDisplay(QSize size)
 VirtualDisplay::~VirtualDisplay()
 {
     _server.terminate();
-    if (!_server.waitForFinished(startTimeoutMs)) {
+    if (!_server.waitForFinished(hangTimeoutMs)) {
         _server.kill();
-        _server.waitForFinished(startTimeoutMs);
+        _server.waitForFinished(hangTimeoutMs);
     }
 }
 
@@ -134,7 +134,7 @@ void VirtualDisplay::_xdotool(const QStringList& arguments) const
     environment.insert(QStringLiteral("DISPLAY"), _name);
     tool.setProcessEnvironment(environment);
     tool.start(QStringLiteral("xdotool"), arguments);
-    if (!tool.waitForFinished(startTimeoutMs) || tool.exitCode() != 0) {
+    if (!tool.waitForFinished(hangTimeoutMs) || tool.exitCode() != 0) {
         throw std::runtime_error("xdotool " + arguments.join(u' ').toStdString()
                                  + " failed: " + QString::fromLocal8Bit(tool.readAllStandardError()).toStdString());
     }

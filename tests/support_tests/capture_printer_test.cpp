@@ -2,6 +2,7 @@
 
 #include "core/utils/clock.h"
 #include "support/await.h"
+#include "support/hang_timeout.h"
 #include "support/qstring_printer.h"
 
 #include <QHostAddress>
@@ -25,7 +26,7 @@ QCoro::Task<> printJob(quint16 port, QList<QByteArray> chunks,
     const SystemClock clock;
     auto socket = std::make_unique<QTcpSocket>();
     socket->connectToHost(address, port);
-    if (!co_await qCoro(socket.get()).waitForConnected(std::chrono::seconds(5))) {
+    if (!co_await qCoro(socket.get()).waitForConnected(test::hangTimeout)) {
         throw std::runtime_error("could not connect to the capture printer");
     }
     for (qsizetype index = 0; index < chunks.size(); ++index) {
@@ -33,11 +34,11 @@ QCoro::Task<> printJob(quint16 port, QList<QByteArray> chunks,
             co_await clock.sleep(pauseBetweenChunks); // precise: a coarse timer may end it early
         }
         socket->write(chunks[index]);
-        co_await qCoro(socket.get()).waitForBytesWritten(std::chrono::seconds(5));
+        co_await qCoro(socket.get()).waitForBytesWritten(test::hangTimeout);
     }
     socket->disconnectFromHost();
     if (socket->state() != QAbstractSocket::UnconnectedState) {
-        co_await qCoro(socket.get()).waitForDisconnected(std::chrono::seconds(5));
+        co_await qCoro(socket.get()).waitForDisconnected(test::hangTimeout);
     }
 }
 
@@ -91,9 +92,9 @@ TEST(CapturePrinter, NextJobWaitsForTheConnectionToClose)
     test::CapturePrinter printer;
     QTcpSocket socket;
     socket.connectToHost(QHostAddress(QHostAddress::LocalHost), printer.port());
-    ASSERT_TRUE(socket.waitForConnected(5000));
+    ASSERT_TRUE(socket.waitForConnected(test::hangTimeoutMs));
     socket.write("partial");
-    ASSERT_TRUE(socket.waitForBytesWritten(5000));
+    ASSERT_TRUE(socket.waitForBytesWritten(test::hangTimeoutMs));
 
     EXPECT_TRUE(test::await(timesOut(printer.nextJob(std::chrono::milliseconds(200)))));
 

@@ -1,3 +1,4 @@
+#include "support/hang_timeout.h"
 #include "support/kestro_pos_process.h"
 #include "support/qstring_printer.h"
 #include "support_tests/books_client.h"
@@ -97,7 +98,7 @@ TEST_P(UnreadableStateFile, StopsTheBackEndWithAMessage)
 
     QProcess backend;
     backend.start(booksBackendPath, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--state"), path});
-    ASSERT_TRUE(backend.waitForFinished(10000));
+    ASSERT_TRUE(backend.waitForFinished(test::hangTimeoutMs));
 
     EXPECT_NE(backend.exitCode(), 0);
     EXPECT_TRUE(backend.readAllStandardOutput().isEmpty()) << "it never listened";

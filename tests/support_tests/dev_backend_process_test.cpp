@@ -1,4 +1,5 @@
 #include "support/await.h"
+#include "support/hang_timeout.h"
 #include "support/http_call.h"
 #include "support/kestro_pos_process.h"
 #include "support/qstring_printer.h"
@@ -46,12 +47,12 @@ TEST_F(DevBackendProcessTest, AnOutageRefusesRequestsUntilItListensOnTheSamePort
     QTcpSocket openConnection;
     const QUrl url(_backend.apiBaseUrl());
     openConnection.connectToHost(url.host(), static_cast<quint16>(url.port()));
-    ASSERT_TRUE(openConnection.waitForConnected(5000));
+    ASSERT_TRUE(openConnection.waitForConnected(test::hangTimeoutMs));
 
     _backend.stopListening();
 
     EXPECT_TRUE(openConnection.state() == QAbstractSocket::UnconnectedState
-                || openConnection.waitForDisconnected(5000));
+                || openConnection.waitForDisconnected(test::hangTimeoutMs));
     EXPECT_EQ(get(QStringLiteral("/bootstrap")).error, QNetworkReply::ConnectionRefusedError);
 
     _backend.resumeListening();

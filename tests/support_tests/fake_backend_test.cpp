@@ -2,6 +2,7 @@
 
 #include "dev_backend/replies.h"
 #include "support/await.h"
+#include "support/hang_timeout.h"
 #include "support/http_call.h"
 #include "support/qstring_printer.h"
 #include "support/wait_until.h"
@@ -223,6 +224,7 @@ struct FaultCase {
     const char* name;
     test::ScriptedReply reply;
     QNetworkReply::NetworkError expectedError;
+    int clientTimeoutMs = test::hangTimeoutMs; // how long the client waits for the whole answer
 };
 
 void PrintTo(const FaultCase& faultCase, std::ostream* out)
@@ -236,7 +238,8 @@ TEST_P(FakeBackendFault, ReachesTheClientAsANetworkFailure)
 {
     _backend.setReply("GET", "/catalog", GetParam().reply);
 
-    const HttpResult result = call({.method = "GET", .path = "/catalog", .transferTimeoutMs = 300});
+    const HttpResult result =
+        call({.method = "GET", .path = "/catalog", .transferTimeoutMs = GetParam().clientTimeoutMs});
 
     EXPECT_EQ(result.error, GetParam().expectedError);
     // The server keeps serving other connections after the fault.
@@ -245,7 +248,7 @@ TEST_P(FakeBackendFault, ReachesTheClientAsANetworkFailure)
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, FakeBackendFault,
-    ::testing::Values(FaultCase{"DelayPastTheTimeout", {.delayMs = 2000}, QNetworkReply::OperationCanceledError},
+    ::testing::Values(FaultCase{"DelayPastTheTimeout", {.delayMs = 2000}, QNetworkReply::OperationCanceledError, 300},
                       FaultCase{"DroppedConnection", {.dropConnection = true}, QNetworkReply::RemoteHostClosedError},
                       FaultCase{"CutOffBody", {.cutOffBody = true}, QNetworkReply::RemoteHostClosedError}),
     [](const ::testing::TestParamInfo<FaultCase>& faultCase) { return std::string(faultCase.param.name); });

@@ -29,8 +29,7 @@ TEST(WaitUntil, WaitsOnWhenWhatHeldAtTheSignalIsGoneOnceTheLoopStops)
     });
     shown.start(0);
 
-    EXPECT_TRUE(test::waitUntil(
-        &list, &QObject::objectNameChanged, [&isShown] { return isShown; }, 5s));
+    EXPECT_TRUE(test::waitUntil(&list, &QObject::objectNameChanged, [&isShown] { return isShown; }));
     EXPECT_EQ(list.objectName(), QStringLiteral("shown anew"));
 }
 

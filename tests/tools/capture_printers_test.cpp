@@ -1,6 +1,7 @@
 #include "capture_printers/escpos_reader.h"
 
 #include "support/file_bytes.h"
+#include "support/hang_timeout.h"
 #include "support/qstring_printer.h"
 
 #include <QDir>
@@ -12,8 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-constexpr int timeoutMs = 10000;
 
 QByteArray job(const char* text, bool kicksDrawer)
 {
@@ -40,14 +39,14 @@ protected:
     ~CapturePrintersTest() override
     {
         _tool.kill();
-        _tool.waitForFinished(timeoutMs);
+        _tool.waitForFinished(test::hangTimeoutMs);
     }
 
     QStringList readLines(int count)
     {
         QStringList lines;
         while (lines.size() < count) {
-            if (!_tool.canReadLine() && !_tool.waitForReadyRead(timeoutMs)) {
+            if (!_tool.canReadLine() && !_tool.waitForReadyRead(test::hangTimeoutMs)) {
                 ADD_FAILURE() << "capture_printers printed " << lines.size() << " of " << count << " lines";
                 break;
             }
@@ -62,11 +61,12 @@ protected:
     {
         QTcpSocket socket;
         socket.connectToHost(QStringLiteral("127.0.0.1"), _ports.value(printer));
-        ASSERT_TRUE(socket.waitForConnected(timeoutMs));
+        ASSERT_TRUE(socket.waitForConnected(test::hangTimeoutMs));
         socket.write(bytes);
-        ASSERT_TRUE(socket.waitForBytesWritten(timeoutMs));
+        ASSERT_TRUE(socket.waitForBytesWritten(test::hangTimeoutMs));
         socket.disconnectFromHost();
-        ASSERT_TRUE(socket.state() == QAbstractSocket::UnconnectedState || socket.waitForDisconnected(timeoutMs));
+        ASSERT_TRUE(socket.state() == QAbstractSocket::UnconnectedState
+                    || socket.waitForDisconnected(test::hangTimeoutMs));
     }
 
     QTemporaryDir _folder;

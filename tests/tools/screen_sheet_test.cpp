@@ -1,4 +1,5 @@
 #include "support/build_speed.h"
+#include "support/hang_timeout.h"
 #include "support/qstring_printer.h"
 
 #include <QDir>
@@ -67,7 +68,7 @@ TEST(ScreenSheet, HelpPrintsTheUsageAndCreatesNothing)
         QProcess sheet;
         sheet.setWorkingDirectory(folder.path());
         sheet.start(QStringLiteral(SCREEN_SHEET_PATH), {argument});
-        ASSERT_TRUE(sheet.waitForFinished(30000));
+        ASSERT_TRUE(sheet.waitForFinished(test::hangTimeoutMs));
         EXPECT_EQ(sheet.exitCode(), 0);
         EXPECT_TRUE(sheet.readAllStandardOutput().startsWith("usage: screen_sheet <output folder>"));
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());

@@ -1,6 +1,7 @@
 #include "core/storage/scripted_secret_service.h"
 
 #include "core/storage/secret_transport.h"
+#include "support/hang_timeout.h"
 
 #include <QDBusArgument>
 #include <QDBusMetaType>
@@ -109,7 +110,7 @@ BareBus::BareBus()
                      .toUtf8());
     config.close();
     _daemon.start("dbus-daemon", {"--config-file=" + configPath, "--nofork", "--print-address"});
-    if (!_daemon.waitForReadyRead(10000)) {
+    if (!_daemon.waitForReadyRead(test::hangTimeoutMs)) {
         throw std::runtime_error("dbus-daemon did not start");
     }
     _address = QString::fromUtf8(_daemon.readLine().trimmed());

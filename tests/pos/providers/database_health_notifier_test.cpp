@@ -18,12 +18,8 @@
 #include "support/temp_app_folder.h"
 #include "support/wait_until.h"
 
-#include <QDeadlineTimer>
-
 #include <gtest/gtest.h>
-#include <qcoro/qcorotimer.h>
 
-#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -32,14 +28,6 @@ namespace {
 using test::await;
 using test::breakTheCatalogue;
 using test::openAndCheck;
-
-QCoro::Task<> waitFor(std::function<bool()> condition)
-{
-    const QDeadlineTimer deadline(5000);
-    while (!condition() && !deadline.hasExpired()) {
-        co_await QCoro::sleepFor(std::chrono::milliseconds(10));
-    }
-}
 
 struct DamageCase {
     const char* name;
@@ -118,7 +106,7 @@ TEST_P(DatabaseHealth, IsPublishedReportedAndTheFileLeftAsItIs)
     EXPECT_EQ(health.state().isDamaged(), damage.isDamaged);
     EXPECT_EQ(health.state().integrity.problems.isEmpty(), !damage.isDamaged);
     EXPECT_EQ(health.state().healingFailure.has_value(), damage.isHealingFailure);
-    await(waitFor([this] { return !reports().isEmpty(); }));
+    ASSERT_TRUE(_reporting->backend.waitForRequests(QStringLiteral("POST"), QStringLiteral("/error-reports"), 1));
     ASSERT_EQ(reports().size(), 1);
     const Json report = reports().first().json();
     EXPECT_EQ(report["exceptions"][0]["type"], "DatabaseError");

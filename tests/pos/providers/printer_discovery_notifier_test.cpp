@@ -55,8 +55,7 @@ protected:
 
     bool waitForScanEnd()
     {
-        return test::waitUntil(
-            &_notifier, &NotifierBase::changed, [this] { return !state().isScanning; }, std::chrono::seconds(20));
+        return test::waitUntil(&_notifier, &NotifierBase::changed, [this] { return !state().isScanning; });
     }
 
     // A scan of its own on the same service: by its end, any scan the notifier
@@ -79,7 +78,8 @@ protected:
         return texts;
     }
 
-    const quint16 _port = test::portWithoutWildcardListener(loopbackHost(254));
+    const test::RefusingPort _portHeld = test::portWithoutWildcardListener(loopbackHost(254));
+    const quint16 _port = _portHeld.port();
     test::FakePrintService _printService;
     InMemoryPreferencesBackend _backend;
     std::unique_ptr<PreferencesStore> _preferences = test::await(PreferencesStore::open(_backend));

@@ -2,6 +2,7 @@
 
 #include "core/storage/local_database_service.h"
 #include "support/await.h"
+#include "support/hang_timeout.h"
 #include "support/qstring_printer.h"
 #include "support/temp_app_folder.h"
 
@@ -112,11 +113,11 @@ TEST(LocalOrderCrashSafety, AWriterKilledAtAnyInstantLeavesOrdersWholeNumbersUni
     while (kills < minimumKills || (kills < wantedKills && elapsed.elapsed() < timeBudgetMs)) {
         QProcess writer;
         writer.start(QStringLiteral(LOCAL_ORDER_CRASH_WRITER), {dataHome});
-        ASSERT_TRUE(writer.waitForStarted(5000));
-        ASSERT_TRUE(writer.waitForReadyRead(10'000)) << writer.readAllStandardError().toStdString();
+        ASSERT_TRUE(writer.waitForStarted(test::hangTimeoutMs));
+        ASSERT_TRUE(writer.waitForReadyRead(test::hangTimeoutMs)) << writer.readAllStandardError().toStdString();
         QThread::msleep(static_cast<unsigned long>(delayMs(random)));
         writer.kill();
-        ASSERT_TRUE(writer.waitForFinished(5000));
+        ASSERT_TRUE(writer.waitForFinished(test::hangTimeoutMs));
         ASSERT_EQ(writer.exitStatus(), QProcess::CrashExit) << writer.readAllStandardError().toStdString();
         ++kills;
 

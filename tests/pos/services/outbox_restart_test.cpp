@@ -20,7 +20,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
 using test::await;
 
 // The back end, which kills the draining register the moment it has done the
@@ -93,8 +92,8 @@ protected:
         QProcess runner;
         _server.killOn(request, runner);
         runner.start(QStringLiteral(OUTBOX_DRAIN_RUNNER), arguments);
-        ASSERT_TRUE(test::waitUntil(
-            &runner, &QProcess::finished, [&runner] { return runner.state() == QProcess::NotRunning; }, 30s));
+        ASSERT_TRUE(test::waitUntil(&runner, &QProcess::finished,
+                                    [&runner] { return runner.state() == QProcess::NotRunning; }));
         ASSERT_EQ(runner.exitStatus(), QProcess::CrashExit) << runner.readAllStandardError().toStdString();
     }
 

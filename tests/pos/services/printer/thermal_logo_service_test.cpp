@@ -3,6 +3,7 @@
 #include "escpos_stream.h"
 #include "support/await.h"
 #include "support/fake_backend.h"
+#include "support/hang_timeout.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -245,8 +246,8 @@ protected:
         return {.rawBody = std::move(bytes), .contentType = "image/png"};
     }
 
-    // Short time-outs keep the slow reply's test quick; the rule is the same.
-    const LogoFetchTimeouts timeouts{.connect = 300ms, .receive = 300ms};
+    // Only a fault runs these out: the answers that come come whole.
+    const LogoFetchTimeouts timeouts{.connect = test::hangTimeout, .receive = test::hangTimeout};
     test::FakeBackend backend;
     ThermalLogoService service{timeouts};
 };
@@ -277,7 +278,6 @@ TEST_F(ServedLogo, AFailedFetchGivesNoneAndIsTriedAgain)
         test::ScriptedReply reply;
     };
     const Case failures[] = {
-        {"slower than the time-out", {.rawBody = encoded(halfBlack(16, 4)), .delayMs = 1500}},
         {"not an image", png("<html>gateway</html>")},
         {"more than 4096 pixels high", png(encoded(tooTall))},
         {"more than 5 MiB", png(QByteArray(5 * 1024 * 1024 + 1, 'x'))},
@@ -292,5 +292,20 @@ TEST_F(ServedLogo, AFailedFetchGivesNoneAndIsTriedAgain)
         EXPECT_EQ(test::await(fresh.getRasterLogoBytes(url(), 576)), std::nullopt) << failure.name;
         EXPECT_TRUE(test::await(fresh.getRasterLogoBytes(url(), 576)).has_value()) << failure.name;
         EXPECT_EQ(fetches(), 2) << failure.name;
+    }
+}
+
+// An answer that has not come when the time-out ends gives none, and the next
+// print asks again. The answers are held, so only the time-out ends the wait.
+TEST_F(ServedLogo, AnAnswerLaterThanTheTimeOutGivesNoneAndTheNextPrintAsksAgain)
+{
+    serve(png(encoded(halfBlack(16, 4))));
+    ThermalLogoService impatient{{.connect = test::hangTimeout, .receive = 300ms}};
+
+    for (qsizetype attempt = 1; attempt <= 2; ++attempt) {
+        const auto held = backend.holdNext(QStringLiteral("GET"), QLatin1String(path));
+        EXPECT_EQ(test::await(impatient.getRasterLogoBytes(url(), 576)), std::nullopt) << "attempt " << attempt;
+        EXPECT_TRUE(backend.waitForRequests(QStringLiteral("GET"), QLatin1String(path), attempt));
+        held->release(); // the late answer finds nobody waiting
     }
 }

@@ -25,8 +25,9 @@ static qsizetype headLength(const QByteArray& bytes)
     return bytes.size() >= 7 && bytes[2] == fieldSeparator ? 7 : 2;
 }
 
-NetworkTcpSocketDriver::NetworkTcpSocketDriver(NetworkJobDeadline deadline)
+NetworkTcpSocketDriver::NetworkTcpSocketDriver(NetworkJobDeadline deadline, std::unique_ptr<const Clock> pauseClock)
     : _deadline(deadline)
+    , _pauseClock(std::move(pauseClock))
 {
 }
 
@@ -39,7 +40,7 @@ QCoro::Task<bool> NetworkTcpSocketDriver::connect(QString address, int port, std
     co_await connection->open(address, port, timeout);
     connection->discardIncoming();
     co_await connection->write(wakeSequence);
-    co_await _pauseClock.sleep(pauseAfterWake);
+    co_await _pauseClock->sleep(pauseAfterWake);
     _connection = std::move(connection);
     co_return true;
 }
@@ -53,7 +54,7 @@ QCoro::Task<> NetworkTcpSocketDriver::sendBytes(QByteArray bytes)
     const qsizetype head = headLength(bytes);
     if (head > 0) {
         co_await connection->write(bytes.first(head));
-        co_await _pauseClock.sleep(pauseAfterHead);
+        co_await _pauseClock->sleep(pauseAfterHead);
     }
     if (head < bytes.size()) {
         co_await connection->write(bytes.sliced(head));

@@ -16,7 +16,11 @@ class TcpConnection;
 // reading fails the job with a time-out ("timed out") instead of holding it.
 class NetworkTcpSocketDriver : public PrinterTransportAdapter {
 public:
-    explicit NetworkTcpSocketDriver(NetworkJobDeadline deadline = {});
+    // The pauses after the wake bytes and the head are timed by `pauseClock`.
+    // The printer needs the whole pause: a SystemClock's timers are precise,
+    // where Qt's default coarse timer may end a pause up to 5 % early.
+    explicit NetworkTcpSocketDriver(NetworkJobDeadline deadline = {},
+                                    std::unique_ptr<const Clock> pauseClock = std::make_unique<SystemClock>());
     ~NetworkTcpSocketDriver() override;
 
     // Closes any open connection first. Never answers false: a refused or
@@ -30,11 +34,9 @@ public:
 
 private:
     NetworkJobDeadline _deadline;
-    // The printer needs the whole pause: its timers are precise, where Qt's
-    // default coarse timer may end a pause up to 5 % early. The driver's own,
-    // so a driver destroyed during a pause unwinds the operation (OwnerGone)
-    // instead of resuming into it.
-    const SystemClock _pauseClock;
+    // The driver's own, so a driver destroyed during a pause unwinds the
+    // operation (OwnerGone) instead of resuming into it.
+    const std::unique_ptr<const Clock> _pauseClock;
     // Shared with the operation under way, so that a disconnect running in
     // between cannot free the socket under a suspended write.
     std::shared_ptr<TcpConnection> _connection;

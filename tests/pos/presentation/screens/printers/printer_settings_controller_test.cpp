@@ -118,7 +118,7 @@ TEST_F(PrinterSettingsControllerTest, OpensOnTheRolesTabAndEveryRolesTapReloadsT
     controller.selectRoles();
 
     EXPECT_EQ(controller.state().selectedTab, PrinterSettingsTab::roles);
-    ASSERT_TRUE(_backend.waitForRequests(QStringLiteral("GET"), QStringLiteral("/printers/topology"), qsizetype(2)));
+    ASSERT_TRUE(_backend.waitForRequests(QStringLiteral("GET"), QStringLiteral("/printers/topology"), 2));
     EXPECT_EQ(takeRequestLog(), QStringList({"GET /printers/topology", "GET /printers/topology"}));
 }
 

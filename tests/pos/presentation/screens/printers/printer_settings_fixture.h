@@ -26,7 +26,8 @@ protected:
     // As PrintingFixture::restart, discovery kept on loopback.
     void restartTerminal();
 
-    const quint16 _scanPort = portWithoutWildcardListener(scannedHost(254));
+    const RefusingPort _scanPortHeld = portWithoutWildcardListener(scannedHost(254));
+    const quint16 _scanPort = _scanPortHeld.port();
 
 private:
     void _confineDiscovery();

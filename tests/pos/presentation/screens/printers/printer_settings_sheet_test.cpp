@@ -47,15 +47,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <utility>
 
 namespace {
-
-using namespace std::chrono_literals;
 
 const QByteArray wake("\x18\x1b\x40", 3); // what the network driver sends on connecting
 const QString configPath = QStringLiteral("/printers/terminal-config");
@@ -215,14 +212,13 @@ protected:
 
     bool waitForNotice(const QString& text)
     {
-        return test::waitUntil(
-            &_childAdded.pulse, &QTimer::timeout, [this, &text] { return hasNotice(text); }, 10s);
+        return test::waitUntil(&_childAdded.pulse, &QTimer::timeout, [this, &text] { return hasNotice(text); });
     }
 
     bool waitForScanEnd()
     {
-        return test::waitUntil(
-            &discovery(), &NotifierBase::changed, [this] { return !discovery().state().isScanning; }, 20s);
+        return test::waitUntil(&discovery(), &NotifierBase::changed,
+                               [this] { return !discovery().state().isScanning; });
     }
 
     // A scan of its own to its end: by then a dropped scan would have
@@ -308,7 +304,7 @@ TEST_F(RolesOnTheSheet, RolesSavedOfflineSaySoAndAreSentOnceTheBackEndAnswers)
     reconnectBackend();
     takeRequestLog();
     test::tap(child<QWidget>("terminalRolesTab"));
-    ASSERT_TRUE(_backend.waitForRequests(QStringLiteral("POST"), configPath, qsizetype(1)));
+    ASSERT_TRUE(_backend.waitForRequests(QStringLiteral("POST"), configPath));
     EXPECT_EQ(_backend.requestsTo(QStringLiteral("POST"), configPath)[0].json().value("cashier_printer_id", Json()),
               Json(22));
     EXPECT_EQ(takeRequestLog(), QStringList({"GET /printers/topology", "POST /printers/terminal-config"}));
@@ -402,7 +398,7 @@ TEST_F(PrinterSettingsSheetTest, SaveRoutingSendsTheChosenCategoriesAndTheReload
     test::tap(child<QWidget>("categoryChip_3"));
     test::tap(child<QWidget>("saveRoutingButton"));
 
-    ASSERT_TRUE(_backend.waitForRequests(QStringLiteral("POST"), QStringLiteral("/printers/2/routing"), qsizetype(1)));
+    ASSERT_TRUE(_backend.waitForRequests(QStringLiteral("POST"), QStringLiteral("/printers/2/routing")));
     const QList<test::RecordedRequest> routing =
         _backend.requestsTo(QStringLiteral("POST"), QStringLiteral("/printers/2/routing"));
     EXPECT_EQ(routing[0].json().value("category_ids", Json()), Json::array({4, 3}));
@@ -577,8 +573,8 @@ TEST_F(PrinterSettingsSheetTest, UsbDetectionListsThePrintQueueAndItsTestPrintRe
     test::tap(child<QWidget>("testPrintButton", cardOf(queue.id)));
 
     QFileSystemWatcher watcher({QFileInfo(captureFile).path()});
-    ASSERT_TRUE(test::waitUntil(
-        &watcher, &QFileSystemWatcher::directoryChanged, [&captureFile] { return QFile::exists(captureFile); }, 20s));
+    ASSERT_TRUE(test::waitUntil(&watcher, &QFileSystemWatcher::directoryChanged,
+                                [&captureFile] { return QFile::exists(captureFile); }));
     ASSERT_TRUE(test::waitUntil(&discovery(), &NotifierBase::changed,
                                 [this] { return !discovery().state().activeOperationEndpoint; }));
     QFile job(captureFile);
@@ -665,8 +661,8 @@ TEST_F(PrinterSettingsSheetTest, TheManualCardWaitsWhileATestRunsOnItsAddress)
     EXPECT_TRUE(child<KestroAsyncButton>("manualTestPrintButton")->isLoading());
     EXPECT_FALSE(child<QWidget>("manualTestDrawerButton")->isEnabled());
     EXPECT_FALSE(child<QWidget>("manualSavePrinterButton")->isEnabled());
-    ASSERT_TRUE(test::waitUntil(
-        &discovery(), &NotifierBase::changed, [this] { return !discovery().state().activeOperationEndpoint; }, 20s));
+    ASSERT_TRUE(test::waitUntil(&discovery(), &NotifierBase::changed,
+                                [this] { return !discovery().state().activeOperationEndpoint; }));
     EXPECT_TRUE(bannerText().startsWith(QStringLiteral("Print failed: ")));
     EXPECT_FALSE(child<KestroAsyncButton>("manualTestPrintButton")->isLoading());
     EXPECT_TRUE(child<QWidget>("manualSavePrinterButton")->isEnabled());

@@ -36,10 +36,12 @@ protected:
     {
         goOffline();
         EXPECT_TRUE(test::sellOffline(read(orderRepositoryProvider), QStringLiteral("pos_1741500000000_1")));
+        // The service's first pass, which finds the back end out of reach, is over.
         OutboxSyncService& sync = read(outboxSyncServiceProvider);
-        test::waitUntil(
-            &sync, &NotifierBase::changed, [&sync] { return sync.state().isSyncing; }, std::chrono::seconds(2));
-        EXPECT_TRUE(test::waitUntil(&sync, &NotifierBase::changed, [&sync] { return !sync.state().isSyncing; }));
+        EXPECT_TRUE(test::waitUntil(&sync, &NotifierBase::changed, [&sync] {
+            const OutboxSyncState& state = sync.state();
+            return !state.isSyncing && (state.lastError.has_value() || state.lastSyncTime.has_value());
+        }));
         test::await(sync.refreshCounts());
         AppTheme::light().apply(_navigator);
         _navigator.resize(1024, 768);

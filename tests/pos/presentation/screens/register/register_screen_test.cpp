@@ -420,8 +420,7 @@ TEST_F(RegisterScreenTest, TheSettingsSyncButtonWorksAgainAfterEveryOutcome)
         test::tap(sync);
         EXPECT_TRUE(sync->isBusy());
         EXPECT_FALSE(sync->isEnabled());
-        EXPECT_TRUE(test::waitUntil(
-            sync, &KestroChip::busyChanged, [sync] { return !sync->isBusy(); }, std::chrono::seconds(20)));
+        EXPECT_TRUE(test::waitUntil(sync, &KestroChip::busyChanged, [sync] { return !sync->isBusy(); }));
         EXPECT_TRUE(sync->isEnabled());
         test::runPostedEvents();
     };

@@ -41,7 +41,7 @@ protected:
     void typeManagerPin(const QString& actionType, const QString& pin);
 
     // Runs the event loop, the manual clock moving on meanwhile, until
-    // `isDone` holds; false after 10 s.
+    // `isDone` holds; false only when it never does.
     bool waitFor(const std::function<bool()>& isDone);
     // The shown widget of that name, waited for; null when none came.
     template <typename T = QWidget> T* shown(const QString& objectName)

@@ -2,6 +2,7 @@
 
 #include "pos/services/printer/discovery/discovered_printer_stream.h"
 #include "support/capture_printer.h"
+#include "support/hang_timeout.h"
 
 #include <QList>
 #include <QObject>
@@ -15,8 +16,9 @@ class ScanRecorder : public QObject {
 public:
     explicit ScanRecorder(DiscoveredPrinterStream& stream);
 
-    // Runs the event loop until the stream has finished; false after `timeout`.
-    bool waitForFinish(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    // Runs the event loop until the stream has finished; false after `timeout`
+    // (by default, only when it never does).
+    bool waitForFinish(std::chrono::milliseconds timeout = hangTimeout);
 
     QList<DiscoveredPrinter> printers;
     QList<double> progress;

@@ -6,9 +6,8 @@
 #include "support/await.h"
 #include "support/capture_printer.h"
 #include "support/loopback_sockets.h"
+#include "support/next_turn.h"
 #include "support/qstring_printer.h"
-
-#include <qcoro/qcorotimer.h>
 
 #include <gtest/gtest.h>
 
@@ -39,7 +38,8 @@ protected:
         }
     }
 
-    const quint16 _port = test::portWithoutWildcardListener(loopbackHost(254));
+    const test::RefusingPort _portHeld = test::portWithoutWildcardListener(loopbackHost(254));
+    const quint16 _port = _portHeld.port();
     SubnetScanner _scanner;
     std::vector<std::unique_ptr<test::FullBacklogListener>> _heldOpen;
 };
@@ -98,7 +98,7 @@ TEST_F(SubnetScannerTest, ACancelledScanReportsNothingMoreEvenWhenANewScanStarts
 
     const DiscoveredPrinterStreamPtr first = _scanner.scanSubnet(loopbackSubnet, _port);
     test::ScanRecorder firstRecorder(*first);
-    test::await(QCoro::sleepFor(10ms)); // the scan starts its first 25 probes
+    test::runPostedEvents(); // the scan starts its first 25 probes
     _scanner.cancel();
     const DiscoveredPrinterStreamPtr second = _scanner.scanSubnet(loopbackSubnet, _port);
     test::ScanRecorder secondRecorder(*second);

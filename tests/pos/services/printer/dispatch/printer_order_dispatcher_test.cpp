@@ -4,6 +4,7 @@
 #include "pos/providers/catalog_notifier.h"
 #include "pos/providers/config_provider.h"
 #include "pos/providers/pos_settings_notifier.h"
+#include "pos/providers/printer_discovery_notifier.h"
 #include "pos/providers/printer_dispatch_provider.h"
 #include "pos/services/printer/dispatch/printing_fixture.h"
 #include "pos/services/printer/encoders/escpos_receipt_encoder.h"
@@ -15,6 +16,7 @@
 #include "support/capture_printer.h"
 #include "support/loopback.h"
 #include "support/loopback_sockets.h"
+#include "support/manual_clock.h"
 #include "support/qstring_printer.h"
 #include "support/wait_until.h"
 
@@ -602,8 +604,15 @@ QCoro::Task<PrintDispatchResult> queue(PrinterOrderDispatcher& dispatcher, Disco
         PrintDispatchResult::failure(QStringLiteral("queued"), PrinterRoleSlot::cashier, printer, bytes));
 }
 
+// The queues wait on a clock of the test's, so that each wait is seen whole
+// however late a loaded machine notices the jobs on the wire: a job goes out
+// only once the clock has moved on by the queue's wait after the job before
+// it on its endpoint ended, and the two endpoints wait side by side.
 TEST_F(PrinterOrderDispatcherTest, EachEndpointRunsItsJobsInOrderWhileAnotherRunsBesideIt)
 {
+    test::ManualClock queueClock(QDateTime(QDate(2025, 3, 9), QTime(10, 5)));
+    PrinterOrderDispatcher paced(read(printerDiscoveryServiceProvider), read(thermalLogoServiceProvider),
+                                 read(printEnvironmentProvider), queueClock);
     test::CapturePrinter second;
     const DiscoveredPrinter first = branchPrinter(11, "Counter", _cashier.port());
     const DiscoveredPrinter bar = branchPrinter(13, "Bar", second.port());
@@ -612,12 +621,29 @@ TEST_F(PrinterOrderDispatcherTest, EachEndpointRunsItsJobsInOrderWhileAnotherRun
 
     // Queued back to back, interleaved, before any of them runs.
     std::vector<QCoro::Task<PrintDispatchResult>> tasks;
-    tasks.push_back(queue(dispatcher(), first, firstJobs[0]));
-    tasks.push_back(queue(dispatcher(), bar, secondJobs[0]));
-    tasks.push_back(queue(dispatcher(), first, firstJobs[1]));
-    tasks.push_back(queue(dispatcher(), bar, secondJobs[1]));
-    tasks.push_back(queue(dispatcher(), first, firstJobs[2]));
-    tasks.push_back(queue(dispatcher(), first, firstJobs[3]));
+    tasks.push_back(queue(paced, first, firstJobs[0]));
+    tasks.push_back(queue(paced, bar, secondJobs[0]));
+    tasks.push_back(queue(paced, first, firstJobs[1]));
+    tasks.push_back(queue(paced, bar, secondJobs[1]));
+    tasks.push_back(queue(paced, first, firstJobs[2]));
+    tasks.push_back(queue(paced, first, firstJobs[3]));
+
+    // Each round, the jobs at the head of their queues wait the whole queue
+    // delay, then go out: both endpoints' at first, the counter's alone once
+    // the bar's queue is done.
+    struct Round {
+        qsizetype waiting;
+        qsizetype counterJobs;
+        qsizetype barJobs;
+    };
+    for (const Round& round : {Round{2, 1, 1}, Round{2, 2, 2}, Round{1, 3, 2}, Round{1, 4, 2}}) {
+        ASSERT_TRUE(test::waitUntilRunning(queueClock, round.waiting)) << "round " << round.counterJobs;
+        queueClock.advance(PrinterOrderDispatcher::queueDelay - 1ms);
+        ASSERT_EQ(queueClock.runningTimerCount(), round.waiting) << "a job went out before its queue's wait ended";
+        queueClock.advance(1ms);
+        ASSERT_EQ(jobsOf(_cashier, round.counterJobs).size(), round.counterJobs);
+        ASSERT_EQ(jobsOf(second, round.barJobs).size(), round.barJobs);
+    }
     for (QCoro::Task<PrintDispatchResult>& task : tasks) {
         EXPECT_TRUE(test::await(std::move(task)).isSuccess());
     }
@@ -628,16 +654,8 @@ TEST_F(PrinterOrderDispatcherTest, EachEndpointRunsItsJobsInOrderWhileAnotherRun
         }
         return jobs;
     };
-    EXPECT_EQ(jobsOf(_cashier, firstJobs.size()), withWake(firstJobs));
-    EXPECT_EQ(jobsOf(second, secondJobs.size()), withWake(secondJobs));
-    for (const test::CapturePrinter* printer : {&_cashier, &second}) {
-        const QList<test::CapturedConnection> connections = printer->connections();
-        for (qsizetype i = 1; i < connections.size(); ++i) {
-            EXPECT_GE(connections[i].acceptedAt - connections[i - 1].closedAt, 240ms) << "job " << i;
-        }
-    }
-    // The bar's queue finished while the counter's still had work.
-    EXPECT_LT(second.connections().last().closedAt, _cashier.connections().last().acceptedAt);
+    EXPECT_EQ(_cashier.jobs(), withWake(firstJobs));
+    EXPECT_EQ(second.jobs(), withWake(secondJobs));
 }
 
 TEST_F(PrinterOrderDispatcherTest, AFailedJobLeavesItsQueueWorking)

@@ -3,10 +3,11 @@
 #include "pos/repositories/param_case_name.h"
 #include "pos/services/printer/drivers/printer_transport_exception.h"
 #include "support/await.h"
-#include "support/build_speed.h"
 #include "support/capture_printer.h"
 #include "support/loopback_sockets.h"
+#include "support/manual_clock.h"
 #include "support/qstring_printer.h"
+#include "support/wait_until.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 using namespace std::chrono_literals;
 
@@ -41,91 +43,65 @@ QCoro::Task<> printOneJob(NetworkTcpSocketDriver& driver, quint16 port, QByteArr
     co_await driver.disconnect();
 }
 
-// The writes a connection brought, told apart by the pauses between them: a
-// write arrives as one burst, and the driver pauses at least 50 ms between writes.
-QList<test::CapturedChunk> writesOf(const test::CapturedConnection& connection)
+// Once `printer` has the first `sent` bytes of the job, takes the driver
+// through the pause it waits on `pauses`: the pause lasts `pause` exactly,
+// and nothing more goes out before it has passed.
+void passThePause(test::ManualClock& pauses, const test::CapturePrinter& printer, qsizetype sent,
+                  std::chrono::milliseconds pause)
 {
-    QList<test::CapturedChunk> writes;
-    for (const test::CapturedChunk& chunk : connection.chunks) {
-        if (!writes.isEmpty() && chunk.arrivedAt - writes.last().arrivedAt < 25ms) {
-            writes.last().bytes.append(chunk.bytes);
-        } else {
-            writes.append(chunk);
-        }
-    }
-    return writes;
+    ASSERT_TRUE(test::waitUntil(&printer, &test::CapturePrinter::bytesReceived,
+                                [&printer, sent] { return printer.receivedByteCount() >= sent; }));
+    ASSERT_TRUE(test::waitUntilRunning(pauses, 1));
+    pauses.advance(pause - 1ms);
+    EXPECT_EQ(pauses.runningTimerCount(), 1) << "the pause ended early";
+    EXPECT_EQ(printer.receivedByteCount(), sent) << "bytes went out during the pause";
+    pauses.advance(1ms);
 }
 
-QStringList hexOf(const QList<test::CapturedChunk>& writes)
-{
-    QStringList result;
-    for (const test::CapturedChunk& write : writes) {
-        result.append(QString::fromLatin1(write.bytes.toHex(' ')));
-    }
-    return result;
-}
-
-// A payload and the writes it must arrive in after the wake bytes; a payload
-// that begins with the initialise command has its head sent alone, followed by
-// a pause (before the rest, or before the close when nothing follows).
+// A payload and the head it begins with: a payload that begins with the
+// initialise command has its head sent alone, followed by a pause (before the
+// rest, or before the close when nothing follows); an empty head, none.
 struct PayloadCase {
     friend void PrintTo(const PayloadCase& example, std::ostream* out) { *out << example.name; }
 
     const char* name;
     QByteArray payload;
-    QList<QByteArray> expectedWrites;
-    bool hasHead;
+    QByteArray head;
 };
 
 class PayloadWrites : public ::testing::TestWithParam<PayloadCase> { };
 
+// The pauses run on a clock of the test's, so each is seen whole however late
+// a loaded machine notices the bytes on the wire.
 TEST_P(PayloadWrites, ArriveAfterTheWakeBytesSplitAtTheHead)
 {
     const PayloadCase& example = GetParam();
     test::CapturePrinter printer;
-    NetworkTcpSocketDriver driver;
+    auto pauseClock = std::make_unique<test::ManualClock>(QDateTime(QDate(2025, 3, 9), QTime(10, 5)));
+    test::ManualClock& pauses = *pauseClock;
+    NetworkTcpSocketDriver driver({}, std::move(pauseClock));
 
-    test::await(printOneJob(driver, printer.port(), example.payload));
-    const test::CapturedConnection connection = test::await(printer.nextConnection());
+    auto job = printOneJob(driver, printer.port(), example.payload);
+    passThePause(pauses, printer, wake.size(), 50ms);
+    if (!example.head.isEmpty()) {
+        passThePause(pauses, printer, wake.size() + example.head.size(), 100ms);
+    }
+    test::await(std::move(job));
 
-    EXPECT_EQ(connection.bytes().toHex(' '), (wake + example.payload).toHex(' '));
-    QList<test::CapturedChunk> expected{{wake, {}}};
-    for (const QByteArray& write : example.expectedWrites) {
-        expected.append({write, {}});
-    }
-    const QList<test::CapturedChunk> writes = writesOf(connection);
-    EXPECT_EQ(hexOf(writes), hexOf(expected));
-    ASSERT_EQ(writes.size(), expected.size());
-    // A write may arrive a little later than it left, so a pause may look shorter.
-    EXPECT_GE(writes[1].arrivedAt - writes[0].arrivedAt, 50ms - test::scaledForThisBuild(5ms))
-        << "the pause after the wake bytes";
-    if (example.hasHead) {
-        const auto afterHead = writes.size() > 2 ? writes[2].arrivedAt : connection.closedAt;
-        EXPECT_GE(afterHead - writes[1].arrivedAt, 100ms - test::scaledForThisBuild(10ms))
-            << "the pause after the head";
-    }
+    EXPECT_EQ(test::await(printer.nextJob()).toHex(' '), (wake + example.payload).toHex(' '));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, PayloadWrites,
-    ::testing::Values(PayloadCase{"a single escape byte", bytes({0x1b}), {bytes({0x1b})}, false},
-                      PayloadCase{"the initialise command alone", bytes({0x1b, 0x40}), {bytes({0x1b, 0x40})}, true},
-                      PayloadCase{"the test slip opening",
-                                  bytes({0x1b, 0x40, 0x1c, 0x2e, 0x1b, 0x4d, 0x00, 0x0a}),
-                                  {bytes({0x1b, 0x40, 0x1c, 0x2e, 0x1b, 0x4d, 0x00}), bytes({0x0a})},
-                                  true},
+    ::testing::Values(PayloadCase{"a single escape byte", bytes({0x1b}), {}},
+                      PayloadCase{"the initialise command alone", bytes({0x1b, 0x40}), bytes({0x1b, 0x40})},
+                      PayloadCase{"the test slip opening", bytes({0x1b, 0x40, 0x1c, 0x2e, 0x1b, 0x4d, 0x00, 0x0a}),
+                                  bytes({0x1b, 0x40, 0x1c, 0x2e, 0x1b, 0x4d, 0x00})},
                       PayloadCase{"six bytes are too short for the long head",
-                                  bytes({0x1b, 0x40, 0x1c, 0x2e, 0x1b, 0x4d}),
-                                  {bytes({0x1b, 0x40}), bytes({0x1c, 0x2e, 0x1b, 0x4d})},
-                                  true},
+                                  bytes({0x1b, 0x40, 0x1c, 0x2e, 0x1b, 0x4d}), bytes({0x1b, 0x40})},
                       PayloadCase{"a document with the hardware initialisation",
-                                  bytes({0x1b, 0x40, 0x18, 0x1c, 0x2e, 0x48, 0x69, 0x0a}),
-                                  {bytes({0x1b, 0x40}), bytes({0x18, 0x1c, 0x2e, 0x48, 0x69, 0x0a})},
-                                  true},
-                      PayloadCase{"the drawer pulse",
-                                  bytes({0x1b, 0x70, 0x00, 0x19, 0xfa}),
-                                  {bytes({0x1b, 0x70, 0x00, 0x19, 0xfa})},
-                                  false}),
+                                  bytes({0x1b, 0x40, 0x18, 0x1c, 0x2e, 0x48, 0x69, 0x0a}), bytes({0x1b, 0x40})},
+                      PayloadCase{"the drawer pulse", bytes({0x1b, 0x70, 0x00, 0x19, 0xfa}), {}}),
     test::paramCaseName<PayloadCase>);
 
 TEST(NetworkTcpSocketDriver, ARefusedConnectFailsWithASocketErrorAndKeepsNoConnection)

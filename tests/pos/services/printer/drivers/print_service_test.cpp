@@ -12,8 +12,6 @@
 
 #include <gtest/gtest.h>
 
-using namespace std::chrono_literals;
-
 // USB printing against the real print service: `lpr` and `lpstat` talk to the
 // private scheduler that scripts/test starts (scripts/with-private-print-service),
 // whose one queue copies each job into a capture file.
@@ -41,8 +39,8 @@ protected:
     {
         QFileSystemWatcher watcher({QFileInfo(_captureFile).path()});
         const QString file = _captureFile;
-        const bool hasArrived = test::waitUntil(
-            &watcher, &QFileSystemWatcher::directoryChanged, [&file] { return QFile::exists(file); }, 20s);
+        const bool hasArrived =
+            test::waitUntil(&watcher, &QFileSystemWatcher::directoryChanged, [&file] { return QFile::exists(file); });
         EXPECT_TRUE(hasArrived) << "the print service wrote no job";
         QFile job(_captureFile);
         return job.open(QIODevice::ReadOnly) ? job.readAll() : QByteArray();

@@ -84,9 +84,9 @@ TEST_P(UsbSend, RunsTheRightProgramWithTheFramedPayloadAndWrapsItsFailure)
         EXPECT_TRUE(log.linesContaining(example.expectedLaterLog).isEmpty()) << "logged before the backend ended";
         QTimer tick;
         tick.start(20ms);
-        EXPECT_TRUE(test::waitUntil(
-            &tick, &QTimer::timeout,
-            [&log, &example] { return !log.linesContaining(example.expectedLaterLog).isEmpty(); }, 5s));
+        EXPECT_TRUE(test::waitUntil(&tick, &QTimer::timeout, [&log, &example] {
+            return !log.linesContaining(example.expectedLaterLog).isEmpty();
+        }));
     }
     // A program left running records its run only as it goes: read the record once it has ended.
     EXPECT_EQ(service.argumentsOf(example.expectedProgram), example.expectedArguments);
