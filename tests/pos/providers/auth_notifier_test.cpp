@@ -50,6 +50,19 @@ protected:
 
     qsizetype pinRequests() const { return _backend.requestsTo("POST", "/auth/pin").size(); }
 
+    // Starts a staff load whose bootstrap the back end holds until the test
+    // releases it; returns once the back end has that request in hand. Counted
+    // from the requests already made: waiting for a fixed count could pass on
+    // earlier loads and release the hold before this one arrives.
+    QCoro::Task<> staffLoadHeldAtTheBackEnd(AuthNotifier& auth, const Json& bootstrap)
+    {
+        const qsizetype asked = _backend.requestsTo("GET", "/bootstrap").size();
+        _backend.queueReply("GET", "/bootstrap", test::ScriptedReply{.body = {{"data", bootstrap}}, .isHeld = true});
+        QCoro::Task<> load = auth.loadStaff();
+        EXPECT_TRUE(_backend.waitForRequests("GET", "/bootstrap", asked + 1));
+        return load;
+    }
+
     bool holdsStaffToken() { return test::await(_credentials.read(QStringLiteral("pos_staff_token"))).has_value(); }
 };
 
@@ -232,10 +245,7 @@ TEST_F(AuthNotifierTest, AManagerSignsInWithTheSixthDigit)
 TEST_F(AuthNotifierTest, AStaffLoadEndingAfterARefusedPinKeepsTheRefusal)
 {
     AuthNotifier& auth = loadedAuth();
-    const Json bootstrap = *auth.state().bootstrapData;
-    _backend.queueReply("GET", "/bootstrap", test::ScriptedReply{.body = {{"data", bootstrap}}, .isHeld = true});
-    QCoro::Task<> lateLoad = auth.loadStaff();
-    ASSERT_TRUE(_backend.waitForRequests("GET", "/bootstrap", 2));
+    QCoro::Task<> lateLoad = staffLoadHeldAtTheBackEnd(auth, *auth.state().bootstrapData);
 
     typePin(auth, QStringLiteral("0000"));
     const std::optional<QString> refusal = auth.state().errorMessage;
@@ -258,9 +268,7 @@ TEST_F(AuthNotifierTest, ALoadAnsweredAfterAStationSwitchChangesNothing)
     Json newStation = *auth.state().bootstrapData;
     newStation["staff"] = Json::array({newStation.at("staff").at(1)});
     newStation["location"]["name"] = "DHA Branch";
-    _backend.queueReply("GET", "/bootstrap", test::ScriptedReply{.body = {{"data", oldStation}}, .isHeld = true});
-    QCoro::Task<> lateLoad = auth.loadStaff();
-    ASSERT_TRUE(_backend.waitForRequests("GET", "/bootstrap", 3));
+    QCoro::Task<> lateLoad = staffLoadHeldAtTheBackEnd(auth, oldStation);
     _backend.queueReply("GET", "/bootstrap", test::ScriptedReply{.body = {{"data", newStation}}});
 
     const Json switched = test::await(auth.switchStation(1, "DHA Branch", "Patio Register", 2));
