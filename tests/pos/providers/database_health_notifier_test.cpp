@@ -51,8 +51,8 @@ void dropTheOutbox(LocalDatabaseService& database, const QString&)
     await(database.close());
 }
 
-// Error reporting to a back end on loopback. It is process-wide and only ever
-// goes on, so every case of a run shares one.
+// Error reporting to a back end on loopback. It is process-wide, so the
+// suite's cases share one.
 struct Reporting {
     Reporting()
     {
@@ -73,6 +73,10 @@ struct Reporting {
 class DatabaseHealth : public ::testing::TestWithParam<DamageCase> {
 protected:
     static void SetUpTestSuite() { _reporting = std::make_unique<Reporting>(); }
+    // Gone while the application still runs: a case ends as its report
+    // arrives, and a report's reply still under way at the program's exit
+    // would outlive the event loop it needs to end.
+    static void TearDownTestSuite() { _reporting.reset(); }
 
     DatabaseHealth() { _reporting->backend.clearRequests(); }
 
@@ -81,7 +85,6 @@ protected:
         return _reporting->backend.requestsTo(QStringLiteral("POST"), QStringLiteral("/error-reports"));
     }
 
-    // Lives to the end of the run: error reporting keeps its client.
     static inline std::unique_ptr<Reporting> _reporting;
     test::TempAppFolder _folder;
     QString _path = _folder.appDataPath() + QStringLiteral("/databases/kestro_pos_local.db");
