@@ -154,7 +154,7 @@ QWidget* CartPanelView::_buildHeader()
 
 QWidget* CartPanelView::_buildHeaderChips(QWidget* header)
 {
-    auto* chips = new HorizontalScrollRow(header);
+    auto* chips = new HorizontalScrollRow(HorizontalScrollRow::Packing::end, header);
     chips->setObjectName(QStringLiteral("cartHeaderChips"));
     _tableChip = chip(QStringLiteral("cartTableChip"), chips);
     connect(_tableChip, &QAbstractButton::clicked, this, [this] {

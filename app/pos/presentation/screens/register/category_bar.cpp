@@ -3,32 +3,16 @@
 #include "core/controls/kestro_chip.h"
 #include "core/platform/haptic_feedback.h"
 
-#include <QHBoxLayout>
-
 #include <algorithm>
 
 CategoryBar::CategoryBar(std::function<void(std::optional<qint64>)> selectCategory,
                          std::function<void()> selectRecommended, QWidget* parent)
-    : QScrollArea(parent)
+    : HorizontalScrollRow(Packing::start, parent)
     , _selectCategory(std::move(selectCategory))
     , _selectRecommended(std::move(selectRecommended))
-    , _strip(new QWidget())
 {
     setObjectName(QStringLiteral("categoryBar"));
     setFixedHeight(height);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setWidgetResizable(true);
-    setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    _strip->setAttribute(Qt::WA_TranslucentBackground);
-    auto* row = new QHBoxLayout(_strip);
-    row->setContentsMargins(0, 2, 0, 2);
-    row->setSpacing(8);
-    row->addStretch();
-    setWidget(_strip);
-    viewport()->setAutoFillBackground(false);
-    _strip->setAutoFillBackground(false);
 }
 
 int CategoryBar::itemCount(const QList<MenuItem>& items, std::optional<qint64> categoryId)
@@ -47,14 +31,7 @@ void CategoryBar::present(const Input& input)
         return;
     }
     _shown = input;
-    auto* row = static_cast<QHBoxLayout*>(_strip->layout());
-    while (row->count() > 1) {
-        QLayoutItem* item = row->takeAt(0);
-        // Later: the tap that led here may still run in one of them.
-        item->widget()->hide();
-        item->widget()->deleteLater();
-        delete item;
-    }
+    clear();
     const bool isPlain = !input.isRecommendedView;
     KestroChip* all = _addChip(QStringLiteral("categoryChip_all"), QStringLiteral("All Items"),
                                itemCount(input.items, std::nullopt), isPlain && !input.selectedCategoryId);
@@ -88,12 +65,11 @@ void CategoryBar::present(const Input& input)
 // Selected, a chip is filled with its colour; its count sits in a small pill after the label.
 KestroChip* CategoryBar::_addChip(const QString& objectName, const QString& label, int count, bool isSelected)
 {
-    auto* chip = new KestroChip(label, _strip);
+    auto* chip = new KestroChip(label);
     chip->setObjectName(objectName);
     chip->setCount(count);
     chip->setSelectedLook(KestroChip::SelectedLook::filled);
     chip->setSelected(isSelected);
-    auto* row = static_cast<QHBoxLayout*>(_strip->layout());
-    row->insertWidget(row->count() - 1, chip);
+    addWidget(chip);
     return chip;
 }

@@ -2,9 +2,9 @@
 
 #include "core/models/category_model.h"
 #include "core/models/menu_item.h"
+#include "pos/presentation/screens/register/horizontal_scroll_row.h"
 
 #include <QList>
-#include <QScrollArea>
 
 #include <functional>
 #include <optional>
@@ -14,7 +14,7 @@ class KestroChip;
 // The strip of category chips over the catalogue: "All Items", then
 // "Recommended" while there are suggestions, then one chip per category;
 // counts are over every loaded item.
-class CategoryBar : public QScrollArea {
+class CategoryBar : public HorizontalScrollRow {
     Q_OBJECT
 
 public:
@@ -42,5 +42,4 @@ private:
     std::function<void(std::optional<qint64>)> _selectCategory;
     std::function<void()> _selectRecommended;
     std::optional<Input> _shown;
-    QWidget* _strip;
 };

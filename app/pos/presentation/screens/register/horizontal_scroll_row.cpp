@@ -5,8 +5,9 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
-HorizontalScrollRow::HorizontalScrollRow(QWidget* parent)
+HorizontalScrollRow::HorizontalScrollRow(Packing packing, QWidget* parent)
     : QScrollArea(parent)
+    , _packing(packing)
 {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -25,9 +26,26 @@ HorizontalScrollRow::HorizontalScrollRow(QWidget* parent)
     strip->setAutoFillBackground(false);
 }
 
+// The row holds its controls and one stretch, which stands before them when
+// they pack to the end and after them when they pack to the start.
 void HorizontalScrollRow::addWidget(QWidget* widget)
 {
-    _row->addWidget(widget);
+    if (_packing == Packing::start) {
+        _row->insertWidget(_row->count() - 1, widget);
+    } else {
+        _row->addWidget(widget);
+    }
+}
+
+void HorizontalScrollRow::clear()
+{
+    for (int index = _row->count() - 1; index >= 0; --index) {
+        if (QWidget* control = _row->itemAt(index)->widget()) {
+            delete _row->takeAt(index);
+            control->hide();
+            control->deleteLater();
+        }
+    }
 }
 
 QSize HorizontalScrollRow::sizeHint() const

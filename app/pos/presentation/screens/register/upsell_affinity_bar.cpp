@@ -9,10 +9,10 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
 #include "core/utils/currency_formatter.h"
+#include "pos/presentation/screens/register/horizontal_scroll_row.h"
 #include "pos/providers/upsell_recommendations_notifier.h"
 
 #include <QHBoxLayout>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -59,19 +59,9 @@ UpsellAffinityBar::UpsellAffinityBar(UpsellRecommendationsNotifier& suggestions,
     });
     header->addWidget(viewAll);
     column->addLayout(header);
-    auto* scroller = new QScrollArea(this);
-    scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroller->setWidgetResizable(true);
-    scroller->setFixedHeight(KestroChip::minimumHeight);
-    auto* strip = new QWidget();
-    _chips = new QHBoxLayout(strip);
-    _chips->setContentsMargins(0, 0, 0, 0);
-    _chips->setSpacing(8);
-    _chips->addStretch();
-    scroller->setWidget(strip);
-    column->addWidget(scroller);
+    _chips = new HorizontalScrollRow(HorizontalScrollRow::Packing::start, this);
+    _chips->setFixedHeight(KestroChip::minimumHeight);
+    column->addWidget(_chips);
     connect(&_suggestions, &NotifierBase::changed, this, &UpsellAffinityBar::_render);
     _render();
 }
@@ -81,20 +71,14 @@ void UpsellAffinityBar::_render()
     const QList<UpsellRecommendation>& suggestions = _suggestions.state();
     setVisible(_isAllowed && !suggestions.isEmpty());
     _count->setText(QString::number(suggestions.size()));
-    while (_chips->count() > 1) {
-        QLayoutItem* item = _chips->takeAt(0);
-        // Later: the tap that led here may still run in one of them.
-        item->widget()->hide();
-        item->widget()->deleteLater();
-        delete item;
-    }
+    _chips->clear();
     for (const UpsellRecommendation& suggestion : suggestions) {
         auto* chip = new KestroChip(chipText(suggestion));
         chip->setObjectName(QStringLiteral("upsellChip_%1").arg(suggestion.item.id));
         chip->setIconName(QStringLiteral("add_circle"));
         const MenuItem item = suggestion.item;
         connect(chip, &QAbstractButton::clicked, this, [this, item] { _add(item); });
-        _chips->insertWidget(_chips->count() - 1, chip);
+        _chips->addWidget(chip);
     }
 }
 

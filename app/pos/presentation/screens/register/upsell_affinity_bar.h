@@ -7,7 +7,7 @@
 #include <functional>
 
 class KestroBadge;
-class QHBoxLayout;
+class HorizontalScrollRow;
 class UpsellRecommendationsNotifier;
 
 // "PAIRS GREAT WITH": the suggestions under the ticket's lines, one chip each;
@@ -35,5 +35,5 @@ private:
     Actions _actions;
     bool _isAllowed = true;
     KestroBadge* _count;
-    QHBoxLayout* _chips;
+    HorizontalScrollRow* _chips;
 };
