@@ -20,11 +20,6 @@ LaunchScreen::LaunchScreen(QWidget* parent)
     column->addWidget(_message);
 }
 
-QString LaunchScreen::text() const
-{
-    return _message->text();
-}
-
 void LaunchScreen::showFailure(const QString& message)
 {
     _message->setFont(AppTypography::bodyLarge().font());

@@ -14,7 +14,6 @@ public:
     // registering, and text drawn in them would wait for that.
     explicit LaunchScreen(QWidget* parent = nullptr);
 
-    QString text() const;
     // The failure in the theme's body text, wrapped within the margins, so
     // that a long answer of the keyring is read whole on the smallest counter
     // screen.

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_typography.h"
 #include "core/theme/kestro_colors_extension.h"
+#include "support/ink.h"
 #include "support/next_turn.h"
 
 #include <QFontMetrics>
@@ -41,21 +42,6 @@ QRect inkBounds(const QImage& image)
     return bounds;
 }
 
-// The text's stems: the darkest pixel inside `area`.
-QColor darkestInk(const QImage& image, const QRect& area)
-{
-    QColor darkest = Qt::white;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            if (pixel.lightness() < darkest.lightness()) {
-                darkest = pixel;
-            }
-        }
-    }
-    return darkest;
-}
-
 class LaunchScreenTest : public ::testing::TestWithParam<QSize> { };
 
 } // namespace
@@ -84,7 +70,7 @@ TEST_P(LaunchScreenTest, ALongStartUpFailureWrapsWithinTheMarginsInTheBodyText)
     const QFont body = AppTypography::bodyLarge().font();
     EXPECT_GT(ink.height(), QFontMetrics(body).height() * 3 / 2) << "the message stands on one line";
     EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("startupScreen"))->font(), body);
-    EXPECT_EQ(darkestInk(drawn, ink), KestroColorsExtension::light().textPrimary);
+    EXPECT_EQ(test::strongestInk(drawn, ink, drawn.pixelColor(0, 0)), KestroColorsExtension::light().textPrimary);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -2,6 +2,7 @@
 
 #include "core/controls/control_painting.h"
 #include "core/theme/app_theme.h"
+#include "support/ink.h"
 #include "support/manual_clock.h"
 #include "support/qstring_printer.h"
 #include "ui/navigator.h"
@@ -18,23 +19,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-// The colour of the text's stems inside `area`: the pixel that stands out most
-// from the background.
-QColor strongestInk(const QImage& image, const QRect& area, const QColor& background)
-{
-    QColor strongest = background;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            if (ControlPainting::contrastRatio(pixel, background)
-                > ControlPainting::contrastRatio(strongest, background)) {
-                strongest = pixel;
-            }
-        }
-    }
-    return strongest;
-}
 
 class SnackBarTest : public ::testing::Test {
 protected:
@@ -111,7 +95,7 @@ TEST_F(SnackBarTest, WritesInItsOwnColourOnTheColourOfItsKindInTheThemeInForce)
         const QRect message = bar->findChild<QLabel*>(QStringLiteral("snackBarMessage"))->geometry();
 
         EXPECT_EQ(image.pixelColor(8, bar->height() / 2), testCase.background);
-        const QColor ink = strongestInk(image, message, testCase.background);
+        const QColor ink = test::strongestInk(image, message, testCase.background);
         EXPECT_EQ(ink, testCase.text) << ink.name().toStdString();
         EXPECT_GE(ControlPainting::contrastRatio(ink, testCase.background), 4.5);
     }
