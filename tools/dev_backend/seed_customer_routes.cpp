@@ -6,6 +6,7 @@
 #include "dev_backend/sale_reading.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QUrlQuery>
 
 #include <algorithm>
@@ -49,6 +50,25 @@ QString timeWithOffset()
 {
     const QDateTime now = QDateTime::currentDateTime();
     return now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate);
+}
+
+QString digitsOf(const QString& text)
+{
+    QString digits;
+    for (const QChar character : text) {
+        if (character.isDigit()) {
+            digits += character;
+        }
+    }
+    return digits;
+}
+
+// A telephone as people write it: digits with blanks, dashes, dots, brackets
+// or a plus between them ("0300-1234567").
+bool isTelephoneText(const QString& text)
+{
+    static const QRegularExpression telephone(QStringLiteral("^[0-9 ()+.-]+$"));
+    return telephone.match(text).hasMatch();
 }
 
 ScriptedReply customerNotFound()
@@ -115,12 +135,14 @@ Json* SeedRoutes::_customerWithId(qint64 id)
     return nullptr;
 }
 
-// `q` matches anywhere in the name or telephone, in any letter case; without
-// it the first `limit` customers (50 by default).
+// `q` matches anywhere in the name or telephone, in any letter case, and a
+// telephone typed with separators matches by its digits; without it the first
+// `limit` customers (50 by default).
 ScriptedReply SeedRoutes::_customers(const RecordedRequest& request, const QStringList&)
 {
     const QUrlQuery query(request.query);
     const QString typed = query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded).trimmed();
+    const QString typedDigits = isTelephoneText(typed) ? digitsOf(typed) : QString();
     bool hasLimit = false;
     const int limit = query.queryItemValue(QStringLiteral("limit")).toInt(&hasLimit);
     Json matches = Json::array();
@@ -129,7 +151,8 @@ ScriptedReply SeedRoutes::_customers(const RecordedRequest& request, const QStri
             break;
         }
         if (typed.isEmpty() || text(customer, "name").contains(typed, Qt::CaseInsensitive)
-            || text(customer, "telephone").contains(typed, Qt::CaseInsensitive)) {
+            || text(customer, "telephone").contains(typed, Qt::CaseInsensitive)
+            || (!typedDigits.isEmpty() && digitsOf(text(customer, "telephone")).contains(typedDigits))) {
             matches.push_back(customer);
         }
     }
