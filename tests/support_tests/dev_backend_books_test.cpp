@@ -41,10 +41,7 @@ protected:
 TEST_F(DevBackendBooksTest, RestartedWithItsStateFileItGoesOnWhereItStopped)
 {
     startKeepingBooks();
-    const qint64 shiftId = data("POST", "/shifts", Json{{"opening_float", 5000.0}, {"user_id", bilalId}})
-                               .at("shift")
-                               .at("id")
-                               .get<qint64>();
+    const qint64 shiftId = openShift(5000);
     const qint64 cashOrder = sell(cashSale("pos_cash_3", 1500));
     const qint64 creditOrder = sell(houseCreditSale("pos_4_2"));
     voidOrder(creditOrder);

@@ -225,7 +225,8 @@ ScriptedReply SeedRoutes::_khataLedger(const RecordedRequest&, const QStringList
 }
 
 // Exclusive tax is collected on top of the amount, inclusive tax is part of it;
-// the balance falls by the amount either way.
+// the balance falls by the amount either way. Cash collected goes into the
+// till.
 ScriptedReply SeedRoutes::_settleKhata(const RecordedRequest& request, const QStringList& captures)
 {
     Json* customer = _customerOf(captures);
@@ -243,10 +244,14 @@ ScriptedReply SeedRoutes::_settleKhata(const RecordedRequest& request, const QSt
     }
     const double rate = number(body, "tax_rate").value_or(0);
     const bool isExclusive = text(body, "tax_mode") == QLatin1String("exclusive");
-    const double tax = isExclusive ? *amount * rate / 100 : *amount * rate / (100 + rate);
-    const double collected = isExclusive ? *amount + tax : *amount;
+    const double collected = isExclusive ? lenient_json::round2(*amount * (1 + rate / 100)) : *amount;
+    const double tax =
+        isExclusive ? lenient_json::round2(collected - *amount) : lenient_json::round2(*amount * rate / (100 + rate));
     const double balance = customer->at("current_tab_balance").get<double>() - *amount;
     (*customer)["current_tab_balance"] = balance;
+    if (method == QLatin1String("cash")) {
+        _takeSettlementCash(request, collected);
+    }
 
     const qint64 entryId = _nextLedgerEntryId++;
     const QString notes = text(body, "notes");

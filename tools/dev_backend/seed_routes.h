@@ -136,6 +136,9 @@ private:
     // The shift, its figures brought up to date while it is open.
     Json* _shiftOf(const QStringList& captures);
     Json* _openShiftOf(int terminalId);
+    // Cash taken for a house-credit debt goes into the drawer of the shift
+    // open on the terminal that sent `request`; with none open, nowhere.
+    void _takeSettlementCash(const RecordedRequest& request, double amount);
     // The shift's takings and order counts from the orders it holds, while it is open.
     void _tally(Json& shift);
     Json& _startShift(int terminalId, qint64 userId, const std::string& userName, double openingFloat);
