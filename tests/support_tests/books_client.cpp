@@ -41,6 +41,12 @@ Json houseCreditSale(const std::string& clientUuid)
                 {"staff_id", bilalId}};
 }
 
+Json offlineSale(Json sale)
+{
+    sale["is_offline_sync"] = true;
+    return sale;
+}
+
 Json debtSettlement(double amount, const char* method, const char* taxMode)
 {
     return Json{{"amount", amount},
@@ -91,22 +97,27 @@ qint64 BooksClient::sell(const Json& sale)
     return data("POST", "/orders", sale).at("order_id").get<qint64>();
 }
 
+Json BooksClient::syncOrders(const Json& sales)
+{
+    return data("POST", "/orders/sync", Json{{"orders", sales}}).at("results");
+}
+
 void BooksClient::voidOrder(qint64 orderId)
 {
     data("POST", QStringLiteral("/orders/%1/void").arg(orderId), Json{{"pin", sanaPin}});
 }
 
-double BooksClient::balance()
+double BooksClient::balance(qint64 customerId)
 {
-    return data("GET", QStringLiteral("/customers/%1").arg(imranId))
+    return data("GET", QStringLiteral("/customers/%1").arg(customerId))
         .at("customer")
         .at("current_tab_balance")
         .get<double>();
 }
 
-Json BooksClient::ledger()
+Json BooksClient::ledger(qint64 customerId)
 {
-    return data("GET", QStringLiteral("/customers/%1/khata/ledger").arg(imranId)).at("entries");
+    return data("GET", QStringLiteral("/customers/%1/khata/ledger").arg(customerId)).at("entries");
 }
 
 double BooksClient::stockOf(qint64 menuId)

@@ -67,6 +67,27 @@ TEST_F(DevBackendBooksTest, RestartedWithItsStateFileItGoesOnWhereItStopped)
     EXPECT_EQ(stockOf(202), 3);
 }
 
+TEST_F(DevBackendBooksTest, RestartedItKeepsTheCashTakenForDebtsAndWhichSyncedSalesWereCharged)
+{
+    startKeepingBooks();
+    const qint64 shiftId = openShift(5000);
+    data("POST", QStringLiteral("/customers/%1/khata/settle").arg(imranId), debtSettlement(1000, "cash"));
+    const Json sale = offlineSale(houseCreditSale("pos_1741500600000_6"));
+    const qint64 orderId = syncOrders(Json::array({sale})).at(0).at("server_order_id").get<qint64>();
+    const double owed = balance();
+
+    startKeepingBooks();
+
+    const Json shift = data("GET", "/shifts/current").at("shift");
+    EXPECT_EQ(shift.at("id"), shiftId);
+    EXPECT_DOUBLE_EQ(shift.at("tab_settlements_cash").get<double>(), 1160);
+    EXPECT_DOUBLE_EQ(shift.at("expected_cash").get<double>(), 5000 + 1160);
+    EXPECT_EQ(syncOrders(Json::array({sale})).at(0).at("status"), "duplicate");
+    EXPECT_DOUBLE_EQ(balance(), owed);
+    voidOrder(orderId);
+    EXPECT_DOUBLE_EQ(balance(), owed - naansAndKebabTotal);
+}
+
 TEST_F(DevBackendBooksTest, WithoutAStateFileEveryStartIsFresh)
 {
     start();

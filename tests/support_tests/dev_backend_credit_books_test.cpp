@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-// Customers and their house credit in the back end's books: cash taken for a
-// debt counts in the till of the shift that took it.
+// House-credit money in the back end's books: cash taken for a debt counts in
+// the till of the shift that took it, and a sale made offline is charged to
+// its customer once it syncs, once.
 namespace {
 
 using namespace test::books;
@@ -20,6 +21,44 @@ protected:
     {
     }
 
+    // The one result of a batch holding only `sale`.
+    Json syncOne(const Json& sale)
+    {
+        const Json results = syncOrders(Json::array({sale}));
+        EXPECT_EQ(results.size(), 1U) << results.dump();
+        return results.empty() ? Json::object() : results.at(0);
+    }
+
+    // A customer with house credit up to `creditLimit`, made as the drain
+    // makes one that was created offline; yields the back end's id for it.
+    qint64 newCustomer(double creditLimit)
+    {
+        const test::HttpResult created = send("POST", "/customers",
+                                              Json{{"name", "Usman Ali"},
+                                                   {"telephone", "03451234567"},
+                                                   {"tab_enabled", true},
+                                                   {"credit_limit", creditLimit},
+                                                   {"payment_terms_days", 30},
+                                                   {"client_uuid", usmanClientUuid},
+                                                   {"is_offline", true}},
+                                              usmanClientUuid);
+        EXPECT_EQ(created.status, 201) << created.body.toStdString();
+        return created.json().at("data").at("customer").at("id").get<qint64>();
+    }
+
+    // The types of the customer's ledger entries for order `orderId`, newest first.
+    std::vector<std::string> entriesOf(qint64 orderId, qint64 customerId = imranId)
+    {
+        std::vector<std::string> types;
+        for (const Json& entry : ledger(customerId)) {
+            if (entry.value("order_id", Json()) == orderId) {
+                types.push_back(entry.at("type").get<std::string>());
+            }
+        }
+        return types;
+    }
+
+    static constexpr const char* usmanClientUuid = "5b0e6c1e-3f7a-4d2b-9c61-0a8f2e4d7b13";
     test::FakeBackend _backend;
 };
 
@@ -77,6 +116,157 @@ INSTANTIATE_TEST_SUITE_P(
                       SettlementCase{"Card", "card", "exclusive", "1", 0},
                       SettlementCase{"CashAtATerminalWithNoShiftOpen", "cash", "exclusive", "2", 0}),
     [](const ::testing::TestParamInfo<SettlementCase>& testCase) { return std::string(testCase.param.name); });
+
+struct ArrivalCase {
+    const char* name;
+    bool isFirstSynced;  // else sent at once, as a sale that was online
+    bool isSecondSynced; // the same sale again
+};
+
+void PrintTo(const ArrivalCase& arrival, std::ostream* out)
+{
+    *out << arrival.name;
+}
+
+class SyncedHouseCreditSale : public DevBackendCreditBooks, public ::testing::WithParamInterface<ArrivalCase> {
+protected:
+    qint64 deliver(const Json& sale, bool isSynced, const char* expectedStatus)
+    {
+        if (!isSynced) {
+            return sell(sale);
+        }
+        const Json result = syncOne(sale);
+        EXPECT_EQ(result.value("status", ""), expectedStatus) << result.dump();
+        return result.value("server_order_id", qint64(0));
+    }
+};
+
+// However often the sale reaches the back end, Imran is charged once, and its
+// void gives the charge back once.
+TEST_P(SyncedHouseCreditSale, IsChargedOnceAndItsVoidGivesItBackOnce)
+{
+    const ArrivalCase& arrival = GetParam();
+    const double owedBefore = balance();
+    const Json sale = offlineSale(houseCreditSale("pos_1741500600000_2"));
+
+    const qint64 orderId = deliver(sale, arrival.isFirstSynced, "synced");
+    EXPECT_EQ(deliver(sale, arrival.isSecondSynced, "duplicate"), orderId);
+
+    EXPECT_DOUBLE_EQ(balance(), owedBefore + naansAndKebabTotal);
+    EXPECT_EQ(entriesOf(orderId), std::vector<std::string>{"charge"});
+    EXPECT_EQ(ledger().at(0).value("staff_name", ""), "Bilal Ahmed");
+
+    voidOrder(orderId);
+    voidOrder(orderId);
+
+    EXPECT_DOUBLE_EQ(balance(), owedBefore);
+    EXPECT_EQ(entriesOf(orderId), (std::vector<std::string>{"refund_credit", "charge"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Arrivals, SyncedHouseCreditSale,
+                         ::testing::Values(ArrivalCase{"SyncedThenResent", true, true},
+                                           ArrivalCase{"SyncedThenSentOnline", true, false},
+                                           ArrivalCase{"SentOnlineThenSynced", false, true}),
+                         [](const ::testing::TestParamInfo<ArrivalCase>& testCase) {
+                             return std::string(testCase.param.name);
+                         });
+
+// The register voids an order it has not sent yet inside its queued creation.
+TEST_F(DevBackendCreditBooks, ASaleVoidedBeforeItSyncedChargesNothing)
+{
+    const double owedBefore = balance();
+    const Json entriesBefore = ledger();
+    Json sale = offlineSale(houseCreditSale("pos_1741500600000_3"));
+    sale.update(Json{{"order_status", "canceled"},
+                     {"payment_status", "voided"},
+                     {"is_voided", true},
+                     {"reason_note", "Customer Walkout"},
+                     {"reason_code", "walkout"},
+                     {"voided_at", "2025-03-09T11:12:00.000"},
+                     {"pin", sanaPin}});
+
+    const Json result = syncOne(sale);
+    const qint64 orderId = result.value("server_order_id", qint64(0));
+    voidOrder(orderId);
+    syncOne(sale);
+
+    EXPECT_EQ(result.value("status", ""), "synced");
+    EXPECT_EQ(data("GET", QStringLiteral("/orders/%1").arg(orderId)).at("payment_status"), "voided");
+    EXPECT_DOUBLE_EQ(balance(), owedBefore);
+    EXPECT_EQ(ledger(), entriesBefore);
+}
+
+// Sold offline to a customer made offline: the sale still carries the
+// customer's temporary id, and the server's id the register patched in.
+TEST_F(DevBackendCreditBooks, ASaleToACustomerCreatedOfflineIsChargedToTheCustomerItsPatchedIdNames)
+{
+    const qint64 usmanId = newCustomer(5000);
+    const double imranOwes = balance();
+    Json sale = offlineSale(houseCreditSale("pos_1741500600000_4"));
+    sale["customer"] =
+        Json{{"id", -1741500000000}, {"customer_id", usmanId}, {"name", "Usman Ali"}, {"client_uuid", usmanClientUuid}};
+
+    const qint64 orderId = syncOne(sale).value("server_order_id", qint64(0));
+
+    EXPECT_DOUBLE_EQ(balance(usmanId), naansAndKebabTotal);
+    EXPECT_EQ(entriesOf(orderId, usmanId), std::vector<std::string>{"charge"});
+    EXPECT_DOUBLE_EQ(balance(), imranOwes);
+
+    voidOrder(orderId);
+    EXPECT_DOUBLE_EQ(balance(usmanId), 0);
+}
+
+struct OfflineSaleCase {
+    const char* name;
+    double creditLimit;
+    Json cart;
+    double total; // 16 % on top
+};
+
+void PrintTo(const OfflineSaleCase& sale, std::ostream* out)
+{
+    *out << sale.name;
+}
+
+class OfflineHouseCreditSale : public DevBackendCreditBooks, public ::testing::WithParamInterface<OfflineSaleCase> { };
+
+// Online such a sale waits for the customer's approval or a manager; offline
+// it was made already, and the back end takes it as made.
+TEST_P(OfflineHouseCreditSale, IsSyncedAndChargedNeverRefused)
+{
+    const OfflineSaleCase& offline = GetParam();
+    const qint64 customerId = newCustomer(offline.creditLimit);
+    Json sale = offlineSale(houseCreditSale("pos_1741500600000_5"));
+    sale["cart"] = offline.cart;
+    sale["payments"] = Json::array({Json{{"method", "khata"}, {"amount", offline.total}}});
+    sale["customer"] = Json{{"id", customerId}, {"customer_id", customerId}, {"name", "Usman Ali"}};
+
+    const Json result = syncOne(sale);
+
+    EXPECT_EQ(result.value("status", ""), "synced") << result.dump();
+    EXPECT_DOUBLE_EQ(balance(customerId), offline.total);
+    const Json charge = ledger(customerId).at(0);
+    EXPECT_EQ(charge.at("type"), "charge");
+    EXPECT_EQ(charge.at("order_id"), result.value("server_order_id", Json()));
+    EXPECT_DOUBLE_EQ(charge.at("amount").get<double>(), offline.total);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sales, OfflineHouseCreditSale,
+    ::testing::Values(
+        OfflineSaleCase{"FromTheApprovalThreshold", 5000,
+                        Json::array({Json{{"line_id", "101_1"},
+                                          {"menu_id", 101},
+                                          {"name", "Chicken Karahi"},
+                                          {"price", 1450.0},
+                                          {"quantity", 2}}}),
+                        3364},
+        OfflineSaleCase{
+            "PastTheCreditLimit", 100,
+            Json::array({Json{
+                {"line_id", "401_1"}, {"menu_id", 401}, {"name", "Mint Lemonade"}, {"price", 350.0}, {"quantity", 1}}}),
+            406}),
+    [](const ::testing::TestParamInfo<OfflineSaleCase>& testCase) { return std::string(testCase.param.name); });
 
 struct SearchCase {
     const char* name;

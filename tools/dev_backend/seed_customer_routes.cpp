@@ -334,34 +334,35 @@ std::optional<ScriptedReply> SeedRoutes::_houseCreditRefusal(const RecordedReque
     return std::nullopt;
 }
 
-void SeedRoutes::_chargeHouseCredit(const RecordedRequest& request, const ScriptedReply& reply)
+Json* SeedRoutes::_orderCustomerOf(const Json& order)
 {
-    const Json body = requestBody(request);
-    const Json order = reply.body.value("data", Json::object());
-    if (reply.status / 100 != 2 || !sale_reading::isHouseCredit(body) || !order.contains("order_id")) {
-        return;
-    }
-    Json* customer = _saleCustomerOf(body.value("customer", Json::object()));
-    if (customer == nullptr) {
-        return;
-    }
-    Json& entries = _ledgerOf(*customer);
-    const bool isCharged = std::any_of(entries.begin(), entries.end(), [&](const Json& entry) {
-        return entry.value("type", "") == "charge" && entry.value("order_id", Json()) == order.at("order_id");
+    const std::optional<qint64> customerId = lenient_json::integer(order, "customer_id");
+    return customerId ? _customerWithId(*customerId) : nullptr;
+}
+
+bool SeedRoutes::_isCharged(const Json& customer, const Json& orderId)
+{
+    const Json& entries = _ledgerOf(customer);
+    return std::any_of(entries.begin(), entries.end(), [&](const Json& entry) {
+        return entry.value("type", "") == "charge" && entry.value("order_id", Json()) == orderId;
     });
-    if (isCharged) {
+}
+
+void SeedRoutes::_chargeHouseCredit(const Json& order)
+{
+    Json* customer = _orderCustomerOf(order);
+    if (customer == nullptr || _isCharged(*customer, order.at("order_id"))) {
         return;
     }
     const double total = number(order, "total").value_or(0);
-    const double tax = number(order, "tax_amount").value_or(0);
     Json& entry = _addOrderEntry(*customer,
                                  {.type = "charge",
                                   .orderId = order.at("order_id").get<qint64>(),
                                   .amount = total,
-                                  .tax = tax,
+                                  .tax = number(order, "tax_amount").value_or(0),
                                   .owedChange = total});
-    if (const Json* staff = _staffMember(body.value("staff_id", Json()))) {
-        entry["staff_name"] = staff->value("name", Json());
+    if (const QString cashier = text(order, "cashier_name"); !cashier.isEmpty()) {
+        entry["staff_name"] = cashier.toStdString();
     }
 }
 
@@ -378,9 +379,8 @@ Json& SeedRoutes::_ledgerOf(const Json& customer)
 // charge carried it.
 void SeedRoutes::_returnHouseCredit(const Json& order, double amount, const char* reason)
 {
-    const std::optional<qint64> customerId = lenient_json::integer(order, "customer_id");
-    Json* customer = customerId ? _customerWithId(*customerId) : nullptr;
-    if (customer == nullptr) {
+    Json* customer = _orderCustomerOf(order);
+    if (customer == nullptr || !_isCharged(*customer, order.at("order_id"))) {
         return;
     }
     const double total = number(order, "total").value_or(0);

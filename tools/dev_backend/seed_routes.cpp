@@ -151,6 +151,7 @@ SeedRoutes::SeedRoutes()
                        return staff != nullptr ? QString::fromStdString(staff->value("name", std::string()))
                                                : QString();
                    },
+               .chargeCredit = [this](const Json& order) { _chargeHouseCredit(order); },
                .returnCredit = [this](const Json& order, double amount,
                                       const char* reason) { _returnHouseCredit(order, amount, reason); }})
 {

@@ -81,11 +81,15 @@ private:
     // A house-credit sale at or above the seed's threshold needs the
     // customer's approval (or a manager's PIN); the refusal, if any.
     std::optional<ScriptedReply> _houseCreditRefusal(const RecordedRequest& request);
+    // The customer a stored order was sold to.
+    Json* _orderCustomerOf(const Json& order);
+    // Whether the customer's ledger holds the charge of order `orderId`.
+    bool _isCharged(const Json& customer, const Json& orderId);
     // The customer's balance and ledger take the charge of a house-credit
-    // sale that `reply` answered, once per order.
-    void _chargeHouseCredit(const RecordedRequest& request, const ScriptedReply& reply);
-    // A void or refund of a house-credit order lowers its customer's balance
-    // by `amount`, with a "refund_credit" entry in the ledger.
+    // order, once per order.
+    void _chargeHouseCredit(const Json& order);
+    // A void or refund of a house-credit order that was charged lowers its
+    // customer's balance by `amount`, with a "refund_credit" entry in the ledger.
     void _returnHouseCredit(const Json& order, double amount, const char* reason);
     // The customer's ledger, newest entry first.
     Json& _ledgerOf(const Json& customer);
