@@ -41,27 +41,55 @@ Json houseCreditSale(const std::string& clientUuid)
                 {"staff_id", bilalId}};
 }
 
+Json offlineSale(Json sale)
+{
+    sale["is_offline_sync"] = true;
+    return sale;
+}
+
+Json debtSettlement(double amount, const char* method, const char* taxMode)
+{
+    return Json{{"amount", amount},
+                {"payment_method", method},
+                {"tax_rate", 16.0},
+                {"tax_mode", taxMode},
+                {"notes", "POS Debt Settlement"}};
+}
+
 BooksClient::BooksClient(std::function<QString()> apiBaseUrl)
     : _apiBaseUrl(std::move(apiBaseUrl))
 {
 }
 
-HttpResult BooksClient::send(const QByteArray& method, const QString& path, const Json& body, const QByteArray& key)
+HttpResult BooksClient::send(const QByteArray& method, const QString& path, const Json& body, const QByteArray& key,
+                             const QByteArray& terminalId)
 {
     HttpCall httpCall{
         .method = method, .path = path, .body = body.is_null() ? QByteArray() : QByteArray::fromStdString(body.dump())};
     if (!key.isEmpty()) {
         httpCall.headers.append({"X-Idempotency-Key", key});
     }
+    if (!terminalId.isEmpty()) {
+        httpCall.headers.append({"X-Terminal-Id", terminalId});
+    }
     return await(sendHttp(_network, _apiBaseUrl(), std::move(httpCall)));
 }
 
-Json BooksClient::data(const QByteArray& method, const QString& path, const Json& body, const QByteArray& key)
+Json BooksClient::data(const QByteArray& method, const QString& path, const Json& body, const QByteArray& key,
+                       const QByteArray& terminalId)
 {
-    const HttpResult result = send(method, path, body, key);
+    const HttpResult result = send(method, path, body, key, terminalId);
     EXPECT_EQ(result.status, 200) << method.constData() << ' ' << path.toStdString() << ": "
                                   << result.body.toStdString();
     return result.status == 200 ? result.json().at("data") : Json::object();
+}
+
+qint64 BooksClient::openShift(double openingFloat)
+{
+    return data("POST", "/shifts", Json{{"opening_float", openingFloat}, {"user_id", bilalId}})
+        .at("shift")
+        .at("id")
+        .get<qint64>();
 }
 
 qint64 BooksClient::sell(const Json& sale)
@@ -69,22 +97,27 @@ qint64 BooksClient::sell(const Json& sale)
     return data("POST", "/orders", sale).at("order_id").get<qint64>();
 }
 
+Json BooksClient::syncOrders(const Json& sales)
+{
+    return data("POST", "/orders/sync", Json{{"orders", sales}}).at("results");
+}
+
 void BooksClient::voidOrder(qint64 orderId)
 {
     data("POST", QStringLiteral("/orders/%1/void").arg(orderId), Json{{"pin", sanaPin}});
 }
 
-double BooksClient::balance()
+double BooksClient::balance(qint64 customerId)
 {
-    return data("GET", QStringLiteral("/customers/%1").arg(imranId))
+    return data("GET", QStringLiteral("/customers/%1").arg(customerId))
         .at("customer")
         .at("current_tab_balance")
         .get<double>();
 }
 
-Json BooksClient::ledger()
+Json BooksClient::ledger(qint64 customerId)
 {
-    return data("GET", QStringLiteral("/customers/%1/khata/ledger").arg(imranId)).at("entries");
+    return data("GET", QStringLiteral("/customers/%1/khata/ledger").arg(customerId)).at("entries");
 }
 
 double BooksClient::stockOf(qint64 menuId)

@@ -27,21 +27,33 @@ inline constexpr double oneNaanWithTax = 174;
 Json naansAndKebab();
 Json cashSale(const std::string& clientUuid, double handedOver, Json cart = naansAndKebab());
 Json houseCreditSale(const std::string& clientUuid);
+// `sale` as the register's outbox sends it in a batch, made while offline.
+Json offlineSale(Json sale);
+// A payment against a house-credit debt at the seed's cash tax rate (16 %),
+// added on top unless `taxMode` is "inclusive".
+Json debtSettlement(double amount, const char* method, const char* taxMode = "exclusive");
 
 class BooksClient {
 public:
     // `apiBaseUrl` gives the back end's address at the time of each call.
     explicit BooksClient(std::function<QString()> apiBaseUrl);
 
+    // From terminal `terminalId` when one is given (the back end takes the
+    // first terminal otherwise).
     HttpResult send(const QByteArray& method, const QString& path, const Json& body = Json(),
-                    const QByteArray& key = {});
+                    const QByteArray& key = {}, const QByteArray& terminalId = {});
     // The reply's "data"; a reply other than 200 fails the test.
-    Json data(const QByteArray& method, const QString& path, const Json& body = Json(), const QByteArray& key = {});
+    Json data(const QByteArray& method, const QString& path, const Json& body = Json(), const QByteArray& key = {},
+              const QByteArray& terminalId = {});
+    // Opens a shift for Bilal on the first terminal; yields its id.
+    qint64 openShift(double openingFloat);
     qint64 sell(const Json& sale);
+    // The back end's result for each of `sales`, sent as one offline batch.
+    Json syncOrders(const Json& sales);
     void voidOrder(qint64 orderId);
-    // What Imran owes, and his ledger, newest entry first.
-    double balance();
-    Json ledger();
+    // What a customer (Imran unless named) owes, and their ledger, newest entry first.
+    double balance(qint64 customerId = imranId);
+    Json ledger(qint64 customerId = imranId);
     // The units of catalogue item `menuId` in stock.
     double stockOf(qint64 menuId);
 

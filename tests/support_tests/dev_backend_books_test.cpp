@@ -41,10 +41,7 @@ protected:
 TEST_F(DevBackendBooksTest, RestartedWithItsStateFileItGoesOnWhereItStopped)
 {
     startKeepingBooks();
-    const qint64 shiftId = data("POST", "/shifts", Json{{"opening_float", 5000.0}, {"user_id", bilalId}})
-                               .at("shift")
-                               .at("id")
-                               .get<qint64>();
+    const qint64 shiftId = openShift(5000);
     const qint64 cashOrder = sell(cashSale("pos_cash_3", 1500));
     const qint64 creditOrder = sell(houseCreditSale("pos_4_2"));
     voidOrder(creditOrder);
@@ -68,6 +65,27 @@ TEST_F(DevBackendBooksTest, RestartedWithItsStateFileItGoesOnWhereItStopped)
     EXPECT_EQ(sell(houseCreditSale("pos_4_2")), creditOrder);
     EXPECT_DOUBLE_EQ(balance(), owed);
     EXPECT_EQ(stockOf(202), 3);
+}
+
+TEST_F(DevBackendBooksTest, RestartedItKeepsTheCashTakenForDebtsAndWhichSyncedSalesWereCharged)
+{
+    startKeepingBooks();
+    const qint64 shiftId = openShift(5000);
+    data("POST", QStringLiteral("/customers/%1/khata/settle").arg(imranId), debtSettlement(1000, "cash"));
+    const Json sale = offlineSale(houseCreditSale("pos_1741500600000_6"));
+    const qint64 orderId = syncOrders(Json::array({sale})).at(0).at("server_order_id").get<qint64>();
+    const double owed = balance();
+
+    startKeepingBooks();
+
+    const Json shift = data("GET", "/shifts/current").at("shift");
+    EXPECT_EQ(shift.at("id"), shiftId);
+    EXPECT_DOUBLE_EQ(shift.at("tab_settlements_cash").get<double>(), 1160);
+    EXPECT_DOUBLE_EQ(shift.at("expected_cash").get<double>(), 5000 + 1160);
+    EXPECT_EQ(syncOrders(Json::array({sale})).at(0).at("status"), "duplicate");
+    EXPECT_DOUBLE_EQ(balance(), owed);
+    voidOrder(orderId);
+    EXPECT_DOUBLE_EQ(balance(), owed - naansAndKebabTotal);
 }
 
 TEST_F(DevBackendBooksTest, WithoutAStateFileEveryStartIsFresh)

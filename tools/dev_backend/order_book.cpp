@@ -197,6 +197,7 @@ ScriptedReply OrderBook::create(const RecordedRequest& request)
         if (std::optional<ScriptedReply> refusal = _addNew(body)) {
             return *refusal;
         }
+        _chargeIfHouseCredit(_orders.back());
         return replies::success(orderReply(_orders.back()));
     });
 }
@@ -426,15 +427,28 @@ ScriptedReply OrderBook::_settleKnown(Json& order, const Json& body)
         }
         order["items"] = items;
     }
-    // The table the ticket was settled at, where it says one.
-    if (const QString table = text(memberRef(body, "customer"), "table_number"); !table.isEmpty()) {
+    // The table the ticket was settled at, and the customer it was charged
+    // to, where it says them.
+    const Json& customer = memberRef(body, "customer");
+    if (const QString table = text(customer, "table_number"); !table.isEmpty()) {
         order["table_number"] = table.toStdString();
+    }
+    if (const std::optional<qint64> customerId = sale_reading::customerIdOf(customer)) {
+        order["customer_id"] = *customerId;
     }
     order["payment_method"] = text(body, "payment_method").toStdString();
     order["payment_status"] = "paid";
     _reprice(order, member(body, "coupon"), member(body, "manual_discount"));
     _takeTender(order, body);
+    _chargeIfHouseCredit(order);
     return replies::success(orderReply(order));
+}
+
+void OrderBook::_chargeIfHouseCredit(const Json& order)
+{
+    if (sale_reading::isHouseCredit(order) && memberRef(order, "payment_status") != "voided") {
+        _hooks.chargeCredit(order);
+    }
 }
 
 ScriptedReply OrderBook::_fireKnown(Json& order, const Json& body)

@@ -32,6 +32,9 @@ public:
         std::function<bool(const QString& pin)> isManagerPin;
         // The name of the staff member with id `staffId`; empty when unknown.
         std::function<QString(const Json& staffId)> staffName;
+        // House-credit order `order`, sold or settled, is charged to its
+        // customer; the same order again changes nothing.
+        std::function<void(const Json& order)> chargeCredit;
         // A void or refund of house-credit order `order` gives `amount` back
         // to its customer's balance; `reason` says which ("Void", "Refund").
         std::function<void(const Json& order, double amount, const char* reason)> returnCredit;
@@ -89,6 +92,8 @@ private:
     // when it cannot be taken.
     std::optional<ScriptedReply> _addNew(const Json& body);
     ScriptedReply _settleKnown(Json& order, const Json& body);
+    // A house-credit order that was sold and stands (not voided) is charged.
+    void _chargeIfHouseCredit(const Json& order);
     ScriptedReply _fireKnown(Json& order, const Json& body);
     ScriptedReply _refundKnown(Json& order, const Json& body);
     Json _syncOne(const Json& order);

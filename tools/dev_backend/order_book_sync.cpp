@@ -105,7 +105,9 @@ std::optional<ScriptedReply> OrderBook::_refuseResent(const Json& orders) const
     return refusal;
 }
 
-// An order voided before it reached us is recorded as voided.
+// An order voided before it reached us is recorded as voided, and charges
+// nothing. One sold offline was sold already: house credit is charged
+// whatever its amount or the customer's limit.
 Json OrderBook::_syncOne(const Json& order)
 {
     const QString clientUuid = clientUuidOf(order);
@@ -124,6 +126,7 @@ Json OrderBook::_syncOne(const Json& order)
     if (const auto isVoided = order.find("is_voided"); isVoided != order.end() && *isVoided == true) {
         stored["payment_status"] = "voided";
     }
+    _chargeIfHouseCredit(stored);
     return accepted(stored, "synced");
 }
 

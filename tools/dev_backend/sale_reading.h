@@ -27,12 +27,17 @@ inline double firstPaymentAmount(const Json& sale)
 }
 
 // The customer a sale's "customer" block names: by "id" where it has one,
-// else by "customer_id".
+// else by "customer_id". A customer created offline keeps its temporary,
+// negative "id" in a sale queued before the back end numbered it; the
+// register writes the back end's id into "customer_id" before sending.
 inline std::optional<qint64> customerIdOf(const Json& customerBlock)
 {
-    const Json& id = customerBlock.contains("id") ? lenient_json::memberRef(customerBlock, "id")
-                                                  : lenient_json::memberRef(customerBlock, "customer_id");
-    return id.is_number() ? std::optional<qint64>(static_cast<qint64>(id.get<double>())) : std::nullopt;
+    const std::optional<qint64> id = lenient_json::integer(customerBlock, "id");
+    if (id && *id > 0) {
+        return id;
+    }
+    const std::optional<qint64> serverId = lenient_json::integer(customerBlock, "customer_id");
+    return serverId ? serverId : id;
 }
 
 } // namespace dev_backend::sale_reading

@@ -6,6 +6,7 @@
 #include "dev_backend/sale_reading.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QUrlQuery>
 
 #include <algorithm>
@@ -49,6 +50,25 @@ QString timeWithOffset()
 {
     const QDateTime now = QDateTime::currentDateTime();
     return now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate);
+}
+
+QString digitsOf(const QString& text)
+{
+    QString digits;
+    for (const QChar character : text) {
+        if (character.isDigit()) {
+            digits += character;
+        }
+    }
+    return digits;
+}
+
+// A telephone as people write it: digits with blanks, dashes, dots, brackets
+// or a plus between them ("0300-1234567").
+bool isTelephoneText(const QString& text)
+{
+    static const QRegularExpression telephone(QStringLiteral("^[0-9 ()+.-]+$"));
+    return telephone.match(text).hasMatch();
 }
 
 ScriptedReply customerNotFound()
@@ -115,12 +135,14 @@ Json* SeedRoutes::_customerWithId(qint64 id)
     return nullptr;
 }
 
-// `q` matches anywhere in the name or telephone, in any letter case; without
-// it the first `limit` customers (50 by default).
+// `q` matches anywhere in the name or telephone, in any letter case, and a
+// telephone typed with separators matches by its digits; without it the first
+// `limit` customers (50 by default).
 ScriptedReply SeedRoutes::_customers(const RecordedRequest& request, const QStringList&)
 {
     const QUrlQuery query(request.query);
     const QString typed = query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded).trimmed();
+    const QString typedDigits = isTelephoneText(typed) ? digitsOf(typed) : QString();
     bool hasLimit = false;
     const int limit = query.queryItemValue(QStringLiteral("limit")).toInt(&hasLimit);
     Json matches = Json::array();
@@ -129,7 +151,8 @@ ScriptedReply SeedRoutes::_customers(const RecordedRequest& request, const QStri
             break;
         }
         if (typed.isEmpty() || text(customer, "name").contains(typed, Qt::CaseInsensitive)
-            || text(customer, "telephone").contains(typed, Qt::CaseInsensitive)) {
+            || text(customer, "telephone").contains(typed, Qt::CaseInsensitive)
+            || (!typedDigits.isEmpty() && digitsOf(text(customer, "telephone")).contains(typedDigits))) {
             matches.push_back(customer);
         }
     }
@@ -202,7 +225,8 @@ ScriptedReply SeedRoutes::_khataLedger(const RecordedRequest&, const QStringList
 }
 
 // Exclusive tax is collected on top of the amount, inclusive tax is part of it;
-// the balance falls by the amount either way.
+// the balance falls by the amount either way. Cash collected goes into the
+// till.
 ScriptedReply SeedRoutes::_settleKhata(const RecordedRequest& request, const QStringList& captures)
 {
     Json* customer = _customerOf(captures);
@@ -220,10 +244,14 @@ ScriptedReply SeedRoutes::_settleKhata(const RecordedRequest& request, const QSt
     }
     const double rate = number(body, "tax_rate").value_or(0);
     const bool isExclusive = text(body, "tax_mode") == QLatin1String("exclusive");
-    const double tax = isExclusive ? *amount * rate / 100 : *amount * rate / (100 + rate);
-    const double collected = isExclusive ? *amount + tax : *amount;
+    const double collected = isExclusive ? lenient_json::round2(*amount * (1 + rate / 100)) : *amount;
+    const double tax =
+        isExclusive ? lenient_json::round2(collected - *amount) : lenient_json::round2(*amount * rate / (100 + rate));
     const double balance = customer->at("current_tab_balance").get<double>() - *amount;
     (*customer)["current_tab_balance"] = balance;
+    if (method == QLatin1String("cash")) {
+        _takeSettlementCash(request, collected);
+    }
 
     const qint64 entryId = _nextLedgerEntryId++;
     const QString notes = text(body, "notes");
@@ -306,34 +334,35 @@ std::optional<ScriptedReply> SeedRoutes::_houseCreditRefusal(const RecordedReque
     return std::nullopt;
 }
 
-void SeedRoutes::_chargeHouseCredit(const RecordedRequest& request, const ScriptedReply& reply)
+Json* SeedRoutes::_orderCustomerOf(const Json& order)
 {
-    const Json body = requestBody(request);
-    const Json order = reply.body.value("data", Json::object());
-    if (reply.status / 100 != 2 || !sale_reading::isHouseCredit(body) || !order.contains("order_id")) {
-        return;
-    }
-    Json* customer = _saleCustomerOf(body.value("customer", Json::object()));
-    if (customer == nullptr) {
-        return;
-    }
-    Json& entries = _ledgerOf(*customer);
-    const bool isCharged = std::any_of(entries.begin(), entries.end(), [&](const Json& entry) {
-        return entry.value("type", "") == "charge" && entry.value("order_id", Json()) == order.at("order_id");
+    const std::optional<qint64> customerId = lenient_json::integer(order, "customer_id");
+    return customerId ? _customerWithId(*customerId) : nullptr;
+}
+
+bool SeedRoutes::_isCharged(const Json& customer, const Json& orderId)
+{
+    const Json& entries = _ledgerOf(customer);
+    return std::any_of(entries.begin(), entries.end(), [&](const Json& entry) {
+        return entry.value("type", "") == "charge" && entry.value("order_id", Json()) == orderId;
     });
-    if (isCharged) {
+}
+
+void SeedRoutes::_chargeHouseCredit(const Json& order)
+{
+    Json* customer = _orderCustomerOf(order);
+    if (customer == nullptr || _isCharged(*customer, order.at("order_id"))) {
         return;
     }
     const double total = number(order, "total").value_or(0);
-    const double tax = number(order, "tax_amount").value_or(0);
     Json& entry = _addOrderEntry(*customer,
                                  {.type = "charge",
                                   .orderId = order.at("order_id").get<qint64>(),
                                   .amount = total,
-                                  .tax = tax,
+                                  .tax = number(order, "tax_amount").value_or(0),
                                   .owedChange = total});
-    if (const Json* staff = _staffMember(body.value("staff_id", Json()))) {
-        entry["staff_name"] = staff->value("name", Json());
+    if (const QString cashier = text(order, "cashier_name"); !cashier.isEmpty()) {
+        entry["staff_name"] = cashier.toStdString();
     }
 }
 
@@ -350,9 +379,8 @@ Json& SeedRoutes::_ledgerOf(const Json& customer)
 // charge carried it.
 void SeedRoutes::_returnHouseCredit(const Json& order, double amount, const char* reason)
 {
-    const std::optional<qint64> customerId = lenient_json::integer(order, "customer_id");
-    Json* customer = customerId ? _customerWithId(*customerId) : nullptr;
-    if (customer == nullptr) {
+    Json* customer = _orderCustomerOf(order);
+    if (customer == nullptr || !_isCharged(*customer, order.at("order_id"))) {
         return;
     }
     const double total = number(order, "total").value_or(0);

@@ -8,9 +8,7 @@ ScriptedReply SeedRoutes::_createOrder(const RecordedRequest& request, const QSt
     if (std::optional<ScriptedReply> refusal = _houseCreditRefusal(request)) {
         return *refusal;
     }
-    ScriptedReply reply = _orders.create(request);
-    _chargeHouseCredit(request, reply);
-    return reply;
+    return _orders.create(request);
 }
 
 ScriptedReply SeedRoutes::_listOrders(const RecordedRequest& request, const QStringList&)
@@ -28,9 +26,7 @@ ScriptedReply SeedRoutes::_settleOrder(const RecordedRequest& request, const QSt
     if (std::optional<ScriptedReply> refusal = _houseCreditRefusal(request)) {
         return *refusal;
     }
-    ScriptedReply reply = _orders.settle(request, captures.value(0));
-    _chargeHouseCredit(request, reply);
-    return reply;
+    return _orders.settle(request, captures.value(0));
 }
 
 ScriptedReply SeedRoutes::_fireOrder(const RecordedRequest& request, const QStringList& captures)

@@ -113,6 +113,13 @@ static void recomputeExpectedCash(Json& shift)
         - shift.at("paid_out").get<double>();
 }
 
+// Cash put into or taken from the drawer beside its sales.
+static void addToDrawer(Json& shift, const std::string& figure, double amount)
+{
+    shift[figure] = shift.at(figure).get<double>() + amount;
+    recomputeExpectedCash(shift);
+}
+
 static ScriptedReply shiftNotFound()
 {
     return replies::failure(404, "SHIFT_NOT_FOUND", "Shift not found.");
@@ -144,6 +151,7 @@ SeedRoutes::SeedRoutes()
                        return staff != nullptr ? QString::fromStdString(staff->value("name", std::string()))
                                                : QString();
                    },
+               .chargeCredit = [this](const Json& order) { _chargeHouseCredit(order); },
                .returnCredit = [this](const Json& order, double amount,
                                       const char* reason) { _returnHouseCredit(order, amount, reason); }})
 {
@@ -362,9 +370,7 @@ ScriptedReply SeedRoutes::_cashDrop(const RecordedRequest& request, const QStrin
     if (!managerPin.isEmpty() && _managerWithPin(managerPin) == nullptr) {
         return invalidManagerPin();
     }
-    const std::string key = type.toStdString();
-    (*shift)[key] = shift->at(key).get<double>() + amount->get<double>();
-    recomputeExpectedCash(*shift);
+    addToDrawer(*shift, type.toStdString(), amount->get<double>());
     const bool isPaidIn = type == QLatin1String("paid_in");
     return replies::success(Json{{"success", true},
                                  {"message", isPaidIn ? "Paid in recorded." : "Paid out recorded."},
@@ -448,6 +454,13 @@ Json* SeedRoutes::_shiftOf(const QStringList& captures)
     }
     _tally(found->second);
     return &found->second;
+}
+
+void SeedRoutes::_takeSettlementCash(const RecordedRequest& request, double amount)
+{
+    if (Json* shift = _openShiftOf(terminalOf(request))) {
+        addToDrawer(*shift, "tab_settlements_cash", amount);
+    }
 }
 
 Json* SeedRoutes::_openShiftOf(int terminalId)

@@ -81,11 +81,15 @@ private:
     // A house-credit sale at or above the seed's threshold needs the
     // customer's approval (or a manager's PIN); the refusal, if any.
     std::optional<ScriptedReply> _houseCreditRefusal(const RecordedRequest& request);
+    // The customer a stored order was sold to.
+    Json* _orderCustomerOf(const Json& order);
+    // Whether the customer's ledger holds the charge of order `orderId`.
+    bool _isCharged(const Json& customer, const Json& orderId);
     // The customer's balance and ledger take the charge of a house-credit
-    // sale that `reply` answered, once per order.
-    void _chargeHouseCredit(const RecordedRequest& request, const ScriptedReply& reply);
-    // A void or refund of a house-credit order lowers its customer's balance
-    // by `amount`, with a "refund_credit" entry in the ledger.
+    // order, once per order.
+    void _chargeHouseCredit(const Json& order);
+    // A void or refund of a house-credit order that was charged lowers its
+    // customer's balance by `amount`, with a "refund_credit" entry in the ledger.
     void _returnHouseCredit(const Json& order, double amount, const char* reason);
     // The customer's ledger, newest entry first.
     Json& _ledgerOf(const Json& customer);
@@ -136,6 +140,9 @@ private:
     // The shift, its figures brought up to date while it is open.
     Json* _shiftOf(const QStringList& captures);
     Json* _openShiftOf(int terminalId);
+    // Cash taken for a house-credit debt goes into the drawer of the shift
+    // open on the terminal that sent `request`; with none open, nowhere.
+    void _takeSettlementCash(const RecordedRequest& request, double amount);
     // The shift's takings and order counts from the orders it holds, while it is open.
     void _tally(Json& shift);
     Json& _startShift(int terminalId, qint64 userId, const std::string& userName, double openingFloat);
