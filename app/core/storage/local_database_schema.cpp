@@ -202,4 +202,16 @@ QList<UpgradeStatement> upgradeStatements(int version)
     return statements;
 }
 
+QString AddedColumn::addStatement() const
+{
+    return QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3;").arg(table, name, definition);
+}
+
+QList<AddedColumn> columnsAddedAtOpen()
+{
+    // The cash a shift took for house-credit debts; older rows took none.
+    return {{QStringLiteral("local_shifts"), QStringLiteral("tab_settlements_cash"),
+             QStringLiteral("REAL NOT NULL DEFAULT 0.0")}};
+}
+
 } // namespace LocalDatabaseSchema

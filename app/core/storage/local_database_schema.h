@@ -25,4 +25,17 @@ struct UpgradeStatement {
 // version, in order.
 QList<UpgradeStatement> upgradeStatements(int version);
 
+// A column that came without a version of its own: files of the current
+// version exist with and without it, so every open adds it where it is
+// missing and leaves the version mark as it is.
+struct AddedColumn {
+    QString table;
+    QString name;
+    QString definition;
+
+    QString addStatement() const;
+};
+
+QList<AddedColumn> columnsAddedAtOpen();
+
 } // namespace LocalDatabaseSchema

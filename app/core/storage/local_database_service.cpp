@@ -120,10 +120,27 @@ void upgradeSchema(Db& database, int version)
     }
 }
 
+// A file without the column's table is left without it: making tables is the
+// create step's, which a file marked current has had.
+void addMissingColumns(Db& database)
+{
+    for (const LocalDatabaseSchema::AddedColumn& column : LocalDatabaseSchema::columnsAddedAtOpen()) {
+        QStringList names;
+        for (const SqlRow& row :
+             database.query(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {column.table})) {
+            names.append(row.value(QStringLiteral("name")).toString());
+        }
+        if (!names.isEmpty() && !names.contains(column.name)) {
+            database.exec(column.addStatement());
+        }
+    }
+}
+
 void applySchema(Db& database)
 {
     const int version = userVersion(database);
     if (version == LocalDatabaseSchema::currentVersion) {
+        addMissingColumns(database);
         return;
     }
     if (version < 0 || version > LocalDatabaseSchema::currentVersion) {
@@ -141,6 +158,7 @@ void applySchema(Db& database)
             } else {
                 upgradeSchema(database, version);
             }
+            addMissingColumns(database);
             database.exec(QStringLiteral("PRAGMA user_version = %1").arg(LocalDatabaseSchema::currentVersion));
         },
         Db::TransactionKind::exclusive);

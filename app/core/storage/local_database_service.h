@@ -24,8 +24,9 @@
 // Owner of the register's one local SQLite database ("databases/kestro_pos_local.db"
 // in the application-support folder). The file is opened at first use, never
 // at start-up: created at the current schema version, or upgraded step by step,
-// then healed. SQLite runs on one worker thread of this service; callers send it
-// jobs, and a transaction is one job, so nothing interleaves inside it.
+// given the columns that came without a version of their own, then healed.
+// SQLite runs on one worker thread of this service; callers send it jobs, and
+// a transaction is one job, so nothing interleaves inside it.
 //
 // A damaged file is said, never hidden or rewritten: after each open SQLite's
 // quick check reads the file on a connection of its own, off both threads, so

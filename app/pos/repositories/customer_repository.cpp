@@ -120,12 +120,12 @@ double cashCollected(const KhataSettlePayload& payload)
 }
 
 // Worker side: the balance falls by the settled amount and, for cash, the
-// drawer takes what was collected.
+// drawer takes what was collected, counted as settlement cash.
 void applySettlement(Db& database, qint64 id, const KhataSettlePayload& payload, const QString& now)
 {
     CustomerRows::charge(database, id, -payload.amount, std::nullopt, now);
     if (payload.paymentMethod == Tenders::cash) {
-        ShiftRows::addToDrawer(database, cashCollected(payload));
+        ShiftRows::addSettlementCash(database, cashCollected(payload));
     }
 }
 

@@ -27,6 +27,7 @@ const QString openingFloatColumn = QStringLiteral("opening_float");
 const QString currentCashColumn = QStringLiteral("current_cash");
 const QString paidInColumn = QStringLiteral("paid_in");
 const QString paidOutColumn = QStringLiteral("paid_out");
+const QString settlementCashColumn = QStringLiteral("tab_settlements_cash");
 const QString openedAtColumn = QStringLiteral("opened_at");
 const QString statusColumn = QStringLiteral("status");
 
@@ -42,12 +43,14 @@ const QString shiftByUuidSql = QStringLiteral("SELECT * FROM local_shifts WHERE 
 const QString serverShiftRowSql =
     QStringLiteral("SELECT id FROM local_shifts WHERE server_shift_id = ? OR shift_uuid = ? ORDER BY id DESC LIMIT 1");
 const QString rowKeyByUuidSql = QStringLiteral("SELECT id FROM local_shifts WHERE shift_uuid = ? LIMIT 1");
+const QString settlementCashSql = QStringLiteral("SELECT tab_settlements_cash FROM local_shifts WHERE id = ?");
 const QString insertCachedShiftSql = QStringLiteral(
     "INSERT INTO local_shifts (shift_uuid, server_shift_id, user_id, user_name, opening_float, current_cash, "
-    "paid_in, paid_out, opened_at, status, is_synced) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)");
-const QString updateCachedShiftSql = QStringLiteral(
-    "UPDATE local_shifts SET server_shift_id = ?, current_cash = ?, paid_in = ?, paid_out = ?, status = ?, "
-    "is_synced = 1 WHERE id = ?");
+    "paid_in, paid_out, tab_settlements_cash, opened_at, status, is_synced) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)");
+const QString updateCachedShiftSql =
+    QStringLiteral("UPDATE local_shifts SET server_shift_id = ?, current_cash = ?, paid_in = ?, paid_out = ?, "
+                   "tab_settlements_cash = ?, status = ?, is_synced = 1 WHERE id = ?");
 const QString insertOpenShiftSql = QStringLiteral(
     "INSERT INTO local_shifts (shift_uuid, user_id, user_name, opening_float, current_cash, paid_in, paid_out, "
     "opened_at, status, is_synced) VALUES (?, ?, ?, ?, ?, 0.0, 0.0, ?, 'open', ?)");
@@ -60,6 +63,9 @@ const QString drawerSql =
     QStringLiteral("UPDATE local_shifts SET current_cash = current_cash + ? "
                    "WHERE id = (SELECT id FROM local_shifts WHERE status = 'open' ORDER BY id DESC LIMIT 1)");
 const QString drawerOfRowSql = QStringLiteral("UPDATE local_shifts SET current_cash = current_cash + ? WHERE id = ?");
+const QString settlementCashToDrawerSql = QStringLiteral(
+    "UPDATE local_shifts SET current_cash = current_cash + ?, tab_settlements_cash = tab_settlements_cash + ? "
+    "WHERE id = (SELECT id FROM local_shifts WHERE status = 'open' ORDER BY id DESC LIMIT 1)");
 const QString handedOverSql = QStringLiteral(
     "UPDATE local_shifts SET status = 'closed_handover', closed_at = ?, current_cash = ?, is_synced = ? WHERE id = ?");
 const QString closeByRowKeySql =
@@ -154,11 +160,12 @@ void storeServerShift(Db& database, const ShiftSummary& shift)
     if (!row) {
         database.insert(insertCachedShiftSql,
                         {shiftUuid, shift.id, shift.userId, shift.userName, shift.openingFloat, shift.expectedCash,
-                         shift.paidIn, shift.paidOut, shift.openedAt, shift.status});
+                         shift.paidIn, shift.paidOut, shift.tabSettlementsCash, shift.openedAt, shift.status});
         return;
     }
     database.exec(updateCachedShiftSql,
-                  {shift.id, shift.expectedCash, shift.paidIn, shift.paidOut, shift.status, rowKeyOf(*row)});
+                  {shift.id, shift.expectedCash, shift.paidIn, shift.paidOut, shift.tabSettlementsCash, shift.status,
+                   rowKeyOf(*row)});
 }
 
 ShiftSummary openedShift(qint64 rowKey, const QString& shiftUuid, qint64 userId, const QString& userName,
@@ -277,8 +284,11 @@ ShiftSummary LocalShiftRepository::_mapRowToShiftSummary(const SqlRow& row, qint
     shift.openingFloat = realOf(row, openingFloatColumn, 0);
     shift.paidIn = realOf(row, paidInColumn, 0);
     shift.paidOut = realOf(row, paidOutColumn, 0);
+    shift.tabSettlementsCash = realOf(row, settlementCashColumn, 0);
     shift.expectedCash = realOf(row, currentCashColumn, shift.openingFloat);
-    const double cashSales = shift.expectedCash - shift.openingFloat - shift.paidIn + shift.paidOut;
+    // The drawer holds the settlements too; the reports count them on their own.
+    const double cashSales =
+        shift.expectedCash - shift.openingFloat - shift.paidIn + shift.paidOut - shift.tabSettlementsCash;
     shift.cashSales = cashSales > 0 ? cashSales : 0;
     shift.unsettledCount = unsettledCount;
     shift.unsettledTotal = unsettledTotal;
@@ -397,6 +407,11 @@ void ShiftRows::addToDrawer(Db& database, double amount, std::optional<qint64> s
     } else {
         database.execDirect(drawerSql, {amount});
     }
+}
+
+void ShiftRows::addSettlementCash(Db& database, double amount)
+{
+    database.execDirect(settlementCashToDrawerSql, {amount, amount});
 }
 
 CashDropResult LocalShiftRepository::_recordCashDrop(Db& database, const std::optional<SqlRow>& row,
@@ -556,13 +571,18 @@ CloseShiftResult LocalShiftRepository::_closeActiveShift(Db& database, const std
 QCoro::Task<XReportData> LocalShiftRepository::getXReportLocally(ShiftSummary shift)
 {
     auto report = [shift](Db& database) {
+        ShiftSummary reported = shift;
         std::optional<qint64> rowKey;
         try {
             rowKey = rowKeyOfRecord(database, shift);
+            // The record may predate settlements the row has taken since.
+            if (const auto row = rowKey ? database.queryFirst(settlementCashSql, {*rowKey}) : std::nullopt) {
+                reported.tabSettlementsCash = realOf(*row, settlementCashColumn, 0);
+            }
         } catch (const std::exception& error) {
             warn("could not find the shift's row:", error);
         }
-        return shift_report_figures::xReport(shift, readShiftOrders(database, rowKey, shift, false));
+        return shift_report_figures::xReport(reported, readShiftOrders(database, rowKey, shift, false));
     };
     co_return co_await _database.run(*this, std::move(report));
 }

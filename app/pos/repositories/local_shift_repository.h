@@ -37,6 +37,10 @@ public:
     // Adds a signed amount to the drawer of the shift row `shiftRowKey`, else
     // of the active shift; nothing without one.
     static void addToDrawer(Db& database, double amount, std::optional<qint64> shiftRowKey = std::nullopt);
+    // Adds the cash taken for a house-credit settlement to the active shift's
+    // drawer and to the settlements it keeps apart, in one statement; nothing
+    // without an active shift.
+    static void addSettlementCash(Db& database, double amount);
 };
 
 // The till's shifts on this terminal (`local_shifts`): the drawer's running

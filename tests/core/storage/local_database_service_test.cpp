@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int currentVersion = 8;
+using test::currentVersion;
 
 // Collects debug lines while it lives.
 class LogCapture {
@@ -116,7 +116,7 @@ void insertSampleRows(const QString& path, int version)
         QStringList marks;
         QVariantList values;
         for (const test::ColumnSpec& column : table.columns) {
-            if (column.since <= version) {
+            if (test::isWrittenBy(column, version)) {
                 names.append(test::columnName(column));
                 marks.append(QStringLiteral("?"));
                 values.append(sampleValue(column));
@@ -170,7 +170,7 @@ TEST_F(LocalDatabaseServiceTest, FreshFileHoldsExactlyTheCurrentSchemaInWalMode)
     test::await(_service.database());
 
     QStringList expected;
-    for (QString statement : test::statementsOfVersion(currentVersion)) {
+    for (QString statement : test::statementsOfCurrentShape()) {
         // SQLite keeps the text as written, less "IF NOT EXISTS" and the semicolon.
         statement.remove(QStringLiteral("IF NOT EXISTS "));
         if (statement.endsWith(QLatin1Char(';'))) {
@@ -242,7 +242,7 @@ TEST_P(UpgradeFromEveryVersion, ReachesTheCurrentShapeAndKeepsEveryRow)
         }
         ASSERT_EQ(rows.size(), 1) << table.name;
         for (const test::ColumnSpec& spec : table.columns) {
-            if (spec.since <= version) {
+            if (test::isWrittenBy(spec, version)) {
                 EXPECT_EQ(rows.first().value(test::columnName(spec)).toString(), sampleValue(spec).toString())
                     << table.name << "." << spec.definition;
             }
@@ -251,7 +251,21 @@ TEST_P(UpgradeFromEveryVersion, ReachesTheCurrentShapeAndKeepsEveryRow)
     EXPECT_EQ(indexNames(), expectedIndexes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, UpgradeFromEveryVersion, ::testing::Range(1, currentVersion));
+// The current version too: a file written before its columns added at open.
+INSTANTIATE_TEST_SUITE_P(Versions, UpgradeFromEveryVersion, ::testing::Range(1, currentVersion + 1));
+
+TEST_F(LocalDatabaseServiceTest, AnOlderFileOfTheCurrentVersionGainsTheSettlementCashAndItsShiftsReadZero)
+{
+    buildFile(_path, currentVersion);
+    insertSampleRows(_path, currentVersion);
+
+    for (int open = 0; open < 2; ++open) {
+        test::await(_service.database());
+        EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")), currentVersion);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT tab_settlements_cash FROM local_shifts")), QVariant(0.0));
+        test::await(_service.close());
+    }
+}
 
 struct UpgradeCase {
     const char* name;

@@ -71,7 +71,8 @@ const std::vector<TableSpec>& schemaHistory()
           {1, "closed_at TEXT"},
           {1, "status TEXT NOT NULL DEFAULT 'open'"},
           {1, "denominations_json TEXT"},
-          {1, "is_synced INTEGER NOT NULL DEFAULT 0"}},
+          {1, "is_synced INTEGER NOT NULL DEFAULT 0"},
+          {8, "tab_settlements_cash REAL NOT NULL DEFAULT 0.0", true}},
          {}},
         {1,
          "cached_settings",
@@ -116,7 +117,9 @@ const std::vector<TableSpec>& schemaHistory()
     return tables;
 }
 
-QStringList statementsOfVersion(int version)
+namespace {
+
+QStringList statementsOf(int version, bool (*hasColumn)(const ColumnSpec&, int))
 {
     QStringList statements;
     for (const TableSpec& table : schemaHistory()) {
@@ -125,7 +128,7 @@ QStringList statementsOfVersion(int version)
         }
         QStringList columns;
         for (const ColumnSpec& column : table.columns) {
-            if (column.since <= version) {
+            if (hasColumn(column, version)) {
                 columns.append(QString::fromUtf8(column.definition));
             }
         }
@@ -138,6 +141,28 @@ QStringList statementsOfVersion(int version)
         }
     }
     return statements;
+}
+
+bool isInCurrentShape(const ColumnSpec& column, int version)
+{
+    return column.since <= version;
+}
+
+} // namespace
+
+QStringList statementsOfVersion(int version)
+{
+    return statementsOf(version, &isWrittenBy);
+}
+
+QStringList statementsOfCurrentShape()
+{
+    return statementsOf(currentVersion, &isInCurrentShape);
+}
+
+bool isWrittenBy(const ColumnSpec& column, int version)
+{
+    return column.since <= version && !column.isAddedAtOpen;
 }
 
 QString columnName(const ColumnSpec& column)

@@ -4,6 +4,7 @@
 #include "core/storage/database_error.h"
 #include "dev_backend/replies.h"
 #include "pos/repositories/customer_fixture.h"
+#include "pos/repositories/local_order_repository.h"
 #include "pos/repositories/refused_queue.h"
 #include "support/await.h"
 #include "support/failure_of.h"
@@ -376,6 +377,148 @@ TEST_F(CustomerRepositoryTest, SettlementAcceptedOnlineMovesTheSameLocalFiguresA
     EXPECT_DOUBLE_EQ(balanceOf(501), 0);
     EXPECT_DOUBLE_EQ(drawerCash(), drawer + 1450);
     EXPECT_TRUE(outboxRows().isEmpty());
+}
+
+// Where the shift the settlement goes into came from: opened here while the
+// back end was stopped, or the back end's shift cached before it stopped, with
+// or without a cash sale the back end already counts.
+enum class TillShift { openedHere, fromBackEnd, fromBackEndWithItsSale };
+
+struct SettledDrawerCase {
+    const char* name;
+    TillShift shift;
+    KhataSettlePayload payload;
+    double cashSale; // rung up while the back end was stopped; 0 for none
+    double settlementCash;
+    std::optional<test::ScriptedReply> backEnd = serverError(); // none: the back end takes the settlement
+};
+
+void PrintTo(const SettledDrawerCase& drawerCase, std::ostream* out)
+{
+    *out << drawerCase.name;
+}
+
+class SettledDrawer : public CustomerRepositoryTest, public ::testing::WithParamInterface<SettledDrawerCase> {
+protected:
+    // The shift as the till's state holder keeps it: read before the sale and
+    // the settlement.
+    ShiftSummary heldShift(TillShift shift)
+    {
+        if (shift == TillShift::openedHere) {
+            return *await(_shifts->getShiftByUuid(QStringLiteral("shift_test")));
+        }
+        const bool hasSale = shift == TillShift::fromBackEndWithItsSale;
+        // 5000 + its cash sales + 580 settled in cash - 200 paid out.
+        const ShiftSummary backEnd = ShiftSummary::fromJson({{"id", 41},
+                                                             {"user_id", 7},
+                                                             {"user_name", "Bilal Ahmed"},
+                                                             {"status", "open"},
+                                                             {"opening_float", 5000.0},
+                                                             {"cash_sales", hasSale ? 800.0 : 0.0},
+                                                             {"tab_settlements_cash", 580.0},
+                                                             {"paid_out", 200.0},
+                                                             {"expected_cash", hasSale ? 6180.0 : 5380.0},
+                                                             {"opened_at", "2025-03-09T09:00:00.000"}});
+        // The shift the fixture opened here ended before this one.
+        exec(QStringLiteral("UPDATE local_shifts SET status = 'closed'"));
+        if (hasSale) {
+            // Stored here as every sale is; its cash is in the back end's figures already.
+            storeCashSale(QStringLiteral("sold-online"), backEnd.id, 800);
+        }
+        await(_shifts->cacheServerShift(backEnd));
+        return backEnd;
+    }
+
+    void storeCashSale(const QString& clientUuid, qint64 shiftId, double total)
+    {
+        LocalOrderRepository orders(_database, *_sealer, _clock);
+        LocalOrderModel order;
+        order.clientUuid = clientUuid;
+        order.orderStatus = QStringLiteral("completed");
+        order.paymentStatus = QStringLiteral("paid");
+        order.subtotal = total;
+        order.totalAmount = total;
+        order.createdAt = QStringLiteral("2025-03-09T09:30:00.000");
+        order.updatedAt = order.createdAt;
+        order.shiftId = shiftId;
+        await(orders.saveOrder(order));
+    }
+};
+
+// A correct blind count of the drawer closes the shift with no variance.
+TEST_P(SettledDrawer, OfflineReportsExpectWhatTheDrawerHolds)
+{
+    const SettledDrawerCase& till = GetParam();
+    cacheImran();
+    const ShiftSummary held = heldShift(till.shift);
+    const double drawerBefore = drawerCash();
+    if (till.cashSale > 0) {
+        storeCashSale(QStringLiteral("sold-offline"), held.id, till.cashSale);
+        await(_shifts->updateShiftCashDrawer(till.cashSale));
+    }
+    if (till.backEnd) {
+        _backend.setReply("POST", "/customers/*/khata/settle", *till.backEnd);
+    }
+
+    await(_repository->settleDebt(501, till.payload));
+
+    const double drawer = drawerCash();
+    EXPECT_DOUBLE_EQ(drawer, drawerBefore + till.cashSale + till.settlementCash);
+    const double settledInCash = held.tabSettlementsCash + till.settlementCash;
+    const XReportData x = await(_shifts->getXReportLocally(held));
+    EXPECT_DOUBLE_EQ(x.tabSettlementsCash, settledInCash);
+    EXPECT_DOUBLE_EQ(x.expectedCash, drawer);
+    const CloseShiftResult closed =
+        await(_shifts->closeShiftLocally(QStringLiteral("2025-03-09T22:00:00.000"), Json::object(), drawer));
+    ASSERT_TRUE(closed.zReport.has_value());
+    EXPECT_DOUBLE_EQ(closed.zReport->tabSettlementsCash, settledInCash);
+    EXPECT_DOUBLE_EQ(closed.zReport->expectedCash, drawer);
+    EXPECT_NEAR(closed.zReport->cashVariance, 0, 0.005);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, SettledDrawer,
+    ::testing::Values(
+        SettledDrawerCase{"hereCashTaxOnTopWithASale", TillShift::openedHere, settlement(1000, "cash", 16), 1200, 1160},
+        SettledDrawerCase{"hereCashTaxOnTopAlone", TillShift::openedHere, settlement(1000, "cash", 16), 0, 1160},
+        SettledDrawerCase{"hereCashTaxIncludedWithASale", TillShift::openedHere,
+                          settlement(1000, "cash", 16, "inclusive"), 1200, 1000},
+        SettledDrawerCase{"hereCashUntaxedWithASale", TillShift::openedHere, settlement(1000, "cash"), 1200, 1000},
+        SettledDrawerCase{"hereCardTaxOnTopWithASale", TillShift::openedHere, settlement(1000, "card", 5), 1200, 0},
+        SettledDrawerCase{"hereCardUntaxedAlone", TillShift::openedHere, settlement(1000, "card"), 0, 0},
+        SettledDrawerCase{"hereCashTakenOnlineWithASale", TillShift::openedHere, settlement(1000, "cash", 16), 1200,
+                          1160, std::nullopt},
+        SettledDrawerCase{"backEndCashTaxOnTopWithASale", TillShift::fromBackEnd, settlement(1000, "cash", 16), 1200,
+                          1160},
+        SettledDrawerCase{"backEndCashTaxOnTopAlone", TillShift::fromBackEnd, settlement(1000, "cash", 16), 0, 1160},
+        SettledDrawerCase{"backEndCardWithASale", TillShift::fromBackEnd, settlement(1000, "card", 5), 1200, 0},
+        SettledDrawerCase{"backEndSalesCashTaxIncludedWithASale", TillShift::fromBackEndWithItsSale,
+                          settlement(1000, "cash", 16, "inclusive"), 1200, 1000},
+        SettledDrawerCase{"backEndSalesCashTakenOnlineAlone", TillShift::fromBackEndWithItsSale,
+                          settlement(1000, "cash", 16), 0, 1160, std::nullopt}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// The drawer handed over, settlement cash and all, is the incoming shift's
+// float: counted there once, never again as that shift's settlement cash.
+TEST_F(CustomerRepositoryTest, SettlementCashHandedOverCountsOnceInTheIncomingFloat)
+{
+    cacheImran();
+    _backend.setReply("POST", "/customers/*/khata/settle", serverError());
+    await(_repository->settleDebt(501, settlement(1000, "cash", 16)));
+
+    const ShiftSummary incoming =
+        await(_shifts->handoverShiftLocally(true, 8, QStringLiteral("Hina Tariq"), QStringLiteral("5678"), 0));
+    await(_repository->settleDebt(501, settlement(200, "cash")));
+
+    EXPECT_DOUBLE_EQ(incoming.openingFloat, 6160);
+    EXPECT_DOUBLE_EQ(drawerCash(), 6360);
+    const XReportData x = await(_shifts->getXReportLocally(incoming));
+    EXPECT_DOUBLE_EQ(x.tabSettlementsCash, 200);
+    EXPECT_DOUBLE_EQ(x.expectedCash, 6360);
+    const CloseShiftResult closed =
+        await(_shifts->closeShiftLocally(QStringLiteral("2025-03-09T22:00:00.000"), Json::object(), 6360));
+    ASSERT_TRUE(closed.zReport.has_value());
+    EXPECT_NEAR(closed.zReport->cashVariance, 0, 0.005);
 }
 
 TEST_F(CustomerRepositoryTest, ACustomerCreatedOfflineIsSettledAndEditedOnlyLocally)

@@ -32,6 +32,7 @@ struct ShiftRow {
     double paidOut = 0;
     const char* status = "open";
     const char* openedAt = "2024-03-05T09:00:00.000";
+    double tabSettlementsCash = 0;
 };
 
 // An order row in the shape the order store writes it.
@@ -93,12 +94,14 @@ protected:
                                      row.paidIn,
                                      row.paidOut,
                                      QString::fromUtf8(row.openedAt),
-                                     QString::fromUtf8(row.status)};
+                                     QString::fromUtf8(row.status),
+                                     row.tabSettlementsCash};
         return test::await(_database.run(_database, [values](Db& database) {
             return database.insert(
                 QStringLiteral("INSERT INTO local_shifts (id, shift_uuid, server_shift_id, user_id, user_name, "
-                               "opening_float, current_cash, paid_in, paid_out, opened_at, status, is_synced) "
-                               "VALUES (?, ?, ?, 7, 'Bilal Ahmed', ?, ?, ?, ?, ?, ?, 0)"),
+                               "opening_float, current_cash, paid_in, paid_out, opened_at, status, "
+                               "tab_settlements_cash, is_synced) "
+                               "VALUES (?, ?, ?, 7, 'Bilal Ahmed', ?, ?, ?, ?, ?, ?, ?, 0)"),
                 values);
         }));
     }
@@ -192,6 +195,7 @@ TEST_F(LocalShiftRepositoryTest, MapsRowKeysCashSalesAndBusinessDates)
         std::optional<qint64> serverShiftId;
         double cashSales;
         const char* businessDate;
+        double tabSettlementsCash = 0;
     };
     const MappingCase cases[] = {
         {{.shiftUuid = "server id 0", .rowKey = 4, .serverShiftId = 0}, 4, 0, 0, "2024-03-05"},
@@ -201,6 +205,18 @@ TEST_F(LocalShiftRepositoryTest, MapsRowKeysCashSalesAndBusinessDates)
          700,
          "2024-03-05"},
         {{.shiftUuid = "short opening time", .rowKey = 6, .openedAt = "09:15:00"}, 6, std::nullopt, 0, "09:15:00"},
+        // The drawer holds settlement cash that is no sale.
+        {{.shiftUuid = "settlement cash",
+          .rowKey = 7,
+          .openingFloat = 1000,
+          .currentCash = 2960,
+          .paidIn = 100,
+          .tabSettlementsCash = 1160},
+         7,
+         std::nullopt,
+         700,
+         "2024-03-05",
+         1160},
     };
     for (const MappingCase& mapping : cases) {
         insertShift(mapping.row);
@@ -210,6 +226,8 @@ TEST_F(LocalShiftRepositoryTest, MapsRowKeysCashSalesAndBusinessDates)
         EXPECT_EQ(shift->serverShiftId, mapping.serverShiftId) << mapping.row.shiftUuid;
         EXPECT_EQ(shift->cashSales, mapping.cashSales) << mapping.row.shiftUuid;
         EXPECT_EQ(shift->businessDate, QString::fromUtf8(mapping.businessDate)) << mapping.row.shiftUuid;
+        EXPECT_EQ(shift->tabSettlementsCash, mapping.tabSettlementsCash) << mapping.row.shiftUuid;
+        EXPECT_EQ(shift->expectedCash, mapping.row.currentCash) << mapping.row.shiftUuid;
     }
 }
 
@@ -431,8 +449,10 @@ ShiftSummary backEndShift(qint64 id, double expectedCash)
 TEST_F(LocalShiftRepositoryTest, CachingABackEndShiftLeavesALocalRowWithTheSameKeyAlone)
 {
     insertShift({.shiftUuid = "shift_uuid_1", .rowKey = 1, .currentCash = 5300});
+    ShiftSummary backEnd = backEndShift(1, 7110);
+    backEnd.tabSettlementsCash = 580;
 
-    test::await(_shifts->cacheServerShift(backEndShift(1, 7110)));
+    test::await(_shifts->cacheServerShift(backEnd));
 
     const SqlRow local = shiftRow(1);
     EXPECT_EQ(local.value("current_cash").toDouble(), 5300.0);
@@ -442,6 +462,7 @@ TEST_F(LocalShiftRepositoryTest, CachingABackEndShiftLeavesALocalRowWithTheSameK
     EXPECT_NE(cached[0].value("id").toLongLong(), 1);
     EXPECT_EQ(cached[0].value("server_shift_id").toLongLong(), 1);
     EXPECT_EQ(cached[0].value("current_cash").toDouble(), 7110.0);
+    EXPECT_EQ(cached[0].value("tab_settlements_cash").toDouble(), 580.0);
     EXPECT_EQ(cached[0].value("is_synced").toInt(), 1);
     const auto active = test::await(_shifts->getActiveShift());
     ASSERT_TRUE(active.has_value());
@@ -456,12 +477,14 @@ TEST_F(LocalShiftRepositoryTest, CachingUpdatesTheRowThatCarriesTheServerId)
     test::await(_shifts->cacheServerShift(backEndShift(41, 7110)));
     ShiftSummary closed = backEndShift(41, 6900);
     closed.status = QStringLiteral("closed");
+    closed.tabSettlementsCash = 580;
     test::await(_shifts->cacheServerShift(closed));
 
     const QList<SqlRow> all = rows(QStringLiteral("SELECT * FROM local_shifts"));
     ASSERT_EQ(all.size(), 1);
     EXPECT_EQ(all[0].value("current_cash").toDouble(), 6900.0);
     EXPECT_EQ(all[0].value("paid_out").toDouble(), 500.0);
+    EXPECT_EQ(all[0].value("tab_settlements_cash").toDouble(), 580.0);
     EXPECT_EQ(all[0].value("status").toString(), QStringLiteral("closed"));
     EXPECT_EQ(all[0].value("is_synced").toInt(), 1);
 }
