@@ -94,7 +94,8 @@ const QString unsettledSql = QStringLiteral(
     "SELECT COUNT(*) AS unsettled_count, COALESCE(SUM(total_amount), 0.0) AS unsettled_total FROM local_orders "
     "WHERE payment_status = ? AND order_status NOT IN (?, ?)");
 const QString reportOrdersSql = QStringLiteral(
-    "SELECT payment_method, payment_status, order_status, total_amount, discount_amount, payments_json, items_json "
+    "SELECT payment_method, payment_status, order_status, subtotal, tax_amount, total_amount, discount_amount, "
+    "payments_json, items_json "
     "FROM local_orders "
     "WHERE (shift_id = ? OR shift_id = ? OR ((shift_id IS NULL OR shift_id = '') AND created_at >= ?))");
 const QString leaveOutVoidedSql =
@@ -455,6 +456,8 @@ QList<shift_report_figures::ReportOrder> OrderRows::shiftOrders(Db& database, co
         orders.append({.paymentMethod = text(row, "payment_method"),
                        .paymentStatus = text(row, "payment_status"),
                        .orderStatus = text(row, "order_status"),
+                       .subtotal = row.value(QStringLiteral("subtotal")).toDouble(),
+                       .taxAmount = row.value(QStringLiteral("tax_amount")).toDouble(),
                        .totalAmount = row.value(QStringLiteral("total_amount")).toDouble(),
                        .discountAmount = row.value(QStringLiteral("discount_amount")).toDouble(),
                        .paymentsJson = text(row, "payments_json"),

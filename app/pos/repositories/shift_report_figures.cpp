@@ -4,6 +4,8 @@
 #include "core/constants/tenders.h"
 #include "core/utils/json_read.h"
 
+#include <algorithm>
+
 namespace shift_report_figures {
 
 namespace {
@@ -149,7 +151,8 @@ double refundedAmount(const ReportOrder& order)
     } catch (const Json::type_error&) {
         // A damaged line ends the sum with what the lines before it gave.
     }
-    return refunded;
+    const double taxShare = order.taxAmount > 0 && order.subtotal > 0 ? order.taxAmount / order.subtotal : 0;
+    return std::min(refunded * (1 + taxShare), positivePart(order.totalAmount));
 }
 
 XReportData xReport(const ShiftSummary& shift, const QList<ReportOrder>& orders)

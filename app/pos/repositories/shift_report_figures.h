@@ -18,14 +18,17 @@ struct ReportOrder {
     QString paymentMethod;
     QString paymentStatus;
     QString orderStatus;
+    double subtotal = 0;
+    double taxAmount = 0;
     double totalAmount = 0;
     double discountAmount = 0;
     QString paymentsJson;
     QString itemsJson;
 };
 
-// What the refunded lines of a refunded or partially refunded order come to
-// (quantity times price, without tax); 0 for every other order.
+// What the refunded lines of a refunded or partially refunded order gave back:
+// quantity times price, with the order's share of tax on each, as the refund
+// paid it out, never more than the total; 0 for every other order.
 double refundedAmount(const ReportOrder& order);
 
 // Every order read counts; voided and canceled ones count only as voids.

@@ -774,21 +774,21 @@ TEST_F(LocalShiftRepositoryTest, ZCloseWithoutAnActiveShiftChangesNothing)
 // A whole offline day on one till, written the way the order and shift code
 // write it, with the report figures worked out by hand:
 //
-//   order        tender    status              total  discount  drawer
-//   cash-1       cash      paid                 1200         -   +1200
-//   card-1       card      paid                  850        50       -
-//   khata-1      khata     paid                  600         -       -
-//   void-1       cash      voided (canceled)     400         -   +400 -400
-//   refund-1     cash      partially_refunded   1000         -   +1000 -500 (2 x 250 back)
-//   open-1       paylater  unpaid (in_kitchen)   300         -       -
+//   order        tender    status              total  discount  tax  drawer
+//   cash-1       cash      paid                 1200         -    -   +1200
+//   card-1       card      paid                  850        50    -       -
+//   khata-1      khata     paid                  600         -    -       -
+//   void-1       cash      voided (canceled)     400         -    -   +400 -400
+//   refund-1     cash      partially_refunded   1160         -  160   +1160 -580 (2 x 250 back, 16 % tax on each)
+//   open-1       paylater  unpaid (in_kitchen)   300         -    -       -
 //   pay-in 300, pay-out 100
 //
-//   drawer       5000 + 1200 + 400 - 400 + 1000 - 500 + 300 - 100 = 6900
-//   cash sales   1200 + (1000 - 500)                               = 1700
+//   drawer       5000 + 1200 + 400 - 400 + 1160 - 580 + 300 - 100 = 6980
+//   cash sales   1200 + (1160 - 580)                               = 1780
 //   digital      850;  house credit 600
-//   expected     5000 + 1700 + 0 + 300 - 100                       = 6900
-//   X            6 orders; 1 void of 400; 1 refund of 500; 1 discount of 50
-//   Z            blind count 6850: variance -50
+//   expected     5000 + 1780 + 0 + 300 - 100                       = 6980
+//   X            6 orders; 1 void of 400; 1 refund of 580; 1 discount of 50
+//   Z            blind count 6850: variance -130
 TEST_F(LocalShiftRepositoryTest, AnOfflineTillDayReportsTheHandComputedFigures)
 {
     LocalOrderRepository orders(_database, *_sealer, _clock);
@@ -803,11 +803,12 @@ TEST_F(LocalShiftRepositoryTest, AnOfflineTillDayReportsTheHandComputedFigures)
         const char* orderStatus;
         double total;
         double discount;
+        double tax = 0;
     };
     const Sale sales[] = {
-        {"cash-1", "cash", "paid", "completed", 1200, 0},   {"card-1", "card", "paid", "completed", 850, 50},
-        {"khata-1", "khata", "paid", "completed", 600, 0},  {"void-1", "cash", "paid", "completed", 400, 0},
-        {"refund-1", "cash", "paid", "completed", 1000, 0}, {"open-1", "paylater", "unpaid", "in_kitchen", 300, 0},
+        {"cash-1", "cash", "paid", "completed", 1200, 0},        {"card-1", "card", "paid", "completed", 850, 50},
+        {"khata-1", "khata", "paid", "completed", 600, 0},       {"void-1", "cash", "paid", "completed", 400, 0},
+        {"refund-1", "cash", "paid", "completed", 1160, 0, 160}, {"open-1", "paylater", "unpaid", "in_kitchen", 300, 0},
     };
     int minute = 10;
     for (const Sale& sale : sales) {
@@ -816,8 +817,9 @@ TEST_F(LocalShiftRepositoryTest, AnOfflineTillDayReportsTheHandComputedFigures)
         order.paymentMethod = QString::fromUtf8(sale.method);
         order.paymentStatus = QString::fromUtf8(sale.paymentStatus);
         order.orderStatus = QString::fromUtf8(sale.orderStatus);
-        order.subtotal = sale.total + sale.discount;
+        order.subtotal = sale.total + sale.discount - sale.tax;
         order.discountAmount = sale.discount;
+        order.taxAmount = sale.tax;
         order.totalAmount = sale.total;
         order.itemsJson = order.clientUuid == QLatin1String("refund-1") ? refundLines : QStringLiteral("[]");
         order.paymentsJson = QStringLiteral("[]");
@@ -837,12 +839,12 @@ TEST_F(LocalShiftRepositoryTest, AnOfflineTillDayReportsTheHandComputedFigures)
     test::await(orders.updateOrderStatus(
         QStringLiteral("refund-1"), QStringLiteral("partially_refunded"), std::nullopt,
         QStringLiteral(R"([{"name":"Chicken Karahi","price":250,"quantity":4,"refunded_qty":2}])")));
-    test::await(_shifts->updateShiftCashDrawer(-500));
+    test::await(_shifts->updateShiftCashDrawer(-580));
 
     const auto active = test::await(_shifts->getActiveShift());
     ASSERT_TRUE(active.has_value());
-    EXPECT_EQ(active->expectedCash, 6900.0);
-    EXPECT_EQ(active->cashSales, 1700.0);
+    EXPECT_EQ(active->expectedCash, 6980.0);
+    EXPECT_EQ(active->cashSales, 1780.0);
     EXPECT_EQ(active->unsettledCount, 1);
     EXPECT_EQ(active->unsettledTotal, 300.0);
 
@@ -855,16 +857,16 @@ TEST_F(LocalShiftRepositoryTest, AnOfflineTillDayReportsTheHandComputedFigures)
     x.openingFloat = 5000;
     x.paidIn = 300;
     x.paidOut = 100;
-    x.cashSales = 1700;
+    x.cashSales = 1780;
     x.digitalSales = 850;
     x.khataSales = 600;
-    x.expectedCash = 6900;
+    x.expectedCash = 6980;
     x.isOffline = true;
     x.totalOrders = 6;
     x.voidOrdersCount = 1;
     x.voidOrdersAmount = 400;
     x.refundOrdersCount = 1;
-    x.refundOrdersAmount = 500;
+    x.refundOrdersAmount = 580;
     x.discountOrdersCount = 1;
     x.discountOrdersAmount = 50;
     EXPECT_EQ(test::await(_shifts->getXReportLocally(*active)), x);
@@ -883,12 +885,12 @@ TEST_F(LocalShiftRepositoryTest, AnOfflineTillDayReportsTheHandComputedFigures)
     z.openingFloat = 5000;
     z.paidIn = 300;
     z.paidOut = 100;
-    z.cashSales = 1700;
+    z.cashSales = 1780;
     z.digitalSales = 850;
     z.khataSales = 600;
-    z.expectedCash = 6900;
+    z.expectedCash = 6980;
     z.actualCash = 6850;
-    z.cashVariance = -50;
+    z.cashVariance = -130;
     z.isOffline = true;
     CloseShiftResult expectedClose;
     expectedClose.success = true;

@@ -178,6 +178,30 @@ TEST(RefundedAmount, SumsRefundedLinesOfRefundedOrdersOnly)
     }
 }
 
+// The drawer paid each refunded unit back with its share of the order's tax.
+TEST(RefundedAmount, GivesBackEachUnitsShareOfTaxAndNeverMoreThanTheTotal)
+{
+    struct TaxedCase {
+        const char* name;
+        double subtotal;
+        double taxAmount;
+        double total;
+        const char* itemsJson;
+        double expected;
+    };
+    const TaxedCase cases[] = {
+        {"a roti of a sale taxed at 16 %", 1030, 164.8, 1194.8, R"([{"price":40,"quantity":2,"refunded_qty":1}])",
+         46.4},
+        {"a discounted sale refunded whole", 1000, 80, 580, R"([{"price":250,"quantity":4,"refunded_qty":4}])", 580},
+    };
+    for (const TaxedCase& taxed : cases) {
+        ReportOrder refunded = withItems(order("cash", "partially_refunded", taxed.total), taxed.itemsJson);
+        refunded.subtotal = taxed.subtotal;
+        refunded.taxAmount = taxed.taxAmount;
+        EXPECT_NEAR(shift_report_figures::refundedAmount(refunded), taxed.expected, 1e-9) << taxed.name;
+    }
+}
+
 TEST(ShiftReportFigures, ExpectedCashAtOrBelowZeroFallsBackToTheShiftsFigure)
 {
     ShiftSummary shift = localShift();
