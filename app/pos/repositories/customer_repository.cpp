@@ -36,6 +36,13 @@ void logFailure(const char* step, const std::exception& error)
     qWarning().noquote() << "⚠️ [CustomerRepository]:" << step << "-" << error.what();
 }
 
+// The back end could not be used and the local store answers instead: the
+// offline path doing its work, not a fault.
+void logFallback(const char* step, const std::exception& error)
+{
+    qDebug().noquote() << "🔗 [CustomerRepository]:" << step << "-" << error.what();
+}
+
 // The reply's `data` object when it has one, else the reply; it must be an object.
 const Json& unwrapped(const Json& reply)
 {
@@ -91,9 +98,9 @@ QCoro::Task<std::optional<Result>> answerOrNone(QCoro::Task<Json> request, Resul
         if (error.isRefusal()) {
             throw;
         }
-        logFailure(step, error);
+        logFallback(step, error);
     } catch (const std::exception& error) {
-        logFailure(step, error);
+        logFallback(step, error);
     }
     co_return std::nullopt;
 }
@@ -215,7 +222,7 @@ QCoro::Task<QList<CustomerModel>> CustomerRepository::searchCustomers(QString qu
         }
         co_return customers;
     } catch (const std::exception& error) {
-        logFailure("search answered from the cache", error);
+        logFallback("search answered from the cache", error);
     }
     co_return localMatches;
 }
@@ -228,7 +235,7 @@ QCoro::Task<CustomerModel> CustomerRepository::getCustomer(qint64 id)
         const Json reply = co_await std::move(request);
         co_return readCustomer(reply);
     } catch (const std::exception& error) {
-        logFailure("customer read from the cache", error);
+        logFallback("customer read from the cache", error);
         failure = std::current_exception();
     }
     auto lookup = whileAlive(this, _localCustomers.getCustomerById(id));
@@ -247,7 +254,7 @@ QCoro::Task<QList<CustomerKhataLedgerEntry>> CustomerRepository::getKhataLedger(
         co_return readObjectList<CustomerKhataLedgerEntry>(unwrapped(reply), "entries",
                                                            &CustomerKhataLedgerEntry::fromJson);
     } catch (const std::exception& error) {
-        logFailure("ledger built locally", error);
+        logFallback("ledger built locally", error);
     }
     try {
         auto keyLookup = _cachedClientUuid(id);
