@@ -74,6 +74,11 @@ void DayLedger::recordDrop(double amount)
     _drops.append(amount);
 }
 
+void DayLedger::recordDebtSettledInCash(double collected)
+{
+    _debtSettlements.append(collected);
+}
+
 void DayLedger::recordVoid(qint64 orderId)
 {
     _voided.append(orderId);
@@ -131,13 +136,27 @@ double DayLedger::takingsBy(Tender tender) const
     return round2(takings);
 }
 
+namespace {
+
+double sumOf(const QList<double>& amounts)
+{
+    double sum = 0;
+    for (const double amount : amounts) {
+        sum += amount;
+    }
+    return DayLedger::round2(sum);
+}
+
+} // namespace
+
 double DayLedger::droppedCash() const
 {
-    double dropped = 0;
-    for (const double drop : _drops) {
-        dropped += drop;
-    }
-    return round2(dropped);
+    return sumOf(_drops);
+}
+
+double DayLedger::debtSettledInCash() const
+{
+    return sumOf(_debtSettlements);
 }
 
 QList<qint64> DayLedger::orderIds() const
@@ -164,7 +183,7 @@ qsizetype DayLedger::openOrderCount() const
 
 double DayLedger::expectedCashInDrawer() const
 {
-    return round2(_openingFloat + takingsBy(Tender::cash) - droppedCash());
+    return round2(_openingFloat + takingsBy(Tender::cash) + debtSettledInCash() - droppedCash());
 }
 
 bool DayLedger::isVoided(qint64 orderId) const

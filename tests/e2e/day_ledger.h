@@ -41,6 +41,8 @@ public:
     Sale settleTab(const QString& label, Tender tender, double taxRatePercent, double tendered);
     void recordSale(Sale sale);
     void recordDrop(double amount);
+    // Cash a customer paid against a house-credit debt: it goes into the drawer.
+    void recordDebtSettledInCash(double collected);
     void recordVoid(qint64 orderId);
     void recordRefund(qint64 orderId, double amount, Tender tender);
     // An order rung up while the back end was away goes by a stand-in number
@@ -57,12 +59,13 @@ public:
     // Those sales less what was refunded of them: what the tender took in.
     double takingsBy(Tender tender) const;
     double droppedCash() const;
+    double debtSettledInCash() const;
     // Every order the day rang up, settled or still open.
     QList<qint64> orderIds() const;
     // The sales not voided since, and the tabs still open.
     qsizetype settledOrderCount() const;
     qsizetype openOrderCount() const;
-    // The float, plus cash taken, less cash refunded and dropped.
+    // The float, plus cash taken for sales and debts, less cash refunded and dropped.
     double expectedCashInDrawer() const;
 
 private:
@@ -76,6 +79,7 @@ private:
     QMap<QString, Sale> _tabs;
     QList<Sale> _sales;
     QList<double> _drops;
+    QList<double> _debtSettlements;
     QList<qint64> _voided;
     QList<Refund> _refunds;
 };

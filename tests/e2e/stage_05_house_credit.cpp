@@ -1,13 +1,13 @@
 #include "capture_printers/escpos_reader.h"
 #include "e2e/counter_moves.h"
 #include "e2e/day.h"
+#include "e2e/house_credit_moves.h"
 #include "e2e/seed_menu.h"
 #include "e2e/stages.h"
 
 #include "support/qstring_printer.h"
 
 #include <QAbstractItemView>
-#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -19,70 +19,14 @@ namespace e2e {
 
 namespace {
 
-// Imran Qureshi, the seed's customer on house credit.
-constexpr qint64 imranId = 501;
-const QString imranName = QStringLiteral("Imran Qureshi");
-const QString imranPhone = QStringLiteral("03001234567");
 // From this charge up the customer approves on WhatsApp.
 constexpr double customerApprovalThreshold = 3000;
 constexpr int lemonadesPastTheLimit = 2;
+constexpr double debtPaidInCash = 1000;
 
 const QString withinLimitBadge = QStringLiteral("HOUSE CREDIT AUTHORIZED");
 const QString overLimitBadge = QStringLiteral("EXCEEDS CREDIT LIMIT (PIN OVERRIDE)");
 const QString overrideRefused = QStringLiteral("Manager authorization required to override credit limit.");
-
-Json imranOnTheBackEnd(Day& day)
-{
-    return day.backendGet(QStringLiteral("/customers/%1").arg(imranId)).value("customer", Json::object());
-}
-
-// Imran's ledger on the back end, newest entry first.
-Json imransLedgerOnTheBackEnd(Day& day)
-{
-    return day.backendGet(QStringLiteral("/customers/%1/khata/ledger").arg(imranId)).value("entries", Json::array());
-}
-
-// The customer tiles the hub lists now.
-QStringList listedCustomers(Day& day)
-{
-    QStringList listed;
-    for (const QWidget* tile :
-         day.window().findChildren<QWidget*>(QRegularExpression(QStringLiteral("^customerTile_\\d+$")))) {
-        if (tile->isVisible()) {
-            listed.append(tile->objectName());
-        }
-    }
-    return listed;
-}
-
-// Searches the hub for Imran's phone, as a cashier does, until the hub lists
-// him alone: the search answered. A cashier who tapped his tile in the list
-// shown before it would leave the search running, to meet the outage the
-// next stage begins.
-void searchImran(Day& day)
-{
-    day.type(QStringLiteral("customerSearchField"), imranPhone);
-    const QStringList imranAlone{QStringLiteral("customerTile_%1").arg(imranId)};
-    day.waitUntil([&day, &imranAlone] { return listedCustomers(day) == imranAlone; },
-                  QStringLiteral("the hub to list Imran alone"));
-}
-
-// Finds Imran in the customer hub by his phone and attaches him to the ticket.
-void attachImran(Day& day)
-{
-    day.waitFor(QStringLiteral("customerHubSheet"));
-    searchImran(day);
-    day.tapIn(QStringLiteral("customerTile_%1").arg(imranId), QStringLiteral("customerAttach"));
-    day.waitUntilGone(QStringLiteral("customerHubSheet"));
-}
-
-// The checkout of the ticket, on the house-credit tender.
-void openCreditTender(Day& day)
-{
-    day.tap(QStringLiteral("cartSettle"));
-    day.waitFor(QStringLiteral("checkoutStage"));
-    day.tap(QStringLiteral("tenderCreditTab"));
-}
 
 // The house-credit tender shows Imran with what he owes and has left.
 void expectImranOwes(Day& day, double owed, double creditLimit)
@@ -91,18 +35,6 @@ void expectImranOwes(Day& day, double owed, double creditLimit)
                   QStringLiteral("Imran on the house-credit tender"));
     EXPECT_EQ(day.textOf(QStringLiteral("khataDebt")), seed::rupees(owed));
     EXPECT_EQ(day.textOf(QStringLiteral("khataAvailable")), seed::rupees(std::max(0.0, creditLimit - owed)));
-}
-
-// A house-credit sale to Imran of what the ticket holds, taxed at the cash rate.
-Sale creditSale(const QString& label, double subtotal)
-{
-    Sale sale;
-    sale.label = label;
-    sale.tender = Tender::houseCredit;
-    sale.subtotal = subtotal;
-    sale.tax = DayLedger::taxOn(subtotal, seed::cashTaxRate);
-    sale.tendered = sale.total();
-    return sale;
 }
 
 // The success stage's order, its receipt (no drawer: no cash changed hands)
@@ -232,6 +164,17 @@ void voidTheOverriddenSale(Day& day, const Sale& sale, double owedBefore)
     expectPassbook(day, owed, QStringLiteral("Void of order #%1").arg(sale.orderId));
 }
 
+// Part of Imran's debt paid in cash at the counter: the back end takes it off
+// his balance and counts the cash, with the tax on top, into the shift's till.
+void settlePartOfTheDebtInCash(Day& day, double owedBefore)
+{
+    settleImransDebtInCash(day, debtPaidInCash);
+    EXPECT_DOUBLE_EQ(imranOnTheBackEnd(day).value("current_tab_balance", 0.0),
+                     DayLedger::round2(owedBefore - debtPaidInCash));
+    const Json shift = day.backendGet(QStringLiteral("/shifts/current")).value("shift", Json::object());
+    EXPECT_DOUBLE_EQ(shift.value("tab_settlements_cash", 0.0), day.ledger().debtSettledInCash()) << shift.dump();
+}
+
 } // namespace
 
 void houseCreditSales(Day& day)
@@ -262,6 +205,7 @@ void houseCreditSales(Day& day)
             << "a sale charged twice: " << entries.dump();
     }
     voidTheOverriddenSale(day, overridden, owedAfter);
+    settlePartOfTheDebtInCash(day, owedBetween);
 }
 
 } // namespace e2e

@@ -1,9 +1,11 @@
 #include "capture_printers/escpos_reader.h"
 #include "e2e/counter_moves.h"
 #include "e2e/day.h"
+#include "e2e/house_credit_moves.h"
 #include "e2e/printouts.h"
 #include "e2e/seed_menu.h"
 #include "e2e/stages.h"
+#include "e2e/till_moves.h"
 
 #include "core/controls/kestro_badge.h"
 #include "support/qstring_printer.h"
@@ -20,11 +22,13 @@ namespace {
 // Until the back end numbers them, the ledger knows the outage's sales by these.
 constexpr qint64 tableStandIn = -601;
 constexpr qint64 takeawayStandIn = -602;
+constexpr qint64 creditStandIn = -603;
 constexpr int takeawayRotis = 5;
 constexpr int takeawayLemonades = 2;
 constexpr double tableHandedOver = 1200;
 constexpr double takeawayHandedOver = 1100;
 constexpr double paidOut = 1000;
+constexpr double debtPaidOffline = 500;
 
 std::string lines(const QStringList& printed)
 {
@@ -176,6 +180,47 @@ void dropCash(Day& day)
     day.ledger().recordDrop(paidOut);
 }
 
+// A roti and a lemonade on Imran's house credit: below the charge that asks
+// him to approve, so the register sells it on its own and queues it.
+void sellOnCredit(Day& day)
+{
+    day.tap(QStringLiteral("orderType_pickup"));
+    day.tapTile(QStringLiteral("Roti"));
+    day.tapTile(QStringLiteral("Mint Lemonade"));
+    day.tap(QStringLiteral("cartCustomerChip"));
+    attachImran(day);
+    openCreditTender(day);
+    Sale sale = creditSale(QString(), seed::roti + seed::mintLemonade);
+    sale.orderId = creditStandIn;
+    EXPECT_EQ(day.textOf(QStringLiteral("checkoutTotalPayable")), seed::rupees(sale.total()));
+    day.tap(QStringLiteral("settleButton"));
+    day.waitFor(QStringLiteral("checkoutSuccessStage"));
+    sale.label = shownOrderNumber(day, QStringLiteral("successHeadline"));
+    EXPECT_TRUE(sale.label.startsWith(QStringLiteral("#OFFLINE-"))) << sale.label.toStdString();
+    const EscPosReader::PrintedJob receipt = EscPosReader::read(day.nextPrintout(day.cashierPrinter()));
+    EXPECT_FALSE(receipt.kicksDrawer()) << "a house-credit sale leaves the drawer shut";
+    day.tap(QStringLiteral("startNewOrderButton"));
+    day.ledger().recordSale(sale);
+}
+
+// The X-report the register works out on its own counts every rupee the
+// drawer took and gave: the day's cash sales, the debts paid in cash (online
+// and now), the refund and the drop.
+void expectTheXReportToCountTheDrawer(Day& day)
+{
+    day.tap(QStringLiteral("registerTillChip"));
+    day.waitFor(QStringLiteral("shiftControlCenterSheet"));
+    openTheXReport(day);
+    EXPECT_EQ(day.textOf(QStringLiteral("slipValue_Tab Settlements (Cash +)")),
+              signedRupees(day.ledger().debtSettledInCash()));
+    EXPECT_EQ(day.textOf(QStringLiteral("slipValue_CURRENT EXPECTED CASH")),
+              signedRupees(day.ledger().expectedCashInDrawer()));
+    day.screenshot(QStringLiteral("stage-06-x-report.png"));
+    closeTheXReport(day);
+    day.tap(QStringLiteral("kestroModalClose"));
+    day.waitUntilGone(QStringLiteral("shiftControlCenterSheet"));
+}
+
 // Every label of an outbox row, its status badge's text included.
 QString rowText(const QWidget& row)
 {
@@ -260,6 +305,9 @@ void workThroughAnOutage(Day& day)
     voidWithManagersPin(day, takeaway);
     refundARoti(day, table);
     dropCash(day);
+    sellOnCredit(day);
+    settleImransDebtInCash(day, debtPaidOffline);
+    expectTheXReportToCountTheDrawer(day);
     expectOfflineBadge(day);
     expectQueuedWork(day, table, takeaway);
 }

@@ -1,5 +1,6 @@
 #include "e2e/counter_moves.h"
 #include "e2e/day.h"
+#include "e2e/house_credit_moves.h"
 #include "e2e/stages.h"
 
 #include "support/hang_timeout.h"
@@ -59,7 +60,7 @@ void expectTheBackEndHoldsTheOutage(Day& day)
         ASSERT_EQ(held.size(), 1) << sale.label.toStdString() << " totalling " << sale.total() << ":\n"
                                   << orders.dump();
         const Json& order = held.first();
-        EXPECT_EQ(order.value("payment_method", ""), "cash") << order.dump();
+        EXPECT_EQ(order.value("payment_method", ""), sale.tender == Tender::cash ? "cash" : "khata") << order.dump();
         const qint64 orderId = order.value("order_id", qint64{0});
         ASSERT_GT(orderId, 0) << order.dump();
         day.ledger().renumber(sale.orderId, orderId);
@@ -119,6 +120,28 @@ void expectTheHubListsEachOrderOnce(Day& day)
     }
 }
 
+// The sale on credit rung up offline is charged to Imran once, and the back
+// end's till counts every debt paid in cash, those paid offline too.
+void expectTheBackEndKeepsTheHouseCredit(Day& day)
+{
+    const QList<Sale> sales = day.ledger().sales();
+    for (const Sale& sale : sales) {
+        if (sale.tender != Tender::houseCredit || !sale.label.startsWith(QStringLiteral("#OFFLINE"))) {
+            continue;
+        }
+        int charges = 0;
+        for (const Json& entry : imransLedgerOnTheBackEnd(day)) {
+            if (entry.value("type", "") == "charge" && entry.value("order_id", qint64{0}) == sale.orderId) {
+                ++charges;
+                EXPECT_DOUBLE_EQ(entry.value("amount", 0.0), sale.total()) << entry.dump();
+            }
+        }
+        EXPECT_EQ(charges, 1) << sale.label.toStdString() << " is charged " << charges << " times";
+    }
+    const Json shift = day.backendGet(QStringLiteral("/shifts/current")).value("shift", Json::object());
+    EXPECT_DOUBLE_EQ(shift.value("tab_settlements_cash", 0.0), day.ledger().debtSettledInCash()) << shift.dump();
+}
+
 } // namespace
 
 void reconnectAndDrain(Day& day)
@@ -134,6 +157,7 @@ void reconnectAndDrain(Day& day)
         return;
     }
     expectStatuses(day);
+    expectTheBackEndKeepsTheHouseCredit(day);
     expectTheHubListsEachOrderOnce(day);
 }
 

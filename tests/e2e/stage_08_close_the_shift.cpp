@@ -26,6 +26,7 @@ struct DrawerTable {
     double cashSales = 0;
     double cardSales = 0;
     double creditSales = 0;
+    double debtsPaidInCash = 0;
     double paidOut = 0;
     double expectedCash = 0;
     double countedCash = 0;
@@ -43,6 +44,7 @@ DrawerTable tableOf(const DayLedger& ledger)
     table.cashSales = ledger.takingsBy(Tender::cash);
     table.cardSales = ledger.takingsBy(Tender::card);
     table.creditSales = ledger.takingsBy(Tender::houseCredit);
+    table.debtsPaidInCash = ledger.debtSettledInCash();
     table.paidOut = ledger.droppedCash();
     table.expectedCash = ledger.expectedCashInDrawer();
     table.countedCash = std::floor(table.expectedCash) - missingNote;
@@ -81,6 +83,7 @@ void checkTheXReport(Day& day, const DrawerTable& table)
     for (const auto& [label, amount] : {std::pair(QStringLiteral("Starting Cash Float"), table.openingFloat),
                                         std::pair(QStringLiteral("Cash Sales (+)"), table.cashSales),
                                         std::pair(QStringLiteral("Digital / Card Sales"), table.cardSales),
+                                        std::pair(QStringLiteral("Tab Settlements (Cash +)"), table.debtsPaidInCash),
                                         std::pair(QStringLiteral("Paid Out Expenses (-)"), table.paidOut),
                                         std::pair(QStringLiteral("CURRENT EXPECTED CASH"), table.expectedCash)}) {
         EXPECT_EQ(slipValue(day, label), signedRupees(amount)) << label.toStdString();
@@ -101,6 +104,7 @@ void checkTheZReport(Day& day, const DrawerTable& table)
     QList<std::pair<QString, double>> rows{{QStringLiteral("Starting Cash Float"), table.openingFloat},
                                            {QStringLiteral("Cash Sales (+)"), table.cashSales},
                                            {QStringLiteral("Digital / Card Sales"), table.cardSales},
+                                           {QStringLiteral("Tab Settlements (Cash +)"), table.debtsPaidInCash},
                                            {QStringLiteral("Paid Out Expenses (-)"), table.paidOut},
                                            {QStringLiteral("SYSTEM EXPECTED CASH"), table.expectedCash},
                                            {QStringLiteral("PHYSICAL CASH COUNTED"), table.countedCash},
