@@ -6,11 +6,14 @@
 #include "pos/providers/cart_notifier.h"
 #include "pos/providers/pos_settings_notifier.h"
 #include "pos/providers/shift_notifier.h"
+#include "pos/services/automatic_print.h"
 #include "pos/services/printer/dispatch/print_dispatch_result.h"
 
 #include <exception>
 
 namespace {
+
+const QString source = QStringLiteral("CartPanelController");
 
 // A failure as the cashier reads it: the back end's error prints itself, a
 // rule error reads "Exception: " and its message.
@@ -43,12 +46,6 @@ qint64 roundOnTicket(const CartState& cart, const FireBatchResult& result)
 }
 
 using KitchenPrint = std::function<QCoro::Task<PrintDispatchResult>(KitchenFirePrintJob, PrintContext)>;
-
-// Without a context: a printer failure never reaches the panel.
-QCoro::Task<> printUnwatched(KitchenPrint print, KitchenFirePrintJob job)
-{
-    co_await print(std::move(job), PrintContext());
-}
 
 } // namespace
 
@@ -199,8 +196,10 @@ QCoro::Task<std::optional<QString>> CartPanelController::fire()
     _startOrderRefresh(*result, ticketOrderId);
     _keepRound(*result, tableNumber, orderType);
     if (_sources.settings.state().autoPrintKitchenDocket) {
-        KitchenFirePrintJob job{*result, tableNumber, state().roundNumber, orderType};
-        runDetached(printUnwatched(print, std::move(job)), QStringLiteral("CartPanelController"));
+        // Without a context: a printer failure never reaches the panel.
+        const KitchenFirePrintJob job{*result, tableNumber, state().roundNumber, orderType};
+        AutomaticPrint::Print docket = [print, job] { return print(job, PrintContext()); };
+        runDetached(AutomaticPrint::run(source, PrintOrderType::kitchenDocket, std::move(docket)), source);
     }
     co_return std::nullopt;
 }

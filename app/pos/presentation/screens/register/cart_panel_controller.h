@@ -90,7 +90,8 @@ public:
     QString detach();
 
     // Sends the drafts as a kitchen round. Gives the danger notice's text on
-    // failure, nothing on success (the kitchen stage shows then).
+    // failure, nothing on success (the kitchen stage shows then). The round's
+    // automatic docket logs its failure.
     QCoro::Task<std::optional<QString>> fire();
 
     // What the kitchen stage shows of the last round.
