@@ -3,6 +3,7 @@
 #include "core/api/api_exception.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/while_alive.h"
+#include "pos/presentation/screens/shift/till_closed.h"
 #include "pos/providers/cart_notifier.h"
 #include "pos/providers/pos_settings_notifier.h"
 #include "pos/providers/shift_notifier.h"
@@ -175,6 +176,10 @@ QString CartPanelController::detach()
 
 QCoro::Task<std::optional<QString>> CartPanelController::fire()
 {
+    if (TillClosed::holds(_sources.shift.state())) {
+        _sources.leaveForPinPad();
+        co_return std::nullopt;
+    }
     CartNotifier& cart = _sources.cart;
     const KitchenPrint print = _sources.printKitchen;
     std::exception_ptr failure;

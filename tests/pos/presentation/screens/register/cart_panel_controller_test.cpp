@@ -229,7 +229,7 @@ protected:
                 cart(), _settings, read(shiftProvider), read(orderRepositoryProvider),
                 [] { return std::optional<qint64>(staffId); },
                 [this](KitchenFirePrintJob job, PrintContext context) { return print(std::move(job), context); },
-                [this](qint64 orderId) { _refreshedOrders.append(orderId); }},
+                [this](qint64 orderId) { _refreshedOrders.append(orderId); }, [this] { ++_leavesForPinPad; }},
             [this] { ++_completions; });
     }
 
@@ -275,6 +275,7 @@ protected:
     QList<Printed> _printed;
     const char* _printFailure = nullptr; // what a print throws; none answers "none" configured
     int _completions = 0;
+    int _leavesForPinPad = 0;
     QList<qint64> _refreshedOrders;
     QObject _printContext;
     std::unique_ptr<CartPanelController> _panelController;
