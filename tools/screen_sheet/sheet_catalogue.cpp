@@ -13,7 +13,7 @@ SheetCatalogue::SheetCatalogue()
 {
     _pages = {SheetPages::controls()};
     _pages += SheetPages::prompts(_collaborators);
-    _pages += SheetPages::signIn(_sessions);
+    _pages += SheetPages::signIn(_sessions, _clock);
     _pages += SheetPages::customers(_sessions);
     _pages += PrinterPages::all(_sessions);
     _pages += SheetPages::till(_sessions);

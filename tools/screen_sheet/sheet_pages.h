@@ -47,9 +47,10 @@ SheetPage controls();
 // warning, each over a screen.
 QList<SheetPage> prompts(SheetCollaborators& collaborators);
 // Pairing (empty, every error, busy) and the PIN pad (no staff, a manager's
-// six dots, a refused PIN, a lockout), each from a sign-in state of its own
-// that `sessions` keeps until it goes.
-QList<SheetPage> signIn(QObject& sessions);
+// six dots, a refused PIN, a lockout, the notice of a register that found its
+// till closed), each from a sign-in state of its own that `sessions` keeps
+// until it goes; notices are shown on `clock`.
+QList<SheetPage> signIn(QObject& sessions, const Clock& clock);
 // The customer hub in each view (regulars in debt, over the limit and without
 // a tab), its create and edit dialogs and the customer's approval of a charge.
 QList<SheetPage> customers(QObject& sessions);

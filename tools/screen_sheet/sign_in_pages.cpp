@@ -9,12 +9,14 @@
 #include "core/state/provider_container.h"
 #include "core/utils/clock.h"
 #include "pos/presentation/screens/root/start_routes.h"
+#include "pos/presentation/screens/shift/till_closed.h"
 #include "pos/providers/auth_notifier.h"
 #include "pos/providers/config_provider.h"
 #include "pos/providers/repository_providers.h"
 #include "pos/repositories/local_settings_repository.h"
 #include "ui/navigator.h"
 #include "ui/page_route.h"
+#include "ui/snack_bar.h"
 
 #include <QLineEdit>
 #include <QTimer>
@@ -133,6 +135,19 @@ SheetPage pinPad(QObject* sessions, const char* name, bool hasStaff, void (*ente
                      }};
 }
 
+// The PIN pad a register led back to when it found no shift open to sell in,
+// the till's notice over it (shown longer than any picture takes to draw).
+SheetPage pinPadTillClosed(QObject* sessions, const Clock& clock)
+{
+    return SheetPage{QStringLiteral("pinpad_till_closed"),
+                     [sessions, &clock](const AppTheme&, QSize window) -> std::unique_ptr<QWidget> {
+                         auto navigator = screenOf(new SheetSession(true, true, sessions), pinPadRoute, window);
+                         SnackBar::showMessage(navigator->topRoute(), clock, TillClosed::notice, SnackBarKind::danger,
+                                               std::chrono::hours(1));
+                         return navigator;
+                     }};
+}
+
 void typeInto(QWidget* form, const char* field, const char* text)
 {
     form->findChild<KestroTextField*>(QString::fromLatin1(field))->lineEdit()->setText(QString::fromUtf8(text));
@@ -154,7 +169,7 @@ void selectStaff(SheetSession& session, qint64 id)
 
 } // namespace
 
-QList<SheetPage> SheetPages::signIn(QObject& sessions)
+QList<SheetPage> SheetPages::signIn(QObject& sessions, const Clock& clock)
 {
     return {
         pairing(&sessions, "pairing_empty", [](QWidget*) {}),
@@ -179,5 +194,6 @@ QList<SheetPage> SheetPages::signIn(QObject& sessions)
                        session.type(QStringLiteral("0000"));
                    }
                }),
+        pinPadTillClosed(&sessions, clock),
     };
 }

@@ -3,9 +3,8 @@
 #include "core/models/cart_state.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/while_alive.h"
+#include "pos/services/automatic_print.h"
 #include "pos/services/printer/dispatch/printer_order_dispatcher.h"
-
-#include <QDebug>
 
 #include <vector>
 
@@ -13,24 +12,12 @@ namespace {
 
 const QString source = QStringLiteral("SettledSalePrints");
 
-void logFailure(PrintOrderType type, const QString& why)
-{
-    qWarning().noquote()
-        << QStringLiteral("⚠️ [%1]: automatic %2 not printed: %3").arg(source, toString(type), why);
-}
-
 // One document: its failure is logged and never stops the next.
 QCoro::Task<> printOne(PrinterOrderDispatcher& dispatcher, CheckoutPrintJob job)
 {
     const PrintOrderType type = job.type;
-    try {
-        const PrintDispatchResult printed = co_await dispatcher.print(std::move(job));
-        if (!printed.isSuccess()) {
-            logFailure(type, printed.error().value_or(QStringLiteral("no printer answered")));
-        }
-    } catch (const std::exception& error) {
-        logFailure(type, QString::fromUtf8(error.what()));
-    }
+    AutomaticPrint::Print print = [&dispatcher, job] { return dispatcher.print(job); };
+    co_await AutomaticPrint::run(source, type, std::move(print));
 }
 
 } // namespace

@@ -56,10 +56,14 @@ QCoro::Task<> settle(CheckoutDrawerController::Services services, CheckoutTender
                      std::function<void(CheckoutDrawerController&, std::optional<QString>, bool)> show,
                      std::function<void(const CheckoutResult&)> onComplete)
 {
-    using Preparation = std::variant<SettleStop, SettleAbandoned, CreateOrderPayload>;
     const QPointer<const QObject> stageObject(stage.data());
-    Preparation prepared = co_await CheckoutSettleSequence::prepare(services.settle, std::move(tender), stageObject);
+    SettlePreparation prepared =
+        co_await CheckoutSettleSequence::prepare(services.settle, std::move(tender), stageObject);
     if (!stage || std::holds_alternative<SettleAbandoned>(prepared)) {
+        co_return;
+    }
+    if (std::holds_alternative<SettleTillClosed>(prepared)) {
+        services.leaveForPinPad();
         co_return;
     }
     if (const auto* stop = std::get_if<SettleStop>(&prepared)) {

@@ -46,6 +46,8 @@ public:
         OrdersNotifier& ordersHub;
         SettledSalePrints& prints;
         CheckoutSettleServices settle;
+        // No shift is open to sell in: the register leaves for the PIN pad.
+        std::function<void()> leaveForPinPad;
     };
 
     // `managers` answers settle's house-credit overrides; `onComplete` gets a

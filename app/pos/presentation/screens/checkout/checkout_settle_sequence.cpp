@@ -8,6 +8,7 @@
 #include "core/utils/json_read.h"
 #include "core/utils/money.h"
 #include "pos/presentation/screens/checkout/house_credit_account.h"
+#include "pos/presentation/screens/shift/till_closed.h"
 #include "pos/providers/auth_notifier.h"
 #include "pos/providers/cart_notifier.h"
 #include "pos/providers/connectivity_provider.h"
@@ -20,8 +21,6 @@
 namespace CheckoutSettleSequence {
 
 namespace {
-
-using Preparation = std::variant<SettleStop, SettleAbandoned, CreateOrderPayload>;
 
 // What one press reads once and every later step uses unchanged.
 struct Snapshot {
@@ -281,9 +280,13 @@ CreateOrderPayload payloadOf(const Snapshot& snapshot, const CheckoutTender& ten
 
 } // namespace
 
-QCoro::Task<Preparation> prepare(CheckoutSettleServices services, CheckoutTender tender, QPointer<const QObject> stage)
+QCoro::Task<SettlePreparation> prepare(CheckoutSettleServices services, CheckoutTender tender,
+                                       QPointer<const QObject> stage)
 {
     const Snapshot snapshot{services.cart.state(), services.settings.state(), services.session.state()};
+    if (TillClosed::holds(services.shift.state())) {
+        co_return SettleTillClosed{};
+    }
     if (std::optional<QString> failure = ruleFailure(snapshot, tender)) {
         co_return SettleStop{*failure};
     }

@@ -53,6 +53,11 @@ struct SettleStop {
 };
 // The stage went away during a dialog: nothing is shown.
 struct SettleAbandoned { };
+// No shift is open to record the sale in: nothing is checked, asked or sent,
+// and the register leaves for the PIN pad.
+struct SettleTillClosed { };
+
+using SettlePreparation = std::variant<SettleStop, SettleAbandoned, SettleTillClosed, CreateOrderPayload>;
 
 // The Settle button's sequence without a window: the store's tender rules in
 // order (the first failure stops it and nothing is sent), the authorisations a
@@ -73,10 +78,10 @@ inline const QString checkoutFailedText = QStringLiteral("Checkout failed. Pleas
 
 // Checks the rules, asks for what a house-credit sale needs and builds the
 // request. The ticket, the settings and the session are read once, at the
-// start; `stage` gone after a dialog abandons the sequence.
-QCoro::Task<std::variant<SettleStop, SettleAbandoned, CreateOrderPayload>> prepare(CheckoutSettleServices services,
-                                                                                   CheckoutTender tender,
-                                                                                   QPointer<const QObject> stage);
+// start, and a till found closed then ends it before any rule; `stage` gone
+// after a dialog abandons the sequence.
+QCoro::Task<SettlePreparation> prepare(CheckoutSettleServices services, CheckoutTender tender,
+                                       QPointer<const QObject> stage);
 
 // Settles the ticket's order when the back end knows it, else creates one.
 // An unreachable back end gives an offline result; a refusal throws.

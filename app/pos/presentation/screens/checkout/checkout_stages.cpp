@@ -59,8 +59,10 @@ CheckoutDrawerStage::Parts makeDrawerParts(ProviderContainer& container, QWidget
         container.read(clockProvider),
         *managers,
         [approval, context](CustomerKhataOtpRequest request) { return approval.show(context, std::move(request)); }};
+    const ClosedTillEntry closedTill = container.read(closedTillEntry);
     CheckoutDrawerController::Services services{container.read(cartProvider), container.read(ordersProvider),
-                                                container.read(settledSalePrintsProvider), std::move(settle)};
+                                                container.read(settledSalePrintsProvider), std::move(settle),
+                                                [closedTill, context] { closedTill.leaveForPinPad(context); }};
     auto controller =
         std::make_unique<CheckoutDrawerController>(std::move(services), std::move(managers), std::move(onComplete));
     QWidget* discounts = makeDiscounts(container, stage, controller.get());

@@ -1,15 +1,18 @@
 #include "pos/presentation/screens/customers/customer_hub_controller.h"
 
 #include "core/config/terminal_config_service.h"
+#include "core/constants/tenders.h"
 #include "core/platform/haptic_feedback.h"
 #include "core/utils/clock.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/while_alive.h"
 #include "pos/presentation/components/failure_text.h"
 #include "pos/presentation/screens/customers/typed_amount.h"
+#include "pos/presentation/screens/shift/till_closed.h"
 #include "pos/providers/cart_notifier.h"
 #include "pos/providers/customer_notifier.h"
 #include "pos/providers/pos_settings_notifier.h"
+#include "pos/providers/shift_notifier.h"
 #include "pos/repositories/customer_repository.h"
 #include "pos/services/printer/dispatch/printer_order_dispatcher.h"
 
@@ -41,6 +44,7 @@ CustomerHubController::CustomerHubController(Collaborators collaborators, QObjec
     , _repository(collaborators.repository)
     , _config(collaborators.config)
     , _printer(collaborators.printer)
+    , _shift(collaborators.shift)
     , _searchTimer(collaborators.clock.makeTimer(searchDebounce, TimerKind::singleShot))
 {
     connect(_searchTimer.get(), &ClockTimer::timeout, this, &CustomerHubController::_runSearch);
@@ -173,6 +177,10 @@ QCoro::Task<> CustomerHubController::submitSettlement()
     }
     const PosSettingsModel settings = _settings.state();
     const SettlementInputs inputs = state().settlement;
+    if (inputs.tender == Tenders::cash && TillClosed::holds(_shift.state())) {
+        emit leaveForPinPadRequested();
+        co_return;
+    }
     const SettlementFigures preview = SettlementFigures::of(customer->currentTabBalance, inputs, settings);
     if (const std::optional<QString> refusal = SettlementRules::refusal(preview, inputs, settings)) {
         _update([&](CustomerHubState& next) { next.settleError = refusal; });

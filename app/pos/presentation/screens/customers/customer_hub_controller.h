@@ -23,6 +23,7 @@ class CustomerNotifier;
 class CustomerRepository;
 class PosSettingsNotifier;
 class PrinterOrderDispatcher;
+class ShiftNotifier;
 class TerminalConfigService;
 
 // The views of the customer hub, in this order.
@@ -73,6 +74,7 @@ public:
         TerminalConfigService& config;
         PrinterOrderDispatcher& printer;
         const Clock& clock;
+        const ShiftNotifier& shift;
     };
 
     explicit CustomerHubController(Collaborators collaborators, QObject* parent = nullptr);
@@ -111,6 +113,9 @@ public:
 signals:
     void closeRequested();
     void noticeRequested(const CustomerHubNotice& notice);
+    // Cash was to be taken for a debt with no shift open to hold it: nothing
+    // was recorded, and the register leaves for the PIN pad.
+    void leaveForPinPadRequested();
 
 private:
     void _runSearch();
@@ -123,6 +128,7 @@ private:
     CustomerRepository& _repository;
     TerminalConfigService& _config;
     PrinterOrderDispatcher& _printer;
+    const ShiftNotifier& _shift;
     std::unique_ptr<ClockTimer> _searchTimer;
     QString _pendingSearch;
 };

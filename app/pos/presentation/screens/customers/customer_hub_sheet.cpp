@@ -23,6 +23,7 @@
 #include "pos/providers/pos_settings_notifier.h"
 #include "pos/providers/printer_dispatch_provider.h"
 #include "pos/providers/repository_providers.h"
+#include "pos/providers/shift_notifier.h"
 #include "ui/first_frame.h"
 #include "ui/route.h"
 #include "ui/sheet_route.h"
@@ -53,8 +54,10 @@ CustomerHubSheet::Dependencies customerHubDependencies(ProviderContainer& contai
 {
     return {{container.read(customerProvider), container.read(cartProvider), container.read(posSettingsProvider),
              container.read(customerRepositoryProvider), container.read(terminalConfigServiceProvider),
-             container.read(printerOrderDispatcherProvider), container.read(clockProvider)},
-            container.read(managerAuthoriserEntry)};
+             container.read(printerOrderDispatcherProvider), container.read(clockProvider),
+             container.read(shiftProvider)},
+            container.read(managerAuthoriserEntry),
+            container.read(closedTillEntry)};
 }
 
 CustomerHubSheet::CustomerHubSheet(Dependencies dependencies, CustomerHubView initialView, QWidget* parent)
@@ -90,6 +93,8 @@ CustomerHubSheet::CustomerHubSheet(Dependencies dependencies, CustomerHubView in
             [this] { runDetached(_showQuickCreateDialog(), source); });
     connect(_success, &CustomerSettleSuccessView::doneTapped, this, &CustomerHubSheet::_close);
     connect(_controller, &CustomerHubController::closeRequested, this, &CustomerHubSheet::_close);
+    connect(_controller, &CustomerHubController::leaveForPinPadRequested, this,
+            [this] { _dependencies.closedTill.leaveForPinPad(this); });
     connect(_controller, &CustomerHubController::noticeRequested, this, [this](const CustomerHubNotice& notice) {
         SnackBar::showMessage(this, _dependencies.hub.clock, notice.text,
                               notice.isSuccess ? SnackBarKind::success : SnackBarKind::danger, notice.duration);

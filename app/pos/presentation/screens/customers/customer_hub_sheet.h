@@ -30,6 +30,7 @@ public:
     struct Dependencies {
         CustomerHubController::Collaborators hub;
         ManagerAuthoriserEntry manager;
+        ClosedTillEntry closedTill;
     };
 
     // The sheet's height limit, as a share of the screen.

@@ -3,14 +3,18 @@
 #include "core/api/api_exception.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/while_alive.h"
+#include "pos/presentation/screens/shift/till_closed.h"
 #include "pos/providers/cart_notifier.h"
 #include "pos/providers/pos_settings_notifier.h"
 #include "pos/providers/shift_notifier.h"
+#include "pos/services/automatic_print.h"
 #include "pos/services/printer/dispatch/print_dispatch_result.h"
 
 #include <exception>
 
 namespace {
+
+const QString source = QStringLiteral("CartPanelController");
 
 // A failure as the cashier reads it: the back end's error prints itself, a
 // rule error reads "Exception: " and its message.
@@ -43,12 +47,6 @@ qint64 roundOnTicket(const CartState& cart, const FireBatchResult& result)
 }
 
 using KitchenPrint = std::function<QCoro::Task<PrintDispatchResult>(KitchenFirePrintJob, PrintContext)>;
-
-// Without a context: a printer failure never reaches the panel.
-QCoro::Task<> printUnwatched(KitchenPrint print, KitchenFirePrintJob job)
-{
-    co_await print(std::move(job), PrintContext());
-}
 
 } // namespace
 
@@ -178,6 +176,10 @@ QString CartPanelController::detach()
 
 QCoro::Task<std::optional<QString>> CartPanelController::fire()
 {
+    if (TillClosed::holds(_sources.shift.state())) {
+        _sources.leaveForPinPad();
+        co_return std::nullopt;
+    }
     CartNotifier& cart = _sources.cart;
     const KitchenPrint print = _sources.printKitchen;
     std::exception_ptr failure;
@@ -199,8 +201,10 @@ QCoro::Task<std::optional<QString>> CartPanelController::fire()
     _startOrderRefresh(*result, ticketOrderId);
     _keepRound(*result, tableNumber, orderType);
     if (_sources.settings.state().autoPrintKitchenDocket) {
-        KitchenFirePrintJob job{*result, tableNumber, state().roundNumber, orderType};
-        runDetached(printUnwatched(print, std::move(job)), QStringLiteral("CartPanelController"));
+        // Without a context: a printer failure never reaches the panel.
+        const KitchenFirePrintJob job{*result, tableNumber, state().roundNumber, orderType};
+        AutomaticPrint::Print docket = [print, job] { return print(job, PrintContext()); };
+        runDetached(AutomaticPrint::run(source, PrintOrderType::kitchenDocket, std::move(docket)), source);
     }
     co_return std::nullopt;
 }

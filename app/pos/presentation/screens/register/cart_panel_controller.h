@@ -64,6 +64,8 @@ public:
         std::function<QCoro::Task<PrintDispatchResult>(KitchenFirePrintJob job, PrintContext context)> printKitchen;
         // Starts a reload of one order in the orders hub; its failure is not ours.
         std::function<void(qint64 orderId)> refreshOrder;
+        // No shift is open to fire a round in: the register leaves for the PIN pad.
+        std::function<void()> leaveForPinPad;
     };
 
     // Every source must outlive the controller. `onOrderCompleted` runs when
@@ -90,7 +92,9 @@ public:
     QString detach();
 
     // Sends the drafts as a kitchen round. Gives the danger notice's text on
-    // failure, nothing on success (the kitchen stage shows then).
+    // failure, nothing on success (the kitchen stage shows then) and nothing
+    // when the till is closed (the ticket stays; the register leaves). The
+    // round's automatic docket logs its failure.
     QCoro::Task<std::optional<QString>> fire();
 
     // What the kitchen stage shows of the last round.

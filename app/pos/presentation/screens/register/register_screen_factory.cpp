@@ -185,7 +185,8 @@ QWidget* makeCartPanel(ProviderContainer& container, QWidget* parent, std::funct
                  return owner->read(printerOrderDispatcherProvider).print(std::move(job), context);
              },
          .refreshOrder =
-             [owner](qint64 orderId) { runDetached(owner->read(ordersProvider).invalidateOrder(orderId), source); }},
+             [owner](qint64 orderId) { runDetached(owner->read(ordersProvider).invalidateOrder(orderId), source); },
+         .leaveForPinPad = [owner, parent] { owner->read(closedTillEntry).leaveForPinPad(parent); }},
         std::move(onOrderCompleted));
     CartNotifier* ticket = &cart;
     const Clock* time = &clock;

@@ -78,3 +78,10 @@ const Provider<CustomerCreditApprovalEntry> customerCreditApprovalEntry{
                 return CustomerKhataOtpDialog::show(context, *reader, std::move(request));
             }});
     }};
+
+const Provider<ClosedTillEntry> closedTillEntry{
+    "closedTillEntry", [](ProviderContainer& container) {
+        ProviderContainer* reader = &container;
+        return std::make_unique<ClosedTillEntry>(
+            ClosedTillEntry{[reader](QWidget* context) { leaveClosedTillForPinPad(*reader, context); }});
+    }};

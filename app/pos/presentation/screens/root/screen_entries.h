@@ -67,6 +67,12 @@ struct CustomerCreditApprovalEntry {
         show;
 };
 
+// Where the register goes when a sale, a kitchen round or a cash debt
+// settlement finds no shift open: the PIN pad, the till's notice shown there.
+struct ClosedTillEntry {
+    std::function<void(QWidget* context)> leaveForPinPad;
+};
+
 extern const Provider<PageEntry> ordersScreenEntry;
 extern const Provider<SheetEntry> outboxActivitySheetEntry;
 extern const Provider<SheetEntry> shiftControlCenterSheetEntry;
@@ -74,3 +80,4 @@ extern const Provider<SheetEntry> customerHubSheetEntry;
 extern const Provider<CheckoutStagesEntry> checkoutStagesEntry;
 extern const Provider<ManagerAuthoriserEntry> managerAuthoriserEntry;
 extern const Provider<CustomerCreditApprovalEntry> customerCreditApprovalEntry;
+extern const Provider<ClosedTillEntry> closedTillEntry;

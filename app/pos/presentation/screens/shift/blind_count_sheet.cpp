@@ -12,8 +12,10 @@
 #include "pos/presentation/screens/shift/denomination_counter.h"
 #include "pos/presentation/screens/shift/dismiss_lock.h"
 #include "pos/presentation/screens/shift/register_lock.h"
+#include "pos/presentation/screens/shift/till_closed.h"
 #include "pos/presentation/screens/shift/till_dialog_footer.h"
 #include "pos/presentation/screens/shift/z_report_dialog.h"
+#include "pos/providers/shift_notifier.h"
 #include "pos/services/manager_authoriser.h"
 #include "ui/fluid_modal_container.h"
 #include "ui/navigator.h"
@@ -71,8 +73,16 @@ QWidget* BlindCountSheet::makeCard(TillCollaborators till)
 
 QCoro::Task<> BlindCountSheet::show(QWidget* context, TillCollaborators till)
 {
-    QWidget* card = makeCard(std::move(till));
-    co_await FluidModalContainer::show<bool>(context, card);
+    const QPointer<Navigator> navigator = Navigator::rootOf(context);
+    const QPointer<Route> beneath = navigator ? navigator->topRoute() : nullptr;
+    QWidget* card = makeCard(till);
+    const std::optional<bool> hasLedOn = co_await FluidModalContainer::show<bool>(context, card);
+    // Dismissed over a register whose shift has ended already (a waste close
+    // ends it at once): the register must not go on selling in no shift. A
+    // register cleared away meanwhile is left as it is.
+    if (!hasLedOn && Route::isMounted(beneath) && TillClosed::holds(till.shift.state())) {
+        co_await lockRegisterToPinPad(till, navigator, closedWithoutReportNotice);
+    }
 }
 
 QWidget* BlindCountSheet::_buildNotice()
@@ -121,7 +131,7 @@ QCoro::Task<> BlindCountSheet::_handleCloseShift()
     }
     const QPointer<Navigator> navigator = Navigator::rootOf(this);
     const TillCollaborators till = _till;
-    closeRouteOf(this);
+    closeRouteOf(this, true);
     if (!navigator) {
         co_return;
     }

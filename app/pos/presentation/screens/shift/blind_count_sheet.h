@@ -27,6 +27,7 @@ public:
     explicit BlindCountSheet(TillCollaborators till, QWidget* parent = nullptr);
 
     // Completes when the sheet has closed; callers do not wait on it.
+    // Dismissed once the shift has ended, it leads the register to the PIN pad.
     static QCoro::Task<> show(QWidget* context, TillCollaborators till);
     static QWidget* makeCard(TillCollaborators till);
 

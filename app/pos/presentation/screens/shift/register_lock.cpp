@@ -2,9 +2,9 @@
 
 #include "pos/providers/auth_notifier.h"
 #include "ui/navigator.h"
-#include "ui/snack_bar.h"
 
-QCoro::Task<> lockRegisterToPinPad(TillCollaborators till, QPointer<Navigator> navigator, std::optional<QString> notice)
+QCoro::Task<> lockRegisterToPinPad(TillCollaborators till, QPointer<Navigator> navigator, std::optional<QString> notice,
+                                   SnackBarKind kind)
 {
     co_await till.auth.logout();
     if (!navigator) {
@@ -12,6 +12,6 @@ QCoro::Task<> lockRegisterToPinPad(TillCollaborators till, QPointer<Navigator> n
     }
     till.showPinPadOnly(*navigator);
     if (notice) {
-        SnackBar::showMessage(navigator, till.clock, *notice, SnackBarKind::success);
+        SnackBar::showMessage(navigator, till.clock, *notice, kind);
     }
 }

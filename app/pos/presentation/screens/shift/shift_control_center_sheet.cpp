@@ -11,6 +11,7 @@
 #include "pos/presentation/screens/shift/blind_count_sheet.h"
 #include "pos/presentation/screens/shift/cash_drop_dialog.h"
 #include "pos/presentation/screens/shift/shift_resolution_dialog.h"
+#include "pos/presentation/screens/shift/till_closed.h"
 #include "pos/presentation/screens/shift/till_dialog_footer.h"
 #include "pos/presentation/screens/shift/till_operation_row.h"
 #include "pos/presentation/screens/shift/x_report_dialog.h"
@@ -94,8 +95,7 @@ QWidget* ShiftControlCenterSheet::_buildNoShift()
     title->setAlignment(Qt::AlignHCenter);
     column->addWidget(title);
     auto* text =
-        new ThemedLabel(QStringLiteral("Please open a register shift to start ringing orders and managing till cash."),
-                        AppTypography::bodyMedium(), &KestroColorsExtension::textSecondary, page);
+        new ThemedLabel(TillClosed::notice, AppTypography::bodyMedium(), &KestroColorsExtension::textSecondary, page);
     text->setAlignment(Qt::AlignHCenter);
     text->setWordWrap(true);
     column->addWidget(text);

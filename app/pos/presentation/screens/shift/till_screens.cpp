@@ -1,10 +1,13 @@
 #include "pos/presentation/screens/shift/till_screens.h"
 
 #include "core/state/provider_container.h"
+#include "core/utils/detached_task.h"
 #include "pos/presentation/screens/root/screen_entries.h"
 #include "pos/presentation/screens/root/start_routes.h"
+#include "pos/presentation/screens/shift/register_lock.h"
 #include "pos/presentation/screens/shift/shift_control_center_sheet.h"
 #include "pos/presentation/screens/shift/shift_gate_screen.h"
+#include "pos/presentation/screens/shift/till_closed.h"
 #include "pos/providers/auth_notifier.h"
 #include "pos/providers/config_provider.h"
 #include "pos/providers/orders_notifier.h"
@@ -44,4 +47,11 @@ QWidget* makeShiftGateScreen(ProviderContainer& container)
 QCoro::Task<> showShiftControlCenter(ProviderContainer& container, QWidget* context)
 {
     co_await ShiftControlCenterSheet::show(context, makeTillCollaborators(container));
+}
+
+void leaveClosedTillForPinPad(ProviderContainer& container, QWidget* context)
+{
+    runDetached(lockRegisterToPinPad(makeTillCollaborators(container), Navigator::rootOf(context), TillClosed::notice,
+                                     SnackBarKind::danger),
+                QStringLiteral("TillClosed"));
 }

@@ -12,3 +12,6 @@ class QWidget;
 TillCollaborators makeTillCollaborators(ProviderContainer& container);
 QWidget* makeShiftGateScreen(ProviderContainer& container);
 QCoro::Task<> showShiftControlCenter(ProviderContainer& container, QWidget* context);
+// The register of `context` found no shift to sell in: it leads to the PIN
+// pad, the till's notice shown there. Not awaited.
+void leaveClosedTillForPinPad(ProviderContainer& container, QWidget* context);

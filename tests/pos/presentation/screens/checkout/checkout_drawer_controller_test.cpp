@@ -6,6 +6,7 @@
 #include "pos/providers/seed_menu_items.h"
 #include "pos/providers/shift_notifier.h"
 #include "pos/providers/storage_provider.h"
+#include "pos/repositories/param_case_name.h"
 #include "support/await.h"
 #include "support/qstring_printer.h"
 
@@ -28,6 +29,23 @@ protected:
                 stage.pressDigit(QString(QLatin1Char(*key)));
             }
         }
+    }
+
+    // Imran's house credit for three karahis, past the credit he has left and
+    // the customer's approval threshold: the manager and the customer are
+    // scripted to approve.
+    std::unique_ptr<CheckoutDrawerController> openApprovedHouseCreditSale()
+    {
+        add(test::karahi, 3);
+        cart().attachCustomer(imran());
+        auto stage = openStage();
+        stage->selectTender(QStringLiteral("khata"));
+        _approvals.approveNext(true);
+        CustomerKhataOtpResult approved;
+        approved.approved = true;
+        approved.approvalId = 77;
+        _approvals.customerNext(approved);
+        return stage;
     }
 
     // Every PIN value stored in the outbox, at any depth.
@@ -286,21 +304,107 @@ TEST_F(CheckoutDrawerControllerTest, AnOfflineHouseCreditPinIsSealedInEveryFileO
 
 TEST_F(CheckoutDrawerControllerTest, TheStageGoneDuringADialogEndsSettleSilently)
 {
-    add(test::karahi, 3);
-    cart().attachCustomer(imran());
-    auto stage = openStage();
-    stage->selectTender(QStringLiteral("khata"));
-    _approvals.approveNext(true);
-    CustomerKhataOtpResult approved;
-    approved.approved = true;
-    approved.approvalId = 77;
-    _approvals.customerNext(approved);
+    auto stage = openApprovedHouseCreditSale();
     QCoro::Task<> pressed = stage->submit();
     stage.reset(); // the manager's dialog answers after the stage went away
     test::await(std::move(pressed));
     EXPECT_TRUE(orderRequests().isEmpty());
     EXPECT_TRUE(_completed.empty());
 }
+
+namespace {
+
+// The till closed under the register: a waste close ended the shift on the
+// back end at once and the check after it found none.
+class CheckoutWithTheTillClosedTest : public CheckoutDrawerControllerTest {
+protected:
+    void closeTill()
+    {
+        ASSERT_TRUE(test::await(read(shiftProvider).closeWaste(managerPin, QStringLiteral("End of Day"))));
+        ASSERT_FALSE(read(shiftProvider).state().hasActiveShift);
+        _backend.clearRequests();
+    }
+
+    qsizetype storedRows() { return rows(QStringLiteral("SELECT client_uuid FROM local_orders")).size(); }
+    qsizetype queuedRows() { return rows(QStringLiteral("SELECT id FROM pos_outbox")).size(); }
+};
+
+} // namespace
+
+TEST_F(CheckoutWithTheTillClosedTest, SettleRecordsNothingAsksNobodyAndLeavesForThePinPad)
+{
+    ASSERT_NO_FATAL_FAILURE(closeTill());
+    const auto stage = openApprovedHouseCreditSale();
+    const qsizetype stored = storedRows();
+    const qsizetype queued = queuedRows();
+
+    test::await(stage->submit());
+    EXPECT_EQ(_leavesForPinPad, 1);
+    EXPECT_TRUE(_approvals.asked().isEmpty());
+    EXPECT_TRUE(_approvals.customerRequests().isEmpty());
+    EXPECT_TRUE(orderRequests().isEmpty());
+    EXPECT_TRUE(
+        _backend.requestsTo(QStringLiteral("POST"), QStringLiteral("/customers/*/khata/auth/request")).isEmpty());
+    EXPECT_EQ(storedRows(), stored);
+    EXPECT_EQ(queuedRows(), queued);
+    EXPECT_TRUE(_completed.empty());
+    EXPECT_EQ(cart().state().totalItemsCount(), 3) << "the ticket stays";
+    EXPECT_TRUE(cart().state().customer.has_value());
+    EXPECT_EQ(stage->state().errorMessage, std::nullopt);
+    EXPECT_FALSE(stage->state().isSubmitting);
+}
+
+namespace {
+
+// Where the shift state does not say the till is closed, Settle sells as ever.
+enum class TillStanding { closedWhileACheckRuns, openOnlyHereWhileOffline };
+
+struct TillStandingCase {
+    const char* name;
+    TillStanding standing;
+};
+
+class CheckoutBesideAClosedTill : public CheckoutWithTheTillClosedTest,
+                                  public ::testing::WithParamInterface<TillStandingCase> { };
+
+} // namespace
+
+TEST_P(CheckoutBesideAClosedTill, SettlesTheSale)
+{
+    std::shared_ptr<test::ReplyHold> heldCheck;
+    std::optional<QCoro::Task<>> checking;
+    switch (GetParam().standing) {
+    case TillStanding::closedWhileACheckRuns:
+        ASSERT_NO_FATAL_FAILURE(closeTill());
+        heldCheck = _backend.holdNext(QStringLiteral("GET"), QStringLiteral("/shifts/current"));
+        checking.emplace(read(shiftProvider).checkCurrentShift());
+        ASSERT_TRUE(read(shiftProvider).state().isLoading);
+        break;
+    case TillStanding::openOnlyHereWhileOffline:
+        goOffline();
+        test::await(read(shiftProvider).checkCurrentShift());
+        ASSERT_TRUE(read(shiftProvider).state().hasActiveShift);
+        break;
+    }
+    add(test::karahi);
+    const auto stage = openStage();
+    const qsizetype stored = storedRows();
+
+    test::await(stage->submit());
+    EXPECT_EQ(_completed.size(), 1u);
+    EXPECT_EQ(storedRows(), stored + 1);
+    EXPECT_EQ(_leavesForPinPad, 0);
+    if (checking) {
+        heldCheck->release();
+        test::await(std::move(*checking));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Standings, CheckoutBesideAClosedTill,
+    ::testing::Values(TillStandingCase{"ClosedWhileACheckRuns", TillStanding::closedWhileACheckRuns},
+                      TillStandingCase{"OpenOnlyHereWhileOffline", TillStanding::openOnlyHereWhileOffline}),
+    test::paramCaseName<TillStandingCase>);
 
 // The shift this terminal opened while the back end failed.
 class CheckoutOnLocalShiftTest : public test::CheckoutFixture {

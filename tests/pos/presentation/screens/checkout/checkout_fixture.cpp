@@ -106,7 +106,8 @@ std::unique_ptr<CheckoutDrawerController> CheckoutFixture::openStage()
 {
     std::unique_ptr<ManagerAuthoriser> managers = _approvals.authoriser();
     CheckoutDrawerController::Services services{read(cartProvider), read(ordersProvider),
-                                                read(settledSalePrintsProvider), settleServices(*managers)};
+                                                read(settledSalePrintsProvider), settleServices(*managers),
+                                                [this] { ++_leavesForPinPad; }};
     auto stage = std::make_unique<CheckoutDrawerController>(std::move(services), std::move(managers),
                                                             [this](const CheckoutResult& result) {
                                                                 _completed.push_back(result);

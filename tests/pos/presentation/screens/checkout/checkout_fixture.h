@@ -48,7 +48,8 @@ protected:
     // The seed's settings with one of them changed.
     void setSetting(const char* key, Json value);
     void goOffline();
-    // A stage controller on the ticket; completions are kept in _completed.
+    // A stage controller on the ticket; completions are kept in _completed,
+    // and each time it leaves for the PIN pad is counted.
     std::unique_ptr<CheckoutDrawerController> openStage();
     CheckoutSettleServices settleServices(ManagerAuthoriser& managers);
 
@@ -62,6 +63,7 @@ protected:
     ConnectivityClient _connectivityClient{_messenger};
     ScriptedApprovals _approvals;
     std::vector<CheckoutResult> _completed;
+    int _leavesForPinPad = 0;
 };
 
 } // namespace test

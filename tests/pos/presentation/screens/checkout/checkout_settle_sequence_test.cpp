@@ -13,8 +13,6 @@
 
 namespace {
 
-using Preparation = std::variant<SettleStop, SettleAbandoned, CreateOrderPayload>;
-
 class CheckoutSettleSequenceTest : public test::CheckoutFixture {
 public:
     // For the table's set-up steps.
@@ -23,7 +21,7 @@ public:
     CartNotifier& cart() { return read(cartProvider); }
 
 protected:
-    Preparation prepare(CheckoutTender tender)
+    SettlePreparation prepare(CheckoutTender tender)
     {
         const std::unique_ptr<ManagerAuthoriser> managers = _approvals.authoriser();
         QObject stage;
@@ -32,7 +30,7 @@ protected:
 
     std::optional<QString> stopOf(CheckoutTender tender)
     {
-        const Preparation prepared = prepare(std::move(tender));
+        const SettlePreparation prepared = prepare(std::move(tender));
         if (const auto* stop = std::get_if<SettleStop>(&prepared)) {
             return stop->message;
         }
@@ -146,7 +144,7 @@ TEST_F(CheckoutSettleSequenceTest, HouseCreditAsksTheManagerFirstThenTheCustomer
     approved.approvalId = 77;
     _approvals.customerNext(approved);
 
-    const Preparation prepared = prepare(houseCredit);
+    const SettlePreparation prepared = prepare(houseCredit);
     ASSERT_TRUE(std::holds_alternative<CreateOrderPayload>(prepared));
     const CreateOrderPayload& payload = std::get<CreateOrderPayload>(prepared);
     EXPECT_EQ(payload.customer->at("khata_approval_id"), 77);
@@ -185,7 +183,7 @@ TEST_F(CheckoutSettleSequenceTest, OfflineHouseCreditTakesASupervisorPinInsteadO
 
     _approvals.approveNext(true);
     _approvals.pinNext(QStringLiteral("REMOTE_42"));
-    const Preparation prepared = prepare(houseCredit);
+    const SettlePreparation prepared = prepare(houseCredit);
     ASSERT_TRUE(std::holds_alternative<CreateOrderPayload>(prepared));
     EXPECT_EQ(std::get<CreateOrderPayload>(prepared).customer->at("manager_pin"), "REMOTE_42");
 }
@@ -223,7 +221,7 @@ TEST_F(CheckoutSettleSequenceTest, TheRequestCarriesTheTicketKeyByKey)
     const CartState ticket = cart().state();
     const double total = ticket.totalPayable();
 
-    const Preparation prepared = prepare(cash(5000));
+    const SettlePreparation prepared = prepare(cash(5000));
     ASSERT_TRUE(std::holds_alternative<CreateOrderPayload>(prepared));
     CreateOrderPayload expected;
     for (const CartItem& line : ticket.items) {
@@ -254,11 +252,11 @@ TEST_F(CheckoutSettleSequenceTest, ACardTerminalIsSentOnlyWithTheCardTender)
 {
     add(test::karahi);
     const PaymentPartnerModel machineB{2, QStringLiteral("Card Machine B"), 2.0};
-    const Preparation byCard = prepare({QStringLiteral("card"), machineB, 0});
+    const SettlePreparation byCard = prepare({QStringLiteral("card"), machineB, 0});
     ASSERT_TRUE(std::holds_alternative<CreateOrderPayload>(byCard));
     EXPECT_EQ(std::get<CreateOrderPayload>(byCard).paymentPartnerId, 2);
     EXPECT_EQ(std::get<CreateOrderPayload>(byCard).changeDue, 0.0);
-    const Preparation byCash = prepare({QStringLiteral("cash"), machineB, 5000});
+    const SettlePreparation byCash = prepare({QStringLiteral("cash"), machineB, 5000});
     EXPECT_EQ(std::get<CreateOrderPayload>(byCash).paymentPartnerId, std::nullopt);
 }
 

@@ -357,7 +357,7 @@ TEST_F(CheckoutStagesTest, TheRoundsOfARecalledTakeawaySayItIsATakeaway)
                                [&dispatcher](KitchenFirePrintJob job, PrintContext context) {
                                    return dispatcher.print(std::move(job), context);
                                },
-                               [](qint64) {}},
+                               [](qint64) {}, [] {}},
                               [] {});
     CartNotifier& cart = read(cartProvider);
     cart.setOrderType(QStringLiteral("pickup"));

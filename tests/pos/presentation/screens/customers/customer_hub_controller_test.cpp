@@ -5,7 +5,10 @@
 #include "pos/presentation/screens/customers/customers_fixture.h"
 #include "pos/providers/cart_notifier.h"
 #include "pos/providers/customer_notifier.h"
+#include "pos/providers/repository_providers.h"
+#include "pos/providers/shift_notifier.h"
 #include "pos/providers/storage_provider.h"
+#include "pos/repositories/local_shift_repository.h"
 #include "pos/repositories/param_case_name.h"
 #include "support/await.h"
 #include "support/qstring_printer.h"
@@ -296,5 +299,48 @@ TEST_F(Settlement, MoneyInFlightMovesOnce)
     EXPECT_EQ(_backend.requestsTo(QStringLiteral("POST"), QStringLiteral("/customers/501/khata/settle")).size(), 1);
     EXPECT_DOUBLE_EQ(drawerCash(), 5000 + 1450);
 }
+
+// The till closed under the hub: its shift ended and the check found none.
+struct ClosedTillSettlementCase {
+    const char* name;
+    const char* tender;
+    bool isRecorded;
+};
+
+class SettlementInAClosedTill : public Settlement, public ::testing::WithParamInterface<ClosedTillSettlementCase> {
+protected:
+    SettlementInAClosedTill()
+    {
+        test::await(read(localShiftRepositoryProvider)
+                        .closeShiftLocally(QStringLiteral("2025-03-09T10:00:00.000"), Json::object(), 5000));
+        test::await(read(shiftProvider).checkCurrentShift());
+        QObject::connect(_hub.get(), &CustomerHubController::leaveForPinPadRequested, _hub.get(),
+                         [this] { ++_leavesForPinPad; });
+    }
+
+    int _leavesForPinPad = 0;
+};
+
+// Cash taken with no shift open would be in no till; a card payment moves no till cash.
+TEST_P(SettlementInAClosedTill, RecordsOnlyWhatNeedsNoTill)
+{
+    ASSERT_FALSE(read(shiftProvider).state().hasActiveShift);
+    _hub->chooseTender(QString::fromLatin1(GetParam().tender));
+    _backend.clearRequests();
+    test::await(_hub->submitSettlement());
+
+    const bool isRecorded = GetParam().isRecorded;
+    EXPECT_EQ(_backend.requestsTo(QStringLiteral("POST"), QStringLiteral("/customers/501/khata/settle")).size(),
+              isRecorded ? 1 : 0);
+    EXPECT_TRUE(outboxRows().isEmpty());
+    EXPECT_EQ(_hub->state().activeView, isRecorded ? CustomerHubView::settleSuccess : CustomerHubView::settle);
+    EXPECT_EQ(_hub->state().settleError, std::nullopt);
+    EXPECT_EQ(_leavesForPinPad, isRecorded ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tenders, SettlementInAClosedTill,
+                         ::testing::Values(ClosedTillSettlementCase{"Cash", "cash", false},
+                                           ClosedTillSettlementCase{"Card", "card", true}),
+                         test::paramCaseName<ClosedTillSettlementCase>);
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "pos/providers/pos_settings_notifier.h"
 #include "pos/providers/printer_dispatch_provider.h"
 #include "pos/providers/repository_providers.h"
+#include "pos/providers/shift_notifier.h"
 #include "pos/repositories/local_shift_repository.h"
 #include "support/await.h"
 #include "support/tap.h"
@@ -56,7 +57,8 @@ std::unique_ptr<CustomerHubController> CustomersFixture::makeHub()
 {
     return std::make_unique<CustomerHubController>(CustomerHubController::Collaborators{
         read(customerProvider), read(cartProvider), read(posSettingsProvider), read(customerRepositoryProvider),
-        read(terminalConfigServiceProvider), read(printerOrderDispatcherProvider), read(clockProvider)});
+        read(terminalConfigServiceProvider), read(printerOrderDispatcherProvider), read(clockProvider),
+        read(shiftProvider)});
 }
 
 void CustomersFixture::waitForRequests(const QString& method, const QString& path, int count)

@@ -3,15 +3,19 @@
 #include "core/models/cart_state.h"
 #include "core/models/order_detail.h"
 #include "core/models/pos_settings_model.h"
+#include "core/services/log_capture.h"
 #include "pos/providers/cart_notifier.h"
 #include "pos/providers/pos_settings_notifier.h"
 #include "pos/providers/register_fixture.h"
 #include "pos/providers/repository_providers.h"
 #include "pos/providers/seed_menu_items.h"
 #include "pos/providers/shift_notifier.h"
+#include "pos/repositories/param_case_name.h"
 #include "pos/services/printer/dispatch/print_dispatch_result.h"
 #include "support/await.h"
 #include "support/qstring_printer.h"
+
+#include <stdexcept>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -225,7 +229,7 @@ protected:
                 cart(), _settings, read(shiftProvider), read(orderRepositoryProvider),
                 [] { return std::optional<qint64>(staffId); },
                 [this](KitchenFirePrintJob job, PrintContext context) { return print(std::move(job), context); },
-                [this](qint64 orderId) { _refreshedOrders.append(orderId); }},
+                [this](qint64 orderId) { _refreshedOrders.append(orderId); }, [this] { ++_leavesForPinPad; }},
             [this] { ++_completions; });
     }
 
@@ -237,6 +241,9 @@ protected:
     QCoro::Task<PrintDispatchResult> print(KitchenFirePrintJob job, PrintContext context)
     {
         _printed.append({job.result.batchId, job.roundNumber.value_or(0), job.tableNumber, !context.isNull()});
+        if (_printFailure != nullptr) {
+            throw std::runtime_error(_printFailure);
+        }
         co_return PrintDispatchResult::notConfigured(QStringLiteral("Kitchen"), QStringLiteral("none"),
                                                      PrinterRoleSlot::kitchen);
     }
@@ -266,7 +273,9 @@ protected:
     CartNotifier _cart{_clock, [this] { return ++_microseconds; }};
     PosSettingsNotifier _settings;
     QList<Printed> _printed;
+    const char* _printFailure = nullptr; // what a print throws; none answers "none" configured
     int _completions = 0;
+    int _leavesForPinPad = 0;
     QList<qint64> _refreshedOrders;
     QObject _printContext;
     std::unique_ptr<CartPanelController> _panelController;
@@ -348,6 +357,42 @@ TEST_F(CartPanel, ARoundCarriesTheShiftsServerId)
     ASSERT_EQ(creations.size(), 1);
     EXPECT_EQ(creations.first().json().at("shift_id"), shift.serverShiftId.value_or(shift.id));
 }
+
+namespace {
+
+// A round's automatic docket fails out of sight, as a settled sale's does,
+// and leaves the same line in the log.
+struct DocketFailureCase {
+    const char* name;
+    const char* thrown; // none: the print answers that no kitchen printer is configured
+    const char* logLine;
+};
+
+class DocketFailures : public CartPanel, public ::testing::WithParamInterface<DocketFailureCase> { };
+
+} // namespace
+
+TEST_P(DocketFailures, LeaveTheLogLineOfAFailedAutomaticPrint)
+{
+    _printFailure = GetParam().thrown;
+    printDockets(true);
+    ringUpTable();
+    const test::LogCapture log;
+
+    EXPECT_EQ(test::await(panel().fire()), std::nullopt);
+    EXPECT_EQ(panel().state().stage, CartPanelStage::kitchenSuccess);
+    EXPECT_EQ(log.linesContaining(QStringLiteral("not printed")), QStringList{QString::fromUtf8(GetParam().logLine)});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dockets, DocketFailures,
+    ::testing::Values(
+        DocketFailureCase{"Refused", nullptr,
+                          "⚠️ [CartPanelController]: automatic PrintOrderType.kitchenDocket not printed: none"},
+        DocketFailureCase{"Thrown", "printer queue gone",
+                          "⚠️ [CartPanelController]: automatic PrintOrderType.kitchenDocket not printed: printer "
+                          "queue gone"}),
+    test::paramCaseName<DocketFailureCase>);
 
 TEST_F(CartPanel, FailedRoundsReadAsTheirFailureAndLeaveTheTicket)
 {

@@ -10,6 +10,7 @@
 #include "pos/presentation/screens/register/register_top_bar.h"
 #include "pos/presentation/screens/root/kestro_pos_app.h"
 #include "pos/presentation/screens/root/shell_fixture.h"
+#include "pos/presentation/screens/shift/till_closed.h"
 #include "pos/providers/auth_notifier.h"
 #include "pos/providers/cart_notifier.h"
 #include "pos/providers/catalog_notifier.h"
@@ -22,6 +23,7 @@
 #include "pos/providers/ui_scale_notifier.h"
 #include "pos/repositories/auth_repository.h"
 #include "pos/repositories/outbox_repository.h"
+#include "pos/repositories/param_case_name.h"
 #include "pos/services/outbox_sync_service.h"
 #include "support/await.h"
 #include "support/capture_printer.h"
@@ -115,10 +117,7 @@ protected:
         test::runPostedEvents();
         QWidget* pinPad = top("pinPadScreen");
         ASSERT_NE(pinPad, nullptr);
-        for (const int key : {Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4}) {
-            QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
-            QApplication::sendEvent(pinPad, &down);
-        }
+        typeBilalsPin(pinPad);
         ASSERT_TRUE(test::waitUntil(&navigator(), &Navigator::stackChanged,
                                     [this] { return top("registerScreen") != nullptr; }));
         CatalogNotifier& catalog = read(catalogProvider);
@@ -126,6 +125,15 @@ protected:
             return !catalog.state().menus.isEmpty() && !catalog.state().isLoading;
         }));
         test::runPostedEvents();
+    }
+
+    // Bilal's PIN typed on the PIN pad's keyboard.
+    static void typeBilalsPin(QWidget* pinPad)
+    {
+        for (const int key : {Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4}) {
+            QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(pinPad, &down);
+        }
     }
 
     Navigator& navigator() const { return _app->navigator(); }
@@ -400,14 +408,87 @@ TEST_F(RegisterScreenTest, LockingLeavesOnlyThePinPadAndTheTicketSurvivesTheNext
     ASSERT_TRUE(test::waitUntil(&navigator(), &Navigator::stackChanged,
                                 [this] { return navigator().depth() == 1 && top("pinPadScreen") != nullptr; }));
     QWidget* pinPad = top("pinPadScreen");
-    for (const int key : {Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4}) {
-        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
-        QApplication::sendEvent(pinPad, &down);
-    }
+    typeBilalsPin(pinPad);
     ASSERT_TRUE(
         test::waitUntil(&navigator(), &Navigator::stackChanged, [this] { return top("registerScreen") != nullptr; }));
     EXPECT_EQ(ticketMenuIds(), QList<qint64>{plainItem});
 }
+
+namespace {
+
+// What the cashier tries once the till has closed under the register.
+enum class SaleStep { settle, fire, settleDebt };
+
+struct ClosedTillCase {
+    const char* name;
+    SaleStep step;
+};
+
+class RegisterWithTheTillClosed : public RegisterScreenTest, public ::testing::WithParamInterface<ClosedTillCase> {
+protected:
+    void takeTheStep()
+    {
+        switch (GetParam().step) {
+        case SaleStep::settle:
+            pressTile(plainItem);
+            tapNamed(QStringLiteral("cartSettle"));
+            tapNamed(QStringLiteral("settleButton"));
+            break;
+        case SaleStep::fire:
+            tapNamed(QStringLiteral("orderType_dinein"));
+            pressTile(plainItem);
+            tapNamed(QStringLiteral("cartFire"));
+            break;
+        case SaleStep::settleDebt: {
+            pressTile(plainItem);
+            tapNamed(QStringLiteral("cartCustomerChip"));
+            type(QStringLiteral("customerSearchField"), QStringLiteral("Imran"));
+            _clock.advanceMs(300);
+            QWidget* imran = waitFor(QStringLiteral("customerTile_501"));
+            ASSERT_NE(imran, nullptr);
+            test::tap(imran->findChild<QWidget*>(QStringLiteral("customerSettle")));
+            tapNamed(QStringLiteral("recordSettlementButton"));
+            break;
+        }
+        }
+    }
+};
+
+} // namespace
+
+// A waste close ends the shift on the back end at once, under the register.
+TEST_P(RegisterWithTheTillClosed, RecordsNothingAndLeavesTheTicketForTheNextShift)
+{
+    openRegister({1280, 800});
+    ASSERT_TRUE(test::await(read(shiftProvider).closeWaste(managerPin, QStringLiteral("End of Day"))));
+    ASSERT_FALSE(read(shiftProvider).state().hasActiveShift);
+    _backend.clearRequests();
+
+    ASSERT_NO_FATAL_FAILURE(takeTheStep());
+    ASSERT_TRUE(test::waitUntil(&navigator(), &Navigator::stackChanged,
+                                [this] { return navigator().depth() == 1 && top("pinPadScreen") != nullptr; }));
+    auto* notice = waitFor<QLabel>(QStringLiteral("snackBarMessage"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->text(), TillClosed::notice);
+    EXPECT_FALSE(read(authProvider).state().session.has_value());
+    for (const char* path :
+         {"/orders", "/orders/*/fire", "/customers/*/khata/settle", "/customers/*/khata/auth/request"}) {
+        EXPECT_TRUE(_backend.requestsTo(QStringLiteral("POST"), QString::fromLatin1(path)).isEmpty()) << path;
+    }
+    EXPECT_TRUE(rows(QStringLiteral("SELECT client_uuid FROM local_orders")).isEmpty());
+    EXPECT_TRUE(rows(QStringLiteral("SELECT id FROM pos_outbox")).isEmpty());
+    EXPECT_EQ(ticketMenuIds(), QList<qint64>{plainItem});
+
+    typeBilalsPin(top("pinPadScreen"));
+    EXPECT_TRUE(
+        test::waitUntil(&navigator(), &Navigator::stackChanged, [this] { return top("shiftGateScreen") != nullptr; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, RegisterWithTheTillClosed,
+                         ::testing::Values(ClosedTillCase{"Settle", SaleStep::settle},
+                                           ClosedTillCase{"Fire", SaleStep::fire},
+                                           ClosedTillCase{"SettleDebt", SaleStep::settleDebt}),
+                         test::paramCaseName<ClosedTillCase>);
 
 // The refresh behind the button: a back end answering 500 leaves the cached
 // station data in place; a bootstrap that cannot be read is a failure.

@@ -2,6 +2,7 @@
 
 #include "core/controls/themed_label.h"
 #include "core/utils/detached_task.h"
+#include "pos/presentation/screens/shift/blind_count_sheet.h"
 #include "pos/presentation/screens/shift/till_screens.h"
 #include "pos/presentation/screens/shift/z_report_dialog.h"
 #include "pos/providers/auth_notifier.h"
@@ -10,6 +11,7 @@
 #include "pos/providers/shift_notifier.h"
 #include "pos/repositories/order_lists.h"
 #include "pos/repositories/order_repository.h"
+#include "pos/repositories/param_case_name.h"
 #include "support/await.h"
 #include "support/qstring_printer.h"
 #include "support/tap.h"
@@ -48,6 +50,17 @@ protected:
         ASSERT_NE(shown(QStringLiteral("shiftResolutionDialog")), nullptr);
         EXPECT_EQ(shown<QLabel>(QStringLiteral("openOrdersLine"))->text(), QStringLiteral("2 Open Order(s) Remaining"));
     }
+
+    // The open orders voided as waste with the manager's PIN, which ends the
+    // shift and leads on to the blind count.
+    void wasteTheOpenOrders()
+    {
+        ASSERT_NO_FATAL_FAILURE(endShiftWithOpenOrders());
+        tapShown(QStringLiteral("resolutionTabWaste"));
+        _manager.script({managerPin});
+        tapShown(QStringLiteral("wasteCloseButton"));
+        ASSERT_NE(shown(QStringLiteral("blindCountSheet")), nullptr);
+    }
 };
 
 } // namespace
@@ -63,11 +76,7 @@ TEST_F(TillOperations, SettlingInTheHubShowsItsUnpaidOrders)
 
 TEST_F(TillOperations, AWasteCloseLeadsThroughTheBlindCountToTheLockedRegister)
 {
-    ASSERT_NO_FATAL_FAILURE(endShiftWithOpenOrders());
-    tapShown(QStringLiteral("resolutionTabWaste"));
-    _manager.script({managerPin});
-    tapShown(QStringLiteral("wasteCloseButton"));
-    ASSERT_NE(shown(QStringLiteral("blindCountSheet")), nullptr);
+    ASSERT_NO_FATAL_FAILURE(wasteTheOpenOrders());
     const QList<Json> wastes = bodiesTo("POST", "/shifts/*/close-waste");
     ASSERT_EQ(wastes.size(), 1);
     EXPECT_EQ(wastes.first(),
@@ -80,6 +89,84 @@ TEST_F(TillOperations, AWasteCloseLeadsThroughTheBlindCountToTheLockedRegister)
     EXPECT_TRUE(waitFor([this] { return _navigator->depth() == 1; }));
     EXPECT_TRUE(bodiesTo("POST", "/shifts/*/close").isEmpty());
     EXPECT_FALSE(auth().state().session.has_value());
+}
+
+namespace {
+
+enum class CountDismissal { cancel, headerClose, tapOutside };
+
+struct CountDismissalCase {
+    const char* name;
+    CountDismissal way;
+};
+
+class CountDismissed : public TillOperations, public ::testing::WithParamInterface<CountDismissalCase> {
+protected:
+    void dismissCount()
+    {
+        QWidget* sheet = shown(QStringLiteral("blindCountSheet"));
+        ASSERT_NE(sheet, nullptr);
+        switch (GetParam().way) {
+        case CountDismissal::cancel:
+            tapShown(QStringLiteral("blindCountCancelButton"));
+            break;
+        case CountDismissal::headerClose:
+            test::tap(Route::of(sheet)->findChild<QAbstractButton*>(QStringLiteral("kestroModalClose")));
+            break;
+        case CountDismissal::tapOutside:
+            tapBeside(sheet);
+            break;
+        }
+    }
+};
+
+} // namespace
+
+// The waste close ended the shift on the back end at once: however the count
+// is put away, no register is left to sell from in no shift.
+TEST_P(CountDismissed, AfterAWasteCloseLeavesThePinPadWhoseNextSignInMeetsTheGate)
+{
+    ASSERT_NO_FATAL_FAILURE(wasteTheOpenOrders());
+    ASSERT_FALSE(shifts().state().hasActiveShift);
+
+    ASSERT_NO_FATAL_FAILURE(dismissCount());
+    ASSERT_NE(shown(QStringLiteral("pinPadScreen")), nullptr);
+    EXPECT_TRUE(waitFor([this] { return _navigator->depth() == 1; }));
+    EXPECT_FALSE(auth().state().session.has_value());
+    auto* notice = shown<QLabel>(QStringLiteral("snackBarMessage"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->text(), BlindCountSheet::closedWithoutReportNotice);
+    EXPECT_TRUE(bodiesTo("POST", "/orders").isEmpty());
+    EXPECT_TRUE(rows(QStringLiteral("SELECT client_uuid FROM local_orders")).isEmpty());
+
+    drawFrame();
+    test::await(auth().loadStaff());
+    typePinFor(7, bilalPin);
+    EXPECT_NE(shown(QStringLiteral("shiftGateScreen")), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, CountDismissed,
+                         ::testing::Values(CountDismissalCase{"Cancel", CountDismissal::cancel},
+                                           CountDismissalCase{"HeaderClose", CountDismissal::headerClose},
+                                           CountDismissalCase{"TapOutside", CountDismissal::tapOutside}),
+                         test::paramCaseName<CountDismissalCase>);
+
+TEST_F(TillOperations, ACountPutAwayWhileTheShiftIsOpenLeavesTheRegisterAndTheShift)
+{
+    startAtRegister();
+    openTillCentre();
+    tapShown(QStringLiteral("tillOperation4"));
+    ASSERT_NE(shown(QStringLiteral("blindCountSheet")), nullptr);
+
+    tapShown(QStringLiteral("blindCountCancelButton"));
+    EXPECT_TRUE(waitFor([this] { return !isShown(QStringLiteral("blindCountSheet")); }));
+    drawFrame();
+    EXPECT_TRUE(isShown(QStringLiteral("registerScreen")));
+    EXPECT_EQ(_navigator->depth(), 1);
+    EXPECT_TRUE(auth().state().session.has_value());
+    EXPECT_TRUE(shifts().state().hasActiveShift);
+    EXPECT_FALSE(isShown(QStringLiteral("pinPadScreen")));
+    EXPECT_TRUE(bodiesTo("POST", "/shifts/*/close").isEmpty());
 }
 
 TEST_F(TillOperations, AHandoverLeavesTheIncomingCashierOnThePinPadWithTheOpenOrders)
