@@ -28,6 +28,7 @@
 #include "ui/dialog_route.h"
 #include "ui/navigator.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -174,17 +175,43 @@ std::unique_ptr<QWidget> inCartPanel(QWidget* stage, QSize window, std::optional
 
 using Arrange = void (*)(CheckoutSession& session, CheckoutDrawerStage& stage);
 
+CheckoutDrawerStage* checkoutStage(CheckoutSession& session)
+{
+    return static_cast<CheckoutDrawerStage*>(CheckoutStages::makeCheckoutDrawerStage(
+        session.container(), [] {}, [](auto&) {}));
+}
+
 SheetPage drawer(QObject* sessions, const char* name, std::optional<QSize> drawer, Arrange arrange)
 {
     return SheetPage{QString::fromLatin1(name),
                      [sessions, drawer, arrange](const AppTheme&, QSize window) -> std::unique_ptr<QWidget> {
                          auto* session = new CheckoutSession(sessions);
-                         auto* stage = static_cast<CheckoutDrawerStage*>(CheckoutStages::makeCheckoutDrawerStage(
-                             session->container(), [] {}, [](auto&) {}));
+                         CheckoutDrawerStage* stage = checkoutStage(*session);
                          arrange(*session, *stage);
                          return inCartPanel(stage, window, drawer);
                      },
                      drawer.has_value()};
+}
+
+// The stage in the register's cart panel as the cashier meets it: opened on
+// cash with the exact amount, its body scrolled to the cash pad, then moved on
+// by `arrange`.
+SheetPage openedOnCash(QObject* sessions, const char* name, Arrange arrange)
+{
+    return SheetPage{QString::fromLatin1(name),
+                     [sessions, arrange](const AppTheme&, QSize window) -> std::unique_ptr<QWidget> {
+                         auto* session = new CheckoutSession(sessions);
+                         CheckoutDrawerStage* stage = checkoutStage(*session);
+                         std::unique_ptr<QWidget> panel = inCartPanel(stage, window, std::nullopt);
+                         panel->setAttribute(Qt::WA_DontShowOnScreen);
+                         panel->show();
+                         panel->grab(); // the first frame, after which the stage opens
+                         for (int turn = 0; turn < 3; ++turn) {
+                             QApplication::processEvents();
+                         }
+                         arrange(*session, *stage);
+                         return panel;
+                     }};
 }
 
 using Steer = void (*)(ManagerPinDialogController& controller);
@@ -306,6 +333,9 @@ QList<SheetPage> SheetPages::checkout(QObject& sessions, const Clock& clock)
                    stage.controller().selectTender(Tenders::card);
                    stage.controller().tapPartner(PaymentPartnerModel{2, QStringLiteral("Card Machine B"), 2.5});
                }),
+        openedOnCash(
+            &sessions, "checkout_card_after_cash",
+            [](CheckoutSession&, CheckoutDrawerStage& stage) { stage.controller().selectTender(Tenders::card); }),
         drawer(&sessions, "checkout_card_required", panel,
                [](CheckoutSession&, CheckoutDrawerStage& stage) {
                    stage.controller().selectTender(Tenders::card);
@@ -324,6 +354,11 @@ QList<SheetPage> SheetPages::checkout(QObject& sessions, const Clock& clock)
                    session.cart().addItem(item(101, "Chicken Karahi", 1450), {}, std::nullopt, 2);
                    stage.controller().selectTender(Tenders::khata);
                }),
+        openedOnCash(&sessions, "checkout_credit_after_cash",
+                     [](CheckoutSession& session, CheckoutDrawerStage& stage) {
+                         session.cart().attachCustomer(houseCreditCustomer(true));
+                         stage.controller().selectTender(Tenders::khata);
+                     }),
         drawer(&sessions, "checkout_credit_authorized", sheet,
                [](CheckoutSession& session, CheckoutDrawerStage& stage) {
                    session.cart().attachCustomer(houseCreditCustomer(true));

@@ -54,9 +54,10 @@ QList<SheetPage> signIn(QObject& sessions, const Clock& clock);
 // The customer hub in each view (regulars in debt, over the limit and without
 // a tab), its create and edit dialogs and the customer's approval of a charge.
 QList<SheetPage> customers(QObject& sessions);
-// The checkout stage in each tender and house-credit state, its discounts,
-// the manager dialog's three views and both success stages, each from a
-// ticket of its own that `sessions` keeps until it goes.
+// The checkout stage in each tender and house-credit state (card and house
+// credit also as chosen after it opened on cash), its discounts, the manager
+// dialog's three views and both success stages, each from a ticket of its own
+// that `sessions` keeps until it goes.
 QList<SheetPage> checkout(QObject& sessions, const Clock& clock);
 
 } // namespace SheetPages

@@ -5,8 +5,9 @@
 #include <QList>
 #include <QString>
 
-// What the look check flags. CutText: a badge's or a chip's text not shown
-// whole, for want of width or cut short before it was handed over.
+// What the look check flags. CutText: a text not shown whole: a badge's or a
+// chip's for want of width or cut short before it was handed over, or any text
+// cut by the top edge of a body its screen scrolled down.
 enum class LookCheck { Contrast, TapTarget, CutText };
 
 // A look a screen keeps on purpose although the check flags it: a colour the

@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QComboBox>
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTabBar>
 
 #include <gtest/gtest.h>
@@ -204,6 +206,20 @@ bool isClickable(const QWidget* widget)
         || qobject_cast<const QAbstractSlider*>(widget) != nullptr || qobject_cast<const QLineEdit*>(widget) != nullptr;
 }
 
+// The scroll areas around `widget` scrolled down from their top.
+QList<const QAbstractScrollArea*> scrolledDownAround(const QWidget* widget, const QWidget& page)
+{
+    QList<const QAbstractScrollArea*> areas;
+    for (const QWidget* holder = widget->parentWidget(); holder != nullptr && holder != &page;
+         holder = holder->parentWidget()) {
+        const auto* area = qobject_cast<const QAbstractScrollArea*>(holder->parentWidget());
+        if (area != nullptr && area->viewport() == holder && area->verticalScrollBar()->value() > 0) {
+            areas.append(area);
+        }
+    }
+    return areas;
+}
+
 bool isInsideKit(const QWidget* widget, const QWidget& page)
 {
     for (const QWidget* holder = widget->parentWidget(); holder != nullptr && holder != &page;
@@ -250,6 +266,7 @@ public:
             _checkStock(widget, page);
             _checkFont(widget);
             _checkCutText(widget);
+            _checkCutByScrolledTop(widget, walked, page);
         }
         _checkPopupRows(walked);
     }
@@ -431,6 +448,26 @@ private:
         }
     }
 
+    // A body its screen scrolled down itself (nobody scrolls on the sheet)
+    // cuts no text with its top edge: what it scrolled out of view goes
+    // whole. A list a person scrolls may still cut its last row at the bottom.
+    void _checkCutByScrolledTop(const WalkedWidget& widget, const QList<WalkedWidget>& walked, const QWidget& page)
+    {
+        const QString text = shownText(widget.widget);
+        if (text.isEmpty() || isShownInside(widget.widget, text, walked) || _isKept(widget, LookCheck::CutText)) {
+            return;
+        }
+        for (const QAbstractScrollArea* area : scrolledDownAround(widget.widget, page)) {
+            const int edge = area->viewport()->mapTo(&page, QPoint(0, 0)).y();
+            if (widget.rect.top() < edge && edge <= widget.rect.bottom()) {
+                _add(widget,
+                     QStringLiteral("text \"%1\" cut by the top edge of %2, scrolled down %3 px")
+                         .arg(text.left(40), QString::fromLatin1(area->metaObject()->className()))
+                         .arg(area->verticalScrollBar()->value()));
+            }
+        }
+    }
+
     QString _page;
     QString _picture;
     KestroColorsExtension _colors;
@@ -447,9 +484,9 @@ class SheetLook : public ::testing::TestWithParam<QString> { };
 // pairs the common controls fix apart), every control, and every row of each
 // drop-down and menu when opened, is at least 44 x 44 px, no stock Qt input or
 // button stands outside the kit's controls, every text is set in the bundled
-// font, and every badge and chip shows its text whole (but where its screen
-// cuts it on purpose). One line per finding: picture, widget,
-// class, what was measured.
+// font, every badge and chip shows its text whole (but where its screen cuts
+// it on purpose), and no text is cut by the top edge of a body its screen
+// scrolled. One line per finding: picture, widget, class, what was measured.
 TEST_P(SheetLook, LooksAsTheKitAndTheThemeDrawIt)
 {
     QStringList findings;

@@ -16,6 +16,7 @@
 #include "core/utils/money.h"
 #include "pos/presentation/components/page_scroll_area.h"
 #include "pos/presentation/screens/checkout/house_credit_account.h"
+#include "pos/presentation/screens/checkout/scroll_stop.h"
 #include "pos/providers/cart_notifier.h"
 #include "pos/providers/pos_settings_notifier.h"
 #include "ui/first_frame.h"
@@ -25,8 +26,9 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStackedLayout>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 namespace {
 
@@ -103,22 +105,25 @@ CheckoutDrawerStage::CheckoutDrawerStage(const MakeParts& makeParts, const CartN
         bodyLayout->addWidget(_discounts);
     }
     bodyLayout->addWidget(_buildTenderTabs());
-    auto* panels = new QWidget(body);
-    _panels = new QStackedLayout(panels);
-    _panels->addWidget(_buildCashPanel());
-    _panels->addWidget(_buildCardPanel());
-    _panels->addWidget(_buildHouseCreditPanel());
-    bodyLayout->addWidget(panels);
+    // Only the chosen tender's panel shows, and it takes its own height.
+    _cashPanel = _buildCashPanel();
+    _cardPanel = _buildCardPanel();
+    _houseCreditPanel = _buildHouseCreditPanel();
+    for (QWidget* panel : {_cashPanel, _cardPanel, _houseCreditPanel}) {
+        bodyLayout->addWidget(panel);
+    }
     bodyLayout->addStretch();
 
     QVBoxLayout* layout = column(this, 0);
     layout->addWidget(_buildHeader());
     _body = pageScrollArea(body, this);
+    _body->setObjectName(QStringLiteral("checkoutBody"));
     layout->addWidget(_body, 1);
     layout->addWidget(_buildFooter());
     // Where the window is too short for the whole stage, the body keeps the
     // cash pad wholly in view above Settle (whose label carries the total) as
-    // it is laid out, until the cashier scrolls it.
+    // it is laid out, until the cashier scrolls it. The other tenders show
+    // from the top, the totals first.
     connect(_body->verticalScrollBar(), &QScrollBar::rangeChanged, this, &CheckoutDrawerStage::_revealCashPad);
     connect(_body->verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { _isPadRevealDue = false; });
 
@@ -254,8 +259,6 @@ QWidget* CheckoutDrawerStage::_buildCardPanel()
               AppTypography::bodySmall(), &KestroColorsExtension::textSecondary, "cardNoPartners", _terminalSection);
     section->addWidget(_noPartners);
     layout->addWidget(_terminalSection);
-    // The panels share the cash pad's height: what is left over stays below.
-    layout->addStretch();
     return panel;
 }
 
@@ -319,8 +322,6 @@ QWidget* CheckoutDrawerStage::_buildHouseCreditPanel()
     figures->addWidget(_creditBadge, 0, Qt::AlignLeft);
     box->addWidget(_creditFigures);
     layout->addWidget(_customerBox);
-    // The panels share the cash pad's height: what is left over stays below.
-    layout->addStretch();
     return panel;
 }
 
@@ -366,30 +367,44 @@ void CheckoutDrawerStage::_render()
     }
 
     _creditTab->setVisible(isHouseCreditOffered(settings));
-    const std::pair<KestroAsyncButton*, QString> tabs[] = {
-        {_cashTab, Tenders::cash}, {_cardTab, Tenders::card}, {_creditTab, Tenders::khata}};
-    for (const auto& [tab, tender] : tabs) {
-        tab->setVariant(state.selectedTender == tender ? KestroButtonVariant::primary : KestroButtonVariant::outline);
-    }
-    if (state.selectedTender != _shownTender) {
-        _shownTender = state.selectedTender;
-        _isPadRevealDue = _shownTender == Tenders::cash;
-    }
     if (state.selectedTender == Tenders::card) {
-        _panels->setCurrentIndex(1);
         _renderCard(total);
     } else if (state.selectedTender == Tenders::khata) {
-        _panels->setCurrentIndex(2);
         _renderHouseCredit(total);
     } else {
-        _panels->setCurrentIndex(0);
         _renderCash(total);
     }
+    _showTender(state.selectedTender);
 
     _error->setVisible(state.errorMessage.has_value());
     _error->setText(state.errorMessage.value_or(QString()));
     _settle->setText(QStringLiteral("Settle ") + CurrencyFormatter::format(total));
     _settle->setLoading(state.isSubmitting);
+}
+
+// Marks the chosen tender's tab and shows its panel alone, called once the
+// panel's content is set so that it is first laid out for that content. Cash
+// brings its pad into view; another tender shows the body from the top.
+void CheckoutDrawerStage::_showTender(const QString& selected)
+{
+    const std::tuple<KestroAsyncButton*, QWidget*, QString> tenders[] = {
+        {_cashTab, _cashPanel, Tenders::cash},
+        {_cardTab, _cardPanel, Tenders::card},
+        {_creditTab, _houseCreditPanel, Tenders::khata}};
+    for (const auto& [tab, panel, tender] : tenders) {
+        const bool isSelected = selected == tender;
+        tab->setVariant(isSelected ? KestroButtonVariant::primary : KestroButtonVariant::outline);
+        panel->setVisible(isSelected);
+    }
+    if (selected == _shownTender) {
+        return;
+    }
+    _shownTender = selected;
+    _isPadRevealDue = selected == Tenders::cash;
+    if (!_isPadRevealDue) {
+        _body->widget()->setMinimumHeight(0);
+        _body->verticalScrollBar()->setValue(0);
+    }
 }
 
 void CheckoutDrawerStage::_renderCash(double total)
@@ -477,7 +492,13 @@ void CheckoutDrawerStage::_renderHouseCredit(double total)
 
 void CheckoutDrawerStage::_revealCashPad()
 {
-    if (_isPadRevealDue && _panels->currentIndex() == 0) {
-        _body->ensureWidgetVisible(_cashPad, 0, 0);
+    if (!_isPadRevealDue) {
+        return;
     }
+    const int stop = ScrollStop::showingAtBottom(*_body, *_cashPad);
+    // A row the top edge would cut goes out of view whole: the body grows
+    // below the pad as far as it must to scroll that far (at once, so the
+    // range reaches the stop before the next frame).
+    _body->widget()->setMinimumHeight(stop + _body->viewport()->height());
+    _body->verticalScrollBar()->setValue(stop);
 }

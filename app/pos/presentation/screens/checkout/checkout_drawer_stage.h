@@ -15,7 +15,6 @@ class KestroAsyncButton;
 class KestroBadge;
 class KestroNumericPad;
 class PosSettingsNotifier;
-class QStackedLayout;
 class QVBoxLayout;
 class QScrollArea;
 class ThemedLabel;
@@ -52,6 +51,7 @@ private:
     QWidget* _buildFooter();
     QCoro::Task<> _openCustomerHub();
     void _render();
+    void _showTender(const QString& selected);
     void _renderCash(double total);
     void _renderCard(double total);
     void _renderHouseCredit(double total);
@@ -72,7 +72,9 @@ private:
     KestroAsyncButton* _cashTab = nullptr;
     KestroAsyncButton* _cardTab = nullptr;
     KestroAsyncButton* _creditTab = nullptr;
-    QStackedLayout* _panels = nullptr;
+    QWidget* _cashPanel = nullptr;
+    QWidget* _cardPanel = nullptr;
+    QWidget* _houseCreditPanel = nullptr;
     QScrollArea* _body = nullptr;
     QString _shownTender;
     // The body scrolls the cash pad wholly into view whenever it is laid out
