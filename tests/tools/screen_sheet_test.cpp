@@ -28,7 +28,9 @@ TEST(ScreenSheet, DrawsEveryPageInBothThemesWithoutWarnings)
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     sheet.setProcessEnvironment(environment);
     sheet.start(QStringLiteral(SCREEN_SHEET_PATH), {output.path()});
-    ASSERT_TRUE(sheet.waitForFinished(static_cast<int>(test::scaledForThisBuild(240s).count())));
+    // Half a minute alone, minutes on a machine loaded many times over: only a
+    // sheet that hangs runs this out.
+    ASSERT_TRUE(sheet.waitForFinished(static_cast<int>(test::scaledForThisBuild(15min).count())));
     const QString errors = QString::fromUtf8(sheet.readAllStandardError());
     EXPECT_EQ(sheet.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(sheet.exitCode(), 0) << errors.toStdString();
