@@ -242,7 +242,10 @@ QWidget* CheckoutDrawerStage::_buildCardPanel()
     _terminalSection = new QWidget(panel);
     QVBoxLayout* section = column(_terminalSection, 8);
     auto* heading = new QHBoxLayout();
-    heading->addWidget(caption(QStringLiteral("CARD TERMINAL MACHINE"), _terminalSection));
+    // One line beside its badge: a wrapping text there is squeezed to its narrowest.
+    ThemedLabel* headingText = caption(QStringLiteral("CARD TERMINAL MACHINE"), _terminalSection);
+    headingText->setWordWrap(false);
+    heading->addWidget(headingText);
     _requiredBadge = new KestroBadge(QStringLiteral("REQUIRED"), KestroBadgeVariant::warning, _terminalSection);
     heading->addWidget(_requiredBadge);
     heading->addStretch();
