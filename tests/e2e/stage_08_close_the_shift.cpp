@@ -88,6 +88,7 @@ void checkTheXReport(Day& day, const DrawerTable& table)
                                         std::pair(QStringLiteral("CURRENT EXPECTED CASH"), table.expectedCash)}) {
         EXPECT_EQ(slipValue(day, label), signedRupees(amount)) << label.toStdString();
     }
+    day.screenshot(QStringLiteral("stage-08-x-report.png"));
     const QStringList lines = printTheXReport(day);
     for (const auto& [caption, amount] : {std::pair(QStringLiteral("Cash Sales (+):"), table.cashSales),
                                           std::pair(QStringLiteral("Digital / Card Sales:"), table.cardSales),
