@@ -31,10 +31,11 @@ const QString settlementCashColumn = QStringLiteral("tab_settlements_cash");
 const QString openedAtColumn = QStringLiteral("opened_at");
 const QString statusColumn = QStringLiteral("status");
 
-const QString activeShiftSql =
-    QStringLiteral("SELECT * FROM local_shifts WHERE status = 'open' ORDER BY id DESC LIMIT 1");
-const QString activeKeysSql = QStringLiteral(
-    "SELECT id, shift_uuid, server_shift_id FROM local_shifts WHERE status = 'open' ORDER BY id DESC LIMIT 1");
+// The active shift is the newest row still open.
+const QString newestOpenRow = QStringLiteral("FROM local_shifts WHERE status = 'open' ORDER BY id DESC LIMIT 1");
+const QString activeShiftSql = QStringLiteral("SELECT * ") + newestOpenRow;
+const QString activeKeysSql = QStringLiteral("SELECT id, shift_uuid, server_shift_id ") + newestOpenRow;
+const QString activeRowKeySql = QStringLiteral("(SELECT id ") + newestOpenRow + QStringLiteral(")");
 const QString lastShiftSql = QStringLiteral("SELECT * FROM local_shifts ORDER BY id DESC LIMIT 1");
 const QString shiftByIdSql = QStringLiteral("SELECT * FROM local_shifts WHERE id = ? LIMIT 1");
 const QString shiftByUuidSql = QStringLiteral("SELECT * FROM local_shifts WHERE shift_uuid = ? LIMIT 1");
@@ -60,12 +61,11 @@ const QString cashDropSql = QStringLiteral(
     "UPDATE local_shifts SET current_cash = current_cash + ?, paid_in = paid_in + ?, paid_out = paid_out + ? "
     "WHERE id = ?");
 const QString drawerSql =
-    QStringLiteral("UPDATE local_shifts SET current_cash = current_cash + ? "
-                   "WHERE id = (SELECT id FROM local_shifts WHERE status = 'open' ORDER BY id DESC LIMIT 1)");
+    QStringLiteral("UPDATE local_shifts SET current_cash = current_cash + ? WHERE id = ") + activeRowKeySql;
 const QString drawerOfRowSql = QStringLiteral("UPDATE local_shifts SET current_cash = current_cash + ? WHERE id = ?");
-const QString settlementCashToDrawerSql = QStringLiteral(
-    "UPDATE local_shifts SET current_cash = current_cash + ?, tab_settlements_cash = tab_settlements_cash + ? "
-    "WHERE id = (SELECT id FROM local_shifts WHERE status = 'open' ORDER BY id DESC LIMIT 1)");
+const QString settlementCashToDrawerSql = QStringLiteral("UPDATE local_shifts SET current_cash = current_cash + ?, "
+                                                         "tab_settlements_cash = tab_settlements_cash + ? WHERE id = ")
+    + activeRowKeySql;
 const QString handedOverSql = QStringLiteral(
     "UPDATE local_shifts SET status = 'closed_handover', closed_at = ?, current_cash = ?, is_synced = ? WHERE id = ?");
 const QString closeByRowKeySql =
