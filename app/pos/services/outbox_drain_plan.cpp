@@ -1,10 +1,12 @@
 #include "pos/services/outbox_drain_plan.h"
 
 #include "core/constants/outbox_actions.h"
+#include "pos/services/outbox_payload.h"
 
 #include <QStringList>
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -12,10 +14,60 @@ namespace {
 constexpr int longestWaitFromRetryCount = 5;
 constexpr int longestWaitSeconds = 60;
 
-bool isClosing(const QString& actionType)
+bool isClosing(const OutboxItem& row)
 {
-    return actionType == OutboxActions::shiftClose || actionType == OutboxActions::shiftCloseWaste
-        || actionType == OutboxActions::shiftHandover;
+    return row.actionType == OutboxActions::shiftClose || row.actionType == OutboxActions::shiftCloseWaste
+        || row.actionType == OutboxActions::shiftHandover;
+}
+
+bool isOpening(const OutboxItem& row)
+{
+    return row.actionType == OutboxActions::shiftOpen;
+}
+
+// The shift a queued row names; a row may carry its key, its local row id,
+// both or neither.
+struct NamedShift {
+    std::optional<QString> uuid;
+    std::optional<qint64> localId;
+
+    static NamedShift of(const OutboxItem& row)
+    {
+        return {OutboxPayload::text(row.payload, "shift_uuid"),
+                OutboxPayload::optionalInteger(row.payload, "local_shift_id")};
+    }
+
+    // By key where both carry one; the local row id only stands in for a
+    // missing key.
+    bool isSameAs(const NamedShift& other) const
+    {
+        if (uuid && other.uuid) {
+            return *uuid == *other.uuid;
+        }
+        return localId && localId == other.localId;
+    }
+};
+
+// A shift a closing row ends, and the epoch that row ends.
+struct EndedShift {
+    NamedShift shift;
+    qsizetype epoch = 0;
+};
+
+std::optional<qsizetype> epochEndingShiftOf(const OutboxItem& row, const QList<EndedShift>& endedShifts)
+{
+    const NamedShift named = NamedShift::of(row);
+    for (const EndedShift& ended : endedShifts) {
+        if (named.isSameAs(ended.shift)) {
+            return ended.epoch;
+        }
+    }
+    return std::nullopt;
+}
+
+bool hasClosingBeforeLaterRow(const QList<OutboxItem>& rows)
+{
+    return rows.size() > 1 && std::any_of(rows.begin(), std::prev(rows.end()), isClosing);
 }
 
 struct Tier {
@@ -65,28 +117,44 @@ bool isEligibleForRetry(const OutboxItem& row, const QDateTime& now)
     return now > row.lastAttemptAt->addSecs(waitSeconds);
 }
 
-QList<QList<OutboxItem>> partitionIntoEpochs(const QList<OutboxItem>& rows)
+QList<QList<OutboxItem>> partitionIntoEpochs(QList<OutboxItem> rows)
 {
-    const auto openings = std::count_if(
-        rows.begin(), rows.end(), [](const OutboxItem& row) { return row.actionType == OutboxActions::shiftOpen; });
-    if (openings < 2) {
-        return rows.isEmpty() ? QList<QList<OutboxItem>>{} : QList<QList<OutboxItem>>{rows};
+    if (std::count_if(rows.begin(), rows.end(), isOpening) < 2 && !hasClosingBeforeLaterRow(rows)) {
+        return rows.isEmpty() ? QList<QList<OutboxItem>>{} : QList<QList<OutboxItem>>{std::move(rows)};
     }
     QList<QList<OutboxItem>> epochs;
+    QList<EndedShift> endedShifts;
     QList<OutboxItem> current;
-    for (const OutboxItem& row : rows) {
-        if (row.actionType == OutboxActions::shiftOpen && !current.isEmpty()) {
+    for (OutboxItem& row : rows) {
+        const bool isClosingRow = isClosing(row);
+        // Openings and closings keep their places: they bound the epochs.
+        if (!isOpening(row) && !isClosingRow) {
+            if (const std::optional<qsizetype> epoch = epochEndingShiftOf(row, endedShifts)) {
+                epochs[*epoch].append(std::move(row));
+                continue;
+            }
+        }
+        if (isOpening(row) && !current.isEmpty()) {
             epochs.append(std::exchange(current, {}));
         }
-        current.append(row);
-        if (isClosing(row.actionType)) {
+        if (isClosingRow) {
+            endedShifts.append({NamedShift::of(row), epochs.size()});
+        }
+        current.append(std::move(row));
+        if (isClosingRow) {
             epochs.append(std::exchange(current, {}));
         }
     }
     if (!current.isEmpty()) {
-        epochs.append(current);
+        epochs.append(std::move(current));
     }
     return epochs;
+}
+
+std::optional<QString> closingRowOf(const QList<OutboxItem>& epoch)
+{
+    const auto closing = std::find_if(epoch.begin(), epoch.end(), isClosing);
+    return closing == epoch.end() ? std::nullopt : std::optional<QString>(closing->clientUuid);
 }
 
 QList<OutboxItem> takeTierRows(QList<OutboxItem>& epoch, int tier, const QDateTime& now,

@@ -5,6 +5,9 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QString>
+
+#include <optional>
 
 // How a drain pass orders the queue: shift epochs, the five dependency tiers
 // of an epoch, and the retry gate. Rules over rows as read; nothing is sent here.
@@ -19,10 +22,19 @@ constexpr int lastTier = 5;
 bool isEligibleForRetry(const OutboxItem& row, const QDateTime& now);
 
 // Work of one shift reaches the back end before the next shift opens. With
-// fewer than two "shift_open" rows the queue is one epoch; otherwise each
-// "shift_open" starts an epoch and each closing row ("shift_close",
-// "shift_close_waste", "shift_handover") ends one.
-QList<QList<OutboxItem>> partitionIntoEpochs(const QList<OutboxItem>& rows);
+// fewer than two "shift_open" rows and no closing row ("shift_close",
+// "shift_close_waste", "shift_handover") before another row, the queue is one
+// epoch. Otherwise each "shift_open" starts an epoch and each closing row ends
+// one; a later row that names the shift a closing row ends (by its
+// `shift_uuid`, or its `local_shift_id` where either row lacks a key) goes
+// into that closing row's epoch: a tab of the departing shift queued again
+// after an offline handover must reach the back end before the handover moves
+// the open orders. An epoch holds at most one closing row. The rows are moved
+// into the epochs: each holds its payload.
+QList<QList<OutboxItem>> partitionIntoEpochs(QList<OutboxItem> rows);
+
+// The client key of the closing row that ends `epoch`, if one does.
+std::optional<QString> closingRowOf(const QList<OutboxItem>& epoch);
 
 // Moves the rows of tier `tier` out of `epoch` (rows of other tiers stay) and
 // returns those the tier sends, in the order it sends them, those held back by

@@ -2,6 +2,7 @@
 
 #include "core/api/api_client.h"
 #include "core/constants/order_statuses.h"
+#include "core/constants/outbox_statuses.h"
 #include "core/models/order_summary.h"
 #include "core/utils/clock.h"
 #include "core/utils/detached_task.h"
@@ -195,11 +196,22 @@ QCoro::Task<> OutboxSyncService::_drain()
     _hasSentThisPass = false;
     _recentOrders.reset();
     QList<OutboxItem> rows = co_await whileAlive(this, _outbox.getPendingItems());
-    // The rows read are let go of at once: an epoch that shares them would
+    // The rows read are handed over whole: an epoch that shared them would
     // copy every payload the first time a tier takes its rows.
     QList<QList<OutboxItem>> epochs = OutboxDrainPlan::partitionIntoEpochs(std::exchange(rows, {}));
     for (qsizetype index = 0; index < epochs.size(); ++index) {
-        co_await _drainEpoch(std::move(epochs[index]), index == epochs.size() - 1);
+        const bool isLastEpoch = index == epochs.size() - 1;
+        const std::optional<QString> closing = OutboxDrainPlan::closingRowOf(epochs[index]);
+        co_await _drainEpoch(std::move(epochs[index]), isLastEpoch);
+        if (isLastEpoch || !closing) {
+            continue;
+        }
+        const bool isCloseDone = co_await _isSyncedOrGivenUp(*closing);
+        if (!isCloseDone) {
+            logInfo(QStringLiteral("⏸️"),
+                    QStringLiteral("%1 not yet synced — the shifts after it wait for the next pass.").arg(*closing));
+            break;
+        }
     }
     co_await _pullOrders();
     emit ordersRefreshRequested();
@@ -260,6 +272,14 @@ QCoro::Task<> OutboxSyncService::_sendTier(int tier, QList<OutboxItem> rows, boo
             co_return;
         }
     }
+}
+
+// A close held back, deferred or failed still waits to be sent, and the next
+// shift with it. A row no longer stored waits for nothing.
+QCoro::Task<bool> OutboxSyncService::_isSyncedOrGivenUp(QString clientUuid)
+{
+    const std::optional<OutboxItem> row = co_await whileAlive(this, _outbox.getItem(clientUuid));
+    co_return !row || row->status == OutboxStatuses::synced || row->status == OutboxStatuses::deadLetter;
 }
 
 QCoro::Task<OutboxItem> OutboxSyncService::_reread(OutboxItem row)

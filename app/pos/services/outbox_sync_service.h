@@ -28,7 +28,8 @@ class PinSealer;
 
 // Drains the outbox to the back end: at start-up, whenever the network is
 // (back) online, on a heartbeat while rows wait, and on request. A pass sends
-// the queue epoch by epoch (one shift's work before the next shift's) and each
+// the queue epoch by epoch (one shift's work before the next shift's; a shift
+// whose close has not gone leaves the later shifts for a later pass) and each
 // epoch in five dependency tiers, holds back rows that failed recently, then
 // pulls the back end's recent and unpaid orders into the local order table.
 // A back end that answers 408 or 429 with "Retry-After" is not asked again
@@ -78,6 +79,8 @@ private:
     QCoro::Task<> _drain();
     QCoro::Task<> _drainEpoch(QList<OutboxItem> epoch, bool isLastEpoch);
     QCoro::Task<> _sendTier(int tier, QList<OutboxItem> rows, bool endsSending);
+    // Whether the back end has the row, or it was given up ("dead_letter").
+    QCoro::Task<bool> _isSyncedOrGivenUp(QString clientUuid);
     QCoro::Task<OutboxItem> _reread(OutboxItem row);
     QCoro::Task<QList<OutboxItem>> _rereadAll(QList<OutboxItem> rows);
     QCoro::Task<> _pullOrders();

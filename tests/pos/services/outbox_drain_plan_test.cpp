@@ -74,9 +74,17 @@ INSTANTIATE_TEST_SUITE_P(
                       GateCase{"fortieth_failure_at_61s", 40, 61, true}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
+// A queued row and the shift its payload names, by key ("A") and by local
+// row id, either or both left out.
+struct Queued {
+    QString actionType;
+    QString shiftUuid = {};
+    std::optional<qint64> localShiftId = std::nullopt;
+};
+
 struct EpochCase {
     const char* name;
-    QStringList actionTypes; // ids 1, 2, ... in this order
+    QList<Queued> rows; // ids 1, 2, ... in this order
     QList<QList<qint64>> epochs;
 };
 
@@ -87,11 +95,18 @@ void PrintTo(const EpochCase& epochCase, std::ostream* out)
 
 class ShiftEpochs : public ::testing::TestWithParam<EpochCase> { };
 
-TEST_P(ShiftEpochs, KeepEachShiftsWorkTogetherInQueueOrder)
+TEST_P(ShiftEpochs, KeepEachShiftsWorkTogetherAndItsCloseBeforeTheNextShift)
 {
     QList<OutboxItem> rows;
-    for (const QString& actionType : GetParam().actionTypes) {
-        rows.append(row(rows.size() + 1, actionType));
+    for (const Queued& queued : GetParam().rows) {
+        OutboxItem item = row(rows.size() + 1, queued.actionType);
+        if (!queued.shiftUuid.isEmpty()) {
+            item.payload["shift_uuid"] = queued.shiftUuid.toStdString();
+        }
+        if (queued.localShiftId) {
+            item.payload["local_shift_id"] = *queued.localShiftId;
+        }
+        rows.append(item);
     }
 
     QList<QList<qint64>> epochs;
@@ -104,18 +119,51 @@ TEST_P(ShiftEpochs, KeepEachShiftsWorkTogetherInQueueOrder)
 
 INSTANTIATE_TEST_SUITE_P(
     Queues, ShiftEpochs,
-    ::testing::Values(
-        EpochCase{"empty", {}, {}},
-        EpochCase{"one_shift_is_one_epoch", {"shift_open", "order_create", "shift_close", "cash_drop"}, {{1, 2, 3, 4}}},
-        EpochCase{"two_shifts",
-                  {"shift_open", "order_create", "shift_close", "shift_open", "cash_drop"},
-                  {{1, 2, 3}, {4, 5}}},
-        EpochCase{"work_before_the_first_opening",
-                  {"order_create", "shift_open", "order_create", "shift_open", "order_create"},
-                  {{1}, {2, 3}, {4, 5}}},
-        EpochCase{"a_closing_before_the_first_opening",
-                  {"cash_drop", "shift_handover", "order_create", "shift_open", "shift_close_waste", "shift_open"},
-                  {{1, 2}, {3}, {4, 5}, {6}}}),
+    ::testing::Values(EpochCase{"empty", {}, {}},
+                      EpochCase{"one_shift_is_one_epoch",
+                                {{"shift_open"}, {"order_create"}, {"cash_drop"}, {"shift_close"}},
+                                {{1, 2, 3, 4}}},
+                      EpochCase{"one_opening_and_no_close_before_later_work",
+                                {{"order_create"}, {"shift_open"}, {"order_create"}, {"cash_drop"}},
+                                {{1, 2, 3, 4}}},
+                      EpochCase{"two_shifts",
+                                {{"shift_open"}, {"order_create"}, {"shift_close"}, {"shift_open"}, {"cash_drop"}},
+                                {{1, 2, 3}, {4, 5}}},
+                      EpochCase{"work_before_the_first_opening",
+                                {{"order_create"}, {"shift_open"}, {"order_create"}, {"shift_open"}, {"order_create"}},
+                                {{1}, {2, 3}, {4, 5}}},
+                      EpochCase{"a_closing_before_the_first_opening",
+                                {{"cash_drop"},
+                                 {"shift_handover"},
+                                 {"order_create"},
+                                 {"shift_open"},
+                                 {"shift_close_waste"},
+                                 {"shift_open"}},
+                                {{1, 2}, {3}, {4, 5}, {6}}},
+                      EpochCase{"a_close_then_the_next_opening",
+                                {{"order_create"}, {"shift_close"}, {"shift_open"}, {"order_create"}},
+                                {{1, 2}, {3, 4}}},
+                      EpochCase{"a_waste_close_then_the_next_opening",
+                                {{"order_create"}, {"shift_close_waste"}, {"shift_open"}, {"order_create"}},
+                                {{1, 2}, {3, 4}}},
+                      EpochCase{"a_handover_then_the_incoming_shifts_sale",
+                                {{"order_create", "A"}, {"shift_handover", "A"}, {"order_create", "B"}},
+                                {{1, 2}, {3}}},
+                      EpochCase{"work_of_the_departing_shift_queued_after_its_handover",
+                                {{"order_create", "A"},
+                                 {"shift_handover", "A"},
+                                 {"order_create", "B"},
+                                 {"order_create", "A"},
+                                 {"cash_drop", "A"},
+                                 {"shift_close", "B"}},
+                                {{1, 2, 4, 5}, {3, 6}}},
+                      EpochCase{
+                          "work_of_a_closed_shift_named_by_its_row_alone",
+                          {{"shift_close", {}, 3}, {"shift_open"}, {"order_create", "B", 4}, {"cash_drop", "A", 3}},
+                          {{1, 4}, {2, 3}}},
+                      EpochCase{"work_of_the_closed_shift_after_its_close",
+                                {{"shift_open", "A"}, {"order_create", "A"}, {"shift_close", "A"}, {"cash_drop", "A"}},
+                                {{1, 2, 3, 4}}}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(OutboxTiers, EachTierTakesItsTypesInItsOrderAndLeavesOthersOut)

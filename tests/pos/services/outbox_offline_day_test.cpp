@@ -161,15 +161,11 @@ TEST_F(OutboxOfflineDayTest, EveryActionOfTheDayArrivesOnceInOrderAndTheIdsComeB
     const auto service = makeService();
     pointApiAt(_backend.port());
     _monitor.setLinkTypes({QStringLiteral("wifi")});
-    // The waste close waits for Hina's shift id, which the handover brings:
-    // the next heartbeat's pass takes it.
-    ASSERT_TRUE(settlesWithPending(*service, 1));
-    _clock.advance(OutboxSyncService::heartbeatInterval);
     ASSERT_TRUE(settlesWithPending(*service, 0));
 
-    // In the tiers' order: the shift, the customer, the new orders together,
-    // then the rest in queue order; the waste close waits for Hina's shift id,
-    // which the handover brings, and goes on the next pass.
+    // Bilal's shift first, in the tiers' order: the shift, the customer, the
+    // new orders together, then the rest in queue order, and the handover.
+    // Then Hina's shift, which the handover numbered: her sale, her waste close.
     EXPECT_EQ(actionRequests(),
               (QStringList{
                   "POST /shifts",
@@ -182,6 +178,7 @@ TEST_F(OutboxOfflineDayTest, EveryActionOfTheDayArrivesOnceInOrderAndTheIdsComeB
                   QStringLiteral("POST /orders/%1/refund").arg(tableOrderId + 1),
                   "POST /customers/503/khata/settle",
                   "POST /shifts/41/handover",
+                  "POST /orders/sync",
                   "POST /shifts/42/close-waste",
               }));
 
@@ -199,12 +196,17 @@ TEST_F(OutboxOfflineDayTest, EveryActionOfTheDayArrivesOnceInOrderAndTheIdsComeB
         }
     }
     EXPECT_EQ(keys, expectedKeys);
-    const Json batch = _backend.requestsTo(QStringLiteral("POST"), QStringLiteral("/orders/sync")).first().json();
-    ASSERT_EQ(batch.at("orders").size(), 3u);
-    EXPECT_EQ(batch.at("orders")[0].at("client_uuid"), cashSale.clientUuid->toStdString());
-    EXPECT_EQ(batch.at("orders")[0].at("shift_id"), 41);
-    EXPECT_EQ(batch.at("orders")[1].at("customer").at("customer_id"), 503);
-    EXPECT_FALSE(batch.at("orders")[2].contains("shift_id")); // Hina's shift had no server id yet
+    const auto batches = _backend.requestsTo(QStringLiteral("POST"), QStringLiteral("/orders/sync"));
+    ASSERT_EQ(batches.size(), 2);
+    const Json bilalsOrders = batches[0].json().at("orders");
+    ASSERT_EQ(bilalsOrders.size(), 2u);
+    EXPECT_EQ(bilalsOrders[0].at("client_uuid"), cashSale.clientUuid->toStdString());
+    EXPECT_EQ(bilalsOrders[0].at("shift_id"), 41);
+    EXPECT_EQ(bilalsOrders[1].at("customer").at("customer_id"), 503);
+    const Json hinasOrders = batches[1].json().at("orders");
+    ASSERT_EQ(hinasOrders.size(), 1u);
+    EXPECT_EQ(hinasOrders[0].at("client_uuid"), eveningSale.clientUuid->toStdString());
+    EXPECT_EQ(hinasOrders[0].at("shift_id"), 42);
 
     // The back end has one of each.
     const Json listed = await(_api->get(QStringLiteral("/orders"))).at("data").at("orders");
