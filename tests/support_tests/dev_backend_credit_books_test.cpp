@@ -64,9 +64,13 @@ protected:
 
 struct SettlementCase {
     const char* name;
+    double amount;
+    double taxRate;
     const char* method;
     const char* taxMode;
     QByteArray terminalId; // that takes the payment; the shift is open on terminal 1
+    double collected;
+    double tax;
     double intoTheTill;
 };
 
@@ -77,8 +81,9 @@ void PrintTo(const SettlementCase& settlement, std::ostream* out)
 
 class DebtSettlementInTheTill : public DevBackendCreditBooks, public ::testing::WithParamInterface<SettlementCase> { };
 
-// Rs. 1,000 of Imran's debt paid after a cash sale: the settlement is no sale,
-// yet the cash it brought is in the drawer the count is measured against.
+// Part of Imran's debt paid after a cash sale: the settlement is no sale, yet
+// the cash it brought is in the drawer the count is measured against, to the
+// paisa the register's drawer took.
 TEST_P(DebtSettlementInTheTill, CountsInTheSummaryTheXAndTheZOfTheShiftThatTookIt)
 {
     const SettlementCase& settlement = GetParam();
@@ -88,14 +93,16 @@ TEST_P(DebtSettlementInTheTill, CountsInTheSummaryTheXAndTheZOfTheShiftThatTookI
     const double cashSales = data("POST", "/orders", sale).at("total");
     const double owedBefore = balance();
 
-    data("POST", QStringLiteral("/customers/%1/khata/settle").arg(imranId),
-         debtSettlement(1000, settlement.method, settlement.taxMode), {}, settlement.terminalId);
+    const Json reply =
+        data("POST", QStringLiteral("/customers/%1/khata/settle").arg(imranId),
+             debtSettlement(settlement.amount, settlement.method, settlement.taxMode, settlement.taxRate), {},
+             settlement.terminalId);
 
+    EXPECT_DOUBLE_EQ(reply.at("amount_collected").get<double>(), settlement.collected) << reply.dump();
+    EXPECT_DOUBLE_EQ(reply.at("tax_amount").get<double>(), settlement.tax) << reply.dump();
     const double expectedCash = 5000 + cashSales + settlement.intoTheTill;
-    const Json summary = data("GET", "/shifts/current").at("shift");
-    const Json xReport =
-        data("GET", QStringLiteral("/shifts/%1/x-report?manager_pin=%2").arg(shiftId).arg(QLatin1String(sanaPin)))
-            .at("x_report");
+    const Json summary = currentShift();
+    const Json xReport = xReportOf(shiftId);
     const Json zReport =
         data("POST", QStringLiteral("/shifts/%1/close").arg(shiftId), Json{{"counted_cash", expectedCash}})
             .at("z_report");
@@ -105,16 +112,21 @@ TEST_P(DebtSettlementInTheTill, CountsInTheSummaryTheXAndTheZOfTheShiftThatTookI
         EXPECT_DOUBLE_EQ(figures.at("expected_cash").get<double>(), expectedCash) << figures.dump();
     }
     EXPECT_DOUBLE_EQ(zReport.at("cash_variance").get<double>(), 0);
-    EXPECT_DOUBLE_EQ(balance(), owedBefore - 1000);
+    EXPECT_DOUBLE_EQ(balance(), owedBefore - settlement.amount);
     EXPECT_EQ(ledger().at(0).at("type"), "settlement");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Payments, DebtSettlementInTheTill,
-    ::testing::Values(SettlementCase{"CashWithTheTaxOnTop", "cash", "exclusive", "1", 1160},
-                      SettlementCase{"CashWithTheTaxIncluded", "cash", "inclusive", "1", 1000},
-                      SettlementCase{"Card", "card", "exclusive", "1", 0},
-                      SettlementCase{"CashAtATerminalWithNoShiftOpen", "cash", "exclusive", "2", 0}),
+    ::testing::Values(SettlementCase{"CashWithTheTaxOnTop", 1000, 16, "cash", "exclusive", "1", 1160, 160, 1160},
+                      SettlementCase{"CashWithTheTaxIncluded", 1000, 16, "cash", "inclusive", "1", 1000, 137.93, 1000},
+                      SettlementCase{"Card", 1000, 16, "card", "exclusive", "1", 1160, 160, 0},
+                      SettlementCase{"CashAtATerminalWithNoShiftOpen", 1000, 16, "cash", "exclusive", "2", 1160, 160,
+                                     0},
+                      // 150.075 of tax: rounded once, after it is added, as the register's
+                      // drawer rounds it.
+                      SettlementCase{"CashWithTheTaxOnTopRoundedUpToThePaisa", 1000.50, 15, "cash", "exclusive", "1",
+                                     1150.58, 150.08, 1150.58}),
     [](const ::testing::TestParamInfo<SettlementCase>& testCase) { return std::string(testCase.param.name); });
 
 struct ArrivalCase {
