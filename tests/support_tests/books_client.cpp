@@ -47,6 +47,18 @@ Json offlineSale(Json sale)
     return sale;
 }
 
+Json voidedBeforeSync(Json sale)
+{
+    sale.update(Json{{"order_status", "canceled"},
+                     {"payment_status", "voided"},
+                     {"is_voided", true},
+                     {"reason_note", "Customer Walkout"},
+                     {"reason_code", "walkout"},
+                     {"voided_at", "2025-03-09T11:12:00.000"},
+                     {"pin", sanaPin}});
+    return sale;
+}
+
 Json debtSettlement(double amount, const char* method, const char* taxMode, double taxRate)
 {
     return Json{{"amount", amount},

@@ -29,6 +29,9 @@ Json cashSale(const std::string& clientUuid, double handedOver, Json cart = naan
 Json houseCreditSale(const std::string& clientUuid);
 // `sale` as the register's outbox sends it in a batch, made while offline.
 Json offlineSale(Json sale);
+// `sale` as the outbox sends it once the register voided it before its
+// creation synced: a manager's void inside the queued creation.
+Json voidedBeforeSync(Json sale);
 // A payment against a house-credit debt at `taxRate` percent (the seed's
 // cash rate unless given), added on top unless `taxMode` is "inclusive".
 Json debtSettlement(double amount, const char* method, const char* taxMode = "exclusive", double taxRate = 16);

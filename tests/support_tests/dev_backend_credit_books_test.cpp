@@ -188,14 +188,7 @@ TEST_F(DevBackendCreditBooks, ASaleVoidedBeforeItSyncedChargesNothing)
 {
     const double owedBefore = balance();
     const Json entriesBefore = ledger();
-    Json sale = offlineSale(houseCreditSale("pos_1741500600000_3"));
-    sale.update(Json{{"order_status", "canceled"},
-                     {"payment_status", "voided"},
-                     {"is_voided", true},
-                     {"reason_note", "Customer Walkout"},
-                     {"reason_code", "walkout"},
-                     {"voided_at", "2025-03-09T11:12:00.000"},
-                     {"pin", sanaPin}});
+    const Json sale = voidedBeforeSync(offlineSale(houseCreditSale("pos_1741500600000_3")));
 
     const Json result = syncOne(sale);
     const qint64 orderId = result.value("server_order_id", qint64(0));
@@ -207,6 +200,61 @@ TEST_F(DevBackendCreditBooks, ASaleVoidedBeforeItSyncedChargesNothing)
     EXPECT_DOUBLE_EQ(balance(), owedBefore);
     EXPECT_EQ(ledger(), entriesBefore);
 }
+
+struct ResentVoidedCase {
+    const char* name;
+    Json sale;
+    const char* takings;                    // the summary's figure the sale counted in
+    std::vector<std::string> creditEntries; // Imran's ledger entries for it, newest first
+};
+
+void PrintTo(const ResentVoidedCase& resent, std::ostream* out)
+{
+    *out << resent.name;
+}
+
+class ResentVoidedSale : public DevBackendCreditBooks, public ::testing::WithParamInterface<ResentVoidedCase> { };
+
+// The sale reached the back end but its reply never reached the register,
+// which then voided it inside its queued creation and resent that: the order
+// held is voided, once, however often the creation comes again.
+TEST_P(ResentVoidedSale, VoidsTheOrderHeldOnceOutOfTheShiftsSalesWithItsCreditGivenBack)
+{
+    const ResentVoidedCase& resent = GetParam();
+    const qint64 shiftId = openShift(5000);
+    const double owedBefore = balance();
+    Json sale = resent.sale;
+    sale["shift_id"] = shiftId;
+    const qint64 orderId = sell(sale);
+    const Json voided = voidedBeforeSync(offlineSale(sale));
+
+    const Json first = syncOne(voided);
+    const Json second = syncOne(voided);
+
+    for (const Json& result : {first, second}) {
+        EXPECT_EQ(result.value("status", ""), "duplicate") << result.dump();
+        EXPECT_EQ(result.value("server_order_id", qint64(0)), orderId) << result.dump();
+    }
+    EXPECT_EQ(data("GET", QStringLiteral("/orders/%1").arg(orderId)).at("payment_status"), "voided");
+    const Json summary = currentShift();
+    EXPECT_DOUBLE_EQ(summary.at(resent.takings).get<double>(), 0) << summary.dump();
+    EXPECT_EQ(summary.at("settled_orders_count"), 0) << summary.dump();
+    EXPECT_DOUBLE_EQ(summary.at("expected_cash").get<double>(), 5000) << summary.dump();
+    const Json report = xReportOf(shiftId);
+    EXPECT_EQ(report.at("void_orders_count"), 1) << report.dump();
+    EXPECT_DOUBLE_EQ(report.at("void_orders_amount").get<double>(), naansAndKebabTotal) << report.dump();
+    EXPECT_DOUBLE_EQ(balance(), owedBefore);
+    EXPECT_EQ(entriesOf(orderId), resent.creditEntries);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sales, ResentVoidedSale,
+    ::testing::Values(ResentVoidedCase{"Cash", cashSale("pos_1741500600000_7", 1500), "cash_sales", {}},
+                      ResentVoidedCase{"HouseCredit",
+                                       houseCreditSale("pos_1741500600000_8"),
+                                       "khata_sales",
+                                       {"refund_credit", "charge"}}),
+    [](const ::testing::TestParamInfo<ResentVoidedCase>& testCase) { return std::string(testCase.param.name); });
 
 // Sold offline to a customer made offline: the sale still carries the
 // customer's temporary id, and the server's id the register patched in.

@@ -254,24 +254,30 @@ ScriptedReply OrderBook::voidOrder(const RecordedRequest& request, const QString
     if (!_hooks.isManagerPin(text(body, "pin"))) {
         return replies::failure(403, "INVALID_PIN", "A manager PIN is required to void an order.");
     }
-    // A second void succeeds without effect. Restocking gives back what
-    // refunds have not taken already, and house credit what they have not
-    // given back already.
-    const QString status = text(*order, "payment_status");
-    if (status != QLatin1String("voided")) {
-        if (memberRef(body, "global_restock") == Json(true)) {
-            for (const Json& line : order->at("items")) {
-                _restock(line, remainingOf(line));
-            }
-        }
-        (*order)["payment_status"] = "voided";
-        const double owed = round2(number(*order, "total") - number(*order, "refunded_amount"));
-        const bool wasCharged = status == QLatin1String("paid") || status == QLatin1String("partially_refunded");
-        if (sale_reading::isHouseCredit(*order) && wasCharged && owed > 0) {
-            _hooks.returnCredit(*order, owed, "Void");
+    // A second void succeeds without effect.
+    _voidKnown(*order, memberRef(body, "global_restock") == Json(true));
+    return replies::success(Json{{"order_id", order->at("order_id")}, {"payment_status", "voided"}});
+}
+
+// Restocking gives back what refunds have not taken already, and house credit
+// what they have not given back already.
+void OrderBook::_voidKnown(Json& order, bool isRestocked)
+{
+    const QString status = text(order, "payment_status");
+    if (status == QLatin1String("voided")) {
+        return;
+    }
+    if (isRestocked) {
+        for (const Json& line : order.at("items")) {
+            _restock(line, remainingOf(line));
         }
     }
-    return replies::success(Json{{"order_id", order->at("order_id")}, {"payment_status", "voided"}});
+    order["payment_status"] = "voided";
+    const double owed = round2(number(order, "total") - number(order, "refunded_amount"));
+    const bool wasCharged = status == QLatin1String("paid") || status == QLatin1String("partially_refunded");
+    if (sale_reading::isHouseCredit(order) && wasCharged && owed > 0) {
+        _hooks.returnCredit(order, owed, "Void");
+    }
 }
 
 ScriptedReply OrderBook::refund(const RecordedRequest& request, const QString& id)

@@ -54,6 +54,7 @@ public:
     ScriptedReply validateCoupon(const RecordedRequest& request);
     // Orders queued offline, in one batch: each is created once by its client
     // key, a repeat answered "duplicate" with the ids it has (or as switched).
+    // A repeat that now says it was voided voids the order held, once.
     ScriptedReply sync(const RecordedRequest& request);
     void setResentOrdersAnswer(ResentOrdersAnswer answer);
     // What the orders of shift `shiftId` come to, in the back end's own keys.
@@ -95,6 +96,11 @@ private:
     // A house-credit order that was sold and stands (not voided) is charged.
     void _chargeIfHouseCredit(const Json& order);
     ScriptedReply _fireKnown(Json& order, const Json& body);
+    // Voids `order` as a void does: out of the shift's sales, the units not
+    // refunded back in stock when `isRestocked`, and the house credit it was
+    // charged given back less what its refunds gave back. An order voided
+    // already is left as it is.
+    void _voidKnown(Json& order, bool isRestocked);
     ScriptedReply _refundKnown(Json& order, const Json& body);
     Json _syncOne(const Json& order);
     // The 409 a batch that resends held orders gets instead, when so switched.
