@@ -24,7 +24,8 @@ enum class ResentOrdersAnswer {
 // The back end's orders: created, settled, fired in rounds, voided and refunded,
 // priced by the rule the register stores orders with, and its coupons. A request
 // repeated under an idempotency key (or an order repeated under its client key)
-// gets the first answer again and changes nothing.
+// gets the first answer again and changes nothing. A voided order is never
+// settled or fired again: 422 "ORDER_VOIDED", with the text the register shows.
 class OrderBook {
 public:
     // What the order book asks of the rest of the back end.
@@ -52,6 +53,8 @@ public:
     ScriptedReply refund(const RecordedRequest& request, const QString& id);
     ScriptedReply provisionalBill(const QString& id);
     ScriptedReply validateCoupon(const RecordedRequest& request);
+    // Whether `id` names an order that was voided.
+    bool isVoided(const QString& id) const;
     // Orders queued offline, in one batch: each is created once by its client
     // key, a repeat answered "duplicate" with the ids it has (or as switched).
     // A repeat that now says it was voided voids the order held, once.
@@ -83,6 +86,13 @@ public:
 private:
     // Runs `handle` once per key; a success is replayed for the same key.
     ScriptedReply _once(const QString& key, const std::function<ScriptedReply()>& handle);
+    using KnownOrderHandler = ScriptedReply (OrderBook::*)(Json& order, const Json& body);
+    // `handle` once per idempotency key, on the order `id` names with the
+    // request's body; an unknown order is refused 404, a voided one 422 with
+    // `voidedMessage`.
+    ScriptedReply _onStandingOrder(const RecordedRequest& request, const QString& id, const char* voidedMessage,
+                                   KnownOrderHandler handle);
+    const Json* _find(const QString& id) const;
     Json* _find(const QString& id);
     Json* _findByClientUuid(const QString& clientUuid);
     // Order `order`, at `index` of `_orders`, is found by its client key
