@@ -47,11 +47,23 @@ Json offlineSale(Json sale)
     return sale;
 }
 
-Json debtSettlement(double amount, const char* method, const char* taxMode)
+Json voidedBeforeSync(Json sale)
+{
+    sale.update(Json{{"order_status", "canceled"},
+                     {"payment_status", "voided"},
+                     {"is_voided", true},
+                     {"reason_note", "Customer Walkout"},
+                     {"reason_code", "walkout"},
+                     {"voided_at", "2025-03-09T11:12:00.000"},
+                     {"pin", sanaPin}});
+    return sale;
+}
+
+Json debtSettlement(double amount, const char* method, const char* taxMode, double taxRate)
 {
     return Json{{"amount", amount},
                 {"payment_method", method},
-                {"tax_rate", 16.0},
+                {"tax_rate", taxRate},
                 {"tax_mode", taxMode},
                 {"notes", "POS Debt Settlement"}};
 }
@@ -90,6 +102,17 @@ qint64 BooksClient::openShift(double openingFloat)
         .at("shift")
         .at("id")
         .get<qint64>();
+}
+
+Json BooksClient::currentShift()
+{
+    return data("GET", "/shifts/current").at("shift");
+}
+
+Json BooksClient::xReportOf(qint64 shiftId)
+{
+    return data("GET", QStringLiteral("/shifts/%1/x-report?manager_pin=%2").arg(shiftId).arg(QLatin1String(sanaPin)))
+        .at("x_report");
 }
 
 qint64 BooksClient::sell(const Json& sale)

@@ -29,9 +29,12 @@ Json cashSale(const std::string& clientUuid, double handedOver, Json cart = naan
 Json houseCreditSale(const std::string& clientUuid);
 // `sale` as the register's outbox sends it in a batch, made while offline.
 Json offlineSale(Json sale);
-// A payment against a house-credit debt at the seed's cash tax rate (16 %),
-// added on top unless `taxMode` is "inclusive".
-Json debtSettlement(double amount, const char* method, const char* taxMode = "exclusive");
+// `sale` as the outbox sends it once the register voided it before its
+// creation synced: a manager's void inside the queued creation.
+Json voidedBeforeSync(Json sale);
+// A payment against a house-credit debt at `taxRate` percent (the seed's
+// cash rate unless given), added on top unless `taxMode` is "inclusive".
+Json debtSettlement(double amount, const char* method, const char* taxMode = "exclusive", double taxRate = 16);
 
 class BooksClient {
 public:
@@ -47,6 +50,10 @@ public:
               const QByteArray& terminalId = {});
     // Opens a shift for Bilal on the first terminal; yields its id.
     qint64 openShift(double openingFloat);
+    // The summary of the shift open on the first terminal.
+    Json currentShift();
+    // Shift `shiftId`'s X-report, as the manager sees it.
+    Json xReportOf(qint64 shiftId);
     qint64 sell(const Json& sale);
     // The back end's result for each of `sales`, sent as one offline batch.
     Json syncOrders(const Json& sales);

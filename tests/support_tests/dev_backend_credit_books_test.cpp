@@ -64,9 +64,13 @@ protected:
 
 struct SettlementCase {
     const char* name;
+    double amount;
+    double taxRate;
     const char* method;
     const char* taxMode;
     QByteArray terminalId; // that takes the payment; the shift is open on terminal 1
+    double collected;
+    double tax;
     double intoTheTill;
 };
 
@@ -77,8 +81,9 @@ void PrintTo(const SettlementCase& settlement, std::ostream* out)
 
 class DebtSettlementInTheTill : public DevBackendCreditBooks, public ::testing::WithParamInterface<SettlementCase> { };
 
-// Rs. 1,000 of Imran's debt paid after a cash sale: the settlement is no sale,
-// yet the cash it brought is in the drawer the count is measured against.
+// Part of Imran's debt paid after a cash sale: the settlement is no sale, yet
+// the cash it brought is in the drawer the count is measured against, to the
+// paisa the register's drawer took.
 TEST_P(DebtSettlementInTheTill, CountsInTheSummaryTheXAndTheZOfTheShiftThatTookIt)
 {
     const SettlementCase& settlement = GetParam();
@@ -88,14 +93,16 @@ TEST_P(DebtSettlementInTheTill, CountsInTheSummaryTheXAndTheZOfTheShiftThatTookI
     const double cashSales = data("POST", "/orders", sale).at("total");
     const double owedBefore = balance();
 
-    data("POST", QStringLiteral("/customers/%1/khata/settle").arg(imranId),
-         debtSettlement(1000, settlement.method, settlement.taxMode), {}, settlement.terminalId);
+    const Json reply =
+        data("POST", QStringLiteral("/customers/%1/khata/settle").arg(imranId),
+             debtSettlement(settlement.amount, settlement.method, settlement.taxMode, settlement.taxRate), {},
+             settlement.terminalId);
 
+    EXPECT_DOUBLE_EQ(reply.at("amount_collected").get<double>(), settlement.collected) << reply.dump();
+    EXPECT_DOUBLE_EQ(reply.at("tax_amount").get<double>(), settlement.tax) << reply.dump();
     const double expectedCash = 5000 + cashSales + settlement.intoTheTill;
-    const Json summary = data("GET", "/shifts/current").at("shift");
-    const Json xReport =
-        data("GET", QStringLiteral("/shifts/%1/x-report?manager_pin=%2").arg(shiftId).arg(QLatin1String(sanaPin)))
-            .at("x_report");
+    const Json summary = currentShift();
+    const Json xReport = xReportOf(shiftId);
     const Json zReport =
         data("POST", QStringLiteral("/shifts/%1/close").arg(shiftId), Json{{"counted_cash", expectedCash}})
             .at("z_report");
@@ -105,16 +112,21 @@ TEST_P(DebtSettlementInTheTill, CountsInTheSummaryTheXAndTheZOfTheShiftThatTookI
         EXPECT_DOUBLE_EQ(figures.at("expected_cash").get<double>(), expectedCash) << figures.dump();
     }
     EXPECT_DOUBLE_EQ(zReport.at("cash_variance").get<double>(), 0);
-    EXPECT_DOUBLE_EQ(balance(), owedBefore - 1000);
+    EXPECT_DOUBLE_EQ(balance(), owedBefore - settlement.amount);
     EXPECT_EQ(ledger().at(0).at("type"), "settlement");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Payments, DebtSettlementInTheTill,
-    ::testing::Values(SettlementCase{"CashWithTheTaxOnTop", "cash", "exclusive", "1", 1160},
-                      SettlementCase{"CashWithTheTaxIncluded", "cash", "inclusive", "1", 1000},
-                      SettlementCase{"Card", "card", "exclusive", "1", 0},
-                      SettlementCase{"CashAtATerminalWithNoShiftOpen", "cash", "exclusive", "2", 0}),
+    ::testing::Values(SettlementCase{"CashWithTheTaxOnTop", 1000, 16, "cash", "exclusive", "1", 1160, 160, 1160},
+                      SettlementCase{"CashWithTheTaxIncluded", 1000, 16, "cash", "inclusive", "1", 1000, 137.93, 1000},
+                      SettlementCase{"Card", 1000, 16, "card", "exclusive", "1", 1160, 160, 0},
+                      SettlementCase{"CashAtATerminalWithNoShiftOpen", 1000, 16, "cash", "exclusive", "2", 1160, 160,
+                                     0},
+                      // 150.075 of tax: rounded once, after it is added, as the register's
+                      // drawer rounds it.
+                      SettlementCase{"CashWithTheTaxOnTopRoundedUpToThePaisa", 1000.50, 15, "cash", "exclusive", "1",
+                                     1150.58, 150.08, 1150.58}),
     [](const ::testing::TestParamInfo<SettlementCase>& testCase) { return std::string(testCase.param.name); });
 
 struct ArrivalCase {
@@ -176,14 +188,7 @@ TEST_F(DevBackendCreditBooks, ASaleVoidedBeforeItSyncedChargesNothing)
 {
     const double owedBefore = balance();
     const Json entriesBefore = ledger();
-    Json sale = offlineSale(houseCreditSale("pos_1741500600000_3"));
-    sale.update(Json{{"order_status", "canceled"},
-                     {"payment_status", "voided"},
-                     {"is_voided", true},
-                     {"reason_note", "Customer Walkout"},
-                     {"reason_code", "walkout"},
-                     {"voided_at", "2025-03-09T11:12:00.000"},
-                     {"pin", sanaPin}});
+    const Json sale = voidedBeforeSync(offlineSale(houseCreditSale("pos_1741500600000_3")));
 
     const Json result = syncOne(sale);
     const qint64 orderId = result.value("server_order_id", qint64(0));
@@ -195,6 +200,61 @@ TEST_F(DevBackendCreditBooks, ASaleVoidedBeforeItSyncedChargesNothing)
     EXPECT_DOUBLE_EQ(balance(), owedBefore);
     EXPECT_EQ(ledger(), entriesBefore);
 }
+
+struct ResentVoidedCase {
+    const char* name;
+    Json sale;
+    const char* takings;                    // the summary's figure the sale counted in
+    std::vector<std::string> creditEntries; // Imran's ledger entries for it, newest first
+};
+
+void PrintTo(const ResentVoidedCase& resent, std::ostream* out)
+{
+    *out << resent.name;
+}
+
+class ResentVoidedSale : public DevBackendCreditBooks, public ::testing::WithParamInterface<ResentVoidedCase> { };
+
+// The sale reached the back end but its reply never reached the register,
+// which then voided it inside its queued creation and resent that: the order
+// held is voided, once, however often the creation comes again.
+TEST_P(ResentVoidedSale, VoidsTheOrderHeldOnceOutOfTheShiftsSalesWithItsCreditGivenBack)
+{
+    const ResentVoidedCase& resent = GetParam();
+    const qint64 shiftId = openShift(5000);
+    const double owedBefore = balance();
+    Json sale = resent.sale;
+    sale["shift_id"] = shiftId;
+    const qint64 orderId = sell(sale);
+    const Json voided = voidedBeforeSync(offlineSale(sale));
+
+    const Json first = syncOne(voided);
+    const Json second = syncOne(voided);
+
+    for (const Json& result : {first, second}) {
+        EXPECT_EQ(result.value("status", ""), "duplicate") << result.dump();
+        EXPECT_EQ(result.value("server_order_id", qint64(0)), orderId) << result.dump();
+    }
+    EXPECT_EQ(data("GET", QStringLiteral("/orders/%1").arg(orderId)).at("payment_status"), "voided");
+    const Json summary = currentShift();
+    EXPECT_DOUBLE_EQ(summary.at(resent.takings).get<double>(), 0) << summary.dump();
+    EXPECT_EQ(summary.at("settled_orders_count"), 0) << summary.dump();
+    EXPECT_DOUBLE_EQ(summary.at("expected_cash").get<double>(), 5000) << summary.dump();
+    const Json report = xReportOf(shiftId);
+    EXPECT_EQ(report.at("void_orders_count"), 1) << report.dump();
+    EXPECT_DOUBLE_EQ(report.at("void_orders_amount").get<double>(), naansAndKebabTotal) << report.dump();
+    EXPECT_DOUBLE_EQ(balance(), owedBefore);
+    EXPECT_EQ(entriesOf(orderId), resent.creditEntries);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sales, ResentVoidedSale,
+    ::testing::Values(ResentVoidedCase{"Cash", cashSale("pos_1741500600000_7", 1500), "cash_sales", {}},
+                      ResentVoidedCase{"HouseCredit",
+                                       houseCreditSale("pos_1741500600000_8"),
+                                       "khata_sales",
+                                       {"refund_credit", "charge"}}),
+    [](const ::testing::TestParamInfo<ResentVoidedCase>& testCase) { return std::string(testCase.param.name); });
 
 // Sold offline to a customer made offline: the sale still carries the
 // customer's temporary id, and the server's id the register patched in.

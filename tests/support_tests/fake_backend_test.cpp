@@ -690,3 +690,77 @@ TEST_F(FakeBackendBooks, TheZNamesASupervisorOnlyWhenAManagerAuthorisedTheClose)
         }
     }
 }
+
+struct VoidedOrderCase {
+    const char* name;
+    bool isWrittenOffByAWasteClose; // else voided in the hub
+    const char* action;             // "settle" or "fire"
+    const char* tender;             // the ticket's, as settled
+    const char* message;
+};
+
+void PrintTo(const VoidedOrderCase& voided, std::ostream* out)
+{
+    *out << voided.name;
+}
+
+class VoidedOrderRefused : public FakeBackendBooks, public ::testing::WithParamInterface<VoidedOrderCase> { };
+
+// A table's order written off while its ticket stayed on a register, then
+// settled from that ticket (in cash, or charged to Imran above the amount that
+// needs his approval) or sent on with a new round: refused as voided, and the
+// order, the shift's books, Imran's credit and the counted stock stay as they
+// were.
+TEST_P(VoidedOrderRefused, AsVoidedAndNothingChanges)
+{
+    const VoidedOrderCase& voided = GetParam();
+    _shiftId = post("/shifts", Json{{"opening_float", 1000}}).at("shift").at("id");
+    const Json table = order({tikka}, "paylater", Json{{"order_type", "dinein"}});
+    if (voided.isWrittenOffByAWasteClose) {
+        post(QStringLiteral("/shifts/%1/close-waste").arg(_shiftId), Json{{"manager_pin", sanaPin}});
+    } else {
+        post(ofOrder(table, "void"), Json{{"pin", sanaPin}});
+    }
+    const QString detailPath = QStringLiteral("/orders/%1").arg(table.at("order_id").get<qint64>());
+    const Json detail = data("GET", detailPath);
+    const Json report = xReportOf(_shiftId);
+    const double owed = balance();
+    const Json entries = ledger();
+    const double tikkasLeft = stockOf(tikka.menuId);
+
+    Json cart = detail.at("cart");
+    cart.push_back(
+        Json{{"line_id", "202_late"}, {"menu_id", 202}, {"name", "Chicken Tikka"}, {"price", 650.0}, {"quantity", 1}});
+    cart.push_back(Json{
+        {"line_id", "101_late"}, {"menu_id", 101}, {"name", "Chicken Karahi"}, {"price", 1450.0}, {"quantity", 2}});
+    const Json ticket{{"order_id", table.at("order_id")},
+                      {"cart", cart},
+                      {"order_type", "dinein"},
+                      {"payment_method", voided.tender},
+                      {"payments", Json::array({Json{{"method", voided.tender}, {"amount", 4872.0}}})},
+                      {"customer", Json{{"id", imranId}, {"customer_id", imranId}, {"name", "Imran Qureshi"}}},
+                      {"client_uuid", "ord_1741497600000_1"}};
+    const HttpResult refused = send("POST", ofOrder(table, voided.action), ticket, "settle_1_1741498800000");
+
+    EXPECT_EQ(refused.status, 422) << refused.body.toStdString();
+    EXPECT_EQ(refused.json().value("code", ""), "ORDER_VOIDED");
+    EXPECT_EQ(refused.json().value("message", ""), voided.message);
+    EXPECT_EQ(data("GET", detailPath), detail);
+    EXPECT_EQ(xReportOf(_shiftId), report);
+    EXPECT_DOUBLE_EQ(balance(), owed);
+    EXPECT_EQ(ledger(), entries);
+    EXPECT_EQ(stockOf(tikka.menuId), tikkasLeft);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tickets, VoidedOrderRefused,
+                         ::testing::Values(VoidedOrderCase{"SettledInCashAfterItsVoid", false, "settle", "cash",
+                                                           "This order was voided and cannot be settled."},
+                                           VoidedOrderCase{"SettledOnHouseCreditAfterItsVoid", false, "settle", "khata",
+                                                           "This order was voided and cannot be settled."},
+                                           VoidedOrderCase{"FiredAfterItsVoid", false, "fire", "paylater",
+                                                           "This order was voided and cannot be sent to the kitchen."},
+                                           VoidedOrderCase{"SettledInCashAfterAWasteClose", true, "settle", "cash",
+                                                           "This order was voided and cannot be settled."}),
+                         [](const ::testing::TestParamInfo<VoidedOrderCase>& testCase) {
+                             return std::string(testCase.param.name);
+                         });

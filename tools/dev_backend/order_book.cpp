@@ -53,6 +53,11 @@ ScriptedReply failure(int status, const char* code, const QString& message)
     return replies::failure(status, code, message.toUtf8().constData());
 }
 
+bool isVoidedOrder(const Json& order)
+{
+    return memberRef(order, "payment_status") == "voided";
+}
+
 ScriptedReply notFound(const QString& id)
 {
     return failure(404, "ORDER_NOT_FOUND", QStringLiteral("Order %1 was not found.").arg(id));
@@ -230,18 +235,19 @@ ScriptedReply OrderBook::details(const QString& id)
 
 ScriptedReply OrderBook::settle(const RecordedRequest& request, const QString& id)
 {
-    return _once(request.headers.value(QStringLiteral("x-idempotency-key")), [&] {
-        Json* order = _find(id);
-        return order ? _settleKnown(*order, bodyOf(request)) : notFound(id);
-    });
+    return _onStandingOrder(request, id, "This order was voided and cannot be settled.", &OrderBook::_settleKnown);
 }
 
 ScriptedReply OrderBook::fire(const RecordedRequest& request, const QString& id)
 {
-    return _once(request.headers.value(QStringLiteral("x-idempotency-key")), [&] {
-        Json* order = _find(id);
-        return order ? _fireKnown(*order, bodyOf(request)) : notFound(id);
-    });
+    return _onStandingOrder(request, id, "This order was voided and cannot be sent to the kitchen.",
+                            &OrderBook::_fireKnown);
+}
+
+bool OrderBook::isVoided(const QString& id) const
+{
+    const Json* order = _find(id);
+    return order != nullptr && isVoidedOrder(*order);
 }
 
 ScriptedReply OrderBook::voidOrder(const RecordedRequest& request, const QString& id)
@@ -254,24 +260,30 @@ ScriptedReply OrderBook::voidOrder(const RecordedRequest& request, const QString
     if (!_hooks.isManagerPin(text(body, "pin"))) {
         return replies::failure(403, "INVALID_PIN", "A manager PIN is required to void an order.");
     }
-    // A second void succeeds without effect. Restocking gives back what
-    // refunds have not taken already, and house credit what they have not
-    // given back already.
-    const QString status = text(*order, "payment_status");
-    if (status != QLatin1String("voided")) {
-        if (memberRef(body, "global_restock") == Json(true)) {
-            for (const Json& line : order->at("items")) {
-                _restock(line, remainingOf(line));
-            }
-        }
-        (*order)["payment_status"] = "voided";
-        const double owed = round2(number(*order, "total") - number(*order, "refunded_amount"));
-        const bool wasCharged = status == QLatin1String("paid") || status == QLatin1String("partially_refunded");
-        if (sale_reading::isHouseCredit(*order) && wasCharged && owed > 0) {
-            _hooks.returnCredit(*order, owed, "Void");
+    // A second void succeeds without effect.
+    _voidKnown(*order, memberRef(body, "global_restock") == Json(true));
+    return replies::success(Json{{"order_id", order->at("order_id")}, {"payment_status", "voided"}});
+}
+
+// Restocking gives back what refunds have not taken already, and house credit
+// what they have not given back already.
+void OrderBook::_voidKnown(Json& order, bool isRestocked)
+{
+    const QString status = text(order, "payment_status");
+    if (status == QLatin1String("voided")) {
+        return;
+    }
+    if (isRestocked) {
+        for (const Json& line : order.at("items")) {
+            _restock(line, remainingOf(line));
         }
     }
-    return replies::success(Json{{"order_id", order->at("order_id")}, {"payment_status", "voided"}});
+    order["payment_status"] = "voided";
+    const double owed = round2(number(order, "total") - number(order, "refunded_amount"));
+    const bool wasCharged = status == QLatin1String("paid") || status == QLatin1String("partially_refunded");
+    if (sale_reading::isHouseCredit(order) && wasCharged && owed > 0) {
+        _hooks.returnCredit(order, owed, "Void");
+    }
 }
 
 ScriptedReply OrderBook::refund(const RecordedRequest& request, const QString& id)
@@ -342,7 +354,7 @@ ScriptedReply OrderBook::_once(const QString& key, const std::function<ScriptedR
     return reply;
 }
 
-Json* OrderBook::_find(const QString& id)
+const Json* OrderBook::_find(const QString& id) const
 {
     bool isNumber = false;
     const qint64 orderId = id.toLongLong(&isNumber);
@@ -350,6 +362,26 @@ Json* OrderBook::_find(const QString& id)
         return isNumber && order.at("order_id").get<qint64>() == orderId;
     });
     return found == _orders.end() ? nullptr : &*found;
+}
+
+Json* OrderBook::_find(const QString& id)
+{
+    return const_cast<Json*>(std::as_const(*this)._find(id));
+}
+
+ScriptedReply OrderBook::_onStandingOrder(const RecordedRequest& request, const QString& id, const char* voidedMessage,
+                                          KnownOrderHandler handle)
+{
+    return _once(request.headers.value(QStringLiteral("x-idempotency-key")), [&] {
+        Json* order = _find(id);
+        if (order == nullptr) {
+            return notFound(id);
+        }
+        if (isVoidedOrder(*order)) {
+            return replies::failure(422, "ORDER_VOIDED", voidedMessage);
+        }
+        return (this->*handle)(*order, bodyOf(request));
+    });
 }
 
 Json* OrderBook::_findByClientUuid(const QString& clientUuid)

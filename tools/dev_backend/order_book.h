@@ -24,7 +24,8 @@ enum class ResentOrdersAnswer {
 // The back end's orders: created, settled, fired in rounds, voided and refunded,
 // priced by the rule the register stores orders with, and its coupons. A request
 // repeated under an idempotency key (or an order repeated under its client key)
-// gets the first answer again and changes nothing.
+// gets the first answer again and changes nothing. A voided order is never
+// settled or fired again: 422 "ORDER_VOIDED", with the text the register shows.
 class OrderBook {
 public:
     // What the order book asks of the rest of the back end.
@@ -52,8 +53,11 @@ public:
     ScriptedReply refund(const RecordedRequest& request, const QString& id);
     ScriptedReply provisionalBill(const QString& id);
     ScriptedReply validateCoupon(const RecordedRequest& request);
+    // Whether `id` names an order that was voided.
+    bool isVoided(const QString& id) const;
     // Orders queued offline, in one batch: each is created once by its client
     // key, a repeat answered "duplicate" with the ids it has (or as switched).
+    // A repeat that now says it was voided voids the order held, once.
     ScriptedReply sync(const RecordedRequest& request);
     void setResentOrdersAnswer(ResentOrdersAnswer answer);
     // What the orders of shift `shiftId` come to, in the back end's own keys.
@@ -82,6 +86,13 @@ public:
 private:
     // Runs `handle` once per key; a success is replayed for the same key.
     ScriptedReply _once(const QString& key, const std::function<ScriptedReply()>& handle);
+    using KnownOrderHandler = ScriptedReply (OrderBook::*)(Json& order, const Json& body);
+    // `handle` once per idempotency key, on the order `id` names with the
+    // request's body; an unknown order is refused 404, a voided one 422 with
+    // `voidedMessage`.
+    ScriptedReply _onStandingOrder(const RecordedRequest& request, const QString& id, const char* voidedMessage,
+                                   KnownOrderHandler handle);
+    const Json* _find(const QString& id) const;
     Json* _find(const QString& id);
     Json* _findByClientUuid(const QString& clientUuid);
     // Order `order`, at `index` of `_orders`, is found by its client key
@@ -95,6 +106,11 @@ private:
     // A house-credit order that was sold and stands (not voided) is charged.
     void _chargeIfHouseCredit(const Json& order);
     ScriptedReply _fireKnown(Json& order, const Json& body);
+    // Voids `order` as a void does: out of the shift's sales, the units not
+    // refunded back in stock when `isRestocked`, and the house credit it was
+    // charged given back less what its refunds gave back. An order voided
+    // already is left as it is.
+    void _voidKnown(Json& order, bool isRestocked);
     ScriptedReply _refundKnown(Json& order, const Json& body);
     Json _syncOne(const Json& order);
     // The 409 a batch that resends held orders gets instead, when so switched.

@@ -2,6 +2,7 @@
 #include "dev_backend/order_book.h"
 
 #include "dev_backend/json_building.h"
+#include "dev_backend/lenient_json.h"
 #include "dev_backend/replies.h"
 
 #include "core/utils/json_parse.h"
@@ -107,14 +108,20 @@ std::optional<ScriptedReply> OrderBook::_refuseResent(const Json& orders) const
 
 // An order voided before it reached us is recorded as voided, and charges
 // nothing. One sold offline was sold already: house credit is charged
-// whatever its amount or the customer's limit.
+// whatever its amount or the customer's limit. An order we hold already is
+// resent voided when the register voided it without knowing we had it (the
+// reply to its creation was lost): it is voided here as a void would void it.
 Json OrderBook::_syncOne(const Json& order)
 {
     const QString clientUuid = clientUuidOf(order);
     if (clientUuid.isEmpty()) {
         return Json{{"status", "failed"}, {"error", "The order has no client_uuid."}};
     }
-    if (const Json* known = _findByClientUuid(clientUuid)) {
+    const bool isSentVoided = lenient_json::memberRef(order, "is_voided") == Json(true);
+    if (Json* known = _findByClientUuid(clientUuid)) {
+        if (isSentVoided) {
+            _voidKnown(*known, lenient_json::memberRef(order, "global_restock") == Json(true));
+        }
         return accepted(*known, "duplicate");
     }
     if (const std::optional<ScriptedReply> refusal = _addNew(order)) {
@@ -123,7 +130,7 @@ Json OrderBook::_syncOne(const Json& order)
                     {"error", refusal->body.value("message", std::string("Sync failed"))}};
     }
     Json& stored = _orders.back();
-    if (const auto isVoided = order.find("is_voided"); isVoided != order.end() && *isVoided == true) {
+    if (isSentVoided) {
         stored["payment_status"] = "voided";
     }
     _chargeIfHouseCredit(stored);

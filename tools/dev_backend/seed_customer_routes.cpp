@@ -244,7 +244,9 @@ ScriptedReply SeedRoutes::_settleKhata(const RecordedRequest& request, const QSt
     }
     const double rate = number(body, "tax_rate").value_or(0);
     const bool isExclusive = text(body, "tax_mode") == QLatin1String("exclusive");
-    const double collected = isExclusive ? lenient_json::round2(*amount * (1 + rate / 100)) : *amount;
+    // Rounded as the register rounds what its drawer takes: the tax added
+    // before rounding, never the amount scaled (1,000.50 at 15 % is 1,150.58).
+    const double collected = lenient_json::round2(isExclusive ? *amount + *amount * rate / 100 : *amount);
     const double tax =
         isExclusive ? lenient_json::round2(collected - *amount) : lenient_json::round2(*amount * rate / (100 + rate));
     const double balance = customer->at("current_tab_balance").get<double>() - *amount;

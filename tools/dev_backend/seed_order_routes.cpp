@@ -21,12 +21,17 @@ ScriptedReply SeedRoutes::_orderDetails(const RecordedRequest&, const QStringLis
     return _orders.details(captures.value(0));
 }
 
+// A voided order is refused as voided, before its customer's approval is
+// asked for.
 ScriptedReply SeedRoutes::_settleOrder(const RecordedRequest& request, const QStringList& captures)
 {
-    if (std::optional<ScriptedReply> refusal = _houseCreditRefusal(request)) {
-        return *refusal;
+    const QString id = captures.value(0);
+    if (!_orders.isVoided(id)) {
+        if (std::optional<ScriptedReply> refusal = _houseCreditRefusal(request)) {
+            return *refusal;
+        }
     }
-    return _orders.settle(request, captures.value(0));
+    return _orders.settle(request, id);
 }
 
 ScriptedReply SeedRoutes::_fireOrder(const RecordedRequest& request, const QStringList& captures)
