@@ -670,6 +670,86 @@ TEST_F(FakeBackendBooks, ARefundOfHouseCreditLinesLowersTheBalanceAndTheVoidGive
     EXPECT_DOUBLE_EQ(entries.at(0).at("amount").get<double>(), naansAndKebabTotal - oneNaanWithTax);
 }
 
+// A refund gives back what was paid for its units, the order's discount off
+// and its tax on, rounded on all the order's refunded units together: the
+// order's refunded amount is what its refunds gave back, and a house-credit
+// refund lowers the balance by as much.
+TEST_F(FakeBackendBooks, ARefundGivesBackWhatWasPaidForItsUnits)
+{
+    struct Step {
+        int line;
+        int quantity;
+        double amount; // worked out by hand from what was paid
+    };
+    struct PaidBack {
+        const char* name;
+        QList<Line> lines;
+        const char* tender;
+        Json extra;
+        double total;
+        QList<Step> refunds;
+        const char* paymentStatus;
+    };
+    const Json save10{{"code", "SAVE10"}, {"type", "P"}, {"discount", 10}};
+    const Json imran{{"id", imranId}, {"customer_id", imranId}, {"name", "Imran Qureshi"}};
+    const QList<Line> lemonadeAndKarahi{{401, "Mint Lemonade", 350, 1}, {402, "Chicken Karahi", 1200, 1}};
+    const QList<Line> kebabsAndRaita{{403, "Seekh Kebab", 33, 3}, {404, "Raita", 100, 1}};
+    // 1550 less 10 % plus 16 % of 1395; 1300 less 20 % plus 5 % of 1040; 199
+    // less 10 % plus 16 % of 179.10 (with 10 more off, of 169.10): one kebab
+    // was paid 34.45 and two 68.91.
+    const PaidBack cases[] = {
+        {"a coupon on cash",
+         lemonadeAndKarahi,
+         "cash",
+         Json{{"coupon", save10}},
+         1618.2,
+         {{0, 1, 365.4}},
+         "partially_refunded"},
+        {"a manual discount on card, to the last unit",
+         {{405, "Chicken Tikka", 650, 2}},
+         "card",
+         Json{{"manual_discount", {{"discount_type", "percentage"}, {"value_entered", 20}}}},
+         1092,
+         {{0, 1, 546}, {0, 1, 546}},
+         "refunded"},
+        {"two partial refunds of a discounted order",
+         kebabsAndRaita,
+         "cash",
+         Json{{"coupon", save10}},
+         207.76,
+         {{0, 1, 34.45}, {0, 1, 34.46}},
+         "partially_refunded"},
+        {"a coupon and a manual discount on house credit",
+         kebabsAndRaita,
+         "khata",
+         Json{{"coupon", save10},
+              {"manual_discount", {{"discount_type", "fixed"}, {"value_entered", 10}}},
+              {"customer", imran}},
+         196.16,
+         {{1, 1, 98.57}, {0, 3, 97.59}},
+         "refunded"},
+    };
+    for (const PaidBack& paid : cases) {
+        const double owedBefore = balance();
+        const Json sale = order(paid.lines, paid.tender, paid.extra);
+        EXPECT_DOUBLE_EQ(sale.at("total").get<double>(), paid.total) << paid.name;
+        double refunded = 0;
+        for (const Step& step : paid.refunds) {
+            const Json refund =
+                post(ofOrder(sale, "refund"),
+                     Json{{"items", Json::array({{{"line_index", step.line}, {"quantity", step.quantity}}})},
+                          {"pin", sanaPin}});
+            refunded += step.amount;
+            EXPECT_DOUBLE_EQ(refund.at("refund_amount").get<double>(), step.amount) << paid.name;
+            EXPECT_DOUBLE_EQ(refund.at("refunded_amount").get<double>(), refunded) << paid.name;
+        }
+        const Json stored = data("GET", QStringLiteral("/orders/%1").arg(sale.at("order_id").get<qint64>()));
+        EXPECT_EQ(stored.at("payment_status"), paid.paymentStatus) << paid.name;
+        const bool isCredit = QByteArray(paid.tender) == "khata";
+        EXPECT_DOUBLE_EQ(balance(), owedBefore + (isCredit ? paid.total - refunded : 0)) << paid.name;
+    }
+}
+
 TEST_F(FakeBackendBooks, TheZNamesASupervisorOnlyWhenAManagerAuthorisedTheClose)
 {
     for (const std::optional<QString>& pin :

@@ -68,6 +68,22 @@ qint64 remainingOf(const Json& line)
     return integer(line, "quantity").value_or(1) - integer(line, "refunded_qty").value_or(0);
 }
 
+// What the order's refunded units gave back: their price times quantity at
+// what was paid for each rupee of it, (subtotal − discount + tax) / subtotal,
+// rounded to the paisa and never more than the total.
+double refundedOf(const Json& order)
+{
+    double value = 0;
+    for (const Json& line : order.at("items")) {
+        value += number(line, "price") * static_cast<double>(integer(line, "refunded_qty").value_or(0));
+    }
+    const double subtotal = number(order, "subtotal");
+    const double paid = subtotal - number(order, "discount_amount") + number(order, "tax_amount");
+    const double factor = subtotal > 0 ? paid / subtotal : 1;
+    const double total = number(order, "total");
+    return value > 0 && total > 0 ? std::clamp(round2(value * factor), 0.0, total) : 0;
+}
+
 // A discount map: a percentage ("P", "percentage" or no type) of the subtotal,
 // else a flat amount; capped at `room`.
 double discountOf(const Json& discount, const char* typeKey, const char* valueKey, double subtotal, double room)
@@ -512,7 +528,9 @@ ScriptedReply OrderBook::_fireKnown(Json& order, const Json& body)
                                  {"cart", cart}});
 }
 
-// Each unit is refunded once; the amount carries the order's share of tax.
+// Each unit is refunded once. A refund gives back what was paid for its units
+// (the order's discount off, its tax on), rounded on all the order's refunded
+// units together, so an order's refunds add up to what it has refunded.
 ScriptedReply OrderBook::_refundKnown(Json& order, const Json& body)
 {
     const Json requested = member(body, "items");
@@ -520,7 +538,7 @@ ScriptedReply OrderBook::_refundKnown(Json& order, const Json& body)
         return replies::failure(422, "REFUND_REJECTED", "The refund lists no items.");
     }
     Json& lines = order["items"];
-    double sum = 0;
+    const double earlier = refundedOf(order);
     for (const Json& item : requested) {
         const qint64 lineId = integer(item, "order_menu_id").value_or(0);
         const qint64 position = integer(item, "line_index").value_or(-1);
@@ -535,20 +553,16 @@ ScriptedReply OrderBook::_refundKnown(Json& order, const Json& body)
         }
         const qint64 taken = std::max<qint64>(0, std::min(integer(item, "quantity").value_or(0), remainingOf(*line)));
         (*line)["refunded_qty"] = integer(*line, "refunded_qty").value_or(0) + taken;
-        sum += number(item, "unit_price", number(*line, "price")) * static_cast<double>(taken);
         if (memberRef(item, "restock") == Json(true)) {
             _restock(*line, taken);
         }
     }
-    const double subtotal = number(order, "subtotal");
-    const double factor = subtotal > 0 ? 1 + number(order, "tax_amount") / subtotal : 1;
-    const double total = number(order, "total");
-    const double earlier = number(order, "refunded_amount");
-    const double amount = round2(std::clamp(sum * factor, 0.0, std::max(0.0, total - earlier)));
-    order["refunded_amount"] = round2(earlier + amount);
+    const double refunded = refundedOf(order);
+    const double amount = round2(std::max(0.0, refunded - earlier));
+    order["refunded_amount"] = refunded;
     const bool hasUnitsLeft =
         std::any_of(lines.begin(), lines.end(), [](const Json& line) { return remainingOf(line) > 0; });
-    const bool isWhole = !hasUnitsLeft || earlier + amount >= total;
+    const bool isWhole = !hasUnitsLeft || refunded >= number(order, "total");
     order["payment_status"] = isWhole ? "refunded" : "partially_refunded";
     if (sale_reading::isHouseCredit(order) && amount > 0) {
         _hooks.returnCredit(order, amount, "Refund");
@@ -556,7 +570,7 @@ ScriptedReply OrderBook::_refundKnown(Json& order, const Json& body)
     return replies::success(Json{{"order_id", order.at("order_id")},
                                  {"payment_status", order.at("payment_status")},
                                  {"refund_amount", amount},
-                                 {"refunded_amount", order.at("refunded_amount")}});
+                                 {"refunded_amount", refunded}});
 }
 
 Json OrderBook::_storedLine(const Json& cartLine, std::optional<qint64> batchId, std::optional<qint64> batchNumber)

@@ -6,6 +6,7 @@
 #include "core/controls/kestro_spinner.h"
 #include "core/models/cart_item.h"
 #include "core/models/create_order_payload.h"
+#include "core/models/order_detail.h"
 #include "core/models/order_void_payload.h"
 #include "core/platform/connectivity_client.h"
 #include "core/state/provider_container.h"
@@ -358,12 +359,40 @@ RefundOrderDialog::Services refundServices(OrdersSheetSession& session)
                                        container.read(managerAuthoriserEntry).make};
 }
 
-void openRefund(OrdersSheetSession& session, QWidget* page, Navigator& navigator, bool isBusy)
+OrderItemDetail soldLine(qint64 menuId, const char* name, double price)
 {
-    OrderDetail order = session.detailOf(2);
-    if (isBusy) {
-        order = knownToBackEndOnly(std::move(order));
-    }
+    OrderItemDetail line;
+    line.id = menuId;
+    line.orderMenuId = menuId + 5000;
+    line.name = QString::fromUtf8(name);
+    line.baseName = line.name;
+    line.price = price;
+    return line;
+}
+
+// A takeaway with 10 % off and 16 % tax on the rest (1550 less 155, plus
+// 223.20), as the back end alone knows it: a refund of the lemonade shows the
+// discount's share in its caption.
+OrderDetail discountedSale()
+{
+    OrderDetail order;
+    order.orderId = 48214;
+    order.orderType = QStringLiteral("collection");
+    order.paymentStatus = QStringLiteral("paid");
+    order.total = 1618.2;
+    order.amountPaid = 1618.2;
+    order.cart = {soldLine(106, "Mint Lemonade", 350), soldLine(101, "Chicken Karahi", 1200)};
+    order.totals = {Json{{"title", "Subtotal"}, {"code", "subtotal"}, {"value", 1550}},
+                    Json{{"title", "Coupon (SAVE10)"}, {"code", "coupon"}, {"value", -155}},
+                    Json{{"title", "Sales Tax (16%)"}, {"code", "tax"}, {"value", 223.2}},
+                    Json{{"title", "Total"}, {"code", "total"}, {"value", 1618.2}}};
+    return order;
+}
+
+// The dialog for `order` with a unit of its first line chosen; `isBusy`
+// presses confirm too.
+void openRefund(OrdersSheetSession& session, QWidget* page, Navigator& navigator, OrderDetail order, bool isBusy)
+{
     runDetached(whileOpen(RefundOrderDialog::show(page, std::move(order), refundServices(session))), source);
     QCoreApplication::processEvents();
     navigator.findChild<QAbstractButton*>(QStringLiteral("refundPlus_0"))->click();
@@ -392,11 +421,15 @@ QList<SheetPage> orders(QObject& sessions)
                 }),
         overHub(owner, "refund_order_dialog",
                 [](OrdersSheetSession& session, QWidget* page, Navigator& navigator) {
-                    openRefund(session, page, navigator, false);
+                    openRefund(session, page, navigator, session.detailOf(2), false);
                 }),
         overHub(owner, "refund_order_dialog_busy",
                 [](OrdersSheetSession& session, QWidget* page, Navigator& navigator) {
-                    openRefund(session, page, navigator, true);
+                    openRefund(session, page, navigator, knownToBackEndOnly(session.detailOf(2)), true);
+                }),
+        overHub(owner, "refund_order_dialog_discounted",
+                [](OrdersSheetSession& session, QWidget* page, Navigator& navigator) {
+                    openRefund(session, page, navigator, discountedSale(), false);
                 }),
         overHub(owner, "outbox_activity_sheet",
                 [](OrdersSheetSession& session, QWidget* page, Navigator& navigator) {

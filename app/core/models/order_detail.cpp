@@ -1,6 +1,7 @@
 #include "core/models/order_detail.h"
 
 #include "core/models/order_status.h"
+#include "core/models/refund_pricing.h"
 #include "core/utils/json_read.h"
 #include "core/utils/pos_date_utils.h"
 
@@ -175,16 +176,25 @@ double OrderDetail::discountAmount() const
     return manual + couponDiscount;
 }
 
+RefundPricing OrderDetail::refundPricing() const
+{
+    return RefundPricing::of(subtotal(), discountAmount(), taxAmount(), total);
+}
+
+double OrderDetail::refundedValue() const
+{
+    double value = 0;
+    for (const OrderItemDetail& line : cart) {
+        value += line.price * static_cast<double>(line.refundedQty);
+    }
+    return value;
+}
+
 double OrderDetail::refundedAmount() const
 {
-    double refunded = 0;
-    for (const OrderItemDetail& line : cart) {
-        refunded += line.price * static_cast<double>(line.refundedQty);
-    }
-    if (refunded <= 0) {
-        return 0;
-    }
-    return std::min(refunded * (effectiveTaxRate() / 100 + 1), total);
+    // The totals rows are read only once something was refunded.
+    const double value = refundedValue();
+    return value > 0 ? refundPricing().refunded(value) : 0;
 }
 
 double OrderDetail::netTotal() const

@@ -12,6 +12,7 @@
 #include <optional>
 
 struct OrderStatus;
+struct RefundPricing;
 
 // One order in full with its lines. Totals, status tests and customer texts are
 // computed on every read from the lines, the totals rows and the blocks; a
@@ -57,6 +58,10 @@ struct OrderDetail {
     double taxAmount() const;
     std::optional<QString> taxTitle() const;
     double effectiveTaxRate() const;
+    // What the refunded units give back, from the order's subtotal, discount, tax and total.
+    RefundPricing refundPricing() const;
+    // Line value (price × refunded quantity) of every unit refunded so far.
+    double refundedValue() const;
     double refundedAmount() const;
     double netTotal() const;
 

@@ -8,7 +8,6 @@
 #include <QDateTime>
 #include <QStringList>
 
-#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <stdexcept>
@@ -198,15 +197,10 @@ QList<Json> totalsRows(const LocalOrderModel& order)
     return rows;
 }
 
-// The lines' refunded value with their share of tax, within 0 and the total.
+// What the lines' refunded units gave back.
 double refundedValue(const LocalOrderModel& order, const Json& lines)
 {
-    const double sum = StoredOrderLines::refundedSum(lines);
-    if (sum <= 0 || order.totalAmount < 0) {
-        return 0;
-    }
-    const double taxRatio = order.taxAmount > 0 && order.subtotal > 0 ? order.taxAmount / order.subtotal : 0;
-    return std::clamp((1 + taxRatio) * sum, 0.0, order.totalAmount);
+    return order.refundPricing().refunded(StoredOrderLines::refundedSum(lines));
 }
 
 QString customerNameOf(const LocalOrderModel& order)
@@ -306,6 +300,11 @@ LocalOrderModel LocalOrderModel::copyWith(const LocalOrderChanges& changes) cons
 QList<OrderItemDetail> LocalOrderModel::items() const
 {
     return StoredOrderLines::toDetails(StoredOrderLines::decode(itemsJson));
+}
+
+RefundPricing LocalOrderModel::refundPricing() const
+{
+    return RefundPricing::of(subtotal, discountAmount, taxAmount, totalAmount);
 }
 
 double LocalOrderModel::refundedAmount() const

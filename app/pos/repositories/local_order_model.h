@@ -5,6 +5,7 @@
 #include "core/models/order_detail.h"
 #include "core/models/order_item_detail.h"
 #include "core/models/order_summary.h"
+#include "core/models/refund_pricing.h"
 #include "core/storage/db.h"
 
 #include <QList>
@@ -64,8 +65,10 @@ struct LocalOrderModel {
 
     // The lines of toOrderDetail. Fails when `items_json` is not a JSON list.
     QList<OrderItemDetail> items() const;
-    // Refunded value of the lines with their share of tax, at most the total;
-    // 0 when the lines cannot be read.
+    // What refunded units give back, from the row's subtotal, discount, tax and total.
+    RefundPricing refundPricing() const;
+    // What the refunded units of the lines gave back, at most the total; 0
+    // when the lines cannot be read.
     double refundedAmount() const;
     OrderSummary toOrderSummary() const;
     OrderDetail toOrderDetail() const;

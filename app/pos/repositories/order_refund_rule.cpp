@@ -1,7 +1,6 @@
 #include "pos/repositories/order_refund_rule.h"
 
 #include "core/constants/order_statuses.h"
-#include "core/utils/money.h"
 #include "pos/repositories/local_order_model.h"
 #include "pos/repositories/stored_order_lines.h"
 
@@ -81,20 +80,18 @@ double refundItem(Json& lines, const Json& item)
     return static_cast<double>(quantity) * unitPrice;
 }
 
-QString statusAfter(const Json& lines, const Json& items, double taxFactor, double total)
+// Refunded in full once every unit is back, the refunded units give back the
+// whole total, or the refund lists nothing.
+QString statusAfter(const Json& lines, const Json& items, const RefundPricing& pricing)
 {
     qint64 unitsLeft = 0;
-    double refundedValue = 0;
     for (const Json& line : lines) {
-        if (!line.is_object()) {
-            continue;
+        if (line.is_object()) {
+            unitsLeft += std::max<qint64>(0, remainingOf(line));
         }
-        unitsLeft += std::max<qint64>(0, remainingOf(line));
-        refundedValue +=
-            numberOf(line, "price").value_or(0) * static_cast<double>(integerOf(line, "refunded_qty").value_or(0));
     }
-    refundedValue = std::clamp(refundedValue * taxFactor, 0.0, std::max(0.0, total));
-    const bool isWhole = money::round2(refundedValue) >= total || unitsLeft == 0 || items.empty();
+    const bool isWhole =
+        pricing.refunded(StoredOrderLines::refundedSum(lines)) >= pricing.total || unitsLeft == 0 || items.empty();
     return isWhole ? PaymentStatuses::refunded : PaymentStatuses::partiallyRefunded;
 }
 
@@ -106,19 +103,18 @@ RefundOutcome apply(const LocalOrderModel& order, const Json& items)
 {
     RefundOutcome outcome;
     outcome.lines = StoredOrderLines::decode(order.itemsJson);
-    double refundedSum = 0;
+    const double earlierValue = StoredOrderLines::refundedSum(outcome.lines);
+    double addedValue = 0;
     if (items.is_array()) {
         for (const Json& item : items) {
             if (item.is_object()) {
-                refundedSum += refundItem(outcome.lines, item);
+                addedValue += refundItem(outcome.lines, item);
             }
         }
     }
-    const double taxFactor = order.taxAmount > 0 && order.subtotal > 0 ? 1 + order.taxAmount / order.subtotal : 1;
-    const double notYetReturned = std::max(0.0, order.totalAmount - order.refundedAmount());
-    outcome.amount = money::round2(std::clamp(refundedSum * taxFactor, 0.0, notYetReturned));
-    outcome.paymentStatus =
-        statusAfter(outcome.lines, items.is_array() ? items : Json::array(), taxFactor, order.totalAmount);
+    const RefundPricing pricing = order.refundPricing();
+    outcome.amount = pricing.refund(earlierValue, addedValue);
+    outcome.paymentStatus = statusAfter(outcome.lines, items.is_array() ? items : Json::array(), pricing);
     return outcome;
 }
 

@@ -2,9 +2,8 @@
 
 #include "core/constants/order_statuses.h"
 #include "core/constants/tenders.h"
+#include "core/models/refund_pricing.h"
 #include "core/utils/json_read.h"
-
-#include <algorithm>
 
 namespace shift_report_figures {
 
@@ -151,8 +150,8 @@ double refundedAmount(const ReportOrder& order)
     } catch (const Json::type_error&) {
         // A damaged line ends the sum with what the lines before it gave.
     }
-    const double taxShare = order.taxAmount > 0 && order.subtotal > 0 ? order.taxAmount / order.subtotal : 0;
-    return std::min(refunded * (1 + taxShare), positivePart(order.totalAmount));
+    return RefundPricing::of(order.subtotal, order.discountAmount, order.taxAmount, order.totalAmount)
+        .refunded(refunded);
 }
 
 XReportData xReport(const ShiftSummary& shift, const QList<ReportOrder>& orders)

@@ -9,7 +9,8 @@
 
 // The till's X and Z report figures computed on the terminal, from the shift's
 // stored orders and the shift's own running figures, for when the back end
-// cannot produce them. Nothing here rounds: the till's figures are sums as held.
+// cannot produce them. The till's figures are sums as held; only a refund is
+// rounded, as the drawer paid it out.
 namespace shift_report_figures {
 
 // One stored order (`local_orders` columns) as the reports read it. An empty
@@ -26,9 +27,8 @@ struct ReportOrder {
     QString itemsJson;
 };
 
-// What the refunded lines of a refunded or partially refunded order gave back:
-// quantity times price, with the order's share of tax on each, as the refund
-// paid it out, never more than the total; 0 for every other order.
+// What the refunded lines of a refunded or partially refunded order gave back,
+// to the paisa the drawer paid out (RefundPricing); 0 for every other order.
 double refundedAmount(const ReportOrder& order);
 
 // Every order read counts; voided and canceled ones count only as voids.

@@ -109,6 +109,11 @@ INSTANTIATE_TEST_SUITE_P(
                         R"( {"price": 100, "quantity": 1}], "totals": [{"code": "subtotal", "value": 200},)"
                         R"( {"code": "tax", "title": "GST", "value": 32}]})",
                         200, 32, "GST", 16, 0, 116, 116},
+        DetailMoneyCase{"refund_gives_back_what_the_discounted_units_were_paid",
+                        R"({"total": 1618.2, "cart": [{"price": 350, "quantity": 1, "refunded_qty": 1},)"
+                        R"( {"price": 1200, "quantity": 1}], "totals": [{"code": "subtotal", "value": 1550},)"
+                        R"( {"code": "coupon", "value": -155}, {"code": "tax", "value": 223.2}]})",
+                        1550, 223.2, std::nullopt, 14.4, 155, 365.4, 1252.8},
         DetailMoneyCase{"first_tax_row_gives_the_amount_first_titled_one_the_title",
                         R"({"total": 1160, "totals": [{"code": "TAX", "title": "", "value": 160},)"
                         R"( {"code": "service", "title": "Sales Tax 16%", "value": 99}, "not a row",)"

@@ -113,16 +113,18 @@ struct RefundCase {
     double total;
     const char* itemsJson;
     double expected;
+    double discount = 0;
 };
 
 class RefundedAmount : public ::testing::TestWithParam<RefundCase> { };
 
-TEST_P(RefundedAmount, AddsTheLinesShareOfTaxWithinZeroAndTheTotal)
+TEST_P(RefundedAmount, IsWhatWasPaidForTheRefundedUnitsWithinZeroAndTheTotal)
 {
     LocalOrderModel order = orderWithLines(GetParam().itemsJson);
     order.subtotal = GetParam().subtotal;
     order.taxAmount = GetParam().tax;
     order.totalAmount = GetParam().total;
+    order.discountAmount = GetParam().discount;
 
     EXPECT_DOUBLE_EQ(order.refundedAmount(), GetParam().expected);
     EXPECT_DOUBLE_EQ(order.toOrderSummary().refundedAmount, GetParam().expected);
@@ -130,11 +132,14 @@ TEST_P(RefundedAmount, AddsTheLinesShareOfTaxWithinZeroAndTheTotal)
 
 INSTANTIATE_TEST_SUITE_P(
     LocalOrderModel, RefundedAmount,
-    ::testing::Values(RefundCase{"WithTax", 100, 25, 125, R"([{"price":20,"refunded_qty":2}])", 50},
-                      RefundCase{"ClampedAtTotal", 100, 25, 125, R"([{"price":20,"refunded_qty":10}])", 125},
-                      RefundCase{"NoTaxWithoutSubtotal", 0, 25, 125, R"([{"price":20,"refunded_qty":2},7])", 40},
-                      RefundCase{"NothingRefunded", 100, 25, 125, R"([{"price":20}])", 0},
-                      RefundCase{"NegativeTotal", 100, 25, -5, R"([{"price":20,"refunded_qty":2}])", 0}),
+    ::testing::Values(
+        RefundCase{"WithTax", 100, 25, 125, R"([{"price":20,"refunded_qty":2}])", 50},
+        RefundCase{"ClampedAtTotal", 100, 25, 125, R"([{"price":20,"refunded_qty":10}])", 125},
+        RefundCase{"NoTaxWithoutSubtotal", 0, 25, 125, R"([{"price":20,"refunded_qty":2},7])", 40},
+        RefundCase{"NothingRefunded", 100, 25, 125, R"([{"price":20}])", 0},
+        RefundCase{"NegativeTotal", 100, 25, -5, R"([{"price":20,"refunded_qty":2}])", 0},
+        RefundCase{"DiscountTakenOff", 1550, 223.2, 1618.2, R"([{"price":350,"refunded_qty":1}])", 365.4, 155},
+        RefundCase{"RoundedToThePaisa", 124.68, 19.95, 144.63, R"([{"price":12.34,"refunded_qty":2}])", 28.63}),
     [](const auto& testCase) { return testCase.param.name; });
 
 TEST(LocalOrderModel, UnreadableLinesHaveRefundedNothing)

@@ -2,6 +2,7 @@
 
 #include "core/api/api_exception.h"
 #include "core/storage/database_error.h"
+#include "core/utils/money.h"
 #include "pos/repositories/order_repository_fixture.h"
 #include "pos/repositories/param_case_name.h"
 #include "pos/repositories/refused_queue.h"
@@ -9,6 +10,8 @@
 #include "support/await.h"
 #include "support/failure_of.h"
 #include "support/qstring_printer.h"
+
+#include <QMap>
 
 #include <gtest/gtest.h>
 
@@ -904,6 +907,173 @@ INSTANTIATE_TEST_SUITE_P(
                                  Json::array({Json{{"order_menu_id", 101}, {"line_index", 7}, {"quantity", 1}}}), 116,
                                  "partially_refunded", 1}),
     test::paramCaseName<RefundCase>);
+
+// What a refund gives back, against what the customer paid for the units ----
+
+struct RefundStep {
+    int order; // which of the case's sales
+    qint64 lineIndex;
+    qint64 quantity;
+    double amount; // worked out by hand from what was paid
+};
+
+struct PaidBackCase {
+    const char* name;
+    const char* tender;
+    QList<CartItem> lines;
+    std::optional<Json> coupon;
+    std::optional<Json> manualDiscount;
+    Json tax;     // null: 16 % cash, 5 % card
+    double total; // what each sale took
+    QList<RefundStep> refunds;
+    const char* paymentStatus; // of the first sale at the end
+};
+
+void PrintTo(const PaidBackCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class RefundsPaidBack : public OrderRepositoryTest, public ::testing::WithParamInterface<PaidBackCase> {
+protected:
+    static QString keyOf(int index) { return QStringLiteral("pos_1741496700000_%1").arg(index + 2); }
+
+    // Each sale of the case, rung up offline with a customer on the ticket.
+    void sellEach()
+    {
+        const PaidBackCase& paid = GetParam();
+        int sales = 0; // as many as the refunds name
+        for (const RefundStep& step : paid.refunds) {
+            sales = std::max(sales, step.order + 1);
+        }
+        for (int index = 0; index < sales; ++index) {
+            CreateOrderPayload request = sale(QString::fromLatin1(paid.tender), paid.lines, keyOf(index));
+            request.coupon = paid.coupon;
+            request.manualDiscount = paid.manualDiscount;
+            request.customer = Json{{"id", 501}, {"first_name", "Imran"}, {"last_name", "Qureshi"}};
+            test::await(_orders->submitOrder(request));
+            ASSERT_DOUBLE_EQ(order(keyOf(index))->totalAmount, paid.total);
+            _takings += paid.total;
+        }
+    }
+
+    double _takings = 0;
+};
+
+// Each refund gives back what was paid for its units, discount off and tax on;
+// the drawer or the customer's credit moves by it, the order shows what its
+// refunds gave back together, and the offline X-report's expected cash meets
+// the drawer after each.
+TEST_P(RefundsPaidBack, GiveBackWhatWasPaidForTheUnits)
+{
+    const PaidBackCase& paid = GetParam();
+    if (!paid.tax.is_null()) {
+        cacheTax(paid.tax);
+    }
+    const ShiftSummary shift = openShift(std::nullopt);
+    cacheCustomer(501, 0);
+    sellEach();
+    QMap<int, double> refundedOf;
+
+    for (const RefundStep& step : paid.refunds) {
+        _clock.advanceMs(1);
+        const Json items = Json::array({Json{{"line_index", step.lineIndex}, {"quantity", step.quantity}}});
+        const Json result = test::await(_orders->refundOrder(refundOf(0, items), keyOf(step.order)));
+
+        EXPECT_DOUBLE_EQ(result.at("refund_amount").get<double>(), step.amount);
+        refundedOf[step.order] += step.amount;
+        _takings -= step.amount;
+        const bool isCash = QByteArray(paid.tender) == "cash";
+        EXPECT_EQ(money::round2(drawer()), money::round2(5000 + (isCash ? _takings : 0)));
+        const bool isCredit = QByteArray(paid.tender) == "khata";
+        EXPECT_EQ(money::round2(balance(501)), money::round2(isCredit ? _takings : 0));
+        const XReportData report = test::await(_shifts->getXReportLocally(shift));
+        EXPECT_EQ(money::round2(report.expectedCash), money::round2(drawer()));
+    }
+
+    for (const auto& [index, refunded] : refundedOf.asKeyValueRange()) {
+        const LocalOrderModel row = *order(keyOf(index));
+        EXPECT_EQ(money::round2(row.refundedAmount()), money::round2(refunded));
+        EXPECT_EQ(money::round2(row.toOrderDetail().refundedAmount()), money::round2(refunded));
+    }
+    EXPECT_EQ(order(keyOf(0))->paymentStatus, paid.paymentStatus);
+}
+
+const QList<CartItem> lemonadeAndKarahi{OrderRepositoryTest::line(201, 350, 1),
+                                        OrderRepositoryTest::line(202, 1200, 1)};
+const QList<CartItem> kebabsAndRaita{OrderRepositoryTest::line(301, 33, 3), OrderRepositoryTest::line(302, 100, 1)};
+const Json save10{{"code", "SAVE10"}, {"type", "P"}, {"discount", 10}};
+
+// Lemonade and karahi: 1550 less 155 (10 %) plus 16 % of 1395 = 1618.20.
+// Tikkas: 1300 less 260 (20 %) plus 5 % of 1040 = 1092. Kebabs and raita: 199
+// less 19.90 (10 %) plus 16 % of 179.10 = 207.76; with 10 more off, 196.16.
+// One kebab was paid 34.45 and two 68.91, so the second gives back 34.46.
+INSTANTIATE_TEST_SUITE_P(
+    Orders, RefundsPaidBack,
+    ::testing::Values(PaidBackCase{"a coupon on cash, one unit",
+                                   "cash",
+                                   lemonadeAndKarahi,
+                                   save10,
+                                   {},
+                                   {},
+                                   1618.2,
+                                   {{0, 0, 1, 365.4}},
+                                   "partially_refunded"},
+                      PaidBackCase{"a manual discount on card, to the last unit",
+                                   "card",
+                                   {OrderRepositoryTest::line(203, 650, 2)},
+                                   {},
+                                   Json{{"discount_type", "percentage"}, {"value_entered", 20}},
+                                   {},
+                                   1092,
+                                   {{0, 0, 1, 546}, {0, 0, 1, 546}},
+                                   "refunded"},
+                      PaidBackCase{"a coupon and a manual discount on house credit, to the last unit",
+                                   "khata",
+                                   kebabsAndRaita,
+                                   save10,
+                                   Json{{"discount_type", "fixed"}, {"value_entered", 10}},
+                                   {},
+                                   196.16,
+                                   {{0, 1, 1, 98.57}, {0, 0, 3, 97.59}},
+                                   "refunded"},
+                      PaidBackCase{"a coupon without tax",
+                                   "card",
+                                   lemonadeAndKarahi,
+                                   save10,
+                                   {},
+                                   Json{{"is_tax_enabled", false}},
+                                   1395,
+                                   {{0, 0, 1, 315}},
+                                   "partially_refunded"},
+                      PaidBackCase{"two partial refunds of a discounted order",
+                                   "cash",
+                                   kebabsAndRaita,
+                                   save10,
+                                   {},
+                                   {},
+                                   207.76,
+                                   {{0, 0, 1, 34.45}, {0, 0, 1, 34.46}},
+                                   "partially_refunded"},
+                      PaidBackCase{"two partial refunds without a discount",
+                                   "cash",
+                                   {OrderRepositoryTest::line(304, 12.34, 2), OrderRepositoryTest::line(302, 100, 1)},
+                                   {},
+                                   {},
+                                   {},
+                                   144.63,
+                                   {{0, 0, 1, 14.31}, {0, 0, 1, 14.32}},
+                                   "partially_refunded"},
+                      PaidBackCase{"partial refunds of two orders",
+                                   "cash",
+                                   kebabsAndRaita,
+                                   save10,
+                                   {},
+                                   {},
+                                   207.76,
+                                   {{0, 0, 1, 34.45}, {1, 0, 1, 34.45}},
+                                   "partially_refunded"}),
+    test::paramCaseName<PaidBackCase>);
 
 TEST_F(OrderRepositoryTest, RefundOfAnOrderWithoutTotalGivesBackNothing)
 {

@@ -178,8 +178,9 @@ TEST(RefundedAmount, SumsRefundedLinesOfRefundedOrdersOnly)
     }
 }
 
-// The drawer paid each refunded unit back with its share of the order's tax.
-TEST(RefundedAmount, GivesBackEachUnitsShareOfTaxAndNeverMoreThanTheTotal)
+// The drawer paid the refunded units back at what was paid for them, the
+// discount off and the tax on, to the paisa.
+TEST(RefundedAmount, CountsWhatTheDrawerPaidOutAndNeverMoreThanTheTotal)
 {
     struct TaxedCase {
         const char* name;
@@ -188,16 +189,22 @@ TEST(RefundedAmount, GivesBackEachUnitsShareOfTaxAndNeverMoreThanTheTotal)
         double total;
         const char* itemsJson;
         double expected;
+        double discount = 0;
     };
     const TaxedCase cases[] = {
         {"a roti of a sale taxed at 16 %", 1030, 164.8, 1194.8, R"([{"price":40,"quantity":2,"refunded_qty":1}])",
          46.4},
         {"a discounted sale refunded whole", 1000, 80, 580, R"([{"price":250,"quantity":4,"refunded_qty":4}])", 580},
+        {"a lemonade of a sale with 10 % off", 1550, 223.2, 1618.2, R"([{"price":350,"quantity":1,"refunded_qty":1}])",
+         365.4, 155},
+        {"two units refunded one by one, 14.31 and 14.32", 124.68, 19.95, 144.63,
+         R"([{"price":12.34,"quantity":2,"refunded_qty":2}])", 28.63},
     };
     for (const TaxedCase& taxed : cases) {
         ReportOrder refunded = withItems(order("cash", "partially_refunded", taxed.total), taxed.itemsJson);
         refunded.subtotal = taxed.subtotal;
         refunded.taxAmount = taxed.taxAmount;
+        refunded.discountAmount = taxed.discount;
         EXPECT_NEAR(shift_report_figures::refundedAmount(refunded), taxed.expected, 1e-9) << taxed.name;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "core/models/order_refund_payload.h"
 #include "core/utils/currency_formatter.h"
+#include "core/utils/money.h"
 #include "core/utils/while_alive.h"
 #include "pos/providers/orders_notifier.h"
 #include "pos/providers/pos_settings_notifier.h"
@@ -112,13 +113,19 @@ RefundPreview RefundOrderController::preview() const
             preview.subtotal += _order.cart.at(line).price * static_cast<double>(chosen);
         }
     }
-    const double rate = _order.effectiveTaxRate();
-    if (rate > 0 && preview.subtotal > 0) {
-        preview.tax = preview.subtotal * rate / 100;
+    if (preview.subtotal <= 0) {
+        return preview;
     }
-    if (preview.subtotal > 0) {
-        const double remainder = std::max(0.0, _order.total - _order.refundedAmount());
-        preview.total = std::min(preview.subtotal + preview.tax, remainder);
+    preview.total = _order.refundPricing().refund(_order.refundedValue(), preview.subtotal);
+    const double orderSubtotal = _order.subtotal();
+    const double orderDiscount = _order.discountAmount();
+    if (orderDiscount > 0 && orderSubtotal > 0) {
+        // The tax is what the total holds beyond the discounted value, so the
+        // caption adds up to the total shown to the paisa.
+        preview.discount = money::round2(preview.subtotal * orderDiscount / orderSubtotal);
+        preview.tax = money::round2(preview.total - preview.subtotal + preview.discount);
+    } else if (_order.effectiveTaxRate() > 0) {
+        preview.tax = preview.subtotal * _order.effectiveTaxRate() / 100;
     }
     return preview;
 }
@@ -126,11 +133,17 @@ RefundPreview RefundOrderController::preview() const
 QString RefundOrderController::caption() const
 {
     const RefundPreview amounts = preview();
-    if (amounts.tax > 0) {
-        return QStringLiteral("Items: %1 + Tax: %2")
-            .arg(CurrencyFormatter::format(amounts.subtotal), CurrencyFormatter::format(amounts.tax));
+    if (amounts.discount <= 0 && amounts.tax <= 0) {
+        return QStringLiteral("Total Refund Amount");
     }
-    return QStringLiteral("Total Refund Amount");
+    QString caption = QStringLiteral("Items: ") + CurrencyFormatter::format(amounts.subtotal);
+    if (amounts.discount > 0) {
+        caption += QStringLiteral(" \u2212 Discount: ") + CurrencyFormatter::format(amounts.discount); // a minus sign
+    }
+    if (amounts.tax > 0) {
+        caption += QStringLiteral(" + Tax: ") + CurrencyFormatter::format(amounts.tax);
+    }
+    return caption;
 }
 
 void RefundOrderController::decrease(int line)

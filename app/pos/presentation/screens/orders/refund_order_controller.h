@@ -29,12 +29,13 @@ struct RefundOrderState {
     bool operator==(const RefundOrderState&) const = default;
 };
 
-// Amounts the dialog shows while units are chosen; full precision, shown with two decimals.
+// Amounts the dialog shows while units are chosen, shown with two decimals.
 struct RefundPreview {
     qint64 itemCount = 0;
-    double subtotal = 0;
+    double subtotal = 0; // the chosen units' line value
+    double discount = 0; // their share of the order's discount
     double tax = 0;
-    double total = 0; // never more than what is left to refund
+    double total = 0; // what the refund gives back, never more than what is left to refund
 
     bool operator==(const RefundPreview&) const = default;
 };
@@ -60,7 +61,8 @@ public:
     bool canIncrease(int line) const;
     bool canConfirm() const;
     RefundPreview preview() const;
-    // "Items: <subtotal> + Tax: <tax>" while tax is previewed, else "Total Refund Amount".
+    // "Items: <subtotal>", then " − Discount: <discount>" and " + Tax: <tax>"
+    // where they are above 0; "Total Refund Amount" when neither is.
     QString caption() const;
 
     void decrease(int line);

@@ -8,6 +8,7 @@
 #include "pos/providers/printer_dispatch_provider.h"
 #include "pos/providers/repository_providers.h"
 #include "pos/repositories/order_repository.h"
+#include "pos/repositories/param_case_name.h"
 #include "pos/services/printer/dispatch/printer_order_dispatcher.h"
 #include "support/await.h"
 #include "support/qstring_printer.h"
@@ -65,7 +66,7 @@ TEST_F(RefundOrderControllerTest, PreviewsAtFullPrecisionCappedByWhatIsLeft)
 
     EXPECT_EQ(refund->state().chosenQuantities, (QList<qint64>{2, 0}));
     EXPECT_FALSE(refund->canIncrease(0));
-    EXPECT_EQ(refund->preview(), (RefundPreview{2, 500, 80, 580}));
+    EXPECT_EQ(refund->preview(), (RefundPreview{.itemCount = 2, .subtotal = 500, .tax = 80, .total = 580}));
     EXPECT_EQ(refund->caption(), QStringLiteral("Items: Rs. 500.00 + Tax: Rs. 80.00"));
     EXPECT_TRUE(refund->canConfirm());
 
@@ -74,8 +75,72 @@ TEST_F(RefundOrderControllerTest, PreviewsAtFullPrecisionCappedByWhatIsLeft)
     mostlyRefunded.totals.clear();
     auto capped = controllerFor(mostlyRefunded);
     capped->increase(1);
-    EXPECT_EQ(capped->preview(), (RefundPreview{1, 400, 0, 160}));
+    EXPECT_EQ(capped->preview(), (RefundPreview{.itemCount = 1, .subtotal = 400, .total = 160}));
 }
+
+// An order's money as its totals rows give it.
+OrderDetail pricedOrder(QList<OrderItemDetail> cart, double subtotal, double discount, double tax, double total)
+{
+    OrderDetail order;
+    order.orderId = 1001;
+    order.paymentStatus = QStringLiteral("paid");
+    order.total = total;
+    order.cart = std::move(cart);
+    order.totals = {Json{{"code", "subtotal"}, {"value", subtotal}}, Json{{"code", "discount"}, {"value", -discount}},
+                    Json{{"code", "tax"}, {"value", tax}}};
+    return order;
+}
+
+struct PreviewCase {
+    const char* name;
+    OrderDetail order;
+    qint64 unitsOfFirstLine;
+    RefundPreview preview;
+    const char* caption;
+};
+
+void PrintTo(const PreviewCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class RefundPreviews : public RefundOrderControllerTest, public ::testing::WithParamInterface<PreviewCase> { };
+
+// The total shown is what the refund gives back; with a discount the caption
+// takes its share off and adds up to that total.
+TEST_P(RefundPreviews, ShowWhatTheUnitsWerePaid)
+{
+    auto refund = controllerFor(GetParam().order);
+    for (qint64 unit = 0; unit < GetParam().unitsOfFirstLine; ++unit) {
+        refund->increase(0);
+    }
+
+    EXPECT_EQ(refund->preview(), GetParam().preview);
+    EXPECT_EQ(refund->caption(), QString::fromUtf8(GetParam().caption));
+}
+
+// Lemonade and karahi: 1550 less 10 % plus 16 % tax. Tikkas: 1300 less 20 %
+// plus 5 % tax. Kebabs and raita: 199 less 10 % plus 16 % tax, one kebab
+// already refunded (34.45 back), so the next gives back 68.91 - 34.45.
+INSTANTIATE_TEST_SUITE_P(
+    Orders, RefundPreviews,
+    ::testing::Values(PreviewCase{"a coupon and tax",
+                                  pricedOrder({line(201, 350, 1), line(202, 1200, 1)}, 1550, 155, 223.2, 1618.2), 1,
+                                  RefundPreview{1, 350, 35, 50.4, 365.4},
+                                  "Items: Rs. 350.00 \u2212 Discount: Rs. 35.00 + Tax: Rs. 50.40"},
+                      PreviewCase{"a manual discount and tax", pricedOrder({line(203, 650, 2)}, 1300, 260, 52, 1092), 1,
+                                  RefundPreview{1, 650, 130, 26, 546},
+                                  "Items: Rs. 650.00 \u2212 Discount: Rs. 130.00 + Tax: Rs. 26.00"},
+                      PreviewCase{"a discount without tax",
+                                  pricedOrder({line(201, 350, 1), line(202, 1200, 1)}, 1550, 155, 0, 1395), 1,
+                                  RefundPreview{1, 350, 35, 0, 315}, "Items: Rs. 350.00 \u2212 Discount: Rs. 35.00"},
+                      PreviewCase{"a later unit of a discounted order",
+                                  pricedOrder({line(301, 33, 3, 1), line(302, 100, 1)}, 199, 19.9, 28.66, 207.76), 1,
+                                  RefundPreview{1, 33, 3.3, 4.76, 34.46},
+                                  "Items: Rs. 33.00 \u2212 Discount: Rs. 3.30 + Tax: Rs. 4.76"},
+                      PreviewCase{"tax without a discount", pricedOrder({line(203, 650, 2)}, 1300, 0, 52, 1352), 1,
+                                  RefundPreview{1, 650, 0, 26, 676}, "Items: Rs. 650.00 + Tax: Rs. 26.00"}),
+    test::paramCaseName<PreviewCase>);
 
 TEST_F(RefundOrderControllerTest, ThePayloadCarriesQuantitiesAndUnitPricesOfChosenLinesOnly)
 {
