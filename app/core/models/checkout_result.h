@@ -31,6 +31,11 @@ struct CheckoutResult {
     // Empty when whoever made the result did not know it.
     QString orderType;
     std::optional<QString> tableNumber;
+    // Offline results only, for the receipt the back end's receipt data would
+    // otherwise print: the customer on the ticket and the rate it was priced at.
+    std::optional<QString> customerName;
+    std::optional<QString> customerPhone;
+    double taxRate = 0; // percent
 
     // `reply` may wrap the order in "data". The request's tender, amount
     // tendered and change due fill what the reply leaves out.

@@ -118,12 +118,23 @@ template <typename T> QCoro::Task<> afterAccepted(QCoro::Task<T> step, const cha
     }
 }
 
-// What the drawer takes for a cash settlement: the amount, with the tax on top
-// when tax is added to it.
-double cashCollected(const KhataSettlePayload& payload)
+// What the customer pays, in cash or on the card: the amount, with the tax on
+// top when tax is added to it. A cash settlement puts it in the drawer.
+double amountCollected(const KhataSettlePayload& payload)
 {
     const bool addsTax = payload.taxMode == QLatin1String("exclusive") && payload.taxRate > 0;
     return money::round2(addsTax ? payload.amount + payload.amount * payload.taxRate / 100 : payload.amount);
+}
+
+// The tax in what was collected: what was added on top, or, when the amount
+// includes it, the amount's share at the rate.
+double taxCollected(const KhataSettlePayload& payload, double collected)
+{
+    if (payload.taxMode != QLatin1String("inclusive")) {
+        return money::round2(collected - payload.amount);
+    }
+    const double rate = payload.taxRate;
+    return rate > 0 ? money::round2(payload.amount * rate / (100 + rate)) : 0;
 }
 
 // Worker side: the balance falls by the settled amount and, for cash, the
@@ -132,7 +143,7 @@ void applySettlement(Db& database, qint64 id, const KhataSettlePayload& payload,
 {
     CustomerRows::charge(database, id, -payload.amount, std::nullopt, now);
     if (payload.paymentMethod == Tenders::cash) {
-        ShiftRows::addSettlementCash(database, cashCollected(payload));
+        ShiftRows::addSettlementCash(database, amountCollected(payload));
     }
 }
 
@@ -310,9 +321,9 @@ QCoro::Task<KhataSettleResult> CustomerRepository::_settleOffline(qint64 id, Kha
     const std::optional<CustomerModel> cached = co_await _database.run(*this, std::move(job));
     KhataSettleResult result;
     result.transactionId = _nowMs();
-    result.amountCollected = payload.amount;
+    result.amountCollected = amountCollected(payload);
     result.baseSettled = payload.amount;
-    result.taxAmount = 0;
+    result.taxAmount = taxCollected(payload, result.amountCollected);
     result.newBalance = cached ? cached->currentTabBalance : 0;
     result.isOffline = true;
     co_return result;

@@ -46,7 +46,9 @@ public:
     QCoro::Task<QList<CustomerKhataLedgerEntry>> getKhataLedger(qint64 id);
     // The balance falls by the settled amount and, for cash, the drawer takes
     // what was collected, whether or not the back end answered. A customer
-    // created offline (id 0 or below) is settled locally and queued.
+    // created offline (id 0 or below) is settled locally and queued. Offline,
+    // the result says what was collected, the debt cleared and the tax in it,
+    // as the back end's would.
     QCoro::Task<KhataSettleResult> settleDebt(qint64 id, KhataSettlePayload payload);
     // `changes` is a JSON object of the edited fields. A customer created
     // offline (id 0 or below) is only changed locally and queued.

@@ -55,6 +55,7 @@ OrderPrice withTax(double subtotal, double discount, double taxRatePercent)
     OrderPrice price;
     price.subtotal = subtotal;
     price.discount = discount;
+    price.taxRate = taxRatePercent;
     const double taxable = money::round2(std::max(0.0, subtotal - discount));
     price.tax = taxRatePercent > 0 ? money::round2(taxable * taxRatePercent / 100) : 0;
     price.total = money::round2(taxable + price.tax);

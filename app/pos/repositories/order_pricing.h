@@ -13,6 +13,7 @@ struct OrderPrice {
     double discount = 0; // coupon plus manual discount
     double tax = 0;
     double total = 0;
+    double taxRate = 0; // percent, the rate the tax was worked out at
 };
 
 // How the order repository prices what it stores. This is not the cart's rule:

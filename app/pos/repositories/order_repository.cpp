@@ -475,14 +475,20 @@ QCoro::Task<> OrderRepository::_undoCheckout(SavedOrder saved, TillEffects till)
     co_await _database.run(*this, std::move(undo));
 }
 
+// Without the back end's receipt data, the result itself says whom the ticket
+// was for and at what rate it was taxed, so its receipt can print them.
 CheckoutResult OrderRepository::_offlineResult(const CheckoutDraft& draft) const
 {
     const CreateOrderPayload& request = draft.request;
-    return ofTicket(CheckoutResult::offline(draft.row.clientUuid, draft.row.dailySeq, request.paymentMethod,
-                                            _terminalNumber(), request.amountTendered, request.changeDue,
-                                            draft.price.subtotal, draft.price.discount, draft.price.tax,
-                                            draft.price.total, request.cart),
-                    request);
+    CheckoutResult result = ofTicket(
+        CheckoutResult::offline(draft.row.clientUuid, draft.row.dailySeq, request.paymentMethod, _terminalNumber(),
+                                request.amountTendered, request.changeDue, draft.price.subtotal, draft.price.discount,
+                                draft.price.tax, draft.price.total, request.cart),
+        request);
+    result.customerName = draft.row.customerName;
+    result.customerPhone = draft.row.customerPhone;
+    result.taxRate = draft.price.taxRate;
+    return result;
 }
 
 // The refusal reaches the caller even when taking the writes back fails.

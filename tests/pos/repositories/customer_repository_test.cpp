@@ -303,6 +303,8 @@ struct OfflineSettleCase {
     const char* name;
     bool isCached;
     KhataSettlePayload payload;
+    double expectedCollected; // as the back end would say: the drawer's take for cash, the card's charge
+    double expectedTax;
     double expectedDrawerIncrease;
     double expectedNewBalance;
     test::ScriptedReply backEnd = serverError();
@@ -328,9 +330,9 @@ TEST_P(OfflineSettlement, LowersTheBalanceFillsTheDrawerAndQueuesTheSettlement)
 
     EXPECT_TRUE(result.isOffline);
     EXPECT_EQ(result.transactionId, nowMs());
-    EXPECT_DOUBLE_EQ(result.amountCollected, settle.payload.amount);
+    EXPECT_DOUBLE_EQ(result.amountCollected, settle.expectedCollected);
     EXPECT_DOUBLE_EQ(result.baseSettled, settle.payload.amount);
-    EXPECT_DOUBLE_EQ(result.taxAmount, 0);
+    EXPECT_DOUBLE_EQ(result.taxAmount, settle.expectedTax);
     EXPECT_DOUBLE_EQ(result.newBalance, settle.expectedNewBalance);
     if (settle.isCached) {
         EXPECT_DOUBLE_EQ(balanceOf(501), settle.expectedNewBalance);
@@ -356,14 +358,17 @@ TEST_P(OfflineSettlement, LowersTheBalanceFillsTheDrawerAndQueuesTheSettlement)
 INSTANTIATE_TEST_SUITE_P(
     All, OfflineSettlement,
     ::testing::Values(
-        OfflineSettleCase{"cashWithTaxOnTopCollectsTheTax", true, settlement(1000, "cash", 16), 1160, 250},
+        OfflineSettleCase{"cashWithTaxOnTopCollectsTheTax", true, settlement(1000, "cash", 16), 1160, 160, 1160, 250},
+        OfflineSettleCase{"cashTaxOnTopIsWhatTheDrawerTookAboveTheAmount", true, settlement(1000.5, "cash", 15),
+                          1150.58, 150.08, 1150.58, 249.5},
         OfflineSettleCase{"cashWithTaxIncludedCollectsTheAmount", true, settlement(1000, "cash", 16, "inclusive"), 1000,
-                          250},
-        OfflineSettleCase{"cardLeavesTheDrawerAlone", true, settlement(1000, "card", 5), 0, 250},
-        OfflineSettleCase{"customerNotCachedEndsAtZero", false, settlement(1000, "cash"), 1000, 0},
-        OfflineSettleCase{"rateLimited", true, settlement(1000, "cash"), 1000, 250, replies::tooManyRequests()},
-        OfflineSettleCase{"requestTimedOut", true, settlement(1000, "card"), 0, 250, refusal(408)},
-        OfflineSettleCase{"conflictIsNoRefusal", true, settlement(1000, "card"), 0, 250, refusal(409)}),
+                          137.93, 1000, 250},
+        OfflineSettleCase{"cardLeavesTheDrawerAlone", true, settlement(1000, "card", 5), 1050, 50, 0, 250},
+        OfflineSettleCase{"customerNotCachedEndsAtZero", false, settlement(1000, "cash"), 1000, 0, 1000, 0},
+        OfflineSettleCase{"rateLimited", true, settlement(1000, "cash"), 1000, 0, 1000, 250,
+                          replies::tooManyRequests()},
+        OfflineSettleCase{"requestTimedOut", true, settlement(1000, "card"), 1000, 0, 0, 250, refusal(408)},
+        OfflineSettleCase{"conflictIsNoRefusal", true, settlement(1000, "card"), 1000, 0, 0, 250, refusal(409)}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(CustomerRepositoryTest, SettlementAcceptedOnlineMovesTheSameLocalFiguresAndQueuesNothing)

@@ -473,6 +473,27 @@ TEST_F(OrderRepositoryTest, SettlementFallsBackOnTheStoredRowAndIsSyncedUnderThe
     EXPECT_FALSE(order(QStringLiteral("pos_new")).has_value());
 }
 
+// Without the back end's receipt data, the result alone tells the receipt whom
+// the ticket was for and the rate its tender was priced at.
+TEST_F(OrderRepositoryTest, OfflineSettlementCarriesTheStoredCustomerAndItsTendersRate)
+{
+    LocalOrderModel stored =
+        storedOrder(QStringLiteral("ord_1"), 1002, QStringLiteral("paylater"), QStringLiteral("unpaid"));
+    stored.customerId = 501;
+    stored.customerName = QStringLiteral("Imran Qureshi");
+    stored.customerPhone = QStringLiteral("03001234567");
+    store(stored);
+
+    const CheckoutResult result = test::await(_orders->settleOrder(
+        1002, sale(QStringLiteral("card"), {line(101, 100, 2), line(301, 50, 1)}, QStringLiteral("pos_new"))));
+
+    ASSERT_TRUE(result.isOffline);
+    EXPECT_EQ(result.customerName, QStringLiteral("Imran Qureshi"));
+    EXPECT_EQ(result.customerPhone, QStringLiteral("03001234567"));
+    EXPECT_DOUBLE_EQ(result.taxRate, 5);
+    EXPECT_DOUBLE_EQ(result.taxAmount, 12.5);
+}
+
 // Refusals --------------------------------------------------------------------
 
 TEST_F(OrderRepositoryTest, RefusedResubmissionPutsBackTheRowAndTheQueuedCreation)

@@ -10,6 +10,7 @@
 #include "core/models/x_report_data.h"
 #include "core/models/z_report_data.h"
 #include "escpos_stream.h"
+#include "pos/services/printer/encoders/escpos_receipt_encoder.h"
 #include "pos/services/printer/models/terminal_printer_config.h"
 #include "print_fixture.h"
 #include "support/manual_clock.h"
@@ -130,6 +131,78 @@ TEST_F(DocumentFactory, OfflineCheckoutPrintsWithDefaults)
     EXPECT_EQ(fromCheckout(unnumbered).orderNumber, QStringLiteral("#OFFLINE"));
     unnumbered.orderId = 1001;
     EXPECT_EQ(fromCheckout(unnumbered).orderNumber, QStringLiteral("#1001"));
+}
+
+// A sale the back end took, its result read as the order repository reads the
+// reply: the receipt prints the back end's receipt data and nothing of the
+// terminal's own idea of the sale.
+TEST_F(DocumentFactory, ReceiptFromTheBackEndsReceiptDataPrintsItAsItStands)
+{
+    CheckoutResult sale = CheckoutResult::fromJson(
+        Json::parse(
+            R"({"success":true,"data":{"order_id":1001,"invoice_no":"INV-1001","subtotal":1850,"tax_amount":296,)"
+            R"("total":2146,"payment_method":"cash","receipt_data":{"cashier_name":"Hina Tariq",)"
+            R"("customer_name":"Imran Qureshi","customer_phone":"0300-1234567","order_type":"dinein",)"
+            R"("table_number":"7","tax_rate":16,"items":[{"name":"Chicken Karahi","qty":1,"price":1550,)"
+            R"("subtotal":1550,"options":[{"name":"Extra Spicy"},{"name":"Butter Portion","qty":2}],)"
+            R"("comment":"Less oil"},{"name":"Garlic Naan","quantity":2,"price":150,"subtotal":300}]}}})"),
+        QStringLiteral("cash"), 2200, 0);
+    sale.orderType = QStringLiteral("dinein");
+    sale.tableNumber = QStringLiteral("7");
+
+    const QByteArray expected = test::stream({
+        test::hex("1B 40 1B 70 00 19 FA 18 1C 2E 1B 4D 00 1B 20 00 1D 4C 00 00 1D 57 40 02 1B 32 1B 61 01 1B 45 01"),
+        test::line("Karahi Corner"),
+        test::hex("1B 45 00 1B 45 01"),
+        test::line("Gulberg"),
+        test::hex("1B 45 00"),
+        test::line("12 Main Boulevard, Lahore"),
+        test::line(""),
+        test::hex("1B 45 01"),
+        test::line("*** FINAL TAX INVOICE ***"),
+        test::hex("1B 45 00"),
+        test::line("================================================================"),
+        test::hex("1B 61 00"),
+        test::line("Invoice #:                                              INV-1001"),
+        test::line("Date / Time:                                 05/03/2024 02:05 PM"),
+        test::line("Branch:                                                  Gulberg"),
+        test::line("POS ID:                                                Counter 1"),
+        test::line("Order Type:                                    DINEIN (Table: 7)"),
+        test::line("Payment:                                             CASH (PAID)"),
+        test::line("Cashier:                                              Hina Tariq"),
+        test::line("Customer:                           Imran Qureshi (0300-1234567)"),
+        test::line("----------------------------------------------------------------"),
+        test::line("QTY  ITEM                                      PRICE       TOTAL"),
+        test::line("----------------------------------------------------------------"),
+        test::line("1x   Chicken Karahi                    Rs. 1,550.00 Rs. 1,550.00"),
+        test::line("     + Extra Spicy"),
+        test::line("     + Butter Portion"),
+        test::line("     Note: Less oil"),
+        test::line("2x   Garlic Naan                          Rs. 150.00  Rs. 300.00"),
+        test::line("----------------------------------------------------------------"),
+        test::line("Subtotal:                                           Rs. 1,850.00"),
+        test::line("Sales Tax (16%):                                      Rs. 296.00"),
+        test::line("================================================================"),
+        test::hex("1B 45 01"),
+        test::line("TOTAL DUE:                                          Rs. 2,146.00"),
+        test::hex("1B 45 00"),
+        test::line("----------------------------------------------------------------"),
+        test::line("Payment Mode:                                               CASH"),
+        test::line("Amount Tendered:                                    Rs. 2,200.00"),
+        test::hex("1B 45 01"),
+        test::line("CHANGE DUE:                                            Rs. 54.00"),
+        test::hex("1B 45 00"),
+        test::line("================================================================"),
+        test::hex("1B 61 01"),
+        test::line("Thanks"),
+        test::line("Come again"),
+        test::line("Powered by KESTRO POS"),
+        test::hex("1B 64 05 1D 56 01"),
+    });
+
+    EXPECT_TRUE(test::sameStream(
+        EscPosReceiptEncoder::generateCustomerReceipt(fromCheckout(sale), true, true, PrinterPaperWidth::mm80),
+        expected));
 }
 
 TEST_F(DocumentFactory, ReceiptDataOfTheWrongKindFailsTheBuild)

@@ -91,8 +91,10 @@ QWidget* CustomerSettleSuccessView::_buildSummary(QWidget* content)
     _collected->setObjectName(QStringLiteral("settleSuccessCollected"));
     column->addWidget(figureRow(QStringLiteral("Total Collected"), _collected, card));
     _cleared = label(QString(), AppTypography::tabularPriceSmall(), &KestroColorsExtension::textPrimary, card);
+    _cleared->setObjectName(QStringLiteral("settleSuccessCleared"));
     column->addWidget(figureRow(QStringLiteral("Debt Cleared"), _cleared, card));
     _tax = label(QString(), AppTypography::tabularPriceSmall(), &KestroColorsExtension::textPrimary, card);
+    _tax->setObjectName(QStringLiteral("settleSuccessTax"));
     _taxRow = figureRow(QStringLiteral("Sales Tax"), _tax, card);
     column->addWidget(_taxRow);
     column->addWidget(new KestroDivider(Qt::Horizontal, card));

@@ -1,6 +1,7 @@
 #include "pos/services/printer/models/receipt_print_payload.h"
 
 #include "core/constants/order_statuses.h"
+#include "core/models/cart_item.h"
 #include "core/models/checkout_result.h"
 #include "core/models/order_detail.h"
 #include "core/models/order_item_detail.h"
@@ -18,16 +19,23 @@ bool isDefaultThanks(const QString& footer)
         || footer == QLatin1String("Thank you for your visit!");
 }
 
-QList<ReceiptItemPayload> readItems(const Json& receiptData)
+// The back end's lines when its receipt data lists them; otherwise the cart
+// lines the checkout carries, which only an offline one has.
+QList<ReceiptItemPayload> readItems(const Json& receiptData, const Json& cartLines)
 {
     QList<ReceiptItemPayload> items;
     const Json* list = find(receiptData, "items");
-    if (list == nullptr || !list->is_array()) {
+    if (list != nullptr && list->is_array()) {
+        for (const Json& element : *list) {
+            if (element.is_object()) {
+                items.append(ReceiptItemPayload::fromJson(element));
+            }
+        }
         return items;
     }
-    for (const Json& element : *list) {
-        if (element.is_object()) {
-            items.append(ReceiptItemPayload::fromJson(element));
+    for (const Json& line : cartLines) {
+        if (line.is_object()) {
+            items.append(ReceiptItemPayload::fromCartItem(CartItem::fromJson(line)));
         }
     }
     return items;
@@ -91,6 +99,18 @@ ReceiptItemPayload ReceiptItemPayload::fromOrderItemDetail(const OrderItemDetail
     return item;
 }
 
+ReceiptItemPayload ReceiptItemPayload::fromCartItem(const CartItem& line)
+{
+    ReceiptItemPayload item;
+    item.name = line.name;
+    item.quantity = line.quantity;
+    item.unitPrice = line.unitPrice();
+    item.lineTotal = line.totalPrice();
+    item.options = payload_options::names(line.selectedOptions);
+    item.comment = line.comment;
+    return item;
+}
+
 ReceiptItemPayload ReceiptItemPayload::fromJson(const Json& json)
 {
     ReceiptItemPayload item;
@@ -115,24 +135,25 @@ ReceiptPrintPayload ReceiptPrintPayload::fromCheckoutResult(const CheckoutResult
                                                             bool isReprint, const std::optional<QByteArray>& logoBytes,
                                                             const QDateTime& now)
 {
-    // An offline checkout has no receipt data: every value then takes its default.
+    // An offline checkout has no receipt data: what it carries of the ticket
+    // stands in, and every other value takes its default.
     const Json data = checkout.receiptData.value_or(Json::object());
     ReceiptPrintPayload payload;
     applyTexts(payload, texts);
     payload.logoBytes = logoBytes;
-    payload.items = readItems(data);
+    payload.items = readItems(data, checkout.cartLines);
     payload.storeName = readString(data, "store_name", texts.storeName);
     payload.branchName = orElse(readOptionalString(data, "branch_name"), texts.branchName);
     payload.address = orElse(readOptionalString(data, "address"), texts.address);
     payload.telephone = orElse(readOptionalString(data, "telephone"), texts.telephone);
     payload.cashierName = readString(data, "cashier_name", texts.cashierName);
-    payload.customerName = readString(data, "customer_name", QStringLiteral("Walk-In"));
-    payload.customerPhone = readOptionalString(data, "customer_phone");
+    payload.customerName = readString(data, "customer_name", checkout.customerName.value_or(QStringLiteral("Walk-In")));
+    payload.customerPhone = orElse(readOptionalString(data, "customer_phone"), checkout.customerPhone);
     // The back end's word first; an offline sale has only the ticket's own.
     payload.tableNumber = orElse(readOptionalString(data, "table_number"), checkout.tableNumber);
     payload.orderType =
         readString(data, "order_type", checkout.orderType.isEmpty() ? QStringLiteral("dinein") : checkout.orderType);
-    payload.taxRate = readDouble(data, "tax_rate");
+    payload.taxRate = readDouble(data, "tax_rate", checkout.taxRate);
     payload.taxTitle = readOptionalString(data, "tax_title");
     payload.orderNumber = checkoutOrderNumber(checkout);
     payload.date = now;

@@ -10,6 +10,7 @@
 
 #include <optional>
 
+struct CartItem;
 struct CheckoutResult;
 struct OrderDetail;
 struct OrderItemDetail;
@@ -26,6 +27,9 @@ struct ReceiptItemPayload {
 
     // Line total = quantity × price, not rounded.
     static ReceiptItemPayload fromOrderItemDetail(const OrderItemDetail& line);
+    // A ticket's line: the unit price holds its options, the line total is
+    // that price × quantity to the cent.
+    static ReceiptItemPayload fromCartItem(const CartItem& line);
     // One element of a checkout reply's receipt data. Texts must be texts and
     // numbers numbers, else the JSON type error fails the read; a fractional
     // quantity is truncated toward zero.
@@ -95,7 +99,9 @@ struct ReceiptPrintPayload {
 
     // The receipt of a checkout, dated `now`. The reply's receipt data fills the
     // store, customer and order texts where it has them; a value of the wrong
-    // kind in it fails the build with the JSON type error.
+    // kind in it fails the build with the JSON type error. Without receipt
+    // data (an offline checkout), the lines, customer and rate the result
+    // carries stand in.
     static ReceiptPrintPayload fromCheckoutResult(const CheckoutResult& checkout, const ReceiptTexts& texts,
                                                   bool isReprint, const std::optional<QByteArray>& logoBytes,
                                                   const QDateTime& now);

@@ -281,12 +281,12 @@ QStringList linesOf(const QByteArray& job)
     return EscPosReader::read(job).lines;
 }
 
-// The receipt's "Order Type:" value.
-QString receiptOrderType(const QByteArray& receipt)
+// The value of a receipt's row, such as "Order Type:"; empty without the row.
+QString receiptRow(const QByteArray& receipt, const QString& label)
 {
     for (const QString& line : linesOf(receipt)) {
-        if (line.startsWith(QStringLiteral("Order Type:"))) {
-            return line.mid(QStringLiteral("Order Type:").size()).trimmed();
+        if (line.startsWith(label)) {
+            return line.mid(label.size()).trimmed();
         }
     }
     return {};
@@ -334,7 +334,7 @@ TEST_P(CheckoutDockets, SayTheTicketsOwnTypeAndTable)
         EXPECT_TRUE(lines.contains(QString::fromLatin1(ticket.typeLine))) << lines.join(u'\n').toStdString();
         EXPECT_TRUE(lines.contains(QStringLiteral("[ 1x ]  CHICKEN KARAHI"))) << lines.join(u'\n').toStdString();
     }
-    EXPECT_EQ(receiptOrderType(test::PrintingFixture::jobsOf(_cashier, 1).front()),
+    EXPECT_EQ(receiptRow(test::PrintingFixture::jobsOf(_cashier, 1).front(), QStringLiteral("Order Type:")),
               QString::fromLatin1(ticket.receiptType));
 }
 
@@ -381,3 +381,97 @@ TEST_F(CheckoutStagesTest, TheRoundsOfARecalledTakeawaySayItIsATakeaway)
     EXPECT_TRUE(linesOf(dockets.back()).contains(QStringLiteral("[ 1x ]  GARLIC NAAN")));
     EXPECT_FALSE(linesOf(dockets.back()).contains(QStringLiteral("[ 1x ]  CHICKEN KARAHI"))) << "round 1's";
 }
+
+namespace {
+
+// A receipt's item table: the lines between the rule under its heading and
+// the rule above the totals.
+QStringList itemTableOf(const QByteArray& receipt)
+{
+    const QStringList lines = linesOf(receipt);
+    const auto isRule = [](const QString& line) { return !line.isEmpty() && line.count(u'-') == line.size(); };
+    qsizetype at = 0;
+    while (at < lines.size() && !lines[at].startsWith(QStringLiteral("QTY"))) {
+        ++at;
+    }
+    QStringList table;
+    for (at += 2; at < lines.size() && !isRule(lines[at]); ++at) {
+        table.append(lines[at]);
+    }
+    return table;
+}
+
+struct OfflineReceiptCase {
+    const char* name;
+    const char* tender;
+    const char* orderType;
+    const char* table; // none when null
+    bool hasCustomer;
+    const char* orderTypeRow;
+    const char* paymentRow;
+    const char* customerRow; // empty: no row
+};
+
+void PrintTo(const OfflineReceiptCase& receiptCase, std::ostream* out)
+{
+    *out << receiptCase.name;
+}
+
+class OfflineReceipts : public CheckoutStagesTest, public ::testing::WithParamInterface<OfflineReceiptCase> { };
+
+} // namespace
+
+// A sale settled while the back end is away prints the customer's tax invoice
+// from the ticket itself: its lines with their options and notes, its type
+// and table, its customer and its tender's rate, under the offline number.
+TEST_P(OfflineReceipts, ListWhatWasSoldAndForWhom)
+{
+    const OfflineReceiptCase& sale = GetParam();
+    servePrinters(_cashier.port());
+    CartNotifier& cart = read(cartProvider);
+    cart.setOrderType(QString::fromLatin1(sale.orderType));
+    if (sale.table != nullptr) {
+        cart.setTableNumber(QString::fromLatin1(sale.table));
+    }
+    if (sale.hasCustomer) {
+        Json customer = imran();
+        customer["last_name"] = "Qureshi";
+        cart.attachCustomer(customer);
+    }
+    const QList<SelectedOption> options = {{11, QStringLiteral("Spice"), QStringLiteral("Extra Spicy"), 0, 1},
+                                           {12, QStringLiteral("Add-ons"), QStringLiteral("Butter Portion"), 50, 2}};
+    cart.addItem(test::karahi, options, QStringLiteral("Less oil"));
+    add(test::naan, 2);
+    test::await(topologyLoaded(read(printerTopologyProvider))); // the printers are known before the link goes
+    goOffline();
+    const auto stage = openStage();
+    stage->selectTender(QString::fromLatin1(sale.tender));
+    _approvals.pinNext(managerPin); // asked for a house-credit charge only
+    test::await(stage->submit());
+    ASSERT_EQ(_completed.size(), 1u);
+    ASSERT_TRUE(_completed.front().isOffline);
+    test::PrintingFixture::jobsOf(_kitchen, 1);
+
+    const QByteArray receipt = test::PrintingFixture::jobsOf(_cashier, 1).value(0);
+    EXPECT_EQ(itemTableOf(receipt),
+              QStringList({QStringLiteral("1x   Chicken Karahi                    Rs. 1,550.00 Rs. 1,550.00"),
+                           QStringLiteral("     + Extra Spicy"), QStringLiteral("     + Butter Portion"),
+                           QStringLiteral("     Note: Less oil"),
+                           QStringLiteral("2x   Garlic Naan                          Rs. 150.00  Rs. 300.00")}));
+    EXPECT_EQ(receiptRow(receipt, QStringLiteral("Invoice #:")), _completed.front().orderNumber);
+    EXPECT_TRUE(_completed.front().orderNumber.startsWith(QStringLiteral("OFFLINE-1-")));
+    EXPECT_EQ(receiptRow(receipt, QStringLiteral("Order Type:")), QString::fromLatin1(sale.orderTypeRow));
+    EXPECT_EQ(receiptRow(receipt, QStringLiteral("Payment:")), QString::fromLatin1(sale.paymentRow));
+    EXPECT_EQ(receiptRow(receipt, QStringLiteral("Customer:")), QString::fromLatin1(sale.customerRow));
+    EXPECT_EQ(receiptRow(receipt, QStringLiteral("Sales Tax (16%):")), QStringLiteral("Rs. 296.00"));
+    EXPECT_EQ(receiptRow(receipt, QStringLiteral("TOTAL DUE:")), QStringLiteral("Rs. 2,146.00"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tenders, OfflineReceipts,
+    ::testing::Values(OfflineReceiptCase{"CashTakeaway", "cash", "pickup", nullptr, false, "PICKUP", "CASH (PAID)", ""},
+                      OfflineReceiptCase{"HouseCreditAtTable7", "khata", "dinein", "7", true, "DINEIN (Table: 7)",
+                                         "KHATA (PAID)", "Imran Qureshi (03001234567)"}),
+    [](const ::testing::TestParamInfo<OfflineReceiptCase>& receiptCase) {
+        return std::string(receiptCase.param.name);
+    });

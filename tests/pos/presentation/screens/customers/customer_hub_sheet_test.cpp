@@ -1,14 +1,17 @@
 #include "pos/presentation/screens/customers/customer_hub_sheet.h"
 
+#include "capture_printers/escpos_reader.h"
 #include "core/controls/kestro_text_field.h"
 #include "core/controls/themed_label.h"
 #include "core/theme/app_theme.h"
+#include "pos/presentation/screens/customers/case_name_printer.h"
 #include "pos/presentation/screens/customers/customer_ledger_view.h"
 #include "pos/presentation/screens/customers/customer_tile.h"
 #include "pos/presentation/screens/customers/customer_tile_list.h"
 #include "pos/presentation/screens/customers/customers_fixture.h"
 #include "pos/providers/cart_notifier.h"
 #include "pos/providers/customer_notifier.h"
+#include "pos/providers/printer_topology_notifier.h"
 #include "support/await.h"
 #include "support/capture_printer.h"
 #include "support/next_turn.h"
@@ -26,9 +29,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using test::CustomersFixture;
+using test::PrintTo;
 
 constexpr qint64 counterPrinterId = 11;
 
@@ -238,6 +244,108 @@ TEST_F(CustomerHubSheetTest, UnreachableBackEndQueuesTheSettlement)
     EXPECT_EQ(queued[0].value(QStringLiteral("action_type")).toString(), QStringLiteral("khata_settle"));
     EXPECT_DOUBLE_EQ(drawerCash(), 5000 + 1450);
 }
+
+QCoro::Task<> topologyLoaded(PrinterTopologyNotifier& topology)
+{
+    co_await topology.firstLoad();
+}
+
+// A settlement queued while the back end is away: the tender, the tax mode
+// and the figures the success view and the slip must show for them.
+struct QueuedSettlementCase {
+    const char* name;
+    Json tax;
+    const char* tender;
+    const char* amount;
+    const char* collected;
+    const char* cleared;
+    const char* salesTax; // empty: no tax row
+    double drawerIncrease;
+};
+
+class QueuedSettlements : public CustomerHubSheetTest, public ::testing::WithParamInterface<QueuedSettlementCase> {
+protected:
+    // A two-column row of the 80 mm slip.
+    static QString slipRow(const QString& label, const QString& value)
+    {
+        constexpr qsizetype columns = 64;
+        return label + QString(columns - label.size() - value.size(), u' ') + value;
+    }
+};
+
+// What was collected, with the tax in it, as the back end would have answered
+// had it been there: the drawer took the same.
+TEST_P(QueuedSettlements, ShowAndPrintWhatWasCollectedWithItsTax)
+{
+    const QueuedSettlementCase& settlement = GetParam();
+    applySettings(Json::object(), settlement.tax);
+    CustomerHubSheet* sheet = open();
+    settleFromTile(sheet);
+    child<KestroTextField>(sheet, QStringLiteral("settleAmountField"))
+        ->lineEdit()
+        ->setText(QString::fromLatin1(settlement.amount));
+    test::tap(child(sheet, QStringLiteral("settleTender_") + QString::fromLatin1(settlement.tender)));
+    test::await(topologyLoaded(read(printerTopologyProvider))); // the printers are known before the link goes
+    goOffline();
+    test::tap(child(sheet, QStringLiteral("recordSettlementButton")));
+    waitForView(sheet, CustomerHubView::settleSuccess);
+
+    ASSERT_EQ(textOf(sheet, QStringLiteral("settleSuccessHeading")), QStringLiteral("Settlement Queued (Offline)"));
+    const QString collected = QString::fromLatin1(settlement.collected);
+    const QString cleared = QString::fromLatin1(settlement.cleared);
+    const QString salesTax = QString::fromLatin1(settlement.salesTax);
+    EXPECT_EQ(textOf(sheet, QStringLiteral("settleSuccessCollected")), collected);
+    EXPECT_EQ(textOf(sheet, QStringLiteral("settleSuccessCleared")), cleared);
+    auto* tax = child<QLabel>(sheet, QStringLiteral("settleSuccessTax"));
+    EXPECT_EQ(tax->isVisibleTo(sheet), !salesTax.isEmpty());
+    if (!salesTax.isEmpty()) {
+        EXPECT_EQ(tax->text(), salesTax);
+    }
+    EXPECT_DOUBLE_EQ(drawerCash(), 5000 + settlement.drawerIncrease);
+
+    test::tap(child(sheet, QStringLiteral("printReceiptSlipButton")));
+    const QStringList slip = EscPosReader::read(nextPrintedJob()).lines;
+    EXPECT_TRUE(slip.contains(slipRow(QStringLiteral("Debt Cleared:"), cleared))) << slip.join(u'\n').toStdString();
+    EXPECT_TRUE(slip.contains(slipRow(QStringLiteral("TOTAL COLLECTED:"), collected)));
+    const QString taxLabel = QStringLiteral("Sales Tax Assessed:");
+    const bool printsTax =
+        std::any_of(slip.begin(), slip.end(), [&taxLabel](const QString& line) { return line.startsWith(taxLabel); });
+    EXPECT_EQ(printsTax, !salesTax.isEmpty());
+    if (!salesTax.isEmpty()) {
+        EXPECT_TRUE(slip.contains(slipRow(taxLabel, salesTax)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tenders, QueuedSettlements,
+    ::testing::Values(
+        QueuedSettlementCase{"CashWithTaxOnTop",
+                             {{"is_tax_enabled", true}, {"is_tax_inclusive", false}, {"cash_tax_rate", 16}},
+                             "cash",
+                             "1000",
+                             "Rs. 1,160.00",
+                             "Rs. 1,000.00",
+                             "Rs. 160.00",
+                             1160},
+        QueuedSettlementCase{"CashWithTaxIncluded",
+                             {{"is_tax_enabled", true}, {"is_tax_inclusive", true}, {"cash_tax_rate", 16}},
+                             "cash",
+                             "1160",
+                             "Rs. 1,160.00",
+                             "Rs. 1,160.00",
+                             "Rs. 160.00",
+                             1160},
+        QueuedSettlementCase{"CardWithTaxOnTop",
+                             {{"is_tax_enabled", true}, {"is_tax_inclusive", false}, {"card_tax_rate", 5}},
+                             "card",
+                             "1000",
+                             "Rs. 1,050.00",
+                             "Rs. 1,000.00",
+                             "Rs. 50.00",
+                             0},
+        QueuedSettlementCase{
+            "CashUntaxed", {{"is_tax_enabled", false}}, "cash", "1000", "Rs. 1,000.00", "Rs. 1,000.00", "", 1000}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(CustomerHubSheetTest, RefusedSettlementShowsTheMessageAndQueuesNothing)
 {

@@ -1,6 +1,7 @@
 #include "pos/presentation/screens/customers/customers_fixture.h"
 
 #include "pos/presentation/components/manager_pin_dialog.h"
+#include "pos/providers/auth_notifier.h"
 #include "pos/providers/cart_notifier.h"
 #include "pos/providers/config_provider.h"
 #include "pos/providers/connectivity_provider.h"
@@ -30,6 +31,10 @@ CustomersFixture::CustomersFixture()
 
 void CustomersFixture::applySettings(const Json& settings, const Json& tax)
 {
+    // Once the sign-in state's own load has brought the back end's bootstrap,
+    // which would otherwise publish the seed's settings over these.
+    AuthNotifier& auth = read(authProvider);
+    EXPECT_TRUE(waitUntil(&auth, &NotifierBase::changed, [&auth] { return auth.state().isLiveBootstrap; }));
     read(posSettingsProvider)
         .updateFromBootstrap(Json{{"settings", settings}, {"tax", tax}, {"location", {{"name", "Gulberg Branch"}}}});
 }
