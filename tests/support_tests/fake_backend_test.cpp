@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -745,6 +746,12 @@ TEST_F(FakeBackendBooks, ARefundGivesBackWhatWasPaidForItsUnits)
         }
         const Json stored = data("GET", QStringLiteral("/orders/%1").arg(sale.at("order_id").get<qint64>()));
         EXPECT_EQ(stored.at("payment_status"), paid.paymentStatus) << paid.name;
+        // The detail's totals carry the discount, so a refund priced from the detail gives its share back.
+        const Json& totals = stored.at("totals");
+        const auto discountRow = std::find_if(totals.begin(), totals.end(),
+                                              [](const Json& row) { return row.value("code", "") == "discount"; });
+        ASSERT_NE(discountRow, totals.end()) << paid.name << ": " << stored.dump();
+        EXPECT_DOUBLE_EQ(discountRow->at("value").get<double>(), sale.at("discount_amount").get<double>()) << paid.name;
         const bool isCredit = QByteArray(paid.tender) == "khata";
         EXPECT_DOUBLE_EQ(balance(), owedBefore + (isCredit ? paid.total - refunded : 0)) << paid.name;
     }

@@ -129,9 +129,14 @@ Json summaryOf(const Json& order)
     summary["is_unpaid"] = text(order, "payment_status") == QLatin1String("unpaid");
     summary["elapsed_time"] = "";
     summary["cart"] = order.at("items");
-    summary["totals"] = Json::array({Json{{"title", "Subtotal"}, {"code", "subtotal"}, {"value", order.at("subtotal")}},
-                                     Json{{"title", "Tax"}, {"code", "tax"}, {"value", order.at("tax_amount")}},
-                                     Json{{"title", "Total"}, {"code", "total"}, {"value", order.at("total")}}});
+    Json totals = Json::array({Json{{"title", "Subtotal"}, {"code", "subtotal"}, {"value", order.at("subtotal")}}});
+    // The register's refund gives the discount's share back off each unit.
+    if (number(order, "discount_amount") > 0) {
+        totals.push_back(Json{{"title", "Discount"}, {"code", "discount"}, {"value", order.at("discount_amount")}});
+    }
+    totals.push_back(Json{{"title", "Tax"}, {"code", "tax"}, {"value", order.at("tax_amount")}});
+    totals.push_back(Json{{"title", "Total"}, {"code", "total"}, {"value", order.at("total")}});
+    summary["totals"] = std::move(totals);
     return summary;
 }
 
