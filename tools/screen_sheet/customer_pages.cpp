@@ -263,6 +263,13 @@ QList<SheetPage> SheetPages::customers(QObject& sessions)
             }),
         hub(&sessions, "customer_hub_settle_cash", Mode::regulars,
             [](CustomerSession& session, CustomerHubController& hub) { hub.openSettle(session.regular(504)); }),
+        hub(&sessions, "customer_hub_settle_cash_largest", Mode::regulars,
+            [](CustomerSession& session, CustomerHubController& hub) {
+                // The largest sum a cashier meets, tax on top: the longest
+                // label the button that records it carries.
+                hub.openSettle(session.regular(504));
+                hub.setAmountText(QStringLiteral("10642.82"));
+            }),
         hub(&sessions, "customer_hub_settle_card_terminal_missing", Mode::regulars,
             [](CustomerSession& session, CustomerHubController& hub) {
                 hub.openSettle(session.regular(501));

@@ -52,7 +52,8 @@ QList<SheetPage> prompts(SheetCollaborators& collaborators);
 // until it goes; notices are shown on `clock`.
 QList<SheetPage> signIn(QObject& sessions, const Clock& clock);
 // The customer hub in each view (regulars in debt, over the limit and without
-// a tab), its create and edit dialogs and the customer's approval of a charge.
+// a tab; a cash settlement also of the largest sum a cashier meets), its
+// create and edit dialogs and the customer's approval of a charge.
 QList<SheetPage> customers(QObject& sessions);
 // The checkout stage in each tender and house-credit state (card and house
 // credit also as chosen after it opened on cash), its discounts, the manager

@@ -69,6 +69,9 @@ const QList<KeptLook>& keptLooks()
          QStringLiteral("the control sheet shows how a badge offered too little room ends its text in an ellipsis")},
         {LookCheck::TapTarget, QStringLiteral("printer_scanner"), QStringLiteral("stopScanButton"), nullptr,
          QStringLiteral("\"Stop Search\" is an outlined button 40 high")},
+        {LookCheck::CutText, QStringLiteral("printer_"), QStringLiteral("printerSettingsContent"), nullptr,
+         QStringLiteral("the printer sheet is one long page of cards and lists a person scrolls: the screen's edge "
+                        "cuts the card or row that comes next, which shows the page goes on")},
         // Sales, customers and sign-in screens
         {LookCheck::Contrast,
          {},
@@ -80,6 +83,9 @@ const QList<KeptLook>& keptLooks()
          QStringLiteral("kestroVersionText"),
          &KestroColorsExtension::textMuted,
          QStringLiteral("the running version is a minor caption in the muted colour")},
+        {LookCheck::CutText, QStringLiteral("customer_hub_directory"), QStringLiteral("customerList"), nullptr,
+         QStringLiteral("the customers are a list a person scrolls: the screen's edge cuts the next tile, which shows "
+                        "the list goes on")},
         {LookCheck::Contrast, QStringLiteral("customer_hub"), QStringLiteral("customerDebt"),
          &KestroColorsExtension::danger, QStringLiteral("a tab over its limit shows its debt in the danger colour")},
         {LookCheck::Contrast, QStringLiteral("customer_hub"), QStringLiteral("customerDebt"),

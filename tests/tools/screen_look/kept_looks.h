@@ -6,8 +6,9 @@
 #include <QString>
 
 // What the look check flags. CutText: a text not shown whole: a badge's or a
-// chip's for want of width or cut short before it was handed over, or any text
-// cut by the top edge of a body its screen scrolled down.
+// chip's for want of width or cut short before it was handed over, any text
+// cut by the top edge of a body its screen scrolled down, and any text cut by
+// the bottom edge of the screen or by one no scrolling moves it past.
 enum class LookCheck { Contrast, TapTarget, CutText };
 
 // A look a screen keeps on purpose although the check flags it: a colour the
@@ -19,7 +20,8 @@ struct KeptLook {
     // Pages whose name starts with this; empty for every page.
     QString pages;
     // The widget's object name, or its class where it has none; a name ending
-    // in "*" stands for every name that begins with the rest.
+    // in "*" stands for every name that begins with the rest. For a text cut
+    // by the bottom edge of the screen, the scroll area it is cut in.
     QString widget;
     // Contrast only: the colour the text or icon keeps; null for any colour.
     KestroColorRole foreground = nullptr;

@@ -220,6 +220,19 @@ QList<const QAbstractScrollArea*> scrolledDownAround(const QWidget* widget, cons
     return areas;
 }
 
+// The class of the nearest widget around `widget` whose last row of pixels on
+// `page` is `bottom`.
+QString holderEndingAt(const QWidget* widget, int bottom, const QWidget& page)
+{
+    for (const QWidget* holder = widget->parentWidget(); holder != nullptr && holder != &page;
+         holder = holder->parentWidget()) {
+        if (holder->mapTo(&page, QPoint(0, holder->height() - 1)).y() == bottom) {
+            return QString::fromLatin1(holder->metaObject()->className());
+        }
+    }
+    return QString::fromLatin1(page.metaObject()->className());
+}
+
 bool isInsideKit(const QWidget* widget, const QWidget& page)
 {
     for (const QWidget* holder = widget->parentWidget(); holder != nullptr && holder != &page;
@@ -267,6 +280,7 @@ public:
             _checkFont(widget);
             _checkCutText(widget);
             _checkCutByScrolledTop(widget, walked, page);
+            _checkCutByBottom(widget, walked, page);
         }
         _checkPopupRows(walked);
     }
@@ -281,11 +295,10 @@ private:
 
     // Whether the page keeps that look of `widget` on purpose; for contrast,
     // `reading` holds the colours read.
-    bool _isKept(const WalkedWidget& widget, LookCheck check, const ColourReading* reading = nullptr) const
+    bool _isKept(const QWidget* widget, LookCheck check, const ColourReading* reading = nullptr) const
     {
-        const QString name = widget.widget->objectName().isEmpty()
-            ? QString::fromLatin1(widget.widget->metaObject()->className())
-            : widget.widget->objectName();
+        const QString name = widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className())
+                                                            : widget->objectName();
         for (const KeptLook& kept : keptLooks()) {
             if (kept.check != check || !namesWidget(kept.widget, name) || !_page.startsWith(kept.pages)) {
                 continue;
@@ -342,7 +355,7 @@ private:
                 return;
             }
         }
-        if (_isKept(widget, LookCheck::Contrast, &*reading)) {
+        if (_isKept(widget.widget, LookCheck::Contrast, &*reading)) {
             return;
         }
         _add(widget,
@@ -360,7 +373,7 @@ private:
         }
         const QRect target = tapTarget(widget, walked);
         if ((target.width() < smallestTarget || target.height() < smallestTarget)
-            && !_isKept(widget, LookCheck::TapTarget)) {
+            && !_isKept(widget.widget, LookCheck::TapTarget)) {
             _add(widget,
                  QStringLiteral("tap target %1 x %2 px (needs %3 x %3)")
                      .arg(target.width())
@@ -372,7 +385,8 @@ private:
     // A row of an opened drop-down or menu is a target of its own.
     void _checkRow(const WalkedWidget& opener, const QString& text, QSize row)
     {
-        if ((row.width() < smallestTarget || row.height() < smallestTarget) && !_isKept(opener, LookCheck::TapTarget)) {
+        if ((row.width() < smallestTarget || row.height() < smallestTarget)
+            && !_isKept(opener.widget, LookCheck::TapTarget)) {
             _add(opener,
                  QStringLiteral("row \"%1\" %2 x %3 px (needs %4 x %4)")
                      .arg(text.left(40))
@@ -433,7 +447,7 @@ private:
     // purpose.
     void _checkCutText(const WalkedWidget& widget)
     {
-        if (!isBadgeOrChip(widget.widget) || _isKept(widget, LookCheck::CutText)) {
+        if (!isBadgeOrChip(widget.widget) || _isKept(widget.widget, LookCheck::CutText)) {
             return;
         }
         const QString text = shownText(widget.widget);
@@ -454,7 +468,8 @@ private:
     void _checkCutByScrolledTop(const WalkedWidget& widget, const QList<WalkedWidget>& walked, const QWidget& page)
     {
         const QString text = shownText(widget.widget);
-        if (text.isEmpty() || isShownInside(widget.widget, text, walked) || _isKept(widget, LookCheck::CutText)) {
+        if (text.isEmpty() || isShownInside(widget.widget, text, walked)
+            || _isKept(widget.widget, LookCheck::CutText)) {
             return;
         }
         for (const QAbstractScrollArea* area : scrolledDownAround(widget.widget, page)) {
@@ -466,6 +481,37 @@ private:
                          .arg(area->verticalScrollBar()->value()));
             }
         }
+    }
+
+    // No text is cut by the bottom edge of the screen, whatever body runs
+    // down to it: a cashier takes the screen for too small. (A body that ends
+    // above a footer shows by its edge that it scrolls on.) Nor is a text cut
+    // by a bottom edge that no scrolling moves it past. A list a person
+    // scrolls may cut its last row at the screen's edge, where its page keeps
+    // that look.
+    void _checkCutByBottom(const WalkedWidget& widget, const QList<WalkedWidget>& walked, const QWidget& page)
+    {
+        const QString text = shownText(widget.widget);
+        const QRect& shown = widget.visibleRect;
+        if (text.isEmpty() || shown.isEmpty() || shown.bottom() == widget.rect.bottom()
+            || isShownInside(widget.widget, text, walked)) {
+            return;
+        }
+        const bool isCutByScreen = shown.bottom() == page.rect().bottom();
+        const bool isCutForGood = widget.reachableRect.bottom() < widget.rect.bottom();
+        const bool isKeptListRow =
+            !isCutForGood && widget.scrollArea != nullptr && _isKept(widget.scrollArea, LookCheck::CutText);
+        if ((!isCutByScreen && !isCutForGood) || isKeptListRow) {
+            return;
+        }
+        const QString edge = isCutByScreen
+            ? QStringLiteral("the screen")
+            : QStringLiteral("%1, past scrolling").arg(holderEndingAt(widget.widget, shown.bottom(), page));
+        _add(widget,
+             QStringLiteral("text \"%1\" cut by the bottom edge of %2, %3 of %4 px in view")
+                 .arg(text.left(40), edge)
+                 .arg(shown.height())
+                 .arg(widget.rect.height()));
     }
 
     QString _page;
@@ -486,7 +532,9 @@ class SheetLook : public ::testing::TestWithParam<QString> { };
 // button stands outside the kit's controls, every text is set in the bundled
 // font, every badge and chip shows its text whole (but where its screen cuts
 // it on purpose), and no text is cut by the top edge of a body its screen
-// scrolled. One line per finding: picture, widget, class, what was measured.
+// scrolled, by the bottom edge of the screen (but a list's last row) or by one
+// past scrolling. One line per finding: picture, widget, class, what was
+// measured.
 TEST_P(SheetLook, LooksAsTheKitAndTheThemeDrawIt)
 {
     QStringList findings;

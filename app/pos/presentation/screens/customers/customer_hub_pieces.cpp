@@ -1,6 +1,8 @@
 #include "pos/presentation/screens/customers/customer_hub_pieces.h"
 
 #include "core/controls/kestro_async_button.h"
+#include "core/controls/kestro_card.h"
+#include "core/controls/kestro_divider.h"
 #include "core/controls/themed_label.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_typography.h"
@@ -84,6 +86,18 @@ QWidget* titledSection(const QString& title, QWidget* parent)
     column->setSpacing(8);
     column->addWidget(label(title, AppTypography::labelLarge(), &KestroColorsExtension::textPrimary, section));
     return section;
+}
+
+QWidget* footerBar(QWidget* parent)
+{
+    auto* footer = new KestroCard(KestroCard::Look{.radius = 0}, parent);
+    footer->setFill(&KestroColorsExtension::surface);
+    footer->setOutline(&KestroColorsExtension::border, 0);
+    auto* column = new QVBoxLayout(footer);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new KestroDivider(Qt::Horizontal, footer));
+    return footer;
 }
 
 } // namespace CustomerHubPieces

@@ -29,5 +29,9 @@ KestroAsyncButton* button(const QString& objectName, const QString& text, const 
 QStackedWidget* pagesForSelectedCustomer(QWidget* view);
 // A section of a form under its title; its layout is a QVBoxLayout.
 QWidget* titledSection(const QString& title, QWidget* parent);
+// A bar along the bottom of a view, on the surface colour with a line along
+// its top edge; its layout is a QVBoxLayout, to which what it holds is added
+// below the line.
+QWidget* footerBar(QWidget* parent);
 
 } // namespace CustomerHubPieces

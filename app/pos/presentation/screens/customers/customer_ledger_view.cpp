@@ -3,7 +3,6 @@
 #include "core/controls/control_painting.h"
 #include "core/controls/kestro_async_button.h"
 #include "core/controls/kestro_card.h"
-#include "core/controls/kestro_divider.h"
 #include "core/controls/kestro_spinner.h"
 #include "core/controls/themed_label.h"
 #include "core/theme/app_icons.h"
@@ -154,13 +153,7 @@ QWidget* CustomerLedgerView::_buildHeader()
 
 QWidget* CustomerLedgerView::_buildFooter()
 {
-    auto* footer = new KestroCard(KestroCard::Look{.radius = 0}, _passbook);
-    footer->setFill(&KestroColorsExtension::surface);
-    footer->setOutline(&KestroColorsExtension::border, 0);
-    auto* column = new QVBoxLayout(footer);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(new KestroDivider(Qt::Horizontal, footer));
+    QWidget* footer = CustomerHubPieces::footerBar(_passbook);
     auto* row = new QHBoxLayout();
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(12);
@@ -177,7 +170,7 @@ QWidget* CustomerLedgerView::_buildFooter()
     });
     row->addWidget(_statement, 1);
     row->addWidget(_settle);
-    column->addLayout(row);
+    static_cast<QVBoxLayout*>(footer->layout())->addLayout(row);
     return footer;
 }
 

@@ -105,7 +105,16 @@ CustomerSettleView::CustomerSettleView(CustomerHubController& hub, QWidget* pare
     , _pages(CustomerHubPieces::pagesForSelectedCustomer(this))
 {
     setObjectName(QStringLiteral("customerSettle"));
-    _pages->addWidget(pageScrollArea(_buildForm(), _pages));
+    // The button that records the settlement stands below the scrolling form,
+    // so it is whole in view however short the window, and a message that
+    // appears above it leaves it where the finger is.
+    auto* page = new QWidget(_pages);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(pageScrollArea(_buildForm(), page), 1);
+    column->addWidget(_buildFooter(page));
+    _pages->addWidget(page);
     render();
 }
 
@@ -145,19 +154,27 @@ QWidget* CustomerSettleView::_buildForm()
     _notes->setHint(QStringLiteral("e.g. Cleared at front counter with card slip #402"));
     connect(_notes, &KestroTextField::textChanged, this, [this](const QString& text) { _hub.setNotes(text); });
     column->addWidget(_notes);
-
-    _error = label(QString(), AppTypography::bodyMedium(), &KestroColorsExtension::danger, form);
-    _error->setObjectName(QStringLiteral("settleError"));
-    _error->setWordWrap(true);
-    column->addWidget(_error);
-
-    _submit = CustomerHubPieces::button(QStringLiteral("recordSettlementButton"), QString(), QString(),
-                                        KestroButtonVariant::primary, form);
-    _submit->setExpanded(true);
-    _submit->setOnPressed([this] { return _hub.submitSettlement(); });
-    column->addWidget(_submit);
     column->addStretch();
     return form;
+}
+
+QWidget* CustomerSettleView::_buildFooter(QWidget* page)
+{
+    QWidget* footer = CustomerHubPieces::footerBar(page);
+    auto* content = new QVBoxLayout();
+    content->setContentsMargins(20, 12, 20, 12);
+    content->setSpacing(8);
+    _error = label(QString(), AppTypography::bodyMedium(), &KestroColorsExtension::danger, footer);
+    _error->setObjectName(QStringLiteral("settleError"));
+    _error->setWordWrap(true);
+    content->addWidget(_error);
+    _submit = CustomerHubPieces::button(QStringLiteral("recordSettlementButton"), QString(), QString(),
+                                        KestroButtonVariant::primary, footer);
+    _submit->setExpanded(true);
+    _submit->setOnPressed([this] { return _hub.submitSettlement(); });
+    content->addWidget(_submit);
+    static_cast<QVBoxLayout*>(footer->layout())->addLayout(content);
+    return footer;
 }
 
 QWidget* CustomerSettleView::_buildAmount(QWidget* form)

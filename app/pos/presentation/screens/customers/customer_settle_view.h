@@ -16,8 +16,9 @@ class QVBoxLayout;
 class ThemedLabel;
 
 // The settlement form: the amount to clear and its shortcuts, cash or card
-// (and the card terminal), the tax and total preview, notes, and the button
-// that records it. Every figure follows the typing.
+// (and the card terminal), the tax and total preview and notes, scrolling
+// above a footer with the button that records it. Every figure follows the
+// typing.
 class CustomerSettleView : public QWidget {
     Q_OBJECT
 
@@ -31,6 +32,7 @@ private:
     QWidget* _buildAmount(QWidget* form);
     QWidget* _buildTenders(QWidget* form);
     QWidget* _buildSummary(QWidget* form);
+    QWidget* _buildFooter(QWidget* page);
     void _renderShortcuts(double balance);
     void _renderTerminals();
     void _renderSummary();

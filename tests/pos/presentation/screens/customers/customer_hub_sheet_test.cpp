@@ -11,7 +11,9 @@
 #include "pos/presentation/screens/customers/customers_fixture.h"
 #include "pos/providers/cart_notifier.h"
 #include "pos/providers/customer_notifier.h"
+#include "pos/providers/pos_settings_notifier.h"
 #include "pos/providers/printer_topology_notifier.h"
+#include "pos/repositories/param_case_name.h"
 #include "support/await.h"
 #include "support/capture_printer.h"
 #include "support/next_turn.h"
@@ -37,6 +39,18 @@ using test::CustomersFixture;
 using test::PrintTo;
 
 constexpr qint64 counterPrinterId = 11;
+
+// Whether the window and every widget around `widget` leave all of it in view.
+bool isWhollyInView(const QWidget* widget)
+{
+    const QWidget* window = widget->window();
+    const QRect whole(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    QRect shown = whole;
+    for (const QWidget* holder = widget->parentWidget(); holder != nullptr; holder = holder->parentWidget()) {
+        shown &= QRect(holder->mapTo(window, QPoint(0, 0)), holder->size());
+    }
+    return shown == whole;
+}
 
 // The seed's Imran Qureshi with a name that would command the printer.
 Json imranWithEscape()
@@ -407,5 +421,56 @@ TEST_F(CustomerHubSheetTest, QuickCreateWithALimitAttachesTheNewcomerAndCloses)
     EXPECT_EQ(cart.state().customer->at("name"), "Usman Ali");
     EXPECT_TRUE(isClosed());
 }
+
+// A counter window and the tender of a settlement of the largest sum a
+// cashier meets; the card brings the list of card terminals into the form.
+struct SettleButtonCase {
+    const char* name;
+    QSize window;
+    const char* tender;
+    const char* label;
+};
+
+class SettleButtonInView : public CustomerHubSheetTest, public ::testing::WithParamInterface<SettleButtonCase> { };
+
+TEST_P(SettleButtonInView, StaysWholeAndInPlaceWhenARefusalIsShownAboveIt)
+{
+    const SettleButtonCase& settlement = GetParam();
+    _navigator.resize(settlement.window);
+    read(posSettingsProvider)
+        .updateFromBootstrap(Json{{"settings", {{"card_machine_tracking", "optional"}}},
+                                  {"tax", {{"is_tax_enabled", true}, {"cash_tax_rate", 16}, {"card_tax_rate", 5}}},
+                                  {"payment_partners",
+                                   Json::array({{{"id", 7}, {"name", "Bank Alfalah POS"}, {"charge_percentage", 2}},
+                                                {{"id", 8}, {"name", "Meezan Card Machine"}}})}});
+    _backend.setReply(QStringLiteral("POST"), QStringLiteral("/customers/*/khata/settle"),
+                      replyWith(422, {{"success", false}, {"message", "Amount exceeds the open balance."}}));
+    CustomerHubSheet* sheet = open();
+    settleFromTile(sheet);
+    child<KestroTextField>(sheet, QStringLiteral("settleAmountField"))->setText(QStringLiteral("10642.82"));
+    test::tap(child(sheet, QStringLiteral("settleTender_") + QString::fromLatin1(settlement.tender)));
+    test::runPostedEvents();
+
+    QAbstractButton* record = child(sheet, QStringLiteral("recordSettlementButton"));
+    EXPECT_EQ(record->text(), QStringLiteral("Record Settlement & Collect ") + QString::fromLatin1(settlement.label));
+    EXPECT_TRUE(isWhollyInView(record));
+    const QPoint placed = record->mapTo(&_navigator, QPoint(0, 0));
+
+    test::tap(record);
+    ASSERT_TRUE(test::waitUntil(&sheet->controller(), &CustomerHubController::changed,
+                                [&] { return sheet->controller().state().settleError.has_value(); }));
+    test::runPostedEvents();
+    EXPECT_TRUE(isWhollyInView(child<QLabel>(sheet, QStringLiteral("settleError"))));
+    EXPECT_TRUE(isWhollyInView(record));
+    EXPECT_EQ(record->mapTo(&_navigator, QPoint(0, 0)), placed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CounterWindows, SettleButtonInView,
+    ::testing::Values(SettleButtonCase{"CashAt1280x800", QSize(1280, 800), "cash", "Rs. 12,345.67"},
+                      SettleButtonCase{"CashAt1024x768", QSize(1024, 768), "cash", "Rs. 12,345.67"},
+                      SettleButtonCase{"CardAt1280x800", QSize(1280, 800), "card", "Rs. 11,174.96"},
+                      SettleButtonCase{"CardAt1024x768", QSize(1024, 768), "card", "Rs. 11,174.96"}),
+    test::paramCaseName<SettleButtonCase>);
 
 } // namespace
