@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 class CheckoutDrawerControllerTest : public test::CheckoutFixture {
@@ -438,6 +440,11 @@ struct VoidedTabCase {
     bool isVoidedHere; // else only the back end knows of the void
     const char* tender;
 };
+
+void PrintTo(const VoidedTabCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
 
 class SettlingAVoidedTab : public CheckoutDrawerControllerTest, public ::testing::WithParamInterface<VoidedTabCase> {
 protected:
