@@ -410,7 +410,8 @@ void BM_RefreshOrdersOffline(benchmark::State& loop)
     shift.serverShiftId = serverShiftId;
     shift.openedAt = shiftStart;
     OrdersNotifier hub(
-        terminal.orders(), [shift] { return std::optional<ShiftSummary>(shift); }, clock);
+        terminal.orders(), [shift] { return std::optional<ShiftSummary>(shift); },
+        []() -> CartNotifier* { return nullptr; }, clock);
     test::await(hub.loadOrders());
     std::vector<qint64> samples;
     for (auto _ : loop) {

@@ -204,7 +204,9 @@ private:
         voiding.reasonCode = QStringLiteral("duplicate");
         voiding.globalRestock = true;
         voiding.pin = QStringLiteral("482913");
-        QCoro::waitFor(orders().voidOrder(voiding, QStringLiteral("pos_1741500000000_4")));
+        const QString voidedKey = QStringLiteral("pos_1741500000000_4");
+        const QString number = QCoro::waitFor(repository.getOrderDetails(0, voidedKey)).displayOrderNumber();
+        QCoro::waitFor(orders().voidOrder(voiding, voidedKey, number));
     }
 
     // Every picture of the hub shows the dine-in sale of two lines open: in

@@ -24,6 +24,7 @@
 #include "pos/providers/cart_notifier.h"
 #include "pos/providers/catalog_notifier.h"
 #include "pos/providers/config_provider.h"
+#include "pos/providers/orders_notifier.h"
 #include "pos/providers/repository_providers.h"
 #include "pos/providers/ui_scale_notifier.h"
 #include "pos/repositories/local_catalog_repository.h"
@@ -242,6 +243,19 @@ void dineInWithCustomer(RegisterSession& session)
     cart.addItem(menu[6], {}, std::nullopt, 2);
 }
 
+// A tab recalled to the register, then voided in the orders hub: the register
+// shows again with its ticket cleared and says why.
+void voidedTab(RegisterSession& session)
+{
+    CartNotifier& cart = session.read(cartProvider);
+    cart.loadFromOrderDetail(OrderDetail::fromJson(Json::parse(R"json({"order_id": 1002, "table_number": "5",
+        "order_type": "dinein", "client_uuid": "ord_1741497600000_2", "cart": [
+        {"id": 201, "order_menu_id": 5003, "name": "Seekh Kebab (4 pcs)", "price": 950.0, "quantity": 2,
+         "order_batch_id": 56, "batch_number": 1}]})json")));
+    cart.clearTicketsOf({{1002, QStringLiteral("ord_1741497600000_2")}},
+                        OrdersNotifier::voidedTicketNotice(QStringLiteral("#1002")));
+}
+
 // A takeaway ticket of two lines, settled: the checkout stage in the cart panel.
 void atCheckout(RegisterSession& session)
 {
@@ -393,6 +407,7 @@ QList<SheetPage> SheetPages::registerPages(QObject& sessions)
         registerPage(&sessions, "register_rounds_wide", std::nullopt, UiScale::normal, true, roundsAndDrafts),
         registerPage(&sessions, "register_rounds_narrow_spacious", narrow, UiScale::spacious, true, roundsAndDrafts),
         registerPage(&sessions, "register_dine_in_customer", std::nullopt, UiScale::normal, true, dineInWithCustomer),
+        registerPage(&sessions, "register_voided_tab_notice", std::nullopt, UiScale::normal, true, voidedTab),
         registerPage(&sessions, "register_catalog_error", std::nullopt, UiScale::normal, false, nothing),
         registerPage(&sessions, "register_catalog_no_match", std::nullopt, UiScale::normal, true, searchedForNothing),
         registerPage(&sessions, "register_catalog_no_recommendations", std::nullopt, UiScale::normal, true,

@@ -100,6 +100,13 @@ bool CartState::isNotEmpty() const
     return !items.isEmpty();
 }
 
+bool CartState::holdsOrder(const OrderKeys& order) const
+{
+    const bool isSameServerOrder = activeOrderId.value_or(0) >= 1 && activeOrderId == order.serverOrderId;
+    const bool isSameClientKey = !order.clientUuid.isEmpty() && offlineClientUuid == order.clientUuid;
+    return isSameServerOrder || isSameClientKey;
+}
+
 // Each figure rounds exactly where the pricing rule does and nowhere else: the
 // flat coupon and the flat manual discount stay as they are.
 CartTotals CartState::totals() const

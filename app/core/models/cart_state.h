@@ -3,6 +3,7 @@
 #include "core/models/applied_coupon.h"
 #include "core/models/applied_manual_discount.h"
 #include "core/models/cart_item.h"
+#include "core/models/order_keys.h"
 #include "core/utils/json.h"
 
 #include <QList>
@@ -98,6 +99,10 @@ struct CartState {
     // Fired lines under their kitchen round (from 1), rounds ascending, lines
     // in cart order.
     std::map<qint64, QList<CartItem>> firedRoundsGrouped() const;
+
+    // The ticket continues `order`: the same back-end id, or the same client
+    // key (an empty key names no order).
+    bool holdsOrder(const OrderKeys& order) const;
 
     bool operator==(const CartState&) const = default;
 };

@@ -273,6 +273,33 @@ void CartNotifier::discardTickets()
     clearCart();
 }
 
+bool CartNotifier::clearTicketsOf(const QList<OrderKeys>& orders, std::optional<QString> notice)
+{
+    const auto holdsOneOf = [&orders](const CartState& ticket) {
+        return std::any_of(orders.begin(), orders.end(),
+                           [&ticket](const OrderKeys& order) { return ticket.holdsOrder(order); });
+    };
+    const bool clearsParked = _parkedTicket && holdsOneOf(*_parkedTicket);
+    const bool clearsTicket = holdsOneOf(state());
+    if (clearsParked) {
+        _setParked(std::nullopt, 0);
+    }
+    if (clearsTicket) {
+        clearCart();
+    }
+    const bool isCleared = clearsParked || clearsTicket;
+    if (isCleared && notice) {
+        _notice = std::move(notice);
+        emit noticeLeft();
+    }
+    return isCleared;
+}
+
+std::optional<QString> CartNotifier::takeNotice()
+{
+    return std::exchange(_notice, std::nullopt);
+}
+
 void CartNotifier::clearDrafts()
 {
     _setItems(state().firedItems());

@@ -4,6 +4,7 @@
 #include "core/models/applied_manual_discount.h"
 #include "core/models/cart_state.h"
 #include "core/models/fire_batch_result.h"
+#include "core/models/order_keys.h"
 #include "core/models/selected_option.h"
 #include "core/state/notifier.h"
 #include "core/state/provider.h"
@@ -69,6 +70,14 @@ public:
     // The ticket and the held one both gone: their lines, customer and order
     // links are records of a restaurant whose local data was set aside.
     void discardTickets();
+    // Clears the ticket, and empties the park slot, where either continues
+    // one of `orders` (voided, or written off by a waste close): such a
+    // ticket can only be settled or fired into an order that no longer
+    // stands. With `notice`, the register is told once it is in view. True
+    // when a ticket was cleared.
+    bool clearTicketsOf(const QList<OrderKeys>& orders, std::optional<QString> notice = std::nullopt);
+    // The notice the last clearing left for the register, handed out once.
+    std::optional<QString> takeNotice();
     // Drops every unsent line; the rest of the ticket stays.
     void clearDrafts();
     void parkTicket();
@@ -106,6 +115,8 @@ public:
 
 signals:
     void parkedTicketChanged();
+    // A clearing left a notice for the register (takeNotice).
+    void noticeLeft();
 
 private:
     void _onSignInChanged(const AuthNotifier& auth);
@@ -129,6 +140,7 @@ private:
     MicrosecondClock _microseconds;
     qint64 _lastLineMicroseconds = 0;
     std::optional<CartState> _parkedTicket;
+    std::optional<QString> _notice;
     // Which ticket is on screen and which is parked, so a kitchen round's
     // answer finds the ticket it was fired from.
     quint64 _ticketId = 0;

@@ -7,6 +7,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/while_alive.h"
+#include "pos/providers/cart_notifier.h"
 #include "pos/providers/config_provider.h"
 #include "pos/providers/repository_providers.h"
 #include "pos/providers/shift_notifier.h"
@@ -114,14 +115,20 @@ QCoro::Task<> withoutResult(QCoro::Task<Json> call)
 
 } // namespace
 
-OrdersNotifier::OrdersNotifier(OrderRepository& orders, ActiveShiftReader activeShift, const Clock& clock,
-                               QObject* parent)
+OrdersNotifier::OrdersNotifier(OrderRepository& orders, ActiveShiftReader activeShift, TicketsResolver tickets,
+                               const Clock& clock, QObject* parent)
     : Notifier<OrdersState>(OrdersState{}, parent)
     , _orders(orders)
     , _activeShift(std::move(activeShift))
+    , _tickets(std::move(tickets))
     , _clock(clock)
 {
     runDetached(loadOrders(), source);
+}
+
+QString OrdersNotifier::voidedTicketNotice(const QString& number)
+{
+    return QStringLiteral("Order %1 was voided, so its ticket was cleared.").arg(number);
 }
 
 QList<OrderSummary> OrdersNotifier::applyFilters(QList<OrderSummary> orders, const QString& status,
@@ -385,11 +392,24 @@ QCoro::Task<> OrdersNotifier::invalidateOrder(qint64 orderId)
     co_await _fetchData(isSelected);
 }
 
-QCoro::Task<bool> OrdersNotifier::voidOrder(OrderVoidPayload payload, std::optional<QString> key)
+QCoro::Task<bool> OrdersNotifier::voidOrder(OrderVoidPayload payload, std::optional<QString> key, QString number)
 {
     const QString cacheKey = key && !key->isEmpty() ? *key : cacheKeyOf(payload.orderId);
     const QString failurePrefix = QStringLiteral("Void failed: ");
-    co_return co_await _changeOrder(_orders.voidOrder(std::move(payload), std::move(key)), cacheKey, failurePrefix);
+    co_return co_await _changeOrder(_voidAndClearTickets(std::move(payload), std::move(key), std::move(number)),
+                                    cacheKey, failurePrefix);
+}
+
+// A ticket recalled from the order could otherwise still be settled or fired
+// into it. Cleared as soon as the void is taken, before the lists reload.
+QCoro::Task<> OrdersNotifier::_voidAndClearTickets(OrderVoidPayload payload, std::optional<QString> key, QString number)
+{
+    const OrderKeys order{payload.orderId >= 1 ? std::optional<qint64>(payload.orderId) : std::nullopt,
+                          key.value_or(QString())};
+    co_await whileAlive(this, _orders.voidOrder(std::move(payload), std::move(key)));
+    if (CartNotifier* tickets = _tickets()) {
+        tickets->clearTicketsOf({order}, voidedTicketNotice(number));
+    }
 }
 
 QCoro::Task<bool> OrdersNotifier::refundOrder(OrderRefundPayload payload, std::optional<QString> key)
@@ -457,8 +477,9 @@ const Provider<OrdersNotifier> ordersProvider{
             const ShiftNotifier* shifts = container.find(shiftProvider);
             return shifts != nullptr ? shifts->state().activeShift : std::nullopt;
         };
+        OrdersNotifier::TicketsResolver tickets = [&container] { return container.find(cartProvider); };
         return std::make_unique<OrdersNotifier>(container.read(orderRepositoryProvider), std::move(activeShift),
-                                                container.read(clockProvider));
+                                                std::move(tickets), container.read(clockProvider));
     }};
 
 const Provider<UnpaidOrdersCountNotifier> unpaidOrdersCountProvider{

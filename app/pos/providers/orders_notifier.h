@@ -20,6 +20,7 @@
 #include <functional>
 #include <optional>
 
+class CartNotifier;
 class Clock;
 class OrderRepository;
 struct OrderLists;
@@ -59,11 +60,14 @@ class OrdersNotifier : public Notifier<OrdersState> {
 public:
     // The open shift at the moment of a load; none when there is none.
     using ActiveShiftReader = std::function<std::optional<ShiftSummary>()>;
+    // The register's tickets, looked up when an order is voided; null when
+    // none live.
+    using TicketsResolver = std::function<CartNotifier*()>;
 
     static constexpr std::chrono::milliseconds refreshDebounce{1500};
 
     // The repository and the clock must outlive the notifier. Starts loadOrders.
-    OrdersNotifier(OrderRepository& orders, ActiveShiftReader activeShift, const Clock& clock,
+    OrdersNotifier(OrderRepository& orders, ActiveShiftReader activeShift, TicketsResolver tickets, const Clock& clock,
                    QObject* parent = nullptr);
 
     QCoro::Task<> loadOrders();
@@ -82,11 +86,17 @@ public:
     // Drops one order's cached detail and reloads.
     QCoro::Task<> invalidateOrder(qint64 orderId);
     // True once the repository took the void or refund (sent or queued).
-    QCoro::Task<bool> voidOrder(OrderVoidPayload payload, std::optional<QString> key = std::nullopt);
+    // Once voided, the order is cleared from the register's tickets, and the
+    // register is told under `number`, the order's display number ("#1002").
+    QCoro::Task<bool> voidOrder(OrderVoidPayload payload, std::optional<QString> key, QString number);
     QCoro::Task<bool> refundOrder(OrderRefundPayload payload, std::optional<QString> key = std::nullopt);
     // The back end's guest check of a numbered order, else one built from the
     // local order; none on failure.
     QCoro::Task<std::optional<Json>> provisionalBill(QString key, qint64 orderId);
+
+    // What the register is told when a void cleared the ticket of the order
+    // numbered `number`.
+    static QString voidedTicketNotice(const QString& number);
 
     // The hub's view of `orders`: filtered by status, type and search, then sorted.
     static QList<OrderSummary> applyFilters(QList<OrderSummary> orders, const QString& status,
@@ -102,9 +112,11 @@ private:
     void _startSelecting(const OrderSummary& order, bool forceRefresh);
     // Awaits a void or refund; on success drops the order's cached detail and reloads.
     QCoro::Task<bool> _changeOrder(QCoro::Task<> change, QString cacheKey, QString failurePrefix);
+    QCoro::Task<> _voidAndClearTickets(OrderVoidPayload payload, std::optional<QString> key, QString number);
 
     OrderRepository& _orders;
     ActiveShiftReader _activeShift;
+    TicketsResolver _tickets;
     const Clock& _clock;
     QHash<QString, OrderDetail> _detailCache; // by order key; never trimmed
     QHash<QString, quint64> _detailFetchOf;   // the latest selection that fetched each order's detail

@@ -10,6 +10,7 @@
 #include "core/utils/detached_task.h"
 #include "core/utils/json_read.h"
 #include "core/utils/while_alive.h"
+#include "pos/providers/cart_notifier.h"
 #include "pos/providers/config_provider.h"
 #include "pos/providers/orders_notifier.h"
 #include "pos/providers/repository_providers.h"
@@ -82,7 +83,7 @@ template <typename T> QCoro::Task<Attempt<T>> attempt(QCoro::Task<T> call)
 
 ShiftNotifier::ShiftNotifier(ShiftRepository& shifts, TerminalConfigService& config, LocalShiftRepository& localShifts,
                              LocalSettingsRepository& localSettings, const Clock& clock, OrdersHubResolver ordersHub,
-                             QObject* parent)
+                             TicketsResolver tickets, QObject* parent)
     : Notifier<ShiftState>(ShiftState{}, parent)
     , _shifts(shifts)
     , _config(config)
@@ -90,6 +91,7 @@ ShiftNotifier::ShiftNotifier(ShiftRepository& shifts, TerminalConfigService& con
     , _localSettings(localSettings)
     , _clock(clock)
     , _ordersHub(std::move(ordersHub))
+    , _tickets(std::move(tickets))
 {
 }
 
@@ -446,7 +448,11 @@ QCoro::Task<bool> ShiftNotifier::_closeWaste(QString managerPin, QString reasonN
             co_return false;
         }
     }
-    co_await whileAlive(this, _localShifts.closeWasteLocally(isQueued, managerPin, reasonNote, _rowKeyOf(active), key));
+    const QList<OrderKeys> writtenOff = co_await whileAlive(
+        this, _localShifts.closeWasteLocally(isQueued, managerPin, reasonNote, _rowKeyOf(active), key));
+    if (CartNotifier* tickets = _tickets()) {
+        tickets->clearTicketsOf(writtenOff);
+    }
     // The shift is closed here whatever the check below can learn: offline it
     // finds no open shift and would leave the closed one showing.
     _setNoShift();
@@ -557,5 +563,6 @@ const Provider<ShiftNotifier> shiftProvider{
         return std::make_unique<ShiftNotifier>(
             container.read(shiftRepositoryProvider), container.read(terminalConfigServiceProvider),
             container.read(localShiftRepositoryProvider), container.read(localSettingsRepositoryProvider),
-            container.read(clockProvider), [&container] { return container.find(ordersProvider); });
+            container.read(clockProvider), [&container] { return container.find(ordersProvider); },
+            [&container] { return container.find(cartProvider); });
     }};

@@ -17,6 +17,7 @@
 #include <optional>
 
 class ApiException;
+class CartNotifier;
 class Clock;
 class LocalSettingsRepository;
 class LocalShiftRepository;
@@ -57,11 +58,14 @@ class ShiftNotifier : public Notifier<ShiftState> {
 public:
     // The live orders hub, looked up when a reload is due; null when none lives.
     using OrdersHubResolver = std::function<OrdersNotifier*()>;
+    // The register's tickets, looked up when a waste close has written orders
+    // off; null when none live.
+    using TicketsResolver = std::function<CartNotifier*()>;
 
     // Every collaborator must outlive the notifier.
     ShiftNotifier(ShiftRepository& shifts, TerminalConfigService& config, LocalShiftRepository& localShifts,
                   LocalSettingsRepository& localSettings, const Clock& clock, OrdersHubResolver ordersHub,
-                  QObject* parent = nullptr);
+                  TicketsResolver tickets, QObject* parent = nullptr);
 
     // Never fails.
     QCoro::Task<> checkCurrentShift();
@@ -73,6 +77,7 @@ public:
     QCoro::Task<std::optional<CashDropResult>> recordCashDrop(CashDropPayload payload);
     QCoro::Task<std::optional<XReportData>> getXReport(QString managerPin);
     QCoro::Task<bool> handoverShift(QString incomingPin, qint64 incomingStaffId, QString incomingStaffName);
+    // The orders it writes off leave the register's tickets too, without a word.
     QCoro::Task<bool> closeWaste(QString managerPin, QString reasonNote);
 
 private:
@@ -115,6 +120,7 @@ private:
     LocalSettingsRepository& _localSettings;
     const Clock& _clock;
     OrdersHubResolver _ordersHub;
+    TicketsResolver _tickets;
     quint64 _operationCall = 0;
 };
 

@@ -307,6 +307,12 @@ RefundPricing LocalOrderModel::refundPricing() const
     return RefundPricing::of(subtotal, discountAmount, taxAmount, totalAmount);
 }
 
+bool LocalOrderModel::isVoidedOrCanceled() const
+{
+    return paymentStatus == PaymentStatuses::voided || orderStatus == OrderStatuses::canceled
+        || orderStatus == OrderStatuses::voided;
+}
+
 double LocalOrderModel::refundedAmount() const
 {
     try {

@@ -70,6 +70,9 @@ struct LocalOrderModel {
     // What the refunded units of the lines gave back, at most the total; 0
     // when the lines cannot be read.
     double refundedAmount() const;
+    // Voided, or canceled (a waste close): never paid, sent to the kitchen or
+    // created again.
+    bool isVoidedOrCanceled() const;
     OrderSummary toOrderSummary() const;
     OrderDetail toOrderDetail() const;
 

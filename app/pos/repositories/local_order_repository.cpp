@@ -411,20 +411,19 @@ void OrderRows::moveOpenOrders(Db& database, qint64 shiftId)
     database.exec(moveOpenOrdersSql, QVariantList{shiftId} + openOrdersValues);
 }
 
-OrderRows::WriteOff OrderRows::writeOffOpenOrders(Db& database, const QString& wasteMark, const QString& now)
+QList<OrderKeys> OrderRows::writeOffOpenOrders(Db& database, const QString& wasteMark, const QString& now)
 {
     const QList<SqlRow> orders = database.query(openOrdersSql, openOrdersValues);
     database.exec(wasteOpenOrdersSql,
                   QVariantList{OrderStatuses::canceled, PaymentStatuses::voided, now, wasteMark, wasteMark}
                       + openOrdersValues);
-    WriteOff writeOff;
-    writeOff.count = int(orders.size());
+    QList<OrderKeys> writtenOff;
     for (const SqlRow& order : orders) {
-        if (order.value(serverOrderIdColumn).toLongLong() == 0) {
-            writeOff.unnumberedClientUuids.append(order.value(clientUuidColumn).toString());
-        }
+        const QVariant serverOrderId = order.value(serverOrderIdColumn);
+        writtenOff.append({serverOrderId.isNull() ? std::nullopt : std::optional<qint64>(serverOrderId.toLongLong()),
+                           order.value(clientUuidColumn).toString()});
     }
-    return writeOff;
+    return writtenOff;
 }
 
 OrderRows::Unsettled OrderRows::unsettled(Db& database)

@@ -2,6 +2,7 @@
 
 #include "core/constants/outbox_actions.h"
 #include "core/models/order_item_detail.h"
+#include "core/models/order_keys.h"
 #include "core/models/order_summary.h"
 #include "core/storage/db.h"
 #include "core/utils/json.h"
@@ -39,11 +40,6 @@ struct OrderBatchOutcome {
 // no transaction of their own and fail with the database's error.
 class OrderRows {
 public:
-    // What writing off a terminal's open orders did.
-    struct WriteOff {
-        int count = 0;
-        QStringList unnumberedClientUuids; // the written-off orders the back end never numbered
-    };
     struct Unsettled {
         qint64 count = 0;
         double total = 0;
@@ -82,8 +78,9 @@ public:
     // completed, canceled or voided; money already voided or refunded is
     // settled and stays where it is.
     static void moveOpenOrders(Db& database, qint64 shiftId);
-    // Cancels and voids the open orders as waste, `wasteMark` added to their notes.
-    static WriteOff writeOffOpenOrders(Db& database, const QString& wasteMark, const QString& now);
+    // Cancels and voids the open orders as waste, `wasteMark` added to their
+    // notes; yields them.
+    static QList<OrderKeys> writeOffOpenOrders(Db& database, const QString& wasteMark, const QString& now);
     // Unpaid orders of every shift that are not voided or canceled.
     static Unsettled unsettled(Db& database);
     // A shift's orders: tagged with its row key or its back-end id, or

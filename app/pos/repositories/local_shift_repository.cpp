@@ -500,8 +500,9 @@ QCoro::Task<ShiftSummary> LocalShiftRepository::handoverShiftLocally(bool should
     co_return co_await _database.run(*this, std::move(handOver));
 }
 
-QCoro::Task<int> LocalShiftRepository::closeWasteLocally(bool shouldQueue, QString managerPin, QString reasonNote,
-                                                         qint64 fallbackShiftId, std::optional<QString> wasteKey)
+QCoro::Task<QList<OrderKeys>> LocalShiftRepository::closeWasteLocally(bool shouldQueue, QString managerPin,
+                                                                      QString reasonNote, qint64 fallbackShiftId,
+                                                                      std::optional<QString> wasteKey)
 {
     const QDateTime now = _clock.now();
     const QString nowText = localTimeText(now);
@@ -511,10 +512,12 @@ QCoro::Task<int> LocalShiftRepository::closeWasteLocally(bool shouldQueue, QStri
         return database.transaction([&] {
             const auto row = activeRowOrNone(database);
             const QString wasteMark = QStringLiteral("[WASTE: ") + reasonNote + QLatin1Char(']');
-            const OrderRows::WriteOff writtenOff = OrderRows::writeOffOpenOrders(database, wasteMark, nowText);
-            // Never created on the back end: its queued creation must not reach it now.
-            for (const QString& clientUuid : writtenOff.unnumberedClientUuids) {
-                OutboxRows::cancelOrderCreation(database, clientUuid);
+            const QList<OrderKeys> writtenOff = OrderRows::writeOffOpenOrders(database, wasteMark, nowText);
+            for (const OrderKeys& order : writtenOff) {
+                // Never created on the back end: its queued creation must not reach it now.
+                if (order.serverOrderId.value_or(0) == 0) {
+                    OutboxRows::cancelOrderCreation(database, order.clientUuid);
+                }
             }
             if (shouldQueue) {
                 const std::optional<ShiftSummary> active =
@@ -526,7 +529,7 @@ QCoro::Task<int> LocalShiftRepository::closeWasteLocally(bool shouldQueue, QStri
                 payload["reason_note"] = reasonNote;
                 payload["manager_pin"] = sealedPin;
                 payload["timestamp"] = nowText;
-                payload["voided_count"] = writtenOff.count;
+                payload["voided_count"] = writtenOff.size();
                 OutboxRows::enqueue(database, {OutboxActions::shiftCloseWaste, rowKeyText, payload}, nowText);
             }
             const int isSynced = shouldQueue ? 0 : 1;
@@ -535,7 +538,7 @@ QCoro::Task<int> LocalShiftRepository::closeWasteLocally(bool shouldQueue, QStri
             } else {
                 database.exec(closeByCallerIdSql, {nowText, isSynced, fallbackShiftId, fallbackShiftId});
             }
-            return writtenOff.count;
+            return writtenOff;
         });
     };
     co_return co_await _database.run(*this, std::move(writeOff));

@@ -2,6 +2,7 @@
 
 #include "core/models/cash_drop_result.h"
 #include "core/models/close_shift_result.h"
+#include "core/models/order_keys.h"
 #include "core/models/shift_summary.h"
 #include "core/models/x_report_data.h"
 #include "core/storage/db.h"
@@ -95,10 +96,11 @@ public:
                                                    std::optional<QString> handoverKey = std::nullopt);
     // Writes off every open order of the terminal (not refunded or voided ones)
     // as waste, cancels the queued creation of those the back end never saw,
-    // and closes the shift. Yields the number of orders written off. `wasteKey`
-    // is the queued row's key, by default "waste_<epoch ms>".
-    QCoro::Task<int> closeWasteLocally(bool shouldQueue, QString managerPin, QString reasonNote, qint64 fallbackShiftId,
-                                       std::optional<QString> wasteKey = std::nullopt);
+    // and closes the shift. Yields the orders written off. `wasteKey` is the
+    // queued row's key, by default "waste_<epoch ms>".
+    QCoro::Task<QList<OrderKeys>> closeWasteLocally(bool shouldQueue, QString managerPin, QString reasonNote,
+                                                    qint64 fallbackShiftId,
+                                                    std::optional<QString> wasteKey = std::nullopt);
 
     // Closes the active shift after the blind count, with its Z report.
     QCoro::Task<CloseShiftResult> closeShiftLocally(QString closedAt, Json denominations, double countedCash);

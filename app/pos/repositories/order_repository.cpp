@@ -22,6 +22,7 @@
 #include "pos/repositories/local_shift_repository.h"
 #include "pos/repositories/order_call.h"
 #include "pos/repositories/order_checkout_draft.h"
+#include "pos/repositories/order_refused.h"
 #include "pos/repositories/outbox_repository.h"
 
 #include <QDebug>
@@ -61,6 +62,19 @@ CheckoutBasis readCheckoutBasis(Db& database, const QString& paymentMethod, cons
     }
     basis.openShift = ShiftRows::activeKeys(database);
     return basis;
+}
+
+// A ticket recalled before its order was voided or written off may still
+// hold it: such an order is neither paid nor sent to the kitchen again, and
+// nothing of the checkout is written.
+void refuseVoidedOrder(const CheckoutBasis& basis, const CreateOrderPayload& request,
+                       std::optional<qint64> settledOrderId)
+{
+    if (!basis.stored || !basis.stored->isVoidedOrCanceled()) {
+        return;
+    }
+    const bool isKitchenRound = !settledOrderId && isUnpaidPaymentMethod(request.paymentMethod);
+    throw OrderRefused(isKitchenRound ? OrderRefused::voidedRound : OrderRefused::voidedSettlement);
 }
 
 CustomerIdentity customerOf(const std::optional<Json>& customer)
@@ -418,6 +432,7 @@ QCoro::Task<StoredCheckout> OrderRepository::_storeCheckout(CreateOrderPayload r
         return database.transaction([&] {
             CheckoutBasis basis =
                 readCheckoutBasis(database, request.paymentMethod, request.clientUuid, settledOrderId);
+            refuseVoidedOrder(basis, request, settledOrderId);
             auto stored =
                 std::make_shared<StoredCheckout>(StoredCheckout{_draft(request, settledOrderId, basis, moment), {}});
             CheckoutDraft& draft = stored->draft;

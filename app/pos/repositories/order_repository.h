@@ -48,7 +48,9 @@ struct TillEffects;
 // or a 409 (the back end already did the work of that key) the caller still
 // gets a usable result and the outbox keeps the work, so a retry is never
 // applied twice. A refusal (any other 4xx) takes back exactly what the
-// operation wrote and reaches the caller.
+// operation wrote and reaches the caller. An order voided or canceled here is
+// never paid, created again or sent to the kitchen: such a checkout or round
+// fails with OrderRefused before anything is written or sent.
 class OrderRepository : public QObject {
 public:
     // Every collaborator must outlive the repository. The sealer keeps PINs of

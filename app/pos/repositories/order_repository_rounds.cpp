@@ -21,6 +21,7 @@
 #include "pos/repositories/order_checkout_draft.h"
 #include "pos/repositories/order_pricing.h"
 #include "pos/repositories/order_refund_rule.h"
+#include "pos/repositories/order_refused.h"
 #include "pos/repositories/outbox_repository.h"
 
 #include <algorithm>
@@ -254,6 +255,9 @@ QCoro::Task<FireBatchResult> OrderRepository::fireOrderBatch(qint64 orderId, QLi
 {
     std::optional<LocalOrderModel> order =
         co_await whileAlive(this, _localOrders.getOrderByKey(_lookupKey(orderId, clientUuid)));
+    if (order && order->isVoidedOrCanceled()) {
+        throw OrderRefused(OrderRefused::voidedRound);
+    }
     if (order) {
         co_return co_await _fireStoredOrder(std::move(*order), std::move(items));
     }

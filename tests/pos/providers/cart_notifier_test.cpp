@@ -40,6 +40,15 @@ OrderDetail orderWithFiredKarahi()
                   "selected_options": [], "order_batch_id": 56, "batch_number": 1}]})"));
 }
 
+// A tab recalled before the back end numbered it: known by its client key alone.
+OrderDetail offlineTab()
+{
+    return OrderDetail::fromJson(Json::parse(R"({
+        "order_id": 0, "order_type": "dinein", "client_uuid": "ord_1741497700000_1",
+        "cart": [{"id": 301, "order_menu_id": 0, "name": "Garlic Naan", "price": 150.0, "quantity": 2,
+                  "selected_options": [], "batch_number": 1}]})"));
+}
+
 class CartTest : public ::testing::Test {
 protected:
     test::ManualClock _clock{QDateTime(QDate(2025, 3, 9), QTime(10, 5))};
@@ -340,6 +349,51 @@ TEST_F(CartTest, ParkSlotHoldsOneTicketAndRecallReplacesTheOneOnScreen)
     EXPECT_EQ(_cart.state(), second);
     EXPECT_FALSE(_cart.parkedTicket().has_value());
     EXPECT_EQ(parkedChanges, 3);
+}
+
+struct WrittenOffCase {
+    const char* name;
+    QList<OrderKeys> writtenOff;
+    bool isTicketCleared;
+    bool isParkedCleared;
+};
+
+TEST_F(CartTest, AnOrderWrittenOffLeavesEveryTicketThatHoldsIt)
+{
+    const QString parkedKey = QStringLiteral("ord_1741497600000_2");
+    const QString onScreenKey = QStringLiteral("ord_1741497700000_1");
+    const WrittenOffCase cases[] = {
+        {"the parked tab by its id", {{1002, QString()}}, false, true},
+        {"the parked tab by its key", {{std::nullopt, parkedKey}}, false, true},
+        {"the tab on screen by its key", {{std::nullopt, onScreenKey}}, true, false},
+        {"both among others",
+         {{1003, QStringLiteral("ord_other")}, {1002, parkedKey}, {std::nullopt, onScreenKey}},
+         true,
+         true},
+        {"another order", {{1003, QStringLiteral("ord_other")}}, false, false},
+        {"an order without id or key", {{0, QString()}}, false, false},
+    };
+    for (const WrittenOffCase& writtenOff : cases) {
+        CartNotifier cart{_clock, [this] { return _microseconds; }};
+        cart.loadFromOrderDetail(orderWithFiredKarahi());
+        cart.parkTicket();
+        cart.loadFromOrderDetail(offlineTab());
+        const CartState onScreen = cart.state();
+
+        const bool isCleared = cart.clearTicketsOf(
+            writtenOff.writtenOff, QStringLiteral("Order #1002 was voided, so its ticket was cleared."));
+
+        const bool expectsNotice = writtenOff.isTicketCleared || writtenOff.isParkedCleared;
+        EXPECT_EQ(isCleared, expectsNotice) << writtenOff.name;
+        EXPECT_EQ(cart.state().isEmpty(), writtenOff.isTicketCleared) << writtenOff.name;
+        EXPECT_EQ(cart.state().offlineClientUuid.has_value(), !writtenOff.isTicketCleared) << writtenOff.name;
+        EXPECT_EQ(cart.parkedTicket().has_value(), !writtenOff.isParkedCleared) << writtenOff.name;
+        EXPECT_EQ(cart.takeNotice().has_value(), expectsNotice) << writtenOff.name;
+        EXPECT_EQ(cart.takeNotice(), std::nullopt) << writtenOff.name << ": a notice is handed out once";
+        if (!writtenOff.isTicketCleared) {
+            EXPECT_EQ(cart.state(), onScreen) << writtenOff.name;
+        }
+    }
 }
 
 TEST_F(CartTest, LoadsAnExistingOrderAsTheTicket)

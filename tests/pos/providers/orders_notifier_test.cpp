@@ -347,7 +347,7 @@ TEST_P(OrderChanges, TheRepositorysOutcomeIsShownInTheHubsWords)
         voiding.orderId = sold.orderId;
         voiding.reasonCode = QStringLiteral("wrong_order");
         voiding.pin = managerPin;
-        result = test::await(hub.voidOrder(voiding, QString()));
+        result = test::await(hub.voidOrder(voiding, QString(), QStringLiteral("#%1").arg(sold.orderId)));
     }
 
     EXPECT_EQ(result, change.expectedResult);

@@ -1,17 +1,22 @@
 #include "pos/providers/session_fixture.h"
 
+#include "core/api/api_client.h"
 #include "core/config/app_env.h"
 #include "core/storage/local_database_service.h"
 #include "core/utils/currency_formatter.h"
+#include "core/utils/json_read.h"
 #include "pos/providers/config_provider.h"
 #include "pos/providers/connectivity_provider.h"
+#include "pos/providers/outbox_sync_provider.h"
 #include "pos/providers/repository_providers.h"
 #include "pos/providers/startup_objects.h"
 #include "pos/providers/storage_provider.h"
 #include "pos/repositories/auth_repository.h"
 #include "pos/repositories/local_settings_repository.h"
+#include "pos/services/outbox_sync_service.h"
 #include "support/await.h"
 #include "support/loopback.h"
+#include "support/wait_until.h"
 
 namespace test {
 
@@ -66,6 +71,24 @@ void SessionFixture::cacheSeedBootstrap()
 {
     const Json bootstrap = await(read(authRepositoryProvider).getBootstrap());
     await(read(localSettingsRepositoryProvider).cacheBootstrap(bootstrap, 12));
+}
+
+void SessionFixture::drainOutbox()
+{
+    goOnline();
+    OutboxSyncService& service = read(outboxSyncServiceProvider);
+    ASSERT_TRUE(waitUntil(&service, &NotifierBase::changed, [&service] {
+        return !service.state().isSyncing && service.state().lastSyncTime.has_value();
+    }));
+    await(service.syncPendingOutbox());
+    EXPECT_EQ(service.state().pendingCount, 0);
+}
+
+QString SessionFixture::backendPaymentStatus(qint64 orderId)
+{
+    goOnline();
+    const Json reply = await(read(apiClientProvider).get(QStringLiteral("/orders/%1").arg(orderId)));
+    return JsonRead::readString(JsonRead::unwrapData(reply), "payment_status");
 }
 
 QList<SqlRow> SessionFixture::rows(const QString& sql, const QVariantList& values)

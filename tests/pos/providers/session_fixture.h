@@ -43,6 +43,12 @@ protected:
     void goOnline();
     // The seed's bootstrap (its staff with their PIN hashes) in the local cache.
     void cacheSeedBootstrap();
+    // Back online, a drain pass as the register runs one once its start-up
+    // passes are over; the queue is then empty.
+    void drainOutbox();
+    // The back end's own word on an order's payment ("paid", "voided"...),
+    // asked online.
+    QString backendPaymentStatus(qint64 orderId);
     QList<SqlRow> rows(const QString& sql, const QVariantList& values = {});
 
     static inline const QString bilalPin = QStringLiteral("1234");     // Bilal Ahmed, cashier 7

@@ -3,10 +3,13 @@
 #include "core/api/api_exception.h"
 #include "core/config/terminal_config_service.h"
 #include "core/storage/local_database_service.h"
+#include "pos/providers/cart_notifier.h"
 #include "pos/providers/outbox_sync_provider.h"
 #include "pos/providers/repository_providers.h"
+#include "pos/providers/seed_menu_items.h"
 #include "pos/providers/session_fixture.h"
 #include "pos/providers/storage_provider.h"
+#include "pos/repositories/order_repository.h"
 #include "pos/repositories/outbox_repository.h"
 #include "pos/repositories/reply_dropping_proxy.h"
 #include "pos/repositories/shift_repository.h"
@@ -147,18 +150,6 @@ protected:
     {
         goOnline();
         return test::await(read(shiftRepositoryProvider).getCurrentShift()).shift;
-    }
-
-    // Runs a drain pass as the register does, once its start-up passes are over.
-    void drain()
-    {
-        goOnline();
-        OutboxSyncService& service = read(outboxSyncServiceProvider);
-        ASSERT_TRUE(test::waitUntil(&service, &NotifierBase::changed, [&service] {
-            return !service.state().isSyncing && service.state().lastSyncTime.has_value();
-        }));
-        test::await(service.syncPendingOutbox());
-        EXPECT_EQ(service.state().pendingCount, 0);
     }
 };
 
@@ -487,6 +478,58 @@ INSTANTIATE_TEST_SUITE_P(Answers, WasteCloses,
                          ::testing::Values(Answer::accepted, Answer::refused, Answer::serverError,
                                            Answer::unreachable));
 
+class WasteClosesOfOpenTabs : public ShiftNotifierTest, public ::testing::WithParamInterface<Answer> {
+protected:
+    // A dine-in tab at `table` rung up and sent to the kitchen, its first
+    // round creating the order at the back end. Yields the order's id there.
+    qint64 fireTab(const char* table)
+    {
+        CartNotifier& cart = read(cartProvider);
+        cart.addItem(test::karahi);
+        cart.setOrderType(QStringLiteral("dinein"));
+        cart.setTableNumber(QString::fromLatin1(table));
+        test::await(cart.fireDraftsToKitchen(7, read(orderRepositoryProvider), shifts().state().activeShift->id));
+        return cart.state().activeOrderId.value_or(0);
+    }
+};
+
+// A tab left on the register or parked there could otherwise be settled
+// into an order the close wrote off, in a shift already closed.
+TEST_P(WasteClosesOfOpenTabs, ClearTheirTicketsWithoutAWord)
+{
+    openOnline();
+    CartNotifier& cart = read(cartProvider);
+    const qint64 parkedTab = fireTab("5");
+    cart.parkTicket();
+    const qint64 recalledTab = fireTab("4");
+    const OrderDetail recalled =
+        test::await(read(orderRepositoryProvider).getOrderDetails(recalledTab, cart.state().offlineClientUuid));
+    cart.clearCart();
+    cart.loadFromOrderDetail(recalled);
+    ASSERT_GT(parkedTab, 0);
+    ASSERT_GT(recalledTab, 0);
+    answerWith(GetParam(), "POST", "/shifts/*/close-waste");
+
+    ASSERT_TRUE(test::await(shifts().closeWaste(managerPin, QStringLiteral("End of Day Store Closeout"))));
+
+    EXPECT_TRUE(cart.state().items.isEmpty());
+    EXPECT_FALSE(cart.state().isRecalledOrder);
+    EXPECT_FALSE(cart.parkedTicket().has_value());
+    EXPECT_EQ(cart.takeNotice(), std::nullopt);
+    if (GetParam() == Answer::unreachable) {
+        drainOutbox();
+    }
+    for (const qint64 tab : {parkedTab, recalledTab}) {
+        const QList<SqlRow> local =
+            rows(QStringLiteral("SELECT payment_status FROM local_orders WHERE server_order_id = ?"), {tab});
+        ASSERT_EQ(local.size(), 1) << tab;
+        EXPECT_EQ(local[0].value("payment_status").toString(), QStringLiteral("voided")) << tab;
+        EXPECT_EQ(backendPaymentStatus(tab), QStringLiteral("voided")) << tab;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, WasteClosesOfOpenTabs, ::testing::Values(Answer::accepted, Answer::unreachable));
+
 struct CheckCase {
     const char* name;
     bool opensOffline;
@@ -566,7 +609,7 @@ TEST_F(ShiftNotifierTest, AShiftOpenedOfflinePutsNoRowKeyInARequestPath)
     const auto beforeDrain = test::await(shifts().recordCashDrop(cashDrop("paid_in", 200)));
     ASSERT_TRUE(beforeDrain && beforeDrain->success);
     EXPECT_TRUE(_backend.requestsTo("POST", "/shifts/*/cash-drops").isEmpty());
-    drain();
+    drainOutbox();
     _clock.advanceMs(1000);
     const auto afterDrain = test::await(shifts().recordCashDrop(cashDrop("paid_in", 300)));
     ASSERT_TRUE(afterDrain && afterDrain->success);
@@ -592,12 +635,12 @@ TEST_F(ShiftNotifierTest, ALateReplyToAnOpenOrACashDropLeavesEachEffectOnceAfter
     test::ReplyDroppingProxy proxy(_backend.port());
     pointApiAt(proxy.port());
     ASSERT_TRUE(test::await(shifts().openShift(5000)));
-    drain();
+    drainOutbox();
     pointApiAt(proxy.port());
     _clock.advanceMs(1000);
     const auto drop = test::await(shifts().recordCashDrop(cashDrop("paid_in", 300)));
     ASSERT_TRUE(drop && drop->success);
-    drain();
+    drainOutbox();
 
     const std::optional<ShiftSummary> atBackEnd = backendShift();
     ASSERT_TRUE(atBackEnd.has_value());
@@ -625,7 +668,7 @@ TEST_F(ShiftNotifierTest, ALateReplyToAHandoverOrACloseLeavesEachEffectOnceAfter
     pointApiAt(proxy.port());
     _clock.advanceMs(1000);
     ASSERT_TRUE(test::await(shifts().handoverShift(hinaPin, 8, QStringLiteral("Hina Tariq"))));
-    drain();
+    drainOutbox();
     const std::optional<ShiftSummary> incoming = backendShift();
     ASSERT_TRUE(incoming.has_value());
     EXPECT_EQ(incoming->userId, 8);
@@ -633,7 +676,7 @@ TEST_F(ShiftNotifierTest, ALateReplyToAHandoverOrACloseLeavesEachEffectOnceAfter
     _clock.advanceMs(1000);
     const auto closed = test::await(shifts().closeShift(countedCash(5000)));
     ASSERT_TRUE(closed && closed->success);
-    drain();
+    drainOutbox();
 
     EXPECT_FALSE(backendShift().has_value());
     const QList<SqlRow> local = shiftRows();

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -629,9 +630,15 @@ TEST_F(LocalShiftRepositoryTest, WasteCloseWritesOffEveryOpenOrderAndQueuesIt)
     insertOutboxRow(QStringLiteral("kitchen paid"), QStringLiteral("order_checkout"));
     insertOutboxRow(QStringLiteral("part refunded"), QStringLiteral("order_create"));
 
-    EXPECT_EQ(test::await(_shifts->closeWasteLocally(true, QStringLiteral("482913"),
-                                                     QStringLiteral("End of Day Store Closeout"), 57)),
-              3);
+    QList<OrderKeys> writtenOff = test::await(
+        _shifts->closeWasteLocally(true, QStringLiteral("482913"), QStringLiteral("End of Day Store Closeout"), 57));
+
+    std::sort(writtenOff.begin(), writtenOff.end(),
+              [](const OrderKeys& a, const OrderKeys& b) { return a.clientUuid < b.clientUuid; });
+    const QList<OrderKeys> expectedWrittenOff{{std::nullopt, QStringLiteral("earlier")},
+                                              {std::nullopt, QStringLiteral("kitchen paid")},
+                                              {55, QStringLiteral("known")}};
+    EXPECT_TRUE(writtenOff == expectedWrittenOff);
 
     struct OrderAfter {
         const char* clientUuid;
@@ -692,7 +699,9 @@ TEST_F(LocalShiftRepositoryTest, AcceptedWasteCloseWithoutAnActiveShiftClosesThe
     insertShift({.shiftUuid = "synced 50", .rowKey = 60, .serverShiftId = 50, .status = "closed_handover"});
     insertOrder({.clientUuid = "open", .orderStatus = "open", .paymentStatus = "unpaid", .shiftId = 41});
 
-    EXPECT_EQ(test::await(_shifts->closeWasteLocally(false, QStringLiteral("482913"), QStringLiteral("Stale"), 41)), 1);
+    EXPECT_EQ(
+        test::await(_shifts->closeWasteLocally(false, QStringLiteral("482913"), QStringLiteral("Stale"), 41)).size(),
+        1);
 
     EXPECT_TRUE(outboxRows().isEmpty());
     EXPECT_EQ(orderRow(QStringLiteral("open")).value("notes").toString(), QStringLiteral("[WASTE: Stale]"));

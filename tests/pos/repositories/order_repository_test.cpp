@@ -3,6 +3,7 @@
 #include "core/api/api_exception.h"
 #include "core/storage/database_error.h"
 #include "core/utils/money.h"
+#include "pos/repositories/order_refused.h"
 #include "pos/repositories/order_repository_fixture.h"
 #include "pos/repositories/param_case_name.h"
 #include "pos/repositories/refused_queue.h"
@@ -717,6 +718,113 @@ TEST_F(OrderRepositoryTest, RoundOfAnOrderNotStoredHereGoesStraightToTheBackEnd)
     EXPECT_THROW(test::await(_orders->fireOrderBatch(1002, ticket)), ApiException);
     EXPECT_TRUE(outboxItems().isEmpty());
 }
+
+// Orders voided here ------------------------------------------------------------
+
+// The order under this key (back-end id 1002 when `serverOrderId` is set) as
+// a void or a waste close left it, and what is tried on it.
+struct VoidedOrderCase {
+    const char* name;
+    std::optional<qint64> serverOrderId;
+    const char* orderStatus;
+    const char* paymentStatus;
+    QCoro::Task<> (*act)(OrderRepository& orders);
+    bool isKitchenRound;
+};
+
+void PrintTo(const VoidedOrderCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+const QString voidedKey = QStringLiteral("ord_voided");
+
+class VoidedOrders : public OrderRepositoryTest,
+                     public ::testing::WithParamInterface<std::tuple<VoidedOrderCase, bool>> { };
+
+// A ticket recalled before the void could otherwise pay the order again, or
+// send it to the kitchen, online as offline.
+TEST_P(VoidedOrders, AreNeverPaidOrSentToTheKitchen)
+{
+    const auto& [voided, isOnline] = GetParam();
+    openShift(41);
+    cacheCustomer(501, 1250);
+    LocalOrderModel stored = storedOrder(voidedKey, voided.serverOrderId, QStringLiteral("paylater"),
+                                         QString::fromLatin1(voided.paymentStatus));
+    stored.orderStatus = QString::fromLatin1(voided.orderStatus);
+    store(stored);
+    if (isOnline) {
+        _api.reply(Json{{"success", true}, {"data", {{"order_id", 1002}}}});
+    }
+    const QStringList before = test::actionTables(_database);
+
+    EXPECT_EQ(test::failureOf<OrderRefused>(voided.act(*_orders)).message(),
+              voided.isKitchenRound ? QStringLiteral("This order was voided and cannot be sent to the kitchen.")
+                                    : QStringLiteral("This order was voided and cannot be settled."));
+
+    EXPECT_EQ(test::actionTables(_database), before);
+    EXPECT_TRUE(_api.requests().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, VoidedOrders,
+    ::testing::Combine(
+        ::testing::Values(
+            VoidedOrderCase{"cash_settlement_of_a_voided_tab", 1002, "canceled", "voided",
+                            [](OrderRepository& orders) -> QCoro::Task<> {
+                                CreateOrderPayload request =
+                                    Fixture::sale(QStringLiteral("cash"), {Fixture::line(101, 100, 2, 1)}, voidedKey);
+                                request.amountTendered = 500;
+                                co_await orders.settleOrder(1002, request);
+                            },
+                            false},
+            VoidedOrderCase{"credit_settlement_of_an_order_the_back_end_voided", 1002, "voided", "unpaid",
+                            [](OrderRepository& orders) -> QCoro::Task<> {
+                                CreateOrderPayload request =
+                                    Fixture::sale(QStringLiteral("khata"), {Fixture::line(101, 100, 2, 1)}, voidedKey);
+                                request.customer = Json{{"id", 501}};
+                                co_await orders.settleOrder(1002, request);
+                            },
+                            false},
+            VoidedOrderCase{"card_settlement_of_a_canceled_order", 1002, "canceled", "unpaid",
+                            [](OrderRepository& orders) -> QCoro::Task<> {
+                                const CreateOrderPayload request =
+                                    Fixture::sale(QStringLiteral("card"), {Fixture::line(101, 100, 2, 1)}, voidedKey);
+                                co_await orders.settleOrder(1002, request);
+                            },
+                            false},
+            VoidedOrderCase{"sale_of_a_tab_voided_before_the_back_end_saw_it", std::nullopt, "canceled", "voided",
+                            [](OrderRepository& orders) -> QCoro::Task<> {
+                                CreateOrderPayload request =
+                                    Fixture::sale(QStringLiteral("cash"), {Fixture::line(101, 100, 2, 1)}, voidedKey);
+                                request.amountTendered = 500;
+                                co_await orders.submitOrder(request);
+                            },
+                            false},
+            VoidedOrderCase{
+                "first_round_again_of_a_tab_voided_before_the_back_end_saw_it", std::nullopt, "canceled", "voided",
+                [](OrderRepository& orders) -> QCoro::Task<> {
+                    const CreateOrderPayload request =
+                        Fixture::sale(QStringLiteral("paylater"), {Fixture::line(101, 100, 2, 1)}, voidedKey);
+                    co_await orders.submitOrder(request);
+                },
+                true},
+            VoidedOrderCase{"round_of_a_voided_tab", 1002, "canceled", "voided",
+                            [](OrderRepository& orders) -> QCoro::Task<> {
+                                const QList<CartItem> ticket{Fixture::line(101, 100, 2, 1), Fixture::line(402, 120, 1)};
+                                co_await orders.fireOrderBatch(1002, ticket, voidedKey);
+                            },
+                            true},
+            VoidedOrderCase{"round_of_a_tab_voided_before_the_back_end_saw_it", std::nullopt, "canceled", "voided",
+                            [](OrderRepository& orders) -> QCoro::Task<> {
+                                const QList<CartItem> ticket{Fixture::line(101, 100, 2, 1), Fixture::line(402, 120, 1)};
+                                co_await orders.fireOrderBatch(0, ticket, voidedKey);
+                            },
+                            true}),
+        ::testing::Bool()),
+    [](const auto& testCase) {
+        return std::string(std::get<0>(testCase.param).name) + (std::get<1>(testCase.param) ? "_online" : "_offline");
+    });
 
 // Voids ---------------------------------------------------------------------
 

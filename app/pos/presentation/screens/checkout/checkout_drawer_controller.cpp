@@ -7,6 +7,7 @@
 #include "core/utils/money.h"
 #include "pos/providers/cart_notifier.h"
 #include "pos/providers/orders_notifier.h"
+#include "pos/repositories/order_refused.h"
 #include "pos/services/manager_authoriser.h"
 #include "pos/services/settled_sale_prints.h"
 
@@ -77,6 +78,8 @@ QCoro::Task<> settle(CheckoutDrawerController::Services services, CheckoutTender
         result = co_await CheckoutSettleSequence::place(services.settle.orders,
                                                         std::get<CreateOrderPayload>(std::move(prepared)));
     } catch (const ApiException& error) {
+        failure = error.message();
+    } catch (const OrderRefused& error) {
         failure = error.message();
     } catch (const std::exception&) {
         failure = CheckoutSettleSequence::checkoutFailedText;

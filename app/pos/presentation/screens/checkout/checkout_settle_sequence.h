@@ -84,7 +84,9 @@ QCoro::Task<SettlePreparation> prepare(CheckoutSettleServices services, Checkout
                                        QPointer<const QObject> stage);
 
 // Settles the ticket's order when the back end knows it, else creates one.
-// An unreachable back end gives an offline result; a refusal throws.
+// An unreachable back end gives an offline result; a refusal throws, the back
+// end's (ApiException) or the repository's own (OrderRefused, for an order
+// voided since the ticket was recalled).
 QCoro::Task<CheckoutResult> place(OrderRepository& orders, CreateOrderPayload payload);
 
 } // namespace CheckoutSettleSequence

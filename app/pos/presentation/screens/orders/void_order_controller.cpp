@@ -67,7 +67,7 @@ QCoro::Task<std::optional<OrderChangeOutcome>> VoidOrderController::confirmVoid(
         co_return std::nullopt;
     }
     OrdersNotifier& orders = _orders;
-    QCoro::Task<bool> voiding = orders.voidOrder(payload(*pin), clientKeyOf(_order.clientUuid));
+    QCoro::Task<bool> voiding = orders.voidOrder(payload(*pin), clientKeyOf(_order.clientUuid), number);
     std::optional<OrderChangeOutcome> failure =
         co_await _awaitChange(std::move(voiding), orders, QStringLiteral("Failed to void order"));
     if (failure) {

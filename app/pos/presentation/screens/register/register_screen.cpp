@@ -13,6 +13,7 @@
 #include "ui/navigator.h"
 #include "ui/route.h"
 #include "ui/sheet_route.h"
+#include "ui/snack_bar.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -25,11 +26,13 @@ constexpr int ticketBarMargin = 16;
 
 } // namespace
 
-RegisterScreen::RegisterScreen(Parts parts, UiScaleNotifier& scale, CartNotifier& cart, QWidget* parent)
+RegisterScreen::RegisterScreen(Parts parts, UiScaleNotifier& scale, CartNotifier& cart, const Clock& clock,
+                               QWidget* parent)
     : QWidget(parent)
     , _parts(std::move(parts))
     , _scale(scale)
     , _cart(cart)
+    , _clock(clock)
     , _scaled(new QWidget(this))
 {
     setObjectName(QStringLiteral("registerScreen"));
@@ -64,6 +67,13 @@ RegisterScreen::RegisterScreen(Parts parts, UiScaleNotifier& scale, CartNotifier
     _ticketBar->setOnTap([this] { runDetached(_openCartDrawer(), QStringLiteral("RegisterScreen")); });
 
     connect(&_cart, &NotifierBase::changed, this, &RegisterScreen::_renderTicketBar);
+    // Left while a page covers the register (the orders hub), it waits for
+    // the register to show again.
+    connect(&_cart, &CartNotifier::noticeLeft, this, [this] {
+        if (isVisible()) {
+            _showLeftNotice();
+        }
+    });
     connect(&_scale, &NotifierBase::changed, this, [this] { _applyScale(_scale.state()); });
     _applyScale(_scale.state());
     _applyLayout();
@@ -99,6 +109,19 @@ void RegisterScreen::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     _applyLayout();
+}
+
+void RegisterScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    _showLeftNotice();
+}
+
+void RegisterScreen::_showLeftNotice()
+{
+    if (const std::optional<QString> notice = _cart.takeNotice()) {
+        SnackBar::showMessage(this, _clock, *notice);
+    }
 }
 
 void RegisterScreen::_applyScale(UiScale scale)

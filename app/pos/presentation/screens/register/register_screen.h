@@ -13,6 +13,7 @@
 
 class CartNotifier;
 class CatalogGridView;
+class Clock;
 class QBoxLayout;
 class KestroAsyncButton;
 class UiScaleNotifier;
@@ -36,7 +37,10 @@ public:
         std::function<QCoro::Task<>()> afterFirstFrame;
     };
 
-    RegisterScreen(Parts parts, UiScaleNotifier& scale, CartNotifier& cart, QWidget* parent = nullptr);
+    // A notice the ticket holder leaves (why a ticket was cleared) shows as
+    // soon as the register is in view; `clock` times it and must outlive it.
+    RegisterScreen(Parts parts, UiScaleNotifier& scale, CartNotifier& cart, const Clock& clock,
+                   QWidget* parent = nullptr);
     ~RegisterScreen() override;
 
     // The ticket bar's texts: "<n>" and "View Ticket", the payable total.
@@ -45,16 +49,19 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void _applyScale(UiScale scale);
     void _applyLayout();
     void _renderTicketBar();
+    void _showLeftNotice();
     QCoro::Task<> _openCartDrawer();
 
     Parts _parts;
     UiScaleNotifier& _scale;
     CartNotifier& _cart;
+    const Clock& _clock;
     QWidget* _scaled; // the subtree the display scale applies to
     RegisterTopBar* _topBar;
     CatalogGridView* _catalog;

@@ -230,7 +230,8 @@ QWidget* makeRegisterScreen(ProviderContainer& container)
             },
         .afterFirstFrame = [customers] { return customers->prefetchCustomers(); },
     };
-    auto* page = new RegisterScreen(std::move(parts), container.read(uiScaleProvider), container.read(cartProvider));
+    auto* page = new RegisterScreen(std::move(parts), container.read(uiScaleProvider), container.read(cartProvider),
+                                    container.read(clockProvider));
     *screen = page;
     return page;
 }

@@ -1,11 +1,14 @@
 #include "pos/presentation/screens/checkout/checkout_drawer_controller.h"
 
 #include "checkout_fixture.h"
+#include "core/models/order_void_payload.h"
 #include "core/utils/currency_formatter.h"
 #include "pos/providers/cart_notifier.h"
+#include "pos/providers/repository_providers.h"
 #include "pos/providers/seed_menu_items.h"
 #include "pos/providers/shift_notifier.h"
 #include "pos/providers/storage_provider.h"
+#include "pos/repositories/order_repository.h"
 #include "pos/repositories/param_case_name.h"
 #include "support/await.h"
 #include "support/qstring_printer.h"
@@ -13,6 +16,8 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 namespace {
 
@@ -425,3 +430,100 @@ TEST_F(CheckoutOnLocalShiftTest, AShiftTheBackEndHasNotNumberedNeverReachesItAnd
     EXPECT_TRUE(_completed.front().isOffline);
     EXPECT_TRUE(orderRequests().isEmpty());
 }
+
+namespace {
+
+// A tab fired to the kitchen and still on the register, whose order was
+// voided where the register's ticket could not follow.
+struct VoidedTabCase {
+    const char* name;
+    bool isVoidedHere; // else only the back end knows of the void
+    const char* tender;
+};
+
+void PrintTo(const VoidedTabCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class SettlingAVoidedTab : public CheckoutDrawerControllerTest, public ::testing::WithParamInterface<VoidedTabCase> {
+protected:
+    // Yields the tab's order id at the back end.
+    qint64 fireTab()
+    {
+        add(test::karahi);
+        cart().setOrderType(QStringLiteral("dinein"));
+        cart().setTableNumber(QStringLiteral("4"));
+        test::await(
+            cart().fireDraftsToKitchen(7, read(orderRepositoryProvider), read(shiftProvider).state().activeShift->id));
+        return cart().state().activeOrderId.value_or(0);
+    }
+
+    void voidHere(qint64 orderId)
+    {
+        OrderVoidPayload walkout;
+        walkout.orderId = orderId;
+        walkout.reasonCode = QStringLiteral("walkout");
+        walkout.pin = managerPin;
+        test::await(read(orderRepositoryProvider).voidOrder(walkout, cart().state().offlineClientUuid));
+    }
+
+    QString storedPaymentStatus(qint64 orderId)
+    {
+        return rows(QStringLiteral("SELECT payment_status FROM local_orders WHERE server_order_id = ?"), {orderId})
+            .value(0)
+            .value(QStringLiteral("payment_status"))
+            .toString();
+    }
+
+    qsizetype queuedSettlements()
+    {
+        return rows(QStringLiteral("SELECT id FROM pos_outbox WHERE action_type = 'order_checkout' "
+                                   "AND status IN ('pending', 'syncing', 'failed')"))
+            .size();
+    }
+};
+
+} // namespace
+
+TEST_P(SettlingAVoidedTab, TakesNothingAndSaysWhyUnderSettle)
+{
+    const VoidedTabCase& tab = GetParam();
+    const qint64 orderId = fireTab();
+    ASSERT_GT(orderId, 0);
+    if (tab.isVoidedHere) {
+        voidHere(orderId);
+    } else {
+        _backend.setReply(QStringLiteral("POST"), QStringLiteral("/orders/*/settle"),
+                          {422,
+                           Json{{"success", false},
+                                {"code", "ORDER_VOIDED"},
+                                {"message", "This order was voided and cannot be settled."}}});
+    }
+    const QString storedStatus = storedPaymentStatus(orderId);
+    cart().attachCustomer(imran());
+    const auto stage = openStage();
+    stage->selectTender(QString::fromLatin1(tab.tender));
+    stage->chooseQuickAmount(2000);
+    _approvals.customerNext(std::nullopt); // below the approval threshold: never asked
+    const double drawerBefore = drawer();
+    const double balanceBefore = balance(501);
+
+    test::await(stage->submit());
+
+    EXPECT_EQ(stage->state().errorMessage, QStringLiteral("This order was voided and cannot be settled."));
+    EXPECT_FALSE(stage->state().isSubmitting);
+    EXPECT_TRUE(_completed.empty());
+    EXPECT_EQ(drawer(), drawerBefore);
+    EXPECT_EQ(balance(501), balanceBefore);
+    EXPECT_EQ(storedPaymentStatus(orderId), storedStatus);
+    EXPECT_EQ(queuedSettlements(), 0);
+    EXPECT_EQ(_backend.requestsTo(QStringLiteral("POST"), QStringLiteral("/orders/*/settle")).size(),
+              tab.isVoidedHere ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tabs, SettlingAVoidedTab,
+                         ::testing::Values(VoidedTabCase{"voided_at_the_back_end_paid_in_cash", false, "cash"},
+                                           VoidedTabCase{"voided_at_the_back_end_on_house_credit", false, "khata"},
+                                           VoidedTabCase{"voided_here_paid_in_cash", true, "cash"}),
+                         test::paramCaseName<VoidedTabCase>);

@@ -3,10 +3,13 @@
 #include "core/models/order_void_payload.h"
 #include "pos/presentation/screens/orders/orders_fixture.h"
 #include "pos/presentation/screens/orders/refund_order_controller.h"
+#include "pos/providers/cart_notifier.h"
 #include "pos/providers/orders_notifier.h"
 #include "pos/providers/pos_settings_notifier.h"
 #include "pos/providers/printer_dispatch_provider.h"
 #include "pos/providers/repository_providers.h"
+#include "pos/providers/seed_menu_items.h"
+#include "pos/repositories/param_case_name.h"
 #include "support/await.h"
 #include "support/qstring_printer.h"
 
@@ -150,6 +153,8 @@ TEST_F(VoidOrderControllerTest, ARefusedVoidKeepsTheDialogAndChangesNothing)
     const CheckoutResult sold = sell(QStringLiteral("pos_1741500000000_1"), 2);
     loadedHub();
     const double drawerBefore = drawer();
+    CartNotifier& cart = read(cartProvider);
+    cart.loadFromOrderDetail(detailOf(sold));
     _backend.setReply(
         QStringLiteral("POST"), QStringLiteral("/orders/*/void"),
         {403, Json{{"success", false}, {"code", "INVALID_PIN"}, {"message", "Manager PIN is not valid."}}});
@@ -167,11 +172,75 @@ TEST_F(VoidOrderControllerTest, ARefusedVoidKeepsTheDialogAndChangesNothing)
     EXPECT_EQ(detailOf(sold).paymentStatus, QStringLiteral("paid"));
     EXPECT_DOUBLE_EQ(drawer(), drawerBefore);
     EXPECT_EQ(outboxRows(QStringLiteral("order_void")), 0);
+    EXPECT_EQ(cart.state().activeOrderId, sold.orderId);
+    EXPECT_EQ(cart.takeNotice(), std::nullopt);
 
     _manager.script({std::nullopt});
     EXPECT_EQ(test::await(voiding->confirmVoid()), std::nullopt); // a new try asks a new PIN
     EXPECT_EQ(_manager.descriptions().size(), 2);
     EXPECT_EQ(_backend.requestsTo(QStringLiteral("POST"), QStringLiteral("/orders/*/void")).size(), 1);
 }
+
+struct RecalledTabCase {
+    const char* name;
+    bool isCreatedOffline; // the back end never saw the tab before its void
+    bool isVoidedOffline;  // the void waits in the outbox for the drain
+    bool isParked;
+};
+
+void PrintTo(const RecalledTabCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class VoidsOfARecalledTab : public VoidOrderControllerTest, public ::testing::WithParamInterface<RecalledTabCase> { };
+
+// Left on the register, the tab's ticket could still be settled: the voided
+// order would end paid, on the back end too once the queue drained.
+TEST_P(VoidsOfARecalledTab, ClearItsTicketAndTellTheRegisterWhy)
+{
+    const RecalledTabCase& tab = GetParam();
+    if (tab.isCreatedOffline) {
+        goOffline();
+    }
+    const CheckoutResult sold = sell(QStringLiteral("ord_1741500000000_1"), 2, QStringLiteral("paylater"));
+    ASSERT_EQ(sold.orderId > 0, !tab.isCreatedOffline);
+    const OrderDetail order = detailOf(sold);
+    CartNotifier& cart = read(cartProvider);
+    cart.loadFromOrderDetail(order);
+    if (tab.isParked) {
+        cart.parkTicket();
+        cart.addItem(test::seedMenuItem(302, "Roti", 40));
+    }
+    if (tab.isVoidedOffline) {
+        goOffline();
+    } else {
+        goOnline();
+    }
+
+    ASSERT_TRUE(test::await(controllerFor(order)->confirmVoid())->isDone);
+
+    EXPECT_FALSE(cart.parkedTicket().has_value());
+    EXPECT_FALSE(cart.state().holdsOrder({order.orderId, sold.clientUuid.value_or(QString())}));
+    EXPECT_EQ(cart.state().items.size(), tab.isParked ? 1 : 0) << "a ticket of another order stays";
+    EXPECT_EQ(cart.takeNotice(),
+              QStringLiteral("Order %1 was voided, so its ticket was cleared.").arg(order.displayOrderNumber()));
+    EXPECT_EQ(cart.takeNotice(), std::nullopt);
+    EXPECT_TRUE(detailOf(sold).isVoided());
+    if (tab.isVoidedOffline) {
+        drainOutbox();
+    }
+    const OrderDetail synced = detailOf(sold);
+    EXPECT_TRUE(synced.isVoided());
+    ASSERT_GT(synced.orderId, 0);
+    EXPECT_EQ(backendPaymentStatus(synced.orderId), QStringLiteral("voided"));
+    EXPECT_TRUE(_backend.requestsTo(QStringLiteral("POST"), QStringLiteral("/orders/*/settle")).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Tabs, VoidsOfARecalledTab,
+                         ::testing::Values(RecalledTabCase{"voided_online_on_the_register", false, false, false},
+                                           RecalledTabCase{"voided_offline_while_parked", false, true, true},
+                                           RecalledTabCase{"created_and_voided_offline", true, true, false}),
+                         test::paramCaseName<RecalledTabCase>);
 
 } // namespace

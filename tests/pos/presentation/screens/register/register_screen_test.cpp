@@ -3,6 +3,7 @@
 #include "core/controls/kestro_badge.h"
 #include "core/controls/kestro_chip.h"
 #include "core/controls/kestro_text_field.h"
+#include "core/models/order_void_payload.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/ui_scale_build_context.h"
 #include "pos/presentation/screens/register/catalog_tile_model.h"
@@ -22,6 +23,7 @@
 #include "pos/providers/shift_notifier.h"
 #include "pos/providers/ui_scale_notifier.h"
 #include "pos/repositories/auth_repository.h"
+#include "pos/repositories/order_repository.h"
 #include "pos/repositories/outbox_repository.h"
 #include "pos/repositories/param_case_name.h"
 #include "pos/services/outbox_sync_service.h"
@@ -489,6 +491,39 @@ INSTANTIATE_TEST_SUITE_P(Steps, RegisterWithTheTillClosed,
                                            ClosedTillCase{"Fire", SaleStep::fire},
                                            ClosedTillCase{"SettleDebt", SaleStep::settleDebt}),
                          test::paramCaseName<ClosedTillCase>);
+
+// The orders hub covers the register while a tab is voided there: the reason
+// its ticket went waits until the cashier is back on the register.
+TEST_F(RegisterScreenTest, AVoidInTheOrdersHubIsExplainedOnceTheRegisterShowsAgain)
+{
+    openRegister({1280, 800});
+    CartNotifier& cart = read(cartProvider);
+    pressTile(plainItem);
+    cart.setOrderType(QStringLiteral("dinein"));
+    cart.setTableNumber(QStringLiteral("4"));
+    test::await(cart.fireDraftsToKitchen(cashierId, read(orderRepositoryProvider),
+                                         read(shiftProvider).state().activeShift->id));
+    const qint64 orderId = cart.state().activeOrderId.value_or(0);
+    const std::optional<QString> clientUuid = cart.state().offlineClientUuid;
+    ASSERT_GT(orderId, 0);
+    tapNamed(QStringLiteral("registerOrdersChip"));
+    ASSERT_TRUE(
+        test::waitUntil(&navigator(), &Navigator::stackChanged, [this] { return top("ordersScreen") != nullptr; }));
+
+    OrderVoidPayload walkout;
+    walkout.orderId = orderId;
+    walkout.reasonCode = QStringLiteral("walkout");
+    walkout.pin = managerPin;
+    const QString number = QStringLiteral("#%1").arg(orderId);
+    ASSERT_TRUE(test::await(read(ordersProvider).voidOrder(walkout, clientUuid, number)));
+    EXPECT_TRUE(cart.state().isEmpty());
+    EXPECT_EQ(find<QLabel>(QStringLiteral("snackBarMessage")), nullptr) << "nothing told over the hub";
+
+    navigator().pop();
+    auto* notice = waitFor<QLabel>(QStringLiteral("snackBarMessage"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->text(), QStringLiteral("Order %1 was voided, so its ticket was cleared.").arg(number));
+}
 
 // The refresh behind the button: a back end answering 500 leaves the cached
 // station data in place; a bootstrap that cannot be read is a failure.
