@@ -18,6 +18,23 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+namespace {
+
+// A wrapped caption breaks only between its figures, each kept whole with its
+// name ("Tax: Rs. 50.40").
+QString withFiguresWhole(QString caption)
+{
+    const QChar space(u' ');
+    const QChar noBreak(u'\u00A0');
+    caption.replace(space, noBreak);
+    for (const QChar sign : {QChar(u'\u2212'), QChar(u'+')}) {
+        caption.replace(QString(noBreak) + sign + noBreak, QString(space) + sign + space);
+    }
+    return caption;
+}
+
+} // namespace
+
 RefundOrderDialog::RefundOrderDialog(OrderDetail order, Services services, QWidget* parent)
     : QWidget(parent)
     , _controller(new RefundOrderController(
@@ -97,6 +114,9 @@ QWidget* RefundOrderDialog::_buildFooter()
     amounts->setSpacing(2);
     _caption = new ThemedLabel(QString(), AppTypography::bodySmall(), &KestroColorsExtension::textSecondary, footer);
     _caption->setObjectName(QStringLiteral("refundCaption"));
+    // A discounted order's caption names three figures: it wraps beside the
+    // buttons rather than widen the dialog past its margins.
+    _caption->setWordWrap(true);
     amounts->addWidget(_caption);
     _total =
         new ThemedLabel(QString(), AppTypography::tabularPriceLarge(), &KestroColorsExtension::textPrimary, footer);
@@ -136,7 +156,7 @@ void RefundOrderDialog::_render(const RefundOrderState& state)
     _reasons->setEnabled(isIdle);
     _notes->setEnabled(isIdle);
     const RefundPreview preview = _controller->preview();
-    _caption->setText(_controller->caption());
+    _caption->setText(withFiguresWhole(_controller->caption()));
     _total->setText(CurrencyFormatter::format(preview.total));
     _total->setColorRole(preview.total > 0 ? &KestroColorsExtension::warning : &KestroColorsExtension::textPrimary);
     _close->setEnabled(isIdle);

@@ -63,7 +63,8 @@ OrdersFixture::OrdersFixture()
     await(shifts.reconcileServerShiftId(shiftKey, 41));
 }
 
-CheckoutResult OrdersFixture::sell(const QString& clientUuid, qint64 plates, const QString& tender)
+CheckoutResult OrdersFixture::sell(const QString& clientUuid, qint64 plates, const QString& tender,
+                                   std::optional<Json> coupon)
 {
     CartItem karahi;
     karahi.lineId = QStringLiteral("101_1741496650123456");
@@ -78,6 +79,7 @@ CheckoutResult OrdersFixture::sell(const QString& clientUuid, qint64 plates, con
     sale.amountTendered = tender == QStringLiteral("cash") ? 1200.0 * static_cast<double>(plates) : 0;
     sale.clientUuid = clientUuid;
     sale.staffId = 7;
+    sale.coupon = std::move(coupon);
     return await(read(orderRepositoryProvider).submitOrder(sale));
 }
 

@@ -27,7 +27,8 @@ protected:
 
     // A cash sale of `plates` plates, paid in full; with "paylater", an open
     // tab sent to the kitchen and not paid.
-    CheckoutResult sell(const QString& clientUuid, qint64 plates = 2, const QString& tender = QStringLiteral("cash"));
+    CheckoutResult sell(const QString& clientUuid, qint64 plates = 2, const QString& tender = QStringLiteral("cash"),
+                        std::optional<Json> coupon = std::nullopt);
     OrderDetail detailOf(const CheckoutResult& sold);
     // The hub once its first load has ended.
     OrdersNotifier& loadedHub();

@@ -317,6 +317,40 @@ TEST_F(OrdersScreenOnTheManagerDialogTest, ARefundOfSomeUnitsIsSentPrintedAndSho
     EXPECT_TRUE(banner->text().startsWith(QStringLiteral("PARTIALLY REFUNDED (")));
 }
 
+// A discounted order's refund caption names three figures: at the smaller
+// counter size it wraps within the dialog's margins, never cut by the buttons
+// nor widening the dialog past its own padding.
+TEST_F(OrdersScreenTest, ADiscountedRefundsCaptionWrapsWithinTheDialog)
+{
+    const CheckoutResult discounted = sell(QStringLiteral("pos_1741500000000_3"), 1, QStringLiteral("cash"),
+                                           Json{{"code", "SAVE10"}, {"type", "P"}, {"discount", 10}});
+    test::await(hub().refreshOrders());
+    settleHub();
+    _navigator.resize(1024, 768);
+    tapCard(discounted.orderId);
+    QAbstractButton* refundButton = panelButton("orderActionRefund");
+    ASSERT_NE(refundButton, nullptr);
+    test::tap(refundButton);
+    test::runPostedEvents();
+    ASSERT_NE(find("refundPlus_0"), nullptr);
+    test::tap(find("refundPlus_0"));
+    test::runPostedEvents();
+
+    auto* caption = find<QLabel>("refundCaption");
+    auto* notes = find("refundNotesField");
+    ASSERT_NE(caption, nullptr);
+    ASSERT_NE(notes, nullptr);
+    QWidget* dialog = notes->parentWidget();
+    EXPECT_TRUE(caption->text().contains(QStringLiteral("Discount:"))) << caption->text().toStdString();
+    const QRect box = caption->contentsRect();
+    EXPECT_TRUE(box.contains(caption->fontMetrics().boundingRect(box, Qt::TextWordWrap, caption->text())))
+        << "the caption is cut";
+    const QRect captionArea(caption->mapTo(dialog, QPoint(0, 0)), caption->size());
+    const QRect notesArea(notes->mapTo(dialog, QPoint(0, 0)), notes->size());
+    EXPECT_LE(captionArea.right(), notesArea.right()) << "the caption reaches past the dialog's content";
+    EXPECT_TRUE(dialog->parentWidget()->rect().contains(dialog->geometry())) << "the dialog is wider than its card";
+}
+
 TEST_F(OrdersScreenTest, ARefusedVoidKeepsTheDialogOpenWithItsMessage)
 {
     tapCard(_first.orderId);
