@@ -1,9 +1,12 @@
 #include "e2e/counter_moves.h"
 
 #include "e2e/day.h"
+#include "e2e/seed_menu.h"
 
 #include <QAbstractItemView>
 #include <QRegularExpression>
+
+#include <gtest/gtest.h>
 
 namespace e2e {
 
@@ -101,6 +104,23 @@ void recallToRegister(Day& day, const QString& search, const QString& orderNumbe
     day.tap(QStringLiteral("orderActionRecall"));
     day.waitUntilGone(QStringLiteral("ordersScreen"));
     day.waitFor(QStringLiteral("registerScreen"));
+}
+
+qint64 fireATabAndRecallIt(Day& day, const QString& table, const QString& label)
+{
+    day.tap(QStringLiteral("orderType_dinein"));
+    day.tap(QStringLiteral("cartTableChip"));
+    day.type(QStringLiteral("tableNumberField"), table);
+    day.tap(QStringLiteral("tableNumberSave"));
+    ringUpWithOptions(day, QStringLiteral("Seekh Kebab (4 pcs)"), {});
+    day.tapTile(QStringLiteral("Roti"));
+    EXPECT_EQ(fireRound(day), 1);
+    const qint64 orderId = shownOrderId(day, QStringLiteral("kitchenSuccessTitle"));
+    day.ledger().openTab(label, orderId);
+    day.ledger().addToTab(label, seed::seekhKebab + seed::roti);
+    day.tap(QStringLiteral("startNewOrderButton"));
+    recallToRegister(day, orderId);
+    return orderId;
 }
 
 namespace {

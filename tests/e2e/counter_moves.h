@@ -32,6 +32,10 @@ void leaveOrdersHub(Day& day);
 void recallToRegister(Day& day, qint64 orderId);
 // Brings the one order that `search` finds back into the register's ticket.
 void recallToRegister(Day& day, const QString& search, const QString& orderNumber);
+// A dine-in tab for `table` (a kebab and a roti) fired as its first round,
+// then brought back into the ticket from the orders hub, as a cashier does to
+// add to it or settle it; in the day's ledger under `label`. Its order number.
+qint64 fireATabAndRecallIt(Day& day, const QString& table, const QString& label);
 // Types an amount on the checkout's cash pad, key by key.
 void tenderCash(Day& day, double amount);
 // Types `pin` on the manager dialog's pad once it asks.

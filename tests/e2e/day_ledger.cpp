@@ -27,7 +27,13 @@ double DayLedger::taxOn(double taxable, double ratePercent)
 
 void DayLedger::openShift(double openingFloat)
 {
+    _earlierShiftsOrderIds.append(orderIds());
     _openingFloat = openingFloat;
+    _tabs.clear();
+    _sales.clear();
+    _drops.clear();
+    _debtSettlements.clear();
+    _refunds.clear();
 }
 
 void DayLedger::openTab(const QString& label, qint64 orderId)
@@ -64,6 +70,13 @@ Sale DayLedger::settleTab(const QString& label, Tender tender, double taxRatePer
     return sale;
 }
 
+void DayLedger::writeOffTab(const QString& label)
+{
+    const Sale tab = _tabs.take(label);
+    _sales.append(tab);
+    _voided.append(tab.orderId);
+}
+
 void DayLedger::recordSale(Sale sale)
 {
     _sales.append(std::move(sale));
@@ -97,6 +110,7 @@ void DayLedger::renumber(qint64 standIn, qint64 orderId)
         }
     }
     std::replace(_voided.begin(), _voided.end(), standIn, orderId);
+    std::replace(_earlierShiftsOrderIds.begin(), _earlierShiftsOrderIds.end(), standIn, orderId);
     for (Refund& refund : _refunds) {
         if (refund.orderId == standIn) {
             refund.orderId = orderId;
@@ -169,6 +183,11 @@ QList<qint64> DayLedger::orderIds() const
         ids.append(tab.orderId);
     }
     return ids;
+}
+
+QList<qint64> DayLedger::daysOrderIds() const
+{
+    return _earlierShiftsOrderIds + orderIds();
 }
 
 qsizetype DayLedger::settledOrderCount() const

@@ -31,6 +31,8 @@ public:
     // The tax on `taxable` at `ratePercent`.
     static double taxOn(double taxable, double ratePercent);
 
+    // A shift's till starts from its float: the money of the shifts before
+    // it is theirs, while the day keeps their orders.
     void openShift(double openingFloat);
     // An order left open (a table's) under the stage's own name for it.
     void openTab(const QString& label, qint64 orderId);
@@ -39,6 +41,8 @@ public:
     double tabSubtotal(const QString& label) const;
     // The tab settled by `tender`, taxed at `taxRatePercent`: the sale it became.
     Sale settleTab(const QString& label, Tender tender, double taxRatePercent, double tendered);
+    // The tab voided as waste when its shift closed: an order of the shift that took no money.
+    void writeOffTab(const QString& label);
     void recordSale(Sale sale);
     void recordDrop(double amount);
     // Cash a customer paid against a house-credit debt: it goes into the drawer.
@@ -60,8 +64,10 @@ public:
     double takingsBy(Tender tender) const;
     double droppedCash() const;
     double debtSettledInCash() const;
-    // Every order the day rang up, settled or still open.
+    // Every order the shift rang up, settled or still open.
     QList<qint64> orderIds() const;
+    // Every order of the day's shifts.
+    QList<qint64> daysOrderIds() const;
     // The sales not voided since, and the tabs still open.
     qsizetype settledOrderCount() const;
     qsizetype openOrderCount() const;
@@ -75,6 +81,7 @@ private:
         Tender tender;
     };
 
+    QList<qint64> _earlierShiftsOrderIds;
     double _openingFloat = 0;
     QMap<QString, Sale> _tabs;
     QList<Sale> _sales;

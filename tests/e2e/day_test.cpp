@@ -32,6 +32,9 @@ constexpr Stage stages[] = {
     {"reconnect and drain the queue", &reconnectAndDrain},
     {"close the shift on a blind count", &closeTheShiftWithABlindCount},
     {"the idle register locks", &lockTheIdleRegister},
+    {"void a tab and refund a discounted sale", &voidATabAndRefundADiscountedSale},
+    {"write off tabs as waste at the shift's end", &writeOffATabAsWaste},
+    {"close and open shifts through an outage", &closeAndOpenShiftsThroughAnOutage},
     {"restart on the same folders", &restartOnTheSameFolder},
 };
 

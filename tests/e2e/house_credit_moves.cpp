@@ -1,10 +1,14 @@
 #include "e2e/house_credit_moves.h"
 
+#include "capture_printers/escpos_reader.h"
 #include "e2e/day.h"
+#include "e2e/printouts.h"
 #include "e2e/seed_menu.h"
 
 #include <QRegularExpression>
 #include <QStringList>
+
+#include <gtest/gtest.h>
 
 namespace e2e {
 
@@ -94,6 +98,12 @@ double settleImransDebtInCash(Day& day, double debt)
         QStringLiteral("the hub to ask for ") + seed::rupees(collected));
     day.tap(QStringLiteral("recordSettlementButton"));
     day.waitFor(QStringLiteral("customerSettleSuccess"));
+    // Online or not, the stage and the slip say what the drawer took.
+    EXPECT_EQ(day.textOf(QStringLiteral("settleSuccessCollected")), seed::rupees(collected));
+    day.tap(QStringLiteral("printReceiptSlipButton"));
+    const QStringList slip = EscPosReader::read(day.nextPrintout(day.cashierPrinter())).lines;
+    EXPECT_TRUE(printedRow(slip, QStringLiteral("TOTAL COLLECTED:")).endsWith(seed::rupees(collected)))
+        << slip.join(u'\n').toStdString();
     day.ledger().recordDebtSettledInCash(collected);
     day.tap(QStringLiteral("settleDoneButton"));
     day.waitUntilGone(QStringLiteral("customerHubSheet"));

@@ -2,6 +2,7 @@
 #include "e2e/counter_moves.h"
 #include "e2e/day.h"
 #include "e2e/house_credit_moves.h"
+#include "e2e/offline_moves.h"
 #include "e2e/printouts.h"
 #include "e2e/seed_menu.h"
 #include "e2e/stages.h"
@@ -35,55 +36,6 @@ std::string lines(const QStringList& printed)
     return printed.join(u'\n').toStdString();
 }
 
-// The register's top bar says it is offline (with the work it has counted queued).
-void expectOfflineBadge(Day& day)
-{
-    static const QRegularExpression offline(QStringLiteral("^OFFLINE( \\(\\d+\\))?$"));
-    day.waitUntil([&day] { return offline.match(day.textOf(QStringLiteral("registerSyncBadge"))).hasMatch(); },
-                  QStringLiteral("the top bar to say it is offline"));
-}
-
-// Types the manager's PIN on a dialog that says it checks it on this register.
-void approveOffline(Day& day)
-{
-    day.waitFor(QStringLiteral("managerPinDialog"));
-    EXPECT_NE(day.find(QStringLiteral("managerPinOfflineNote")), nullptr)
-        << "the manager's PIN dialog does not say it is offline";
-    typeManagerPin(day, QString::fromLatin1(seed::managerPin));
-}
-
-// Settles the ticket, of `subtotal` before tax, by cash: the sale, under the
-// offline number the success stage gives it, in the ledger.
-Sale settleByCash(Day& day, qint64 standIn, double subtotal, double handedOver)
-{
-    Sale sale;
-    sale.orderId = standIn;
-    sale.subtotal = subtotal;
-    sale.tax = DayLedger::taxOn(subtotal, seed::cashTaxRate);
-    sale.tendered = handedOver;
-    day.tap(QStringLiteral("cartSettle"));
-    day.waitFor(QStringLiteral("checkoutStage"));
-    day.tap(QStringLiteral("tenderCashTab"));
-    EXPECT_EQ(day.textOf(QStringLiteral("checkoutTotalPayable")), seed::rupees(sale.total()));
-    tenderCash(day, sale.tendered);
-    day.tap(QStringLiteral("settleButton"));
-    day.waitFor(QStringLiteral("checkoutSuccessStage"));
-    EXPECT_EQ(day.textOf(QStringLiteral("changeDueAmount")), seed::rupees(sale.change()));
-    const QString number = shownOrderNumber(day, QStringLiteral("successHeadline"));
-    EXPECT_TRUE(number.startsWith(QStringLiteral("#OFFLINE-"))) << number.toStdString();
-    const EscPosReader::PrintedJob receipt = EscPosReader::read(day.nextPrintout(day.cashierPrinter()));
-    EXPECT_TRUE(receipt.kicksDrawer()) << "a cash sale opens the drawer";
-    const QStringList total = receipt.lines.filter(QStringLiteral("TOTAL DUE:"));
-    EXPECT_TRUE(total.size() == 1 && total.first().endsWith(seed::rupees(sale.total()))) << lines(receipt.lines);
-    EXPECT_FALSE(receipt.lines.filter(number.mid(1)).isEmpty())
-        << "the receipt does not carry the offline number " << number.toStdString() << "\n"
-        << lines(receipt.lines);
-    day.tap(QStringLiteral("startNewOrderButton"));
-    sale.label = number;
-    day.ledger().recordSale(sale);
-    return sale;
-}
-
 // Table 9 fired to the kitchen and settled by cash, with the back end away.
 Sale fireAndSettleATable(Day& day)
 {
@@ -107,7 +59,8 @@ Sale fireAndSettleATable(Day& day)
 
     // The only order the back end has not numbered yet.
     recallToRegister(day, QStringLiteral("offline"), kitchenNumber);
-    return settleByCash(day, tableStandIn, seed::seekhKebab + 2 * seed::roti, tableHandedOver);
+    return settleOfflineByCash(day, tableStandIn, seed::seekhKebab + 2 * seed::roti, tableHandedOver,
+                               {QStringLiteral("Seekh Kebab"), QStringLiteral("Roti")});
 }
 
 Sale sellATakeaway(Day& day)
@@ -120,8 +73,9 @@ Sale sellATakeaway(Day& day)
         day.tapTile(QStringLiteral("Mint Lemonade"));
     }
     const qsizetype dockets = day.kitchenPrinter().jobs().size();
-    const Sale sale = settleByCash(
-        day, takeawayStandIn, takeawayRotis * seed::roti + takeawayLemonades * seed::mintLemonade, takeawayHandedOver);
+    const Sale sale =
+        settleOfflineByCash(day, takeawayStandIn, takeawayRotis * seed::roti + takeawayLemonades * seed::mintLemonade,
+                            takeawayHandedOver, {QStringLiteral("Roti"), QStringLiteral("Mint Lemonade")});
     // Sold without the back end, it is still a takeaway to the kitchen.
     const QStringList docket = printedAfter(day, day.kitchenPrinter(), dockets, QStringLiteral("Roti"));
     EXPECT_TRUE(docket.contains(QStringLiteral("TYPE: PICKUP"))) << lines(docket);
@@ -203,24 +157,6 @@ void sellOnCredit(Day& day)
     day.ledger().recordSale(sale);
 }
 
-// The X-report the register works out on its own counts every rupee the
-// drawer took and gave: the day's cash sales, the debts paid in cash (online
-// and now), the refund and the drop.
-void expectTheXReportToCountTheDrawer(Day& day)
-{
-    day.tap(QStringLiteral("registerTillChip"));
-    day.waitFor(QStringLiteral("shiftControlCenterSheet"));
-    openTheXReport(day);
-    EXPECT_EQ(day.textOf(QStringLiteral("slipValue_Tab Settlements (Cash +)")),
-              signedRupees(day.ledger().debtSettledInCash()));
-    EXPECT_EQ(day.textOf(QStringLiteral("slipValue_CURRENT EXPECTED CASH")),
-              signedRupees(day.ledger().expectedCashInDrawer()));
-    day.screenshot(QStringLiteral("stage-06-x-report.png"));
-    closeTheXReport(day);
-    day.tap(QStringLiteral("kestroModalClose"));
-    day.waitUntilGone(QStringLiteral("shiftControlCenterSheet"));
-}
-
 // Every label of an outbox row, its status badge's text included.
 QString rowText(const QWidget& row)
 {
@@ -296,9 +232,7 @@ void expectQueuedWork(Day& day, const Sale& table, const Sale& takeaway)
 
 void workThroughAnOutage(Day& day)
 {
-    day.backend().stopListening();
-    day.setLinkUp(false);
-    expectOfflineBadge(day);
+    goOffline(day);
 
     const Sale table = fireAndSettleATable(day);
     const Sale takeaway = sellATakeaway(day);
@@ -307,7 +241,10 @@ void workThroughAnOutage(Day& day)
     dropCash(day);
     sellOnCredit(day);
     settleImransDebtInCash(day, debtPaidOffline);
-    expectTheXReportToCountTheDrawer(day);
+    // The X-report the register works out on its own counts every rupee the
+    // drawer took and gave: the day's cash sales, the debts paid in cash
+    // (online and now), the refund and the drop.
+    expectTheXReportToMeetTheDrawer(day, QStringLiteral("stage-06-x-report.png"));
     expectOfflineBadge(day);
     expectQueuedWork(day, table, takeaway);
 }

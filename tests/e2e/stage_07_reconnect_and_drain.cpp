@@ -1,9 +1,9 @@
 #include "e2e/counter_moves.h"
 #include "e2e/day.h"
 #include "e2e/house_credit_moves.h"
+#include "e2e/offline_moves.h"
 #include "e2e/stages.h"
 
-#include "support/hang_timeout.h"
 #include "support/qstring_printer.h"
 
 #include <QAbstractItemView>
@@ -11,15 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 namespace e2e {
 
 namespace {
-
-// The drain waits out its longest back-off (60 s) on its first try after the
-// link returns at worst.
-constexpr std::chrono::milliseconds drainCeiling = std::chrono::seconds(60) + test::hangTimeout;
 
 // The back end's orders whose total is `total`.
 QList<Json> ordersTotalling(const Json& orders, double total)
@@ -146,11 +140,7 @@ void expectTheBackEndKeepsTheHouseCredit(Day& day)
 
 void reconnectAndDrain(Day& day)
 {
-    day.backend().resumeListening();
-    day.setLinkUp(true);
-    // Nobody taps "Sync All Now": the register drains its queue on its own.
-    day.waitUntil([&day] { return day.textOf(QStringLiteral("registerSyncBadge")) == QStringLiteral("ONLINE"); },
-                  QStringLiteral("the queue to drain"), drainCeiling);
+    reconnectAndWaitForTheDrain(day);
 
     expectTheBackEndHoldsTheOutage(day);
     if (::testing::Test::HasFatalFailure()) {

@@ -51,30 +51,12 @@ DrawerTable tableOf(const DayLedger& ledger)
     return table;
 }
 
-// Counts `amount` (whole rupees) into the blind count, note by note, then the coins.
-void countIntoTheDrawer(Day& day, double amount)
-{
-    auto left = static_cast<qint64>(amount);
-    for (const qint64 note : {5000, 1000, 500, 100, 50, 20, 10, 1}) {
-        const QString plus = note == 1 ? QStringLiteral("plus_coins") : QStringLiteral("plus_%1").arg(note);
-        for (; left >= note; left -= note) {
-            day.tap(plus);
-        }
-    }
-}
-
 // Whether any text on `screen` shows `amount`.
 bool showsAmount(const QWidget& screen, double amount)
 {
     const QList<QLabel*> labels = screen.findChildren<QLabel*>();
     return std::any_of(labels.cbegin(), labels.cend(),
                        [&amount](const QLabel* label) { return label->text().contains(seed::rupees(amount)); });
-}
-
-// The figure the report's slip shows on the row `label`.
-QString slipValue(Day& day, const QString& label)
-{
-    return day.textOf(QStringLiteral("slipValue_") + label);
 }
 
 void checkTheXReport(Day& day, const DrawerTable& table)

@@ -24,15 +24,6 @@ constexpr std::chrono::milliseconds lockCeiling = std::chrono::seconds(idleSecon
 constexpr double nextShiftFloat = 5000;
 const QString syncDone = QStringLiteral("Settings, menu catalog, and tax rates updated from server.");
 
-void openTheNextShift(Day& day)
-{
-    signInTheCashier(day);
-    day.waitFor(QStringLiteral("shiftGateScreen"));
-    day.type(QStringLiteral("openingFloatField"), QString::number(nextShiftFloat));
-    day.tap(QStringLiteral("openShiftButton"));
-    day.waitFor(QStringLiteral("catalogTiles"));
-}
-
 // The register as the cashier left it, once the PIN pad is gone.
 void unlockWithTheCashiersPin(Day& day)
 {
@@ -86,7 +77,7 @@ void reportResidentMemory()
 void lockTheIdleRegister(Day& day)
 {
     // The close locked the till; a session on the next shift is what the lock guards.
-    openTheNextShift(day);
+    openTheNextShift(day, nextShiftFloat);
 
     day.backend().setAutoLockTimeout(idleSeconds);
     day.tap(QStringLiteral("registerSyncSettings"));

@@ -45,6 +45,20 @@ void closeTheShiftWithABlindCount(Day& day);
 // The next shift opened; the register locks itself after the idle time and
 // opens only to the cashier's PIN.
 void lockTheIdleRegister(Day& day);
+// On the next shift, online: a tab in the ticket is voided in the orders hub,
+// which clears the ticket with a word of why; a discounted cash sale is
+// refunded in part, giving back what was paid for the unit; the back end's
+// X-report meets the drawer.
+void voidATabAndRefundADiscountedSale(Day& day);
+// One tab parked and one in the ticket when the shift ends: both voided as
+// waste on the manager's PIN, the drawer counted, and the next shift opens
+// with neither ticket left to settle.
+void writeOffATabAsWaste(Day& day);
+// The back end away: a sale, the shift closed on a blind count, the next
+// shift opened with a sale and a debt paid in cash; back online, each sale
+// reaches the back end under its own shift and the back end's X-report of
+// the new shift meets the drawer.
+void closeAndOpenShiftsThroughAnOutage(Day& day);
 // The program ended and run again on the same folders: no pairing, nothing
 // sent twice, and the back end holding every order once.
 void restartOnTheSameFolder(Day& day);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace e2e {
 
 namespace {
@@ -27,6 +29,16 @@ void typeStaffPin(Day& day, const QString& pin)
     day.waitFor(QStringLiteral("pinPadScreen"));
     day.tap(QString::fromLatin1(cashierAvatar));
     day.typeKeys(QStringLiteral("pinPadScreen"), pin);
+}
+
+void openTheNextShift(Day& day, double openingFloat)
+{
+    signInTheCashier(day);
+    day.waitFor(QStringLiteral("shiftGateScreen"));
+    day.type(QStringLiteral("openingFloatField"), QString::number(openingFloat));
+    day.tap(QStringLiteral("openShiftButton"));
+    day.waitFor(QStringLiteral("catalogTiles"));
+    day.ledger().openShift(openingFloat);
 }
 
 QString signedRupees(double amount)
@@ -67,10 +79,49 @@ QStringList printTheXReport(Day& day)
     return lines;
 }
 
+QString slipValue(Day& day, const QString& label)
+{
+    return day.textOf(QStringLiteral("slipValue_") + label);
+}
+
 void closeTheXReport(Day& day)
 {
     day.tap(QStringLiteral("returnToRegisterButton"));
     day.waitUntilGone(QStringLiteral("xReportDialog"));
+}
+
+void expectTheXReportToMeetTheDrawer(Day& day, const QString& pictureName)
+{
+    const DayLedger& ledger = day.ledger();
+    day.tap(QStringLiteral("registerTillChip"));
+    day.waitFor(QStringLiteral("shiftControlCenterSheet"));
+    openTheXReport(day);
+    QList<std::pair<QString, double>> rows{{QStringLiteral("Starting Cash Float"), ledger.openingFloat()},
+                                           {QStringLiteral("CURRENT EXPECTED CASH"), ledger.expectedCashInDrawer()}};
+    // The debts row shows only on a shift that took cash for debts.
+    if (ledger.debtSettledInCash() > 0) {
+        rows.append({QStringLiteral("Tab Settlements (Cash +)"), ledger.debtSettledInCash()});
+    }
+    for (const auto& [label, amount] : rows) {
+        EXPECT_EQ(slipValue(day, label), signedRupees(amount)) << label.toStdString();
+    }
+    if (!pictureName.isEmpty()) {
+        day.screenshot(pictureName);
+    }
+    closeTheXReport(day);
+    day.tap(QStringLiteral("kestroModalClose"));
+    day.waitUntilGone(QStringLiteral("shiftControlCenterSheet"));
+}
+
+void countIntoTheDrawer(Day& day, double amount)
+{
+    auto left = static_cast<qint64>(amount);
+    for (const qint64 note : {5000, 1000, 500, 100, 50, 20, 10, 1}) {
+        const QString plus = note == 1 ? QStringLiteral("plus_coins") : QStringLiteral("plus_%1").arg(note);
+        for (; left >= note; left -= note) {
+            day.tap(plus);
+        }
+    }
 }
 
 } // namespace e2e

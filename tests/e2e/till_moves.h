@@ -13,6 +13,9 @@ class Day;
 void signInTheCashier(Day& day);
 // Taps `pin` on the PIN pad while it shows; the screen decides what follows.
 void typeStaffPin(Day& day, const QString& pin);
+// From the PIN pad: the cashier signs in, meets the shift gate and opens the
+// next shift with `openingFloat`, which the day's ledger starts afresh from.
+void openTheNextShift(Day& day, double openingFloat);
 // An amount as the register shows it, a minus before the currency when below zero.
 QString signedRupees(double amount);
 
@@ -25,7 +28,15 @@ void openTheXReport(Day& day);
 // The shown X-report's slip, printed and read back from the cashier's printer;
 // it counts the orders the day's ledger holds.
 QStringList printTheXReport(Day& day);
+// The figure the shown report's slip has on the row `label`.
+QString slipValue(Day& day, const QString& label);
 // Back from the X-report to the till control centre.
 void closeTheXReport(Day& day);
+// From the register: the X-report of the open shift, with the manager's PIN,
+// shows the ledger's float, debts paid in cash and expected cash (its picture
+// kept as `pictureName` when one is given); then back to the register.
+void expectTheXReportToMeetTheDrawer(Day& day, const QString& pictureName = {});
+// Counts `amount` (whole rupees) into the blind count, note by note, then the coins.
+void countIntoTheDrawer(Day& day, double amount);
 
 } // namespace e2e

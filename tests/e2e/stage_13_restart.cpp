@@ -103,7 +103,7 @@ std::optional<DayAfterRestart> restartOfThisRun()
 
 void restartOnTheSameFolder(Day& day)
 {
-    const QList<qint64> orderIds = day.ledger().orderIds();
+    const QList<qint64> orderIds = day.ledger().daysOrderIds();
     const qsizetype answeredBefore = day.backend().requests().size();
     day.closeProgram();
     EXPECT_TRUE(runTheRestart(day, orderIds)) << "the restarted run failed: its output is above";

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "e2e/day_ledger.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace e2e {
+
+class Day;
+
+// What a cashier does while the back end is away, on more than one stage.
+
+// The back end gone and the link down: the register says it is offline.
+void goOffline(Day& day);
+// The register's top bar says it is offline (with the work it has counted queued).
+void expectOfflineBadge(Day& day);
+// Types the manager's PIN on a dialog that says it checks it on this register.
+void approveOffline(Day& day);
+// Settles the ticket, of `subtotal` before tax, by cash: the sale, under the
+// offline number the success stage gives it, in the ledger. Its receipt
+// lists each of `itemNames`.
+Sale settleOfflineByCash(Day& day, qint64 standIn, double subtotal, double handedOver, const QStringList& itemNames);
+// The back end and the link back: the register drains its queue on its own.
+void reconnectAndWaitForTheDrain(Day& day);
+
+} // namespace e2e

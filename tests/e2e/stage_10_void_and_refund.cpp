@@ -1,0 +1,112 @@
+#include "capture_printers/escpos_reader.h"
+#include "e2e/counter_moves.h"
+#include "e2e/day.h"
+#include "e2e/seed_menu.h"
+#include "e2e/stages.h"
+#include "e2e/till_moves.h"
+
+#include "support/qstring_printer.h"
+
+#include <gtest/gtest.h>
+
+namespace e2e {
+
+namespace {
+
+const QString tableFour = QStringLiteral("table 4");
+constexpr int discountedRotis = 2;
+constexpr double discountedHandedOver = 500;
+
+// The tab in the ticket is voided in the hub: back on the register its ticket
+// is gone, with a word of why, and nothing is left to settle.
+void voidTheRecalledTab(Day& day)
+{
+    const qint64 orderId = fireATabAndRecallIt(day, QStringLiteral("4"), tableFour);
+    openInOrdersHub(day, orderId);
+    voidShownOrder(day, orderId, [&day] { typeManagerPin(day, QString::fromLatin1(seed::managerPin)); });
+    day.ledger().writeOffTab(tableFour);
+    leaveOrdersHub(day);
+    const QString cleared = QStringLiteral("Order #%1 was voided, so its ticket was cleared.").arg(orderId);
+    day.waitUntil(
+        [&day, &cleared] {
+            return day.find(QStringLiteral("snackBarMessage")) != nullptr
+                && day.textOf(QStringLiteral("snackBarMessage")) == cleared;
+        },
+        QStringLiteral("the register to say the ticket was cleared"));
+    day.screenshot(QStringLiteral("stage-10-ticket-cleared.png"));
+    day.waitFor(QStringLiteral("cartEmpty"));
+    EXPECT_FALSE(day.find(QStringLiteral("cartSettle"))->isEnabled()) << "an empty ticket has nothing to settle";
+    const Json order = day.backendGet(QStringLiteral("/orders/%1").arg(orderId));
+    EXPECT_EQ(order.value("payment_status", ""), "voided") << order.dump();
+}
+
+// A takeaway of a lemonade and rotis with 10 % off, by cash.
+Sale sellADiscountedTakeaway(Day& day)
+{
+    day.tap(QStringLiteral("orderType_pickup"));
+    day.tapTile(QStringLiteral("Mint Lemonade"));
+    for (int roti = 0; roti < discountedRotis; ++roti) {
+        day.tapTile(QStringLiteral("Roti"));
+    }
+    Sale sale;
+    sale.subtotal = seed::mintLemonade + discountedRotis * seed::roti;
+    sale.discounts = DayLedger::round2(sale.subtotal * seed::save10Percent / 100);
+    sale.tax = DayLedger::taxOn(sale.subtotal - sale.discounts, seed::cashTaxRate);
+    sale.tendered = discountedHandedOver;
+    day.tap(QStringLiteral("cartSettle"));
+    day.waitFor(QStringLiteral("checkoutStage"));
+    // The cash pad fills the stage; the discounts show from the top of the card tender's.
+    day.tap(QStringLiteral("tenderCardTab"));
+    day.tap(QStringLiteral("discountsHeader"));
+    day.type(QStringLiteral("couponCodeField"), QStringLiteral("SAVE10"));
+    day.tap(QStringLiteral("couponApplyButton"));
+    day.waitFor(QStringLiteral("appliedCouponBadge"));
+    day.tap(QStringLiteral("tenderCashTab"));
+    EXPECT_EQ(day.textOf(QStringLiteral("checkoutTotalPayable")), seed::rupees(sale.total()));
+    tenderCash(day, sale.tendered);
+    day.tap(QStringLiteral("settleButton"));
+    day.waitFor(QStringLiteral("checkoutSuccessStage"));
+    sale.orderId = shownOrderId(day, QStringLiteral("successHeadline"));
+    sale.label = QStringLiteral("#%1").arg(sale.orderId);
+    day.nextPrintout(day.cashierPrinter());
+    day.tap(QStringLiteral("startNewOrderButton"));
+    day.ledger().recordSale(sale);
+    return sale;
+}
+
+// The lemonade back: what was paid for it, its share of the discount off and
+// of the tax on, and what the back end counts.
+void refundTheLemonade(Day& day, const Sale& sale)
+{
+    const double factor = sale.total() / sale.subtotal;
+    const double refund = DayLedger::round2(seed::mintLemonade * factor);
+    openInOrdersHub(day, sale.orderId);
+    day.tap(QStringLiteral("orderActionRefund"));
+    day.waitFor(QStringLiteral("refundOrderDialog"));
+    day.tap(QStringLiteral("refundPlus_0")); // the lemonade was rung up first
+    day.waitUntil([&day, refund] { return day.textOf(QStringLiteral("refundTotal")) == seed::rupees(refund); },
+                  QStringLiteral("the refund to come to ") + seed::rupees(refund));
+    day.screenshot(QStringLiteral("stage-10-refund.png"));
+    day.tap(QStringLiteral("refundConfirmButton"));
+    typeManagerPin(day, QString::fromLatin1(seed::managerPin));
+    day.waitUntilGone(QStringLiteral("refundOrderDialog"));
+    day.ledger().recordRefund(sale.orderId, refund, Tender::cash);
+    const QStringList receipt = EscPosReader::read(day.nextPrintout(day.cashierPrinter())).lines;
+    EXPECT_FALSE(receipt.filter(QStringLiteral("Mint Lemonade")).isEmpty()) << receipt.join(u'\n').toStdString();
+    leaveOrdersHub(day);
+    const Json order = day.backendGet(QStringLiteral("/orders/%1").arg(sale.orderId));
+    EXPECT_EQ(order.value("payment_status", ""), "partially_refunded") << order.dump();
+    EXPECT_DOUBLE_EQ(order.value("refunded_amount", 0.0), refund) << order.dump();
+}
+
+} // namespace
+
+void voidATabAndRefundADiscountedSale(Day& day)
+{
+    voidTheRecalledTab(day);
+    refundTheLemonade(day, sellADiscountedTakeaway(day));
+    // The back end's X-report counts what the refund gave back.
+    expectTheXReportToMeetTheDrawer(day);
+}
+
+} // namespace e2e
