@@ -61,6 +61,8 @@ Sale sellADiscountedTakeaway(Day& day)
     day.type(QStringLiteral("couponCodeField"), QStringLiteral("SAVE10"));
     day.tap(QStringLiteral("couponApplyButton"));
     day.waitFor(QStringLiteral("appliedCouponBadge"));
+    // Folded away again, the discounts leave the tenders in view on the smaller screen.
+    day.tap(QStringLiteral("discountsHeader"));
     day.tap(QStringLiteral("tenderCashTab"));
     EXPECT_EQ(day.textOf(QStringLiteral("checkoutTotalPayable")), seed::rupees(sale.total()));
     tenderCash(day, sale.tendered);
