@@ -157,6 +157,22 @@ std::optional<QString> closingRowOf(const QList<OutboxItem>& epoch)
     return closing == epoch.end() ? std::nullopt : std::optional<QString>(closing->clientUuid);
 }
 
+QSet<QString> workBeforeClosing(const QList<OutboxItem>& epoch)
+{
+    QSet<QString> work;
+    if (!closingRowOf(epoch)) {
+        return work;
+    }
+    for (const OutboxItem& row : epoch) {
+        for (int tier = firstTier; tier < lastTier; ++tier) {
+            if (tierAt(tier).actionTypes.contains(row.actionType)) {
+                work.insert(row.clientUuid);
+            }
+        }
+    }
+    return work;
+}
+
 QList<OutboxItem> takeTierRows(QList<OutboxItem>& epoch, int tier, const QDateTime& now,
                                const QHash<QString, QDateTime>& holds)
 {

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -35,6 +36,11 @@ QList<QList<OutboxItem>> partitionIntoEpochs(QList<OutboxItem> rows);
 
 // The client key of the closing row that ends `epoch`, if one does.
 std::optional<QString> closingRowOf(const QList<OutboxItem>& epoch);
+
+// The client keys of the rows of `epoch` that must reach the back end before
+// its closing row goes: every row of the tiers before the closings. None when
+// no closing row ends the epoch.
+QSet<QString> workBeforeClosing(const QList<OutboxItem>& epoch);
 
 // Moves the rows of tier `tier` out of `epoch` (rows of other tiers stay) and
 // returns those the tier sends, in the order it sends them, those held back by

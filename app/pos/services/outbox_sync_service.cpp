@@ -16,6 +16,7 @@
 #include <QDebug>
 #include <QHash>
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <utility>
@@ -222,9 +223,22 @@ QCoro::Task<> OutboxSyncService::_drain()
     _publish(std::move(done));
 }
 
+// A shift's close goes only once the rest of its work has: a close sent ahead
+// of a sale the retry gate held back leaves that sale to land in a shift
+// already closed, its count over by the sale.
 QCoro::Task<> OutboxSyncService::_drainEpoch(QList<OutboxItem> epoch, bool isLastEpoch)
 {
+    const QSet<QString> workBeforeClosing = OutboxDrainPlan::workBeforeClosing(epoch);
     for (int tier = OutboxDrainPlan::firstTier; tier <= OutboxDrainPlan::lastTier; ++tier) {
+        if (tier == OutboxDrainPlan::lastTier && !workBeforeClosing.isEmpty()) {
+            const bool isWorkWaiting = co_await _isAnyWaiting(workBeforeClosing);
+            if (isWorkWaiting) {
+                logInfo(
+                    QStringLiteral("⏸️"),
+                    QStringLiteral("The closing shift's work is not all synced — its close waits for the next pass."));
+                co_return;
+            }
+        }
         const bool endsSending = isLastEpoch && !OutboxDrainPlan::hasRowsAfterTier(epoch, tier);
         co_await _sendTier(tier, OutboxDrainPlan::takeTierRows(epoch, tier, _clock.now(), _holds.until()), endsSending);
     }
@@ -280,6 +294,13 @@ QCoro::Task<bool> OutboxSyncService::_isSyncedOrGivenUp(QString clientUuid)
 {
     const std::optional<OutboxItem> row = co_await whileAlive(this, _outbox.getItem(clientUuid));
     co_return !row || row->status == OutboxStatuses::synced || row->status == OutboxStatuses::deadLetter;
+}
+
+QCoro::Task<bool> OutboxSyncService::_isAnyWaiting(QSet<QString> clientUuids)
+{
+    const QList<OutboxItem> waiting = co_await whileAlive(this, _outbox.getPendingItems());
+    co_return std::any_of(waiting.begin(), waiting.end(),
+                          [&clientUuids](const OutboxItem& row) { return clientUuids.contains(row.clientUuid); });
 }
 
 QCoro::Task<OutboxItem> OutboxSyncService::_reread(OutboxItem row)

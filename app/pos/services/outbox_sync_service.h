@@ -10,6 +10,8 @@
 #include "pos/services/outbox_sync_state.h"
 
 #include <QList>
+#include <QSet>
+#include <QString>
 
 #include <qcoro/qcorotask.h>
 
@@ -81,6 +83,8 @@ private:
     QCoro::Task<> _sendTier(int tier, QList<OutboxItem> rows, bool endsSending);
     // Whether the back end has the row, or it was given up ("dead_letter").
     QCoro::Task<bool> _isSyncedOrGivenUp(QString clientUuid);
+    // Whether any of these rows still waits to be sent ("pending" or "failed").
+    QCoro::Task<bool> _isAnyWaiting(QSet<QString> clientUuids);
     QCoro::Task<OutboxItem> _reread(OutboxItem row);
     QCoro::Task<QList<OutboxItem>> _rereadAll(QList<OutboxItem> rows);
     QCoro::Task<> _pullOrders();

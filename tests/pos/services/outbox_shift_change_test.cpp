@@ -241,6 +241,36 @@ TEST_F(OutboxShiftChangeTest, TheNextShiftWaitsUntilTheCloseThatFailedGoes)
     EXPECT_EQ(service->state().pendingCount, 0);
 }
 
+// A sale of the departing shift failed while the back end was away and waits
+// out its retry when the back end returns; its close waits with it, and the
+// next shift with the close. Before, the close went ahead of the sale, which
+// then landed in a shift already closed: the close's count over by the sale.
+TEST_F(OutboxShiftChangeTest, ACloseWaitsForItsShiftsSaleThatTheRetryGateHoldsBack)
+{
+    const qint64 departing = openServerShift(shiftA);
+    goOffline();
+    const QString departingSale = sell(QStringLiteral("cash"));
+    endShiftOffline(OutboxActions::shiftClose);
+    openNextShiftOffline();
+    const QString nextSale = sell(QStringLiteral("cash"));
+    setFailures(departingSale, 3, _clock.now());
+    const auto service = makeService();
+    pointApiAt(_backend.port());
+
+    await(service->syncPendingOutbox());
+    EXPECT_EQ(actionRequests(), QStringList{});
+
+    passRetryWait();
+    await(service->syncPendingOutbox());
+
+    EXPECT_EQ(actionRequests(),
+              (QStringList{QStringLiteral("POST /orders/sync"), QStringLiteral("POST /shifts/%1/close").arg(departing),
+                           QStringLiteral("POST /shifts"), QStringLiteral("POST /orders/sync")}));
+    EXPECT_EQ(backEndShiftOf(departingSale), departing);
+    EXPECT_EQ(backEndShiftOf(nextSale), departing + 1);
+    EXPECT_EQ(service->state().pendingCount, 0);
+}
+
 struct CloseOutcomeCase {
     const char* name;
     bool isDepartingShiftNumbered; // else its close waits for a number it never gets
