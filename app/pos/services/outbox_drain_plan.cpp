@@ -90,6 +90,17 @@ const Tier& tierAt(int tier)
     return tiers[tier - OutboxDrainPlan::firstTier];
 }
 
+// The tier that sends rows of `actionType`; none for a type no tier sends.
+std::optional<int> tierOf(const QString& actionType)
+{
+    for (int tier = OutboxDrainPlan::firstTier; tier <= OutboxDrainPlan::lastTier; ++tier) {
+        if (tierAt(tier).actionTypes.contains(actionType)) {
+            return tier;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 namespace OutboxDrainPlan {
@@ -97,12 +108,8 @@ namespace OutboxDrainPlan {
 bool hasRowsAfterTier(const QList<OutboxItem>& epoch, int tier)
 {
     return std::any_of(epoch.begin(), epoch.end(), [tier](const OutboxItem& row) {
-        for (int later = tier + 1; later <= lastTier; ++later) {
-            if (tierAt(later).actionTypes.contains(row.actionType)) {
-                return true;
-            }
-        }
-        return false;
+        const std::optional<int> rowTier = tierOf(row.actionType);
+        return rowTier && *rowTier > tier;
     });
 }
 
@@ -164,10 +171,9 @@ QSet<QString> workBeforeClosing(const QList<OutboxItem>& epoch)
         return work;
     }
     for (const OutboxItem& row : epoch) {
-        for (int tier = firstTier; tier < lastTier; ++tier) {
-            if (tierAt(tier).actionTypes.contains(row.actionType)) {
-                work.insert(row.clientUuid);
-            }
+        const std::optional<int> rowTier = tierOf(row.actionType);
+        if (rowTier && *rowTier < lastTier) {
+            work.insert(row.clientUuid);
         }
     }
     return work;
