@@ -145,6 +145,16 @@ void tenderCash(Day& day, double amount)
     tapDigits(day, QStringLiteral("cashPad"), QString::number(amount, 'f', 0));
 }
 
+void payInCash(Day& day, const Sale& sale)
+{
+    day.tap(QStringLiteral("tenderCashTab"));
+    EXPECT_EQ(day.textOf(QStringLiteral("checkoutTotalPayable")), seed::rupees(sale.total()));
+    tenderCash(day, sale.tendered);
+    day.tap(QStringLiteral("settleButton"));
+    day.waitFor(QStringLiteral("checkoutSuccessStage"));
+    EXPECT_EQ(day.textOf(QStringLiteral("changeDueAmount")), seed::rupees(sale.change()));
+}
+
 void typeManagerPin(Day& day, const QString& pin)
 {
     day.waitFor(QStringLiteral("managerPinDialog"));

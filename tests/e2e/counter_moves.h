@@ -1,5 +1,7 @@
 #pragma once
 
+#include "e2e/day_ledger.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -38,6 +40,9 @@ void recallToRegister(Day& day, const QString& search, const QString& orderNumbe
 qint64 fireATabAndRecallIt(Day& day, const QString& table, const QString& label);
 // Types an amount on the checkout's cash pad, key by key.
 void tenderCash(Day& day, double amount);
+// At the checkout: the cash tender shows `sale`'s total payable, takes
+// `sale.tendered` and settles; the success stage shows its change.
+void payInCash(Day& day, const Sale& sale);
 // Types `pin` on the manager dialog's pad once it asks.
 void typeManagerPin(Day& day, const QString& pin);
 // Voids the order the orders hub shows, `approve` answering the manager's

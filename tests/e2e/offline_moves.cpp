@@ -59,12 +59,7 @@ Sale settleOfflineByCash(Day& day, qint64 standIn, double subtotal, double hande
     sale.tendered = handedOver;
     day.tap(QStringLiteral("cartSettle"));
     day.waitFor(QStringLiteral("checkoutStage"));
-    day.tap(QStringLiteral("tenderCashTab"));
-    EXPECT_EQ(day.textOf(QStringLiteral("checkoutTotalPayable")), seed::rupees(sale.total()));
-    tenderCash(day, sale.tendered);
-    day.tap(QStringLiteral("settleButton"));
-    day.waitFor(QStringLiteral("checkoutSuccessStage"));
-    EXPECT_EQ(day.textOf(QStringLiteral("changeDueAmount")), seed::rupees(sale.change()));
+    payInCash(day, sale);
     const QString number = shownOrderNumber(day, QStringLiteral("successHeadline"));
     EXPECT_TRUE(number.startsWith(QStringLiteral("#OFFLINE-"))) << number.toStdString();
     const EscPosReader::PrintedJob receipt = EscPosReader::read(day.nextPrintout(day.cashierPrinter()));

@@ -24,14 +24,8 @@ void settleTheTableByCash(Day& day)
     recallToRegister(day, orderId);
     day.tap(QStringLiteral("cartSettle"));
     day.waitFor(QStringLiteral("checkoutStage"));
-    day.tap(QStringLiteral("tenderCashTab"));
     const Sale sale = day.ledger().settleTab(tableSeven, Tender::cash, seed::cashTaxRate, cashHandedOver);
-    EXPECT_EQ(day.textOf(QStringLiteral("checkoutTotalPayable")), seed::rupees(sale.total()));
-    tenderCash(day, cashHandedOver);
-    day.tap(QStringLiteral("settleButton"));
-
-    day.waitFor(QStringLiteral("checkoutSuccessStage"));
-    EXPECT_EQ(day.textOf(QStringLiteral("changeDueAmount")), seed::rupees(sale.change()));
+    payInCash(day, sale);
     const QByteArray receipt = day.nextPrintout(day.cashierPrinter());
     const EscPosReader::PrintedJob job = EscPosReader::read(receipt);
     EXPECT_TRUE(job.kicksDrawer()) << "a cash sale opens the drawer";

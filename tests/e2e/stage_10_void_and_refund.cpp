@@ -63,11 +63,7 @@ Sale sellADiscountedTakeaway(Day& day)
     day.waitFor(QStringLiteral("appliedCouponBadge"));
     // Folded away again, the discounts leave the tenders in view on the smaller screen.
     day.tap(QStringLiteral("discountsHeader"));
-    day.tap(QStringLiteral("tenderCashTab"));
-    EXPECT_EQ(day.textOf(QStringLiteral("checkoutTotalPayable")), seed::rupees(sale.total()));
-    tenderCash(day, sale.tendered);
-    day.tap(QStringLiteral("settleButton"));
-    day.waitFor(QStringLiteral("checkoutSuccessStage"));
+    payInCash(day, sale);
     sale.orderId = shownOrderId(day, QStringLiteral("successHeadline"));
     sale.label = QStringLiteral("#%1").arg(sale.orderId);
     day.nextPrintout(day.cashierPrinter());
