@@ -77,6 +77,11 @@ const QString pendingCountSql = QStringLiteral("SELECT COUNT(*) as count FROM po
 const QString countsSql = QStringLiteral("SELECT (SELECT COUNT(*) FROM pos_outbox WHERE status IN (?, ?)) AS pending, "
                                          "(SELECT COUNT(*) FROM pos_outbox WHERE status = ?) AS dead_letter");
 const QString itemSql = QStringLiteral("SELECT * FROM pos_outbox WHERE client_uuid = ? LIMIT 1");
+const QString shiftOpeningSql =
+    QStringLiteral("SELECT * FROM pos_outbox\n"
+                   "WHERE (action_type = ? AND client_uuid = ?)\n"
+                   "   OR (action_type = ? AND json_extract(payload_json, '$.new_shift_uuid') = ?)\n"
+                   "ORDER BY id ASC LIMIT 1");
 const QString updatePayloadSql = QStringLiteral("UPDATE pos_outbox SET payload_json = ? WHERE client_uuid = ?");
 const QString updatePayloadByIdSql = QStringLiteral("UPDATE pos_outbox SET payload_json = ? WHERE id = ?");
 // Work still on its way to the back end names an order by its row key, by its
@@ -488,6 +493,16 @@ QCoro::Task<OutboxCounts> OutboxRepository::getCounts()
 QCoro::Task<std::optional<OutboxItem>> OutboxRepository::getItem(QString clientUuid)
 {
     auto job = [clientUuid](Db& database) { return OutboxRows::item(database, clientUuid); };
+    co_return co_await _database.run(*this, std::move(job));
+}
+
+QCoro::Task<std::optional<OutboxItem>> OutboxRepository::getShiftOpening(QString shiftUuid)
+{
+    auto job = [shiftUuid](Db& database) -> std::optional<OutboxItem> {
+        const std::optional<SqlRow> row = database.queryFirst(
+            shiftOpeningSql, {OutboxActions::shiftOpen, shiftUuid, OutboxActions::shiftHandover, shiftUuid});
+        return row ? std::optional<OutboxItem>(OutboxItem::fromRow(*row)) : std::nullopt;
+    };
     co_return co_await _database.run(*this, std::move(job));
 }
 

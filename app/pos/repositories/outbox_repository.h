@@ -119,6 +119,10 @@ public:
     // Both counts in one read.
     QCoro::Task<OutboxCounts> getCounts();
     QCoro::Task<std::optional<OutboxItem>> getItem(QString clientUuid);
+    // The row that opens the shift keyed `shiftUuid` at the back end: its
+    // "shift_open" row, or the "shift_handover" row that opened it here for
+    // the incoming cashier.
+    QCoro::Task<std::optional<OutboxItem>> getShiftOpening(QString shiftUuid);
 
     // Replaces the payload only; status, counters and times stay.
     QCoro::Task<> updatePayload(QString clientUuid, Json payload);

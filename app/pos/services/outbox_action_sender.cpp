@@ -16,6 +16,7 @@
 #include "pos/repositories/local_order_repository.h"
 #include "pos/repositories/local_shift_repository.h"
 #include "pos/repositories/outbox_repository.h"
+#include "pos/services/outbox_drain_plan.h"
 #include "pos/services/outbox_payload.h"
 #include "pos/services/outbox_retry_holds.h"
 #include "pos/services/refund_line_matching.h"
@@ -146,14 +147,40 @@ const OutboxActionRoute routes[] = {
     {OutboxActions::orderFire, ParentId::order, false, &ApiEndpoints::orderFire, &payloadAsBody, WriteBack::none},
 };
 
-const OutboxActionRoute& routeFor(const QString& actionType)
+// The route of a single action; none for a new order, which goes in a batch.
+const OutboxActionRoute* findRoute(const QString& actionType)
 {
     for (const OutboxActionRoute& route : routes) {
         if (actionType == route.actionType) {
-            return route;
+            return &route;
         }
     }
+    return nullptr;
+}
+
+const OutboxActionRoute& routeFor(const QString& actionType)
+{
+    if (const OutboxActionRoute* route = findRoute(actionType)) {
+        return *route;
+    }
     throw std::invalid_argument("No back-end route for outbox action " + actionType.toStdString());
+}
+
+// The queued row the id comes from: a refund's order, as any order's, from
+// its creation. Asked only of actions that wait for an id.
+OutboxDrainPlan::Parent parentOf(ParentId parent)
+{
+    switch (parent) {
+    case ParentId::shift:
+        return OutboxDrainPlan::Parent::shift;
+    case ParentId::customer:
+        return OutboxDrainPlan::Parent::customer;
+    case ParentId::none:
+    case ParentId::order:
+    case ParentId::refundOrder:
+        break;
+    }
+    return OutboxDrainPlan::Parent::order;
 }
 
 QString parentName(ParentId parent)
@@ -546,8 +573,10 @@ QCoro::Task<> OutboxActionSender::_sendSingle(OutboxItem row)
                     .arg(row.actionType, parentName(route.parent)));
         co_return;
     }
-    if (resolution.kind == Resolution::Kind::alreadyDone) {
-        co_await _mark(row.clientUuid, OutboxStatuses::synced);
+    if (resolution.kind == Resolution::Kind::end) {
+        logInfo(QStringLiteral("%1 %2 ends %3, unsent: its %4 will never reach the back end.")
+                    .arg(row.actionType, row.clientUuid, resolution.ending.status, parentName(route.parent)));
+        co_await _mark(row.clientUuid, resolution.ending.status, resolution.ending.message);
         co_return;
     }
     std::optional<Json> unsealed = co_await _unsealedOrGiveUp(row);
@@ -567,8 +596,8 @@ QCoro::Task<> OutboxActionSender::_sendSingle(OutboxItem row)
         repeated = error;
     }
     if (repeated) {
-        logInfo(QStringLiteral("%1 %2 already done at the back end.").arg(row.actionType, row.clientUuid));
         reply = co_await _alreadyDone(route, *repeated, row.payload, row.clientUuid);
+        logInfo(QStringLiteral("%1 %2 already done at the back end.").arg(row.actionType, row.clientUuid));
     }
     co_await _writeBack(route, JsonRead::unwrapData(reply), row.payload, row.clientUuid, resolution.id);
     co_await _mark(row.clientUuid, OutboxStatuses::synced);
@@ -576,7 +605,10 @@ QCoro::Task<> OutboxActionSender::_sendSingle(OutboxItem row)
 
 // What the back end knows of a request it already did: the ids its 409 names,
 // else, for a created customer or shift, the record found in the list it
-// belongs to. Not found, the row is tried again later (and asks again).
+// belongs to. Not found, the row is tried again later (and asks again); but a
+// back end that answers an opening with another shift open (the close before
+// it never reached it) turned the opening down, and the 409 counts as a
+// refusal.
 QCoro::Task<Json> OutboxActionSender::_alreadyDone(const OutboxActionRoute& route, ApiException repeated, Json payload,
                                                    QString clientUuid)
 {
@@ -591,12 +623,20 @@ QCoro::Task<Json> OutboxActionSender::_alreadyDone(const OutboxActionRoute& rout
         co_return co_await _findCreatedCustomer(std::move(payload), std::move(clientUuid));
     case WriteBack::openedShift: {
         const Json shiftUuid = clientUuid;
-        co_return co_await _findOpenShift("shift_uuid", shiftUuid);
+        std::optional<Json> opened = co_await _findOpenShift("shift_uuid", shiftUuid);
+        if (!opened) {
+            throw repeated;
+        }
+        co_return std::move(*opened);
     }
     case WriteBack::incomingShift: {
         const Json incomingStaffId =
             OutboxPayload::has(payload, "incoming_staff_id") ? payload.at("incoming_staff_id") : Json();
-        co_return co_await _findOpenShift("user_id", incomingStaffId);
+        std::optional<Json> incoming = co_await _findOpenShift("user_id", incomingStaffId);
+        if (!incoming) {
+            throw ApiException::unreadableReply(idNotFoundMessage);
+        }
+        co_return std::move(*incoming);
     }
     case WriteBack::none:
     case WriteBack::settledOrder:
@@ -620,17 +660,31 @@ QCoro::Task<Json> OutboxActionSender::_findCreatedCustomer(Json payload, QString
     throw ApiException::unreadableReply(idNotFoundMessage);
 }
 
-// The shift open on this terminal, when its `key` holds `value`.
-QCoro::Task<Json> OutboxActionSender::_findOpenShift(const char* key, Json value)
+// The shift open on this terminal, when its `key` holds `value`; none when
+// the back end names no such shift.
+QCoro::Task<std::optional<Json>> OutboxActionSender::_findOpenShift(const char* key, Json value)
 {
     const Json reply = co_await whileAlive(_owner, _api.get(currentShiftPath));
     const Json* shift = JsonRead::findObject(JsonRead::unwrapData(reply), "shift");
     if (shift == nullptr || value.is_null() || shift->value(key, Json()) != value) {
-        throw ApiException::unreadableReply(idNotFoundMessage);
+        co_return std::nullopt;
     }
     co_return Json{{"shift", *shift}};
 }
 
+QCoro::Task<bool> OutboxActionSender::canStillBeSent(OutboxItem row)
+{
+    const OutboxActionRoute* route = findRoute(row.actionType);
+    if (route == nullptr) {
+        co_return true;
+    }
+    const Resolution resolution = co_await _resolve(*route, row.actionType, row.payload);
+    co_return resolution.kind != Resolution::Kind::end;
+}
+
+// A row whose id can only come from a parent row that will never be sent
+// would wait for ever, and hold its shift's close and every later shift with
+// it: it ends instead.
 QCoro::Task<OutboxActionSender::Resolution> OutboxActionSender::_resolve(const OutboxActionRoute& route,
                                                                          const QString& actionType, Json& payload)
 {
@@ -639,7 +693,8 @@ QCoro::Task<OutboxActionSender::Resolution> OutboxActionSender::_resolve(const O
     case ParentId::none:
         co_return Resolution{Resolution::Kind::send, 0};
     case ParentId::order:
-        co_return co_await _resolveOrderId(actionType, payload);
+        id = co_await _resolveOrderId(payload);
+        break;
     case ParentId::shift:
         id = co_await _resolveShiftId(payload);
         break;
@@ -650,7 +705,37 @@ QCoro::Task<OutboxActionSender::Resolution> OutboxActionSender::_resolve(const O
         id = co_await _resolveRefundOrderId(payload);
         break;
     }
-    co_return id ? Resolution{Resolution::Kind::send, *id} : Resolution{Resolution::Kind::defer, 0};
+    if (id) {
+        co_return Resolution{Resolution::Kind::send, *id};
+    }
+    const std::optional<OutboxItem> parent = co_await _parentRow(route, payload);
+    if (parent) {
+        if (auto ending = OutboxDrainPlan::endingFor(parentOf(route.parent), actionType, parent->status)) {
+            co_return Resolution{Resolution::Kind::end, 0, std::move(*ending)};
+        }
+    }
+    co_return Resolution{Resolution::Kind::defer, 0};
+}
+
+// The queued row that gives the id: the creation of the order (by its client
+// key) or of the customer, or the opening of the shift (by the shift's key);
+// none when no such row is stored.
+QCoro::Task<std::optional<OutboxItem>> OutboxActionSender::_parentRow(const OutboxActionRoute& route,
+                                                                      const Json& payload)
+{
+    if (route.parent == ParentId::shift) {
+        const std::optional<ShiftSummary> shift = co_await _shiftNamedBy(payload);
+        if (!shift || !shift->shiftUuid) {
+            co_return std::nullopt;
+        }
+        co_return co_await whileAlive(_owner, _outbox.getShiftOpening(*shift->shiftUuid));
+    }
+    const std::optional<QString> key =
+        route.parent == ParentId::customer ? OutboxPayload::text(payload, "customer_client_uuid") : orderKeyOf(payload);
+    if (!key) {
+        co_return std::nullopt;
+    }
+    co_return co_await whileAlive(_owner, _outbox.getItem(*key));
 }
 
 // A shift opened offline is only ever sent under the id the back end gave it.
@@ -659,21 +744,25 @@ QCoro::Task<std::optional<qint64>> OutboxActionSender::_resolveShiftId(Json& pay
     qint64 id = OutboxPayload::optionalInteger(payload, "shift_id")
                     .value_or(OutboxPayload::integer(payload, "departing_shift_id"));
     if (id == 0) {
-        std::optional<ShiftSummary> shift;
-        if (const std::optional<QString> shiftUuid = OutboxPayload::text(payload, "shift_uuid")) {
-            shift = co_await whileAlive(_owner, _localShifts.getShiftByUuid(*shiftUuid));
-        } else if (!OutboxPayload::has(payload, "local_shift_id")) {
-            shift = co_await whileAlive(_owner, _localShifts.getLastShift());
-        } else {
-            shift = co_await whileAlive(_owner,
-                                        _localShifts.getShiftById(OutboxPayload::integer(payload, "local_shift_id")));
-        }
+        const std::optional<ShiftSummary> shift = co_await _shiftNamedBy(payload);
         if (shift && shift->serverShiftId.value_or(0) >= 1) {
             id = *shift->serverShiftId;
             payload["shift_id"] = id;
         }
     }
     co_return id >= 1 ? std::optional<qint64>(id) : std::nullopt;
+}
+
+// By the shift's key, else by its local row, else the latest shift.
+QCoro::Task<std::optional<ShiftSummary>> OutboxActionSender::_shiftNamedBy(const Json& payload)
+{
+    if (const std::optional<QString> shiftUuid = OutboxPayload::text(payload, "shift_uuid")) {
+        co_return co_await whileAlive(_owner, _localShifts.getShiftByUuid(*shiftUuid));
+    }
+    if (!OutboxPayload::has(payload, "local_shift_id")) {
+        co_return co_await whileAlive(_owner, _localShifts.getLastShift());
+    }
+    co_return co_await whileAlive(_owner, _localShifts.getShiftById(OutboxPayload::integer(payload, "local_shift_id")));
 }
 
 QCoro::Task<std::optional<qint64>> OutboxActionSender::_resolveCustomerId(Json& payload)
@@ -691,10 +780,7 @@ QCoro::Task<std::optional<qint64>> OutboxActionSender::_resolveCustomerId(Json& 
     co_return id >= 1 ? std::optional<qint64>(id) : std::nullopt;
 }
 
-// A void of an order whose creation was withdrawn before it was ever sent has
-// nothing left to do at the back end.
-QCoro::Task<OutboxActionSender::Resolution> OutboxActionSender::_resolveOrderId(const QString& actionType,
-                                                                                Json& payload)
+QCoro::Task<std::optional<qint64>> OutboxActionSender::_resolveOrderId(Json& payload)
 {
     qint64 id = OutboxPayload::integer(payload, "order_id");
     const std::optional<QString> orderKey = orderKeyOf(payload);
@@ -705,16 +791,7 @@ QCoro::Task<OutboxActionSender::Resolution> OutboxActionSender::_resolveOrderId(
             payload["order_id"] = id;
         }
     }
-    if (id >= 1) {
-        co_return Resolution{Resolution::Kind::send, id};
-    }
-    if (actionType == OutboxActions::orderVoid && orderKey) {
-        const std::optional<OutboxItem> creation = co_await whileAlive(_owner, _outbox.getItem(*orderKey));
-        if (creation && creation->status == OutboxStatuses::canceled) {
-            co_return Resolution{Resolution::Kind::alreadyDone, 0};
-        }
-    }
-    co_return Resolution{Resolution::Kind::defer, 0};
+    co_return id >= 1 ? std::optional<qint64>(id) : std::nullopt;
 }
 
 // The local order's server id wins over any id the refund was queued with;

@@ -4,6 +4,7 @@
 #include "core/utils/json.h"
 #include "pos/repositories/outbox_item.h"
 #include "pos/repositories/stored_lines_read.h"
+#include "pos/services/outbox_drain_plan.h"
 
 #include <QList>
 #include <QObject>
@@ -23,6 +24,7 @@ class LocalShiftRepository;
 class OutboxRepository;
 class PinSealer;
 struct OutboxActionRoute;
+struct ShiftSummary;
 
 // Turns outbox rows into back-end requests and leaves each row with its next
 // status: new orders together in one `/orders/sync` batch, every other action
@@ -45,7 +47,13 @@ struct OutboxActionRoute;
 // Only a refusal is ever given up (on its fifth attempt); no answer, a 5xx,
 // 408 or 429, and a reply that cannot be used (a create without a usable id
 // included) leave the row to be tried again. A "Retry-After" that comes with a
-// 408 or 429 holds the row in `holds` until then.
+// 408 or 429 holds the row in `holds` until then. A 409 to a shift opening
+// while the back end holds another shift open is a refusal.
+//
+// A row that waits for the server id of an order, shift or customer made
+// here goes back to waiting until its parent row (the order's or customer's
+// creation, the shift's opening) has given it; once that parent was withdrawn
+// or given up, the row ends unsent instead, so nothing waits for ever.
 //
 // Request failures end in the rows' statuses. Only a failing read or status
 // write of the local queue reaches the caller, and OwnerGone when the
@@ -64,13 +72,18 @@ public:
     QCoro::Task<> processBatchOrders(QList<OutboxItem> rows, std::function<void()> onAccepted = {});
     // One row of any other action type.
     QCoro::Task<> processSingleItem(OutboxItem row);
+    // Whether `row` may still reach the back end: not once the parent row its
+    // id would come from was withdrawn or given up. Sends nothing.
+    QCoro::Task<bool> canStillBeSent(OutboxItem row);
 
 private:
-    // How the server id an action needs came out.
+    // How the server id an action needs came out: found, still to come, or
+    // never to come, so the row ends as `ending` says.
     struct Resolution {
-        enum class Kind { send, defer, alreadyDone };
+        enum class Kind { send, defer, end };
         Kind kind = Kind::defer;
         qint64 id = 0;
+        OutboxDrainPlan::Ending ending = {};
     };
 
     // Batch of new orders.
@@ -90,16 +103,18 @@ private:
     // Single actions.
     QCoro::Task<> _sendSingle(OutboxItem row);
     QCoro::Task<Resolution> _resolve(const OutboxActionRoute& route, const QString& actionType, Json& payload);
+    QCoro::Task<std::optional<OutboxItem>> _parentRow(const OutboxActionRoute& route, const Json& payload);
     QCoro::Task<std::optional<qint64>> _resolveShiftId(Json& payload);
+    QCoro::Task<std::optional<ShiftSummary>> _shiftNamedBy(const Json& payload);
     QCoro::Task<std::optional<qint64>> _resolveCustomerId(Json& payload);
-    QCoro::Task<Resolution> _resolveOrderId(const QString& actionType, Json& payload);
+    QCoro::Task<std::optional<qint64>> _resolveOrderId(Json& payload);
     QCoro::Task<std::optional<qint64>> _resolveRefundOrderId(Json& payload);
     QCoro::Task<Json> _request(const OutboxActionRoute& route, qint64 id, Json body, QString clientUuid);
     QCoro::Task<> _writeBack(const OutboxActionRoute& route, Json reply, Json payload, QString clientUuid, qint64 id);
     QCoro::Task<Json> _alreadyDone(const OutboxActionRoute& route, ApiException repeated, Json payload,
                                    QString clientUuid);
     QCoro::Task<Json> _findCreatedCustomer(Json payload, QString clientUuid);
-    QCoro::Task<Json> _findOpenShift(const char* key, Json value);
+    QCoro::Task<std::optional<Json>> _findOpenShift(const char* key, Json value);
 
     // The payload with its PINs opened, or none after giving the row up.
     QCoro::Task<std::optional<Json>> _unsealedOrGiveUp(const OutboxItem& row);

@@ -1,6 +1,7 @@
 #include "pos/services/outbox_drain_plan.h"
 
 #include "core/constants/outbox_actions.h"
+#include "core/constants/outbox_statuses.h"
 #include "pos/services/outbox_payload.h"
 
 #include <QStringList>
@@ -13,6 +14,8 @@ namespace {
 
 constexpr int longestWaitFromRetryCount = 5;
 constexpr int longestWaitSeconds = 60;
+// New orders and everything after them go only under their shift.
+constexpr int newOrdersTier = 3;
 
 bool isClosing(const OutboxItem& row)
 {
@@ -63,6 +66,24 @@ std::optional<qsizetype> epochEndingShiftOf(const OutboxItem& row, const QList<E
         }
     }
     return std::nullopt;
+}
+
+bool isWaitingToBeSent(const OutboxItem& row)
+{
+    return row.status == OutboxStatuses::pending || row.status == OutboxStatuses::failed;
+}
+
+QString lostParentMessage(OutboxDrainPlan::Parent parent)
+{
+    switch (parent) {
+    case OutboxDrainPlan::Parent::order:
+        return QStringLiteral("Its order never reached the back end.");
+    case OutboxDrainPlan::Parent::shift:
+        return QStringLiteral("Its shift never reached the back end.");
+    case OutboxDrainPlan::Parent::customer:
+        return QStringLiteral("Its customer never reached the back end.");
+    }
+    return {};
 }
 
 bool hasClosingBeforeLaterRow(const QList<OutboxItem>& rows)
@@ -177,6 +198,37 @@ QSet<QString> workBeforeClosing(const QList<OutboxItem>& epoch)
         }
     }
     return work;
+}
+
+std::optional<QString> openingRowOf(const QList<OutboxItem>& epoch)
+{
+    const auto opening = std::find_if(epoch.begin(), epoch.end(), isOpening);
+    return opening == epoch.end() ? std::nullopt : std::optional<QString>(opening->clientUuid);
+}
+
+void holdBackBehindOpening(QList<OutboxItem>& epoch, const OutboxItem& opening, std::optional<qint64> localShiftId)
+{
+    if (!isWaitingToBeSent(opening)) {
+        return;
+    }
+    const NamedShift openingShift{opening.clientUuid, localShiftId};
+    epoch.removeIf([&opening, &openingShift](const OutboxItem& row) {
+        const std::optional<int> rowTier = tierOf(row.actionType);
+        return rowTier && *rowTier >= newOrdersTier
+            && (row.id > opening.id || NamedShift::of(row).isSameAs(openingShift));
+    });
+}
+
+std::optional<Ending> endingFor(Parent parent, const QString& actionType, const QString& parentStatus)
+{
+    if (parentStatus == OutboxStatuses::deadLetter) {
+        return Ending{OutboxStatuses::deadLetter, lostParentMessage(parent)};
+    }
+    if (parent == Parent::order && parentStatus == OutboxStatuses::canceled) {
+        return Ending{actionType == OutboxActions::orderVoid ? OutboxStatuses::synced : OutboxStatuses::canceled,
+                      std::nullopt};
+    }
+    return std::nullopt;
 }
 
 QList<OutboxItem> takeTierRows(QList<OutboxItem>& epoch, int tier, const QDateTime& now,

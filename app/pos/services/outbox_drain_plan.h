@@ -57,4 +57,37 @@ QList<OutboxItem> takeTierRows(QList<OutboxItem>& epoch, int tier, const QDateTi
 // Whether any row of `epoch` belongs to a tier after `tier`, gated or not.
 bool hasRowsAfterTier(const QList<OutboxItem>& epoch, int tier);
 
+// The client key of the shift opening of `epoch`, if it holds one.
+std::optional<QString> openingRowOf(const QList<OutboxItem>& epoch);
+
+// No sale, refund or settlement may reach the back end outside its shift.
+// While `opening`, as read after it was tried, still waits to be sent
+// ("pending" or "failed"), drops from `epoch` the rows of the new orders' tier
+// and the tiers after it that must not go before it, which wait for a later
+// pass: those that name its shift (by its key, or by `localShiftId`, the local
+// row of that shift) and those queued after it. An opening sent or given up
+// holds nothing back.
+void holdBackBehindOpening(QList<OutboxItem>& epoch, const OutboxItem& opening, std::optional<qint64> localShiftId);
+
+// The queued row whose sending gives a row the server id it waits for: the
+// creation of its order, the opening of its shift (for a shift taken over
+// here, the handover that opened it) or the creation of its customer.
+enum class Parent { order, shift, customer };
+
+// How a row ends without being sent: the status it takes and the error text
+// it keeps.
+struct Ending {
+    QString status;
+    std::optional<QString> message;
+
+    bool operator==(const Ending&) const = default;
+};
+
+// How a row of `actionType` that waits for a `parent` row standing at
+// `parentStatus` ends, because that parent will never be sent; none while it
+// still may be. Work on an order withdrawn before it was sent is withdrawn
+// with it (a void of it has nothing left to do); work waiting for an order,
+// shift or customer given up is given up with it.
+std::optional<Ending> endingFor(Parent parent, const QString& actionType, const QString& parentStatus);
+
 } // namespace OutboxDrainPlan

@@ -4,12 +4,14 @@
 #include "core/constants/order_statuses.h"
 #include "core/constants/outbox_statuses.h"
 #include "core/models/order_summary.h"
+#include "core/models/shift_summary.h"
 #include "core/utils/clock.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/json_read.h"
 #include "core/utils/off_loop.h"
 #include "core/utils/while_alive.h"
 #include "pos/repositories/local_order_repository.h"
+#include "pos/repositories/local_shift_repository.h"
 #include "pos/repositories/outbox_repository.h"
 #include "pos/services/outbox_drain_plan.h"
 
@@ -59,6 +61,7 @@ OutboxSyncService::OutboxSyncService(OutboxRepository& outbox, ApiClient& api, L
     , _outbox(outbox)
     , _api(api)
     , _localOrders(localOrders)
+    , _localShifts(localShifts)
     , _connectivity(connectivity)
     , _clock(clock)
     , _holds(clock)
@@ -225,13 +228,18 @@ QCoro::Task<> OutboxSyncService::_drain()
 
 // A shift's close goes only once the rest of its work has: a close sent ahead
 // of a sale the retry gate held back leaves that sale to land in a shift
-// already closed, its count over by the sale.
+// already closed, its count over by the sale. Likewise its sales go only once
+// its opening has.
 QCoro::Task<> OutboxSyncService::_drainEpoch(QList<OutboxItem> epoch, bool isLastEpoch)
 {
     const QSet<QString> workBeforeClosing = OutboxDrainPlan::workBeforeClosing(epoch);
+    const std::optional<QString> opening = OutboxDrainPlan::openingRowOf(epoch);
     for (int tier = OutboxDrainPlan::firstTier; tier <= OutboxDrainPlan::lastTier; ++tier) {
+        if (tier == OutboxDrainPlan::firstTier + 1 && opening) {
+            co_await _holdBackBehindOpening(epoch, *opening);
+        }
         if (tier == OutboxDrainPlan::lastTier && !workBeforeClosing.isEmpty()) {
-            const bool isWorkWaiting = co_await _isAnyWaiting(workBeforeClosing);
+            const bool isWorkWaiting = co_await _isAnyStillToBeSent(workBeforeClosing);
             if (isWorkWaiting) {
                 logInfo(
                     QStringLiteral("⏸️"),
@@ -288,6 +296,24 @@ QCoro::Task<> OutboxSyncService::_sendTier(int tier, QList<OutboxItem> rows, boo
     }
 }
 
+// An opening that failed, or that the retry gate or the back end held back,
+// holds its shift's work (and all queued after it) for a later pass, as read
+// again now that tier 1 has run.
+QCoro::Task<> OutboxSyncService::_holdBackBehindOpening(QList<OutboxItem>& epoch, QString openingKey)
+{
+    const std::optional<OutboxItem> opening = co_await whileAlive(this, _outbox.getItem(openingKey));
+    if (!opening) {
+        co_return;
+    }
+    const std::optional<ShiftSummary> shift = co_await whileAlive(this, _localShifts.getShiftByUuid(openingKey));
+    const qsizetype before = epoch.size();
+    OutboxDrainPlan::holdBackBehindOpening(epoch, *opening, shift ? shift->localRowId : std::nullopt);
+    if (epoch.size() < before) {
+        logInfo(QStringLiteral("⏸️"),
+                QStringLiteral("%1 not yet synced — its shift's work waits for the next pass.").arg(openingKey));
+    }
+}
+
 // A close held back, deferred or failed still waits to be sent, and the next
 // shift with it. A row no longer stored waits for nothing.
 QCoro::Task<bool> OutboxSyncService::_isSyncedOrGivenUp(QString clientUuid)
@@ -296,11 +322,20 @@ QCoro::Task<bool> OutboxSyncService::_isSyncedOrGivenUp(QString clientUuid)
     co_return !row || row->status == OutboxStatuses::synced || row->status == OutboxStatuses::deadLetter;
 }
 
-QCoro::Task<bool> OutboxSyncService::_isAnyWaiting(QSet<QString> clientUuids)
+// Work whose order, shift or customer will never reach the back end will
+// never be sent either: it holds nothing back.
+QCoro::Task<bool> OutboxSyncService::_isAnyStillToBeSent(QSet<QString> clientUuids)
 {
     const QList<OutboxItem> waiting = co_await whileAlive(this, _outbox.getPendingItems());
-    co_return std::any_of(waiting.begin(), waiting.end(),
-                          [&clientUuids](const OutboxItem& row) { return clientUuids.contains(row.clientUuid); });
+    for (const OutboxItem& row : waiting) {
+        if (clientUuids.contains(row.clientUuid)) {
+            const bool canBeSent = co_await _sender.canStillBeSent(row);
+            if (canBeSent) {
+                co_return true;
+            }
+        }
+    }
+    co_return false;
 }
 
 QCoro::Task<OutboxItem> OutboxSyncService::_reread(OutboxItem row)

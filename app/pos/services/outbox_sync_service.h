@@ -31,8 +31,9 @@ class PinSealer;
 // Drains the outbox to the back end: at start-up, whenever the network is
 // (back) online, on a heartbeat while rows wait, and on request. A pass sends
 // the queue epoch by epoch (one shift's work before the next shift's; a shift
-// whose close has not gone leaves the later shifts for a later pass) and each
-// epoch in five dependency tiers, holds back rows that failed recently, then
+// whose close has not gone leaves the later shifts for a later pass, and one
+// whose opening has not gone keeps its own work back) and each epoch in five
+// dependency tiers, holds back rows that failed recently, then
 // pulls the back end's recent and unpaid orders into the local order table.
 // A back end that answers 408 or 429 with "Retry-After" is not asked again
 // for that row, nor for the rows behind it in its tier, until then (at most
@@ -83,8 +84,12 @@ private:
     QCoro::Task<> _sendTier(int tier, QList<OutboxItem> rows, bool endsSending);
     // Whether the back end has the row, or it was given up ("dead_letter").
     QCoro::Task<bool> _isSyncedOrGivenUp(QString clientUuid);
-    // Whether any of these rows still waits to be sent ("pending" or "failed").
-    QCoro::Task<bool> _isAnyWaiting(QSet<QString> clientUuids);
+    // Drops from `epoch` the work that must wait for its shift's opening, when
+    // that opening is still to be sent.
+    QCoro::Task<> _holdBackBehindOpening(QList<OutboxItem>& epoch, QString openingKey);
+    // Whether any of these rows still waits to be sent ("pending" or "failed")
+    // and still can be.
+    QCoro::Task<bool> _isAnyStillToBeSent(QSet<QString> clientUuids);
     QCoro::Task<OutboxItem> _reread(OutboxItem row);
     QCoro::Task<QList<OutboxItem>> _rereadAll(QList<OutboxItem> rows);
     QCoro::Task<> _pullOrders();
@@ -96,6 +101,7 @@ private:
     OutboxRepository& _outbox;
     ApiClient& _api;
     LocalOrderRepository& _localOrders;
+    LocalShiftRepository& _localShifts;
     const Notifier<ConnectivityStatus>& _connectivity;
     const Clock& _clock;
     OutboxRetryHolds _holds; // before _sender, which records into it

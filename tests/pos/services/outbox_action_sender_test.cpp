@@ -301,6 +301,56 @@ TEST_F(OutboxSenderTest, AConflictOnARequestWithoutAKeyIsARefusal)
     EXPECT_EQ(item(QStringLiteral("edit_1")).status, QStringLiteral("dead_letter"));
 }
 
+struct RepeatedOpeningCase {
+    const char* name;
+    ScriptedReply currentShift; // the back end's answer to the lookup
+    const char* status;
+    bool isNumbered;
+};
+
+void PrintTo(const RepeatedOpeningCase& repeated, std::ostream* out)
+{
+    *out << repeated.name;
+}
+
+class RepeatedOpening : public OutboxSenderTest, public ::testing::WithParamInterface<RepeatedOpeningCase> { };
+
+// A 409 to an opening on its fifth attempt: done when the back end's open
+// shift carries the opening's key; turned down (the back end still holds an
+// earlier shift open) when it carries another; asked again later when the
+// lookup goes unanswered.
+TEST_P(RepeatedOpening, IsDoneOnlyWhenTheBackEndsShiftCarriesItsKey)
+{
+    const RepeatedOpeningCase& repeated = GetParam();
+    openLocalShift(QStringLiteral("shift_b"));
+    queue(QStringLiteral("shift_open"), QStringLiteral("shift_b"),
+          Json{{"user_id", 7}, {"user_name", "Bilal Ahmed"}, {"opening_float", 5000.0}});
+    setFailures(QStringLiteral("shift_b"), 4, _clock.now().addSecs(-3600));
+    _backend.queueReply(QStringLiteral("POST"), QStringLiteral("/shifts"),
+                        replies::failure(409, "SHIFT_ALREADY_OPEN", "A shift is already open on this terminal."));
+    _backend.queueReply(QStringLiteral("GET"), QStringLiteral("/shifts/current"), repeated.currentShift);
+
+    send(QStringLiteral("shift_b"));
+
+    EXPECT_EQ(item(QStringLiteral("shift_b")).status, QString::fromLatin1(repeated.status));
+    EXPECT_EQ(await(_localShifts->getShiftByUuid(QStringLiteral("shift_b")))->serverShiftId.has_value(),
+              repeated.isNumbered);
+}
+
+ScriptedReply openShift(const char* shiftUuid)
+{
+    return replies::success(
+        Json{{"has_active_shift", true}, {"shift", {{"id", 41}, {"status", "open"}, {"shift_uuid", shiftUuid}}}});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lookups, RepeatedOpening,
+    ::testing::Values(RepeatedOpeningCase{"its_own_shift_open", openShift("shift_b"), "synced", true},
+                      RepeatedOpeningCase{"an_earlier_shift_open", openShift("shift_a"), "dead_letter", false},
+                      RepeatedOpeningCase{"no_answer", replies::failure(503, "SERVICE_UNAVAILABLE", "Restarting."),
+                                          "failed", false}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
 // A 409 to a batch lists the orders the back end already holds: those are
 // done, even on their fifth attempt and without an id (the next pull of
 // orders brings it), and only the others go again.

@@ -230,4 +230,93 @@ TEST(OutboxTiers, AHeldRowHoldsTheRowsBehindItInItsTier)
     EXPECT_EQ(sent(4, planTime.addSecs(91)), (QList<qint64>{1, 2, 3, 5}));
 }
 
+struct OpeningCase {
+    const char* name;
+    QString openingStatus;
+    QList<qint64> sent;
+};
+
+void PrintTo(const OpeningCase& openingCase, std::ostream* out)
+{
+    *out << openingCase.name;
+}
+
+class OpeningStillToBeSent : public ::testing::TestWithParam<OpeningCase> { };
+
+// Customers go whatever the opening does, and so does work of another shift
+// queued before it; work of its shift, even queued before it and named by its
+// local row alone, and all work queued after it wait while it does.
+TEST_P(OpeningStillToBeSent, HoldsBackItsShiftsWorkAndAllQueuedAfterIt)
+{
+    const auto named = [](OutboxItem item, const char* shiftUuid, std::optional<qint64> localShiftId) {
+        if (shiftUuid != nullptr) {
+            item.payload["shift_uuid"] = shiftUuid;
+        }
+        if (localShiftId) {
+            item.payload["local_shift_id"] = *localShiftId;
+        }
+        return item;
+    };
+    OutboxItem opening = row(3, QStringLiteral("shift_open"));
+    opening.clientUuid = QStringLiteral("shift_b");
+    opening.status = GetParam().openingStatus;
+    QList<OutboxItem> epoch{
+        named(row(1, QStringLiteral("order_create")), "shift_a", 1),
+        named(row(2, QStringLiteral("cash_drop")), nullptr, 2),
+        row(4, QStringLiteral("customer_update")),
+        named(row(5, QStringLiteral("order_create")), "shift_b", 2),
+        row(6, QStringLiteral("order_refund")),
+        named(row(7, QStringLiteral("shift_close")), "shift_b", 2),
+    };
+
+    OutboxDrainPlan::holdBackBehindOpening(epoch, opening, 2);
+
+    EXPECT_EQ(idsOf(epoch), GetParam().sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Openings, OpeningStillToBeSent,
+                         ::testing::Values(OpeningCase{"held_by_the_retry_gate", QStringLiteral("pending"), {1, 4}},
+                                           OpeningCase{"failed", QStringLiteral("failed"), {1, 4}},
+                                           OpeningCase{"sent", QStringLiteral("synced"), {1, 2, 4, 5, 6, 7}},
+                                           OpeningCase{"given_up", QStringLiteral("dead_letter"), {1, 2, 4, 5, 6, 7}}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+struct EndingCase {
+    const char* name;
+    OutboxDrainPlan::Parent parent;
+    QString actionType;
+    QString parentStatus;
+    std::optional<OutboxDrainPlan::Ending> ending;
+};
+
+void PrintTo(const EndingCase& endingCase, std::ostream* out)
+{
+    *out << endingCase.name;
+}
+
+class LostParent : public ::testing::TestWithParam<EndingCase> { };
+
+// A parent that may still be sent, or was sent and only its id is still to
+// come, ends nothing: the row waits for it.
+TEST_P(LostParent, EndsOnlyWorkWhoseParentWillNeverBeSent)
+{
+    const EndingCase& ending = GetParam();
+
+    EXPECT_EQ(OutboxDrainPlan::endingFor(ending.parent, ending.actionType, ending.parentStatus), ending.ending);
+}
+
+using Parent = OutboxDrainPlan::Parent;
+using Ending = OutboxDrainPlan::Ending;
+
+INSTANTIATE_TEST_SUITE_P(
+    Parents, LostParent,
+    ::testing::Values(
+        EndingCase{"refund_of_a_failed_order", Parent::order, "order_refund", "failed", std::nullopt},
+        EndingCase{"round_of_an_order_on_its_way", Parent::order, "order_fire", "syncing", std::nullopt},
+        EndingCase{"void_of_an_order_sent_without_its_id", Parent::order, "order_void", "synced", std::nullopt},
+        EndingCase{"cash_drop_of_a_shift_still_to_open", Parent::shift, "cash_drop", "pending", std::nullopt},
+        EndingCase{"settlement_of_a_withdrawn_order", Parent::order, "order_checkout", "canceled",
+                   Ending{"canceled", std::nullopt}}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
 } // namespace

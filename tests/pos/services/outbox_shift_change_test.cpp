@@ -7,14 +7,9 @@
 #include "core/constants/outbox_actions.h"
 #include "core/constants/outbox_statuses.h"
 #include "core/models/cart_item.h"
-#include "core/models/checkout_result.h"
-#include "core/models/close_shift_payload.h"
-#include "core/models/create_order_payload.h"
 #include "dev_backend/replies.h"
-#include "pos/repositories/order_repository.h"
-#include "pos/services/outbox_fixture.h"
+#include "pos/services/offline_till_fixture.h"
 #include "support/await.h"
-#include "support/loopback.h"
 #include "support/qstring_printer.h"
 
 #include <gtest/gtest.h>
@@ -27,98 +22,7 @@ using test::await;
 
 const QString shiftA = QStringLiteral("shift_uuid_a");
 
-class OutboxShiftChangeTest : public test::OutboxFixture {
-protected:
-    OutboxShiftChangeTest()
-        : _orders(*_api, *_config, _database, *_localOrders, *_localShifts, _settings, *_sealer, _clock)
-    {
-    }
-
-    // The register loses the back end; the service it then makes runs no
-    // pass until the test asks for one. The back end's requests are counted
-    // from here.
-    void goOffline()
-    {
-        _monitor.setLinkTypes({QStringLiteral("none")});
-        pointApiAt(test::closedPort());
-        _backend.clearRequests();
-    }
-
-    // Every step happens a minute after the one before, so each gets its own key.
-    QString nextKey(const QString& prefix)
-    {
-        _clock.advanceMs(60'000);
-        return prefix + QString::number(_clock.now().toMSecsSinceEpoch());
-    }
-
-    // A cash sale, or with "paylater" a tab's first round, made with the back
-    // end away. Yields the order's client key.
-    QString sell(const QString& tender)
-    {
-        CreateOrderPayload sale;
-        sale.cart = cart(101, 100, 2);
-        sale.orderType = QStringLiteral("dinein");
-        sale.paymentMethod = tender;
-        sale.amountTendered = tender == QLatin1String("cash") ? 300 : 0;
-        sale.clientUuid = nextKey(QStringLiteral("pos_"));
-        sale.staffId = 7;
-        const CheckoutResult result = await(_orders.submitOrder(sale));
-        EXPECT_EQ(result.orderId, 0);
-        return sale.clientUuid;
-    }
-
-    // The active shift ended with the back end away, as the till centre ends
-    // it: a Z close after the count, a waste close, or a handover to Hina
-    // (which opens her shift here and queues no opening).
-    void endShiftOffline(const QString& closing)
-    {
-        const qint64 rowKey = *await(_localShifts->getShiftByUuid(shiftA))->localRowId;
-        if (closing == OutboxActions::shiftClose) {
-            CloseShiftPayload count;
-            count.countedCash = 5300;
-            Json request = count.toJson();
-            const QString closedAt = _clock.now().toString(Qt::ISODateWithMs);
-            request["closed_at"] = closedAt.toStdString();
-            await(_localShifts->closeShiftQueued(
-                closedAt, Json::object(), 5300,
-                {OutboxActions::shiftClose, nextKey(QStringLiteral("close_")), std::move(request)}));
-        } else if (closing == OutboxActions::shiftCloseWaste) {
-            await(_localShifts->closeWasteLocally(true, test::managerPin, QStringLiteral("End of Day Store Closeout"),
-                                                  rowKey, nextKey(QStringLiteral("waste_"))));
-        } else {
-            await(_localShifts->handoverShiftLocally(true, 8, QStringLiteral("Hina Tariq"), QStringLiteral("5678"),
-                                                     rowKey));
-        }
-    }
-
-    // The next shift opened with the back end still away.
-    void openNextShiftOffline()
-    {
-        const QString key = nextKey(QStringLiteral("shift_uuid_"));
-        const QString openedAt = _clock.now().toString(Qt::ISODateWithMs);
-        const Json opening{{"user_id", 7},
-                           {"user_name", "Bilal Ahmed"},
-                           {"opening_float", 5000.0},
-                           {"notes", nullptr},
-                           {"opened_at", openedAt.toStdString()}};
-        await(_localShifts->openShiftQueued(openedAt, key, 7, QStringLiteral("Bilal Ahmed"), 5000,
-                                            {OutboxActions::shiftOpen, key, opening}));
-    }
-
-    // The back end's shift id of an order made here.
-    Json backEndShiftOf(const QString& clientUuid)
-    {
-        const std::optional<LocalOrderModel> order = await(_localOrders->getOrderByClientUuid(clientUuid));
-        if (!order || order->serverOrderId.value_or(0) < 1) {
-            ADD_FAILURE() << clientUuid.toStdString() << " never reached the back end";
-            return {};
-        }
-        const Json detail = await(_api->get(QStringLiteral("/orders/%1").arg(*order->serverOrderId)));
-        return detail.at("data").value("shift_id", Json());
-    }
-
-    OrderRepository _orders;
-};
+using OutboxShiftChangeTest = test::OfflineTillFixture;
 
 struct ClosingCase {
     const char* name;
@@ -299,7 +203,7 @@ TEST_P(CloseOutcome, DecidesWhetherTheNextShiftGoesInTheSamePass)
     goOffline();
     endShiftOffline(OutboxActions::shiftClose);
     const QString closeKey = items().last().clientUuid;
-    openNextShiftOffline();
+    const QString nextOpening = openNextShiftOffline();
     const QString nextSale = sell(QStringLiteral("cash"));
     if (outcome.closeFailuresBefore > 0) {
         setFailures(closeKey, outcome.closeFailuresBefore, _clock.now().addSecs(-3600));
@@ -313,7 +217,10 @@ TEST_P(CloseOutcome, DecidesWhetherTheNextShiftGoesInTheSamePass)
     await(service->syncPendingOutbox());
 
     EXPECT_EQ(actionRequests().contains(QStringLiteral("POST /shifts")), outcome.isNextShiftSent);
-    EXPECT_EQ(item(nextSale).status == OutboxStatuses::synced, outcome.isNextShiftSent);
+    EXPECT_EQ(item(nextOpening).status != OutboxStatuses::pending, outcome.isNextShiftSent);
+    // The sale waits for its opening: not yet tried, or turned down while the
+    // back end still holds the departing shift open.
+    EXPECT_EQ(item(nextSale).status, OutboxStatuses::pending);
 }
 
 INSTANTIATE_TEST_SUITE_P(
