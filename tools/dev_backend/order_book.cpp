@@ -4,8 +4,8 @@
 #include "dev_backend/lenient_json.h"
 #include "dev_backend/replies.h"
 #include "dev_backend/sale_reading.h"
+#include "dev_backend/stamped_time.h"
 
-#include <QDateTime>
 #include <QUrlQuery>
 
 #include <algorithm>
@@ -25,20 +25,19 @@ Json bodyOf(const RecordedRequest& request)
     return body.is_object() ? body : Json::object();
 }
 
-// To the second: working out the local offset is the dear part, so the text
-// of one second serves every record stamped in it (a batch creates hundreds).
-QString nowText()
+// When the order was made: the time the register stamped on it (a sale
+// queued offline carries it, and its day and minute beside it), else now.
+QString createdAtOf(const Json& body)
 {
-    thread_local qint64 shownSecond = -1;
-    thread_local QString shown;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    const qint64 second = now.toSecsSinceEpoch();
-    if (second != shownSecond) {
-        const QDateTime local = now.toLocalTime();
-        shown = local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate);
-        shownSecond = second;
+    if (std::optional<QString> createdAt = stamped_time::sent(memberRef(body, "created_at"))) {
+        return std::move(*createdAt);
     }
-    return shown;
+    const QString day = text(body, "order_date");
+    const QString minute = text(body, "order_time");
+    if (day.isEmpty() || minute.isEmpty()) {
+        return stamped_time::now();
+    }
+    return stamped_time::sentOrNow(Json((day + QLatin1Char('T') + minute).toStdString()));
 }
 
 bool isUnpaidTender(const QString& tender)
@@ -223,7 +222,7 @@ ScriptedReply OrderBook::create(const RecordedRequest& request)
         if (std::optional<ScriptedReply> refusal = _addNew(body)) {
             return *refusal;
         }
-        _chargeIfHouseCredit(_orders.back());
+        _chargeIfHouseCredit(_orders.back(), text(_orders.back(), "created_at"));
         return replies::success(orderReply(_orders.back()));
     });
 }
@@ -454,7 +453,7 @@ std::optional<ScriptedReply> OrderBook::_addNew(const Json& body)
     addNew(order, "payment_status", isUnpaidTender(tender) ? "unpaid" : "paid");
     addNew(order, "payment_method", tender.toStdString());
     addNew(order, "shift_id", member(body, "shift_id"));
-    addNew(order, "created_at", nowText().toStdString());
+    addNew(order, "created_at", createdAtOf(body).toStdString());
     addNew(order, "refunded_amount", 0.0);
     addNew(order, "items", std::move(items));
     _reprice(order, memberRef(body, "coupon"), memberRef(body, "manual_discount"));
@@ -493,14 +492,14 @@ ScriptedReply OrderBook::_settleKnown(Json& order, const Json& body)
     order["payment_status"] = "paid";
     _reprice(order, member(body, "coupon"), member(body, "manual_discount"));
     _takeTender(order, body);
-    _chargeIfHouseCredit(order);
+    _chargeIfHouseCredit(order, stamped_time::now());
     return replies::success(orderReply(order));
 }
 
-void OrderBook::_chargeIfHouseCredit(const Json& order)
+void OrderBook::_chargeIfHouseCredit(const Json& order, const QString& chargedAt)
 {
     if (sale_reading::isHouseCredit(order) && memberRef(order, "payment_status") != "voided") {
-        _hooks.chargeCredit(order);
+        _hooks.chargeCredit(order, chargedAt);
     }
 }
 

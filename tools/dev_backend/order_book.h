@@ -33,9 +33,9 @@ public:
         std::function<bool(const QString& pin)> isManagerPin;
         // The name of the staff member with id `staffId`; empty when unknown.
         std::function<QString(const Json& staffId)> staffName;
-        // House-credit order `order`, sold or settled, is charged to its
-        // customer; the same order again changes nothing.
-        std::function<void(const Json& order)> chargeCredit;
+        // House-credit order `order`, sold or settled at `chargedAt`, is
+        // charged to its customer; the same order again changes nothing.
+        std::function<void(const Json& order, const QString& chargedAt)> chargeCredit;
         // A void or refund of house-credit order `order` gives `amount` back
         // to its customer's balance; `reason` says which ("Void", "Refund").
         std::function<void(const Json& order, double amount, const char* reason)> returnCredit;
@@ -103,8 +103,9 @@ private:
     // when it cannot be taken.
     std::optional<ScriptedReply> _addNew(const Json& body);
     ScriptedReply _settleKnown(Json& order, const Json& body);
-    // A house-credit order that was sold and stands (not voided) is charged.
-    void _chargeIfHouseCredit(const Json& order);
+    // A house-credit order that was sold and stands (not voided) is charged,
+    // at `chargedAt`: a sale when it was made, a settlement now.
+    void _chargeIfHouseCredit(const Json& order, const QString& chargedAt);
     ScriptedReply _fireKnown(Json& order, const Json& body);
     // Voids `order` as a void does: out of the shift's sales, the units not
     // refunded back in stock when `isRestocked`, and the house credit it was

@@ -133,7 +133,7 @@ Json OrderBook::_syncOne(const Json& order)
     if (isSentVoided) {
         stored["payment_status"] = "voided";
     }
-    _chargeIfHouseCredit(stored);
+    _chargeIfHouseCredit(stored, lenient_json::text(stored, "created_at"));
     return accepted(stored, "synced");
 }
 

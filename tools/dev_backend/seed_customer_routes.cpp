@@ -4,8 +4,8 @@
 #include "dev_backend/lenient_json.h"
 #include "dev_backend/replies.h"
 #include "dev_backend/sale_reading.h"
+#include "dev_backend/stamped_time.h"
 
-#include <QDateTime>
 #include <QRegularExpression>
 #include <QUrlQuery>
 
@@ -44,12 +44,6 @@ std::optional<double> number(const Json& object, const char* key)
 bool isTrueOrOne(const Json& value)
 {
     return value == true || (value.is_number() && value.get<double>() == 1);
-}
-
-QString timeWithOffset()
-{
-    const QDateTime now = QDateTime::currentDateTime();
-    return now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate);
 }
 
 QString digitsOf(const QString& text)
@@ -265,7 +259,7 @@ ScriptedReply SeedRoutes::_settleKhata(const RecordedRequest& request, const QSt
                {"payment_method", method.toStdString()},
                {"reference", "SETTLE-" + std::to_string(entryId)},
                {"notes", notes.isEmpty() ? Json() : Json(notes.toStdString())},
-               {"created_at", timeWithOffset().toStdString()}};
+               {"created_at", stamped_time::now().toStdString()}};
     Json& entries = _ledgerOf(*customer);
     entries.insert(entries.begin(), entry);
     return replies::success(Json{{"transaction_id", entryId},
@@ -350,7 +344,7 @@ bool SeedRoutes::_isCharged(const Json& customer, const Json& orderId)
     });
 }
 
-void SeedRoutes::_chargeHouseCredit(const Json& order)
+void SeedRoutes::_chargeHouseCredit(const Json& order, const QString& chargedAt)
 {
     Json* customer = _orderCustomerOf(order);
     if (customer == nullptr || _isCharged(*customer, order.at("order_id"))) {
@@ -362,7 +356,8 @@ void SeedRoutes::_chargeHouseCredit(const Json& order)
                                   .orderId = order.at("order_id").get<qint64>(),
                                   .amount = total,
                                   .tax = number(order, "tax_amount").value_or(0),
-                                  .owedChange = total});
+                                  .owedChange = total,
+                                  .createdAt = chargedAt});
     if (const QString cashier = text(order, "cashier_name"); !cashier.isEmpty()) {
         entry["staff_name"] = cashier.toStdString();
     }
@@ -394,6 +389,7 @@ void SeedRoutes::_returnHouseCredit(const Json& order, double amount, const char
                     .amount = amount,
                     .tax = tax,
                     .owedChange = -amount,
+                    .createdAt = stamped_time::now(),
                     .notes = std::string(reason) + " of order #" + std::to_string(orderId)});
 }
 
@@ -407,7 +403,7 @@ Json& SeedRoutes::_addOrderEntry(Json& customer, const OrderEntry& fields)
     if (fields.notes) {
         entry["notes"] = *fields.notes;
     }
-    entry["created_at"] = timeWithOffset().toStdString();
+    entry["created_at"] = fields.createdAt.toStdString();
     Json& entries = _ledgerOf(customer);
     return *entries.insert(entries.begin(), std::move(entry));
 }

@@ -2,6 +2,7 @@
 
 #include "dev_backend/replies.h"
 #include "dev_backend/route_pattern.h"
+#include "dev_backend/stamped_time.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -100,10 +101,12 @@ static int terminalOf(const RecordedRequest& request)
     return isNumber ? terminalId : 1;
 }
 
-static QString nowWithOffset()
+// A closed shift keeps when it closed: the time the register closed it at,
+// which for a close queued offline is long before it arrives.
+static void closeAt(Json& shift, const QString& closedAt)
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    return now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate);
+    shift["status"] = "closed";
+    shift["closed_at"] = closedAt.toStdString();
 }
 
 static void recomputeExpectedCash(Json& shift)
@@ -151,7 +154,8 @@ SeedRoutes::SeedRoutes()
                        return staff != nullptr ? QString::fromStdString(staff->value("name", std::string()))
                                                : QString();
                    },
-               .chargeCredit = [this](const Json& order) { _chargeHouseCredit(order); },
+               .chargeCredit = [this](const Json& order,
+                                      const QString& chargedAt) { _chargeHouseCredit(order, chargedAt); },
                .returnCredit = [this](const Json& order, double amount,
                                       const char* reason) { _returnHouseCredit(order, amount, reason); }})
 {
@@ -309,7 +313,9 @@ ScriptedReply SeedRoutes::_openShift(const RecordedRequest& request, const QStri
     if (name.empty()) {
         name = "Cashier";
     }
-    const qint64 shiftId = _startShift(terminalId, staffId, name, openingFloat->get<double>()).at("id").get<qint64>();
+    const QString openedAt = stamped_time::sentOrNow(body.value("opened_at", Json()));
+    const qint64 shiftId =
+        _startShift(terminalId, staffId, name, openingFloat->get<double>(), openedAt).at("id").get<qint64>();
     // Known by the register's key for it, as the request was made under it.
     const QString shiftUuid = request.headers.value(QStringLiteral("x-idempotency-key"));
     if (!shiftUuid.isEmpty()) {
@@ -334,13 +340,14 @@ ScriptedReply SeedRoutes::_closeShift(const RecordedRequest& request, const QStr
     if (!managerPin.isEmpty() && manager == nullptr) {
         return invalidManagerPin();
     }
-    (*shift)["status"] = "closed";
+    const QString closedAt = stamped_time::sentOrNow(body.value("closed_at", Json()));
+    closeAt(*shift, closedAt);
     Json report = _shiftReport(*shift);
     // Only a manager who authorised the close signs it off as supervisor.
     if (manager != nullptr) {
         report["closed_by_name"] = manager->at("name");
     }
-    report["closed_at"] = nowWithOffset().toStdString();
+    report["closed_at"] = closedAt.toStdString();
     report["actual_cash"] = countedCash->get<double>();
     report["cash_variance"] = countedCash->get<double>() - shift->at("expected_cash").get<double>();
     return replies::success(Json{{"success", true},
@@ -408,9 +415,11 @@ ScriptedReply SeedRoutes::_handoverShift(const RecordedRequest& request, const Q
     if (incoming == nullptr || !_isPinOf(*incoming, textField(body, "incoming_staff_pin"))) {
         return replies::failure(401, "INVALID_PIN", "Incorrect PIN for the incoming cashier.");
     }
-    (*shift)["status"] = "closed";
-    Json& next = _startShift(shift->at("terminal_id").get<int>(), incoming->at("id").get<qint64>(),
-                             incoming->at("name").get<std::string>(), shift->at("expected_cash").get<double>());
+    const QString handedOverAt = stamped_time::sentOrNow(body.value("timestamp", Json()));
+    closeAt(*shift, handedOverAt);
+    Json& next =
+        _startShift(shift->at("terminal_id").get<int>(), incoming->at("id").get<qint64>(),
+                    incoming->at("name").get<std::string>(), shift->at("expected_cash").get<double>(), handedOverAt);
     _orders.moveOpenOrders(shift->at("id").get<qint64>(), next.at("id").get<qint64>());
     _tally(next);
     return replies::success(Json{{"shift", next}});
@@ -422,12 +431,13 @@ ScriptedReply SeedRoutes::_closeWaste(const RecordedRequest& request, const QStr
     if (const auto refusal = refusalUnlessOpen(shift)) {
         return *refusal;
     }
-    if (_managerWithPin(textField(bodyObject(request), "manager_pin")) == nullptr) {
+    const Json body = bodyObject(request);
+    if (_managerWithPin(textField(body, "manager_pin")) == nullptr) {
         return invalidManagerPin();
     }
     const qint64 voided = _orders.voidOpenOrders(shift->at("id").get<qint64>());
     _tally(*shift);
-    (*shift)["status"] = "closed";
+    closeAt(*shift, stamped_time::sentOrNow(body.value("timestamp", Json())));
     return replies::success(Json{{"shift_id", shift->at("id")}, {"voided_count", voided}, {"status", "closed"}});
 }
 
@@ -489,17 +499,17 @@ void SeedRoutes::_tally(Json& shift)
     _reportCounts[id] = std::move(books.at("report"));
 }
 
-Json& SeedRoutes::_startShift(int terminalId, qint64 userId, const std::string& userName, double openingFloat)
+Json& SeedRoutes::_startShift(int terminalId, qint64 userId, const std::string& userName, double openingFloat,
+                              const QString& openedAt)
 {
     const qint64 id = _nextShiftId++;
-    const QString openedAt = nowWithOffset();
     Json shift{{"id", id},         {"user_id", userId},         {"user_name", userName}, {"cashier_name", userName},
                {"location_id", 1}, {"terminal_id", terminalId}, {"status", "open"}};
     for (const char* figure : shiftFigures) {
         shift[figure] = 0.0;
     }
     shift["opening_float"] = openingFloat;
-    shift["business_date"] = openedAt.left(10).toStdString();
+    shift["business_date"] = stamped_time::dayOf(openedAt).toStdString();
     shift["opened_at"] = openedAt.toStdString();
     _tally(shift);
     return _shifts[id] = std::move(shift);

@@ -86,21 +86,22 @@ private:
     // Whether the customer's ledger holds the charge of order `orderId`.
     bool _isCharged(const Json& customer, const Json& orderId);
     // The customer's balance and ledger take the charge of a house-credit
-    // order, once per order.
-    void _chargeHouseCredit(const Json& order);
+    // order, once per order, at `chargedAt`.
+    void _chargeHouseCredit(const Json& order, const QString& chargedAt);
     // A void or refund of a house-credit order that was charged lowers its
     // customer's balance by `amount`, with a "refund_credit" entry in the ledger.
     void _returnHouseCredit(const Json& order, double amount, const char* reason);
     // The customer's ledger, newest entry first.
     Json& _ledgerOf(const Json& customer);
     // A house-credit entry for an order: `amount`, `tax` of it, moving what
-    // the customer owes by `owedChange`; `notes` where there are any.
+    // the customer owes by `owedChange` at `createdAt`; `notes` where there are any.
     struct OrderEntry {
         const char* type;
         qint64 orderId;
         double amount;
         double tax;
         double owedChange;
+        QString createdAt;
         std::optional<std::string> notes = {};
     };
     // Moves the customer's balance and puts the entry at the top of their
@@ -145,7 +146,9 @@ private:
     void _takeSettlementCash(const RecordedRequest& request, double amount);
     // The shift's takings and order counts from the orders it holds, while it is open.
     void _tally(Json& shift);
-    Json& _startShift(int terminalId, qint64 userId, const std::string& userName, double openingFloat);
+    // A shift opened at `openedAt`, its business date that day.
+    Json& _startShift(int terminalId, qint64 userId, const std::string& userName, double openingFloat,
+                      const QString& openedAt);
     Json _shiftReport(const Json& shift) const;
 
     Json _seed;

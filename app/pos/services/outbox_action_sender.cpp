@@ -103,12 +103,21 @@ Json customerUpdateBody(Json payload)
     return payload;
 }
 
+// When the shift ended here: sent late, the back end would date it on arrival.
+Json withEndTime(Json body, const Json& payload)
+{
+    if (OutboxPayload::has(payload, "timestamp")) {
+        body["timestamp"] = payload.at("timestamp");
+    }
+    return body;
+}
+
 Json wasteBody(Json payload)
 {
     const Json reason =
         OutboxPayload::has(payload, "reason_note") ? payload.at("reason_note") : Json(defaultWasteReason);
     const Json managerPin = OutboxPayload::has(payload, "manager_pin") ? payload.at("manager_pin") : Json();
-    return Json{{"reason_note", reason}, {"manager_pin", managerPin}};
+    return withEndTime(Json{{"reason_note", reason}, {"manager_pin", managerPin}}, payload);
 }
 
 // The incoming cashier's own PIN; older rows hold it only as "manager_pin".
@@ -123,7 +132,7 @@ Json handoverBody(Json payload)
             break;
         }
     }
-    return Json{{"incoming_staff_id", incomingStaffId}, {"incoming_staff_pin", pin}};
+    return withEndTime(Json{{"incoming_staff_id", incomingStaffId}, {"incoming_staff_pin", pin}}, payload);
 }
 
 const OutboxActionRoute routes[] = {

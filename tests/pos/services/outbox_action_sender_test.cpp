@@ -574,6 +574,51 @@ TEST_F(OutboxSenderTest, AHandoverSendsTheIncomingPinTrimmedAndNumbersTheIncomin
     EXPECT_EQ(item(QStringLiteral("handover_1")).status, QStringLiteral("synced"));
 }
 
+struct ShiftEndCase {
+    const char* name;
+    const char* actionType;
+    const char* path;
+    Json payload; // beside the departing shift's ids and the time it ended
+};
+
+void PrintTo(const ShiftEndCase& shiftEnd, std::ostream* out)
+{
+    *out << shiftEnd.name;
+}
+
+class QueuedShiftEnd : public OutboxSenderTest, public ::testing::WithParamInterface<ShiftEndCase> { };
+
+// A shift ended while the back end was away reaches it late: the body says
+// when it ended, so the back end does not date the close on arrival.
+TEST_P(QueuedShiftEnd, SaysWhenTheShiftEnded)
+{
+    const qint64 departingShiftId = openServerShift(QStringLiteral("shift_a"));
+    openLocalShift(QStringLiteral("shift_b"));
+    Json payload = GetParam().payload;
+    payload.update(Json{{"shift_id", departingShiftId},
+                        {"shift_uuid", "shift_a"},
+                        {"new_shift_uuid", "shift_b"},
+                        {"timestamp", "2025-03-09T23:50:00.000"}});
+    queue(QString::fromLatin1(GetParam().actionType), QStringLiteral("end_1"), payload);
+    _backend.clearRequests();
+
+    send(QStringLiteral("end_1"));
+
+    const auto sent = _backend.requestsTo(QStringLiteral("POST"), QString::fromLatin1(GetParam().path));
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.first().json().value("timestamp", Json()), "2025-03-09T23:50:00.000")
+        << sent.first().body.toStdString();
+    EXPECT_EQ(item(QStringLiteral("end_1")).status, QStringLiteral("synced"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, QueuedShiftEnd,
+    ::testing::Values(ShiftEndCase{"WasteClose", "shift_close_waste", "/shifts/*/close-waste",
+                                   Json{{"reason_note", "End of Day Waste"}, {"manager_pin", "482913"}}},
+                      ShiftEndCase{"Handover", "shift_handover", "/shifts/*/handover",
+                                   Json{{"incoming_staff_id", 8}, {"incoming_staff_pin", "5678"}}}),
+    [](const ::testing::TestParamInfo<ShiftEndCase>& testCase) { return std::string(testCase.param.name); });
+
 TEST_F(OutboxSenderTest, ACustomerEditGoesToTheServerIdWithoutItsQueueKeys)
 {
     CustomerModel customer;
