@@ -1,5 +1,6 @@
 #include "pos/presentation/components/manager_pin_dialog.h"
 
+#include "core/controls/elided_label.h"
 #include "core/controls/icon_view.h"
 #include "core/controls/kestro_async_button.h"
 #include "core/controls/kestro_badge.h"
@@ -33,6 +34,16 @@ ThemedLabel* text(const QString& value, TextStyle style, KestroColorRole color, 
     auto* label = new ThemedLabel(value, std::move(style), color, parent);
     label->setObjectName(QString::fromLatin1(objectName));
     label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+// The caller's description, cut to `maxLines` lines of the card's width
+// however long it runs: it never widens the card.
+ElidedLabel* description(const QString& value, TextStyle style, int maxLines, const char* objectName, QWidget* parent)
+{
+    auto* label = new ElidedLabel(value, std::move(style), &KestroColorsExtension::textSecondary, maxLines, parent);
+    label->setObjectName(QString::fromLatin1(objectName));
     label->setAlignment(Qt::AlignCenter);
     return label;
 }
@@ -143,9 +154,25 @@ DialogOptions ManagerPinDialog::dialogOptions()
 
 QSize ManagerPinDialog::sizeHint() const
 {
-    // As high as the whole view (the route keeps it inside the window, where
-    // the view then scrolls), as wide as the card may be.
-    return {maxWidth, layout()->sizeHint().height()};
+    return {maxWidth, heightForWidth(maxWidth)};
+}
+
+bool ManagerPinDialog::hasHeightForWidth() const
+{
+    return true;
+}
+
+int ManagerPinDialog::heightForWidth(int width) const
+{
+    // As high as the whole view in that width, where its description and
+    // messages wrap (the route keeps it inside the window, where the view then
+    // scrolls).
+    const QMargins margins = layout()->contentsMargins();
+    const QWidget* content = _views->parentWidget();
+    const int contentWidth = width - margins.left() - margins.right();
+    const int contentHeight =
+        content->hasHeightForWidth() ? content->heightForWidth(contentWidth) : content->sizeHint().height();
+    return margins.top() + margins.bottom() + contentHeight;
 }
 
 void ManagerPinDialog::keyPressEvent(QKeyEvent* event)
@@ -167,10 +194,8 @@ QWidget* ManagerPinDialog::_buildPinEntryView()
                       Qt::AlignHCenter);
     layout->addWidget(text(QStringLiteral("Manager Authorization"), AppTypography::titleLarge(),
                            &KestroColorsExtension::textPrimary, "managerPinTitle", view));
-    auto* description = text(_controller.request().description, AppTypography::bodyMedium(),
-                             &KestroColorsExtension::textSecondary, "managerPinDescription", view);
-    description->setMaximumHeight(2 * description->fontMetrics().lineSpacing() + 4);
-    layout->addWidget(description);
+    layout->addWidget(
+        description(_controller.request().description, AppTypography::bodyMedium(), 2, "managerPinDescription", view));
     // Six dots whatever the manager's PIN length, filled from the left per digit.
     _dots = new KestroPinDots(view);
     _dots->setObjectName(QStringLiteral("managerPinDots"));
@@ -192,6 +217,9 @@ QWidget* ManagerPinDialog::_buildPinEntryView()
     layout->addWidget(_requestApproval);
     _offlineNote = text(QStringLiteral("Offline Mode: Local Supervisor PIN required"), AppTypography::bodySmall(),
                         &KestroColorsExtension::warning, "managerPinOfflineNote", view);
+    // As high as the button it stands for: a link that drops or comes back
+    // while the manager types moves no key.
+    _offlineNote->setMinimumHeight(KestroAsyncButton::fixedHeight);
     layout->addWidget(_offlineNote);
     _cancel = button(QStringLiteral("Cancel"), KestroButtonVariant::outline, "managerPinCancelButton", view);
     _cancel->setOnTap([this] { _controller.cancel(); });
@@ -215,10 +243,8 @@ QWidget* ManagerPinDialog::_buildSelectManagerView()
                            AppTypography::bodyMedium(), &KestroColorsExtension::textSecondary, "managerSelectText",
                            view));
     if (!_controller.request().description.isEmpty()) {
-        auto* description = text(_controller.request().description, AppTypography::bodySmall(),
-                                 &KestroColorsExtension::textSecondary, "managerSelectDescription", view);
-        description->setWordWrap(false);
-        layout->addWidget(description);
+        layout->addWidget(description(_controller.request().description, AppTypography::bodySmall(), 1,
+                                      "managerSelectDescription", view));
     }
     _choiceError =
         text(QString(), AppTypography::bodySmall(), &KestroColorsExtension::danger, "managerSelectError", view);

@@ -61,6 +61,8 @@ public:
 
     ManagerPinDialogController& controller() { return _controller; }
     QSize sizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
