@@ -216,25 +216,44 @@ SheetPage openedOnCash(QObject* sessions, const char* name, Arrange arrange)
 
 using Steer = void (*)(ManagerPinDialogController& controller);
 
-SheetPage managerDialog(QObject* sessions, const char* name, Steer steer)
+const char* const percentDiscount = "Authorize 15% discount (15.0% exceeds cashier threshold of 10%)";
+// The longest a register writes: a fixed discount just under the policy cap.
+const char* const longestDescription = "Authorize Rs. 2999.00 discount (Rs. 2999 exceeds cashier threshold of Rs. 500)";
+
+SheetPage managerDialog(QObject* sessions, const char* name, const char* description, Steer steer)
 {
     return SheetPage{
-        QString::fromLatin1(name), [sessions, steer](const AppTheme& theme, QSize window) -> std::unique_ptr<QWidget> {
+        QString::fromLatin1(name),
+        [sessions, description, steer](const AppTheme& theme, QSize window) -> std::unique_ptr<QWidget> {
             auto* session = new CheckoutSession(sessions);
             ProviderContainer& container = session->container();
             const ManagerPinDialogServices services{container.read(authRepositoryProvider),
                                                     container.read(authProvider), container.read(posSettingsProvider),
                                                     container.read(connectivityStatusProvider),
                                                     container.read(clockProvider)};
-            auto* dialog = new ManagerPinDialog({QStringLiteral("Authorize 15% discount (15.0% exceeds "
-                                                                "cashier threshold of 10%)"),
-                                                 QStringLiteral("discount_tier1_override"), 300, false},
-                                                services);
+            auto* dialog = new ManagerPinDialog(
+                {QString::fromUtf8(description), QStringLiteral("discount_tier1_override"), 300, false}, services);
             steer(dialog->controller());
             return screenWith(theme, window, [dialog](Navigator& navigator) {
                 navigator.push(new DialogRoute(dialog, ManagerPinDialog::dialogOptions()));
             });
         }};
+}
+
+void typeTwoDigits(ManagerPinDialogController& controller)
+{
+    controller.onDigit(QStringLiteral("4"));
+    controller.onDigit(QStringLiteral("8"));
+}
+
+void chooseSupervisor(ManagerPinDialogController& controller)
+{
+    controller.onWhatsAppApprovalPressed();
+}
+
+void awaitApproval(ManagerPinDialogController& controller)
+{
+    QCoro::waitFor(controller.dispatchWhatsAppApproval(controller.state().managers.first()));
 }
 
 CheckoutResult cashSale()
@@ -366,17 +385,12 @@ QList<SheetPage> SheetPages::checkout(QObject& sessions, const Clock& clock)
                }),
         drawer(&sessions, "checkout_discounts", panel, expandDiscounts),
         drawer(&sessions, "checkout_discounts_wide", sheet, expandDiscounts),
-        managerDialog(&sessions, "manager_pin",
-                      [](ManagerPinDialogController& controller) {
-                          controller.onDigit(QStringLiteral("4"));
-                          controller.onDigit(QStringLiteral("8"));
-                      }),
-        managerDialog(&sessions, "manager_select",
-                      [](ManagerPinDialogController& controller) { controller.onWhatsAppApprovalPressed(); }),
-        managerDialog(&sessions, "manager_waiting",
-                      [](ManagerPinDialogController& controller) {
-                          QCoro::waitFor(controller.dispatchWhatsAppApproval(controller.state().managers.first()));
-                      }),
+        managerDialog(&sessions, "manager_pin", percentDiscount, typeTwoDigits),
+        managerDialog(&sessions, "manager_select", percentDiscount, chooseSupervisor),
+        managerDialog(&sessions, "manager_waiting", percentDiscount, awaitApproval),
+        managerDialog(&sessions, "manager_pin_longest", longestDescription, typeTwoDigits),
+        managerDialog(&sessions, "manager_select_longest", longestDescription, chooseSupervisor),
+        managerDialog(&sessions, "manager_waiting_longest", longestDescription, awaitApproval),
         checkoutSuccess(clock, "success_checkout_counting", false),
         checkoutSuccess(clock, "success_checkout_printing", true),
         kitchenSuccess(clock, "success_kitchen_counting", false),

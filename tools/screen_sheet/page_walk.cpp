@@ -27,6 +27,26 @@ QAbstractScrollArea* scrollAreaAround(const QWidget* widget, const QWidget& page
     return nullptr;
 }
 
+// Whether `area` scrolls only up and down: its upright bar may show, its
+// sideways one never does. What it holds is laid out to its width, and what
+// runs past its sides stays cut off.
+bool scrollsOnlyUpAndDown(const QAbstractScrollArea& area)
+{
+    return area.horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff
+        && area.verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+}
+
+// What scrolling in `area` brings in reach of the widgets it holds, given
+// `reachable`, what the widgets around leave of its viewport.
+QRect scrolledReach(const QAbstractScrollArea& area, const QRect& reachable)
+{
+    const QRect everywhere(QPoint(-QWIDGETSIZE_MAX, -QWIDGETSIZE_MAX), QPoint(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    if (scrollsOnlyUpAndDown(area)) {
+        return {QPoint(reachable.left(), everywhere.top()), QPoint(reachable.right(), everywhere.bottom())};
+    }
+    return everywhere;
+}
+
 // Whether `widget` lies under the barrier of a dialog or sheet (or a page)
 // above it on its navigator.
 bool isCovered(const QWidget* widget)
@@ -50,9 +70,10 @@ void walk(QWidget& widget, const QWidget& page, QRect clip, QRect reach, QList<W
         const QRect visible = rect.intersected(clip);
         const QRect reachable = rect.intersected(reach);
         walked.append({shown, rect, visible, reachable, scrollAreaAround(shown, page)});
-        // What a scroll area holds is reached by scrolling, however far it reaches.
-        const QRect everywhere(QPoint(-QWIDGETSIZE_MAX, -QWIDGETSIZE_MAX), QPoint(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
-        walk(*shown, page, visible, areaOfViewport(shown) != nullptr ? everywhere : reachable, walked);
+        // What a scroll area holds is reached by scrolling, however far it
+        // reaches in the ways it scrolls.
+        const QAbstractScrollArea* area = areaOfViewport(shown);
+        walk(*shown, page, visible, area != nullptr ? scrolledReach(*area, reachable) : reachable, walked);
     }
 }
 

@@ -15,7 +15,8 @@ struct WalkedWidget {
     // The part of `rect` that the page and every widget around it leave in view.
     QRect visibleRect;
     // The part of `rect` that is in view or that scrolling brings into view:
-    // what the page and the widgets around it leave, scroll areas apart.
+    // what the page and the widgets around it leave, scroll areas apart in
+    // the ways they scroll.
     QRect reachableRect;
     // The nearest scroll area the widget scrolls in, or null.
     QAbstractScrollArea* scrollArea = nullptr;

@@ -57,8 +57,9 @@ QList<SheetPage> signIn(QObject& sessions, const Clock& clock);
 QList<SheetPage> customers(QObject& sessions);
 // The checkout stage in each tender and house-credit state (card and house
 // credit also as chosen after it opened on cash), its discounts, the manager
-// dialog's three views and both success stages, each from a ticket of its own
-// that `sessions` keeps until it goes.
+// dialog's three views (also with the longest description a register writes)
+// and both success stages, each from a ticket of its own that `sessions` keeps
+// until it goes.
 QList<SheetPage> checkout(QObject& sessions, const Clock& clock);
 
 } // namespace SheetPages
