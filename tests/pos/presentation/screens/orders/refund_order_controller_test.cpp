@@ -149,6 +149,26 @@ INSTANTIATE_TEST_SUITE_P(
                     RefundPreview{1, 0.02, 0, 0, 0.02}, "Items: Rs. 0.02 \u2212 Discount: Rs. 0.00 + Tax: Rs. 0.00"}),
     test::paramCaseName<PreviewCase>);
 
+// Sold with SAVE10 where only the back end knows it, as on another terminal:
+// the hub's pull stores it with its lines, and the dialog prices a plate at
+// what was paid for it. 3600 less 360 plus 16 % of 3240 is 3758.40.
+TEST_F(RefundOrderControllerTest, AMergedDiscountedOrderShowsWhatAUnitWasPaid)
+{
+    const CheckoutResult sold = sell(QStringLiteral("pos_1741500000000_1"), 3, QStringLiteral("cash"),
+                                     Json{{"code", "SAVE10"}, {"type", "P"}, {"discount", 10}});
+    ASSERT_GT(sold.orderId, 0);
+    rows(QStringLiteral("DELETE FROM local_orders"));
+    test::await(read(orderRepositoryProvider).getOrders());
+
+    auto refund = controllerFor(detailOf(sold));
+    refund->increase(0);
+
+    EXPECT_TRUE(_backend.requestsTo(QStringLiteral("GET"), QStringLiteral("/orders/%1").arg(sold.orderId)).isEmpty())
+        << "the detail came from the back end, not the merged row";
+    EXPECT_EQ(refund->preview(), (RefundPreview{1, 1200, 120, 172.8, 1252.8}));
+    EXPECT_EQ(refund->caption(), QStringLiteral("Items: Rs. 1,200.00 \u2212 Discount: Rs. 120.00 + Tax: Rs. 172.80"));
+}
+
 TEST_F(RefundOrderControllerTest, ThePayloadCarriesQuantitiesAndUnitPricesOfChosenLinesOnly)
 {
     OrderDetail order = taxedOrder();
