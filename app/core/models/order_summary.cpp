@@ -2,11 +2,25 @@
 
 #include "core/models/order_status.h"
 #include "core/utils/json_read.h"
+#include "core/utils/money.h"
 #include "core/utils/pos_date_utils.h"
 
 #include <algorithm>
 
 using namespace JsonRead;
+
+namespace {
+
+// The discount of an order whose summary leaves it out.
+double discountOf(const Json& json, const OrderSummary& order)
+{
+    if (find(json, "subtotal") == nullptr) {
+        return 0;
+    }
+    return std::max(0.0, money::round2(order.subtotal + order.taxAmount - order.total));
+}
+
+} // namespace
 
 OrderSummary OrderSummary::fromJson(const Json& json)
 {
@@ -15,6 +29,7 @@ OrderSummary OrderSummary::fromJson(const Json& json)
     order.total = readDouble(json, "total");
     order.subtotal = readDouble(json, "subtotal", order.total);
     order.taxAmount = readDouble(json, "tax_amount");
+    order.discountAmount = readOptionalDouble(json, "discount_amount").value_or(discountOf(json, order));
     order.amountPaid = readDouble(json, "amount_paid");
     order.balanceDue = readDouble(json, "balance_due");
     order.customerName = readString(json, "customer_name", order.customerName).trimmed();

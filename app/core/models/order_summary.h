@@ -32,6 +32,10 @@ struct OrderSummary {
     double refundedAmount = 0;
     double subtotal = 0;
     double taxAmount = 0;
+    // What was taken off (coupon and manual together). The lists may leave it
+    // out: it is then what the subtotal and tax come to beyond the total, and
+    // nothing without a subtotal of the order's own.
+    double discountAmount = 0;
     QList<OrderItemDetail> items;
     std::optional<QString> itemsJson;
     std::optional<bool> unpaidFlag; // the back end's explicit unpaid flag

@@ -359,6 +359,7 @@ OrderSummary LocalOrderModel::toOrderSummary() const
     summary.terminalId = terminalIdOf(displayOrderId);
     summary.taxAmount = taxAmount;
     summary.subtotal = subtotal > 0 ? subtotal : totalAmount;
+    summary.discountAmount = discountAmount;
     summary.customerName = customerNameOf(*this);
     summary.telephone = customerPhone.value_or(QString());
     summary.tableNumber = notes;

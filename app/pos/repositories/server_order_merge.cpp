@@ -26,14 +26,14 @@ const QString byClientUuidSql =
 const QString updateSql = QStringLiteral(
     "UPDATE local_orders SET server_order_id = ?, daily_seq = ?, display_order_id = ?, order_type = ?, "
     "payment_method = ?, customer_name = ?, customer_phone = ?, order_status = ?, payment_status = ?, subtotal = ?, "
-    "tax_amount = ?, total_amount = ?, amount_tendered = ?, change_due = ?, items_json = ?, notes = ?, updated_at = ?, "
-    "sync_status = ? WHERE client_uuid = ?");
+    "tax_amount = ?, discount_amount = ?, total_amount = ?, amount_tendered = ?, change_due = ?, items_json = ?, "
+    "notes = ?, updated_at = ?, sync_status = ? WHERE client_uuid = ?");
 const QString deleteTwinSql = QStringLiteral("DELETE FROM local_orders WHERE client_uuid = ?");
 const QString insertSql = QStringLiteral(
     "INSERT OR REPLACE INTO local_orders (client_uuid, server_order_id, daily_seq, display_order_id, order_type, "
     "order_status, payment_status, payment_method, customer_name, customer_phone, subtotal, tax_amount, "
     "discount_amount, total_amount, amount_tendered, change_due, items_json, notes, created_at, updated_at, "
-    "sync_status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?)");
+    "sync_status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
 
 const QString clientUuidColumn = QStringLiteral("client_uuid");
 const QString serverOrderIdColumn = QStringLiteral("server_order_id");
@@ -75,6 +75,15 @@ struct Merged {
     }
 
     double subtotal() const { return summary.subtotal > 0 ? summary.subtotal : summary.total; }
+
+    // The back end's money, as both writes bind it: subtotal, tax, discount,
+    // total, amount tendered and change due. The discount goes with the
+    // others, so a refund gives back what was paid.
+    QVariantList figures() const
+    {
+        return {subtotal(),    summary.taxAmount,  summary.discountAmount,
+                summary.total, summary.amountPaid, summary.balanceDue};
+    }
 
     // The back end's lines: its text when it holds a list with lines, else its
     // parsed lines. Text that is no list is not stored: the local readers
@@ -135,12 +144,19 @@ void updateRow(Db& database, const SqlRow& row, const Merged& order, const Uncon
     // A summary without a server id must not erase the one the row has.
     const QVariant serverId = order.hasServerId() ? QVariant(order.serverId) : row.value(serverOrderIdColumn);
 
-    database.execDirect(updateSql,
-                        {serverId, valueOr(summary.dailySeq, row.value(dailySeqColumn)), summary.displayOrderNumber(),
-                         summary.orderType, summary.paymentMethod, summary.customerName, summary.telephone, orderStatus,
-                         paymentStatus, order.subtotal(), summary.taxAmount, summary.total, summary.amountPaid,
-                         summary.balanceDue, lines, valueOr(summary.tableNumber, row.value(notesColumn)), now,
-                         isProtected ? OrderSyncStatuses::pending : OrderSyncStatuses::synced, key});
+    QVariantList values{serverId,
+                        valueOr(summary.dailySeq, row.value(dailySeqColumn)),
+                        summary.displayOrderNumber(),
+                        summary.orderType,
+                        summary.paymentMethod,
+                        summary.customerName,
+                        summary.telephone,
+                        orderStatus,
+                        paymentStatus};
+    values << order.figures()
+           << QVariantList{lines, valueOr(summary.tableNumber, row.value(notesColumn)), now,
+                           isProtected ? OrderSyncStatuses::pending : OrderSyncStatuses::synced, key};
+    database.execDirect(updateSql, values);
 
     if (order.hasServerId() && key != ServerRowKey::of(order.serverId)) {
         database.execDirect(deleteTwinSql, {ServerRowKey::of(order.serverId)});
@@ -152,27 +168,20 @@ void insertRow(Db& database, const Merged& order, const QString& now)
     const OrderSummary& summary = order.summary;
     const bool hasClientUuid = summary.clientUuid && !summary.clientUuid->isEmpty();
     const QString key = hasClientUuid ? *summary.clientUuid : ServerRowKey::of(order.serverId);
-    database.execDirect(insertSql,
-                        {key,
-                         order.hasServerId() ? QVariant(order.serverId) : QVariant(),
-                         summary.dailySeq.value_or(order.serverId),
-                         summary.displayOrderNumber(),
-                         summary.orderType,
-                         order.localStatus(),
-                         summary.paymentStatus,
-                         summary.paymentMethod,
-                         summary.customerName,
-                         summary.telephone,
-                         order.subtotal(),
-                         summary.taxAmount,
-                         summary.total,
-                         summary.amountPaid,
-                         summary.balanceDue,
-                         order.lines().value_or(emptyLines),
-                         nullable(summary.tableNumber),
-                         order.createdAt(now),
-                         now,
-                         OrderSyncStatuses::synced});
+    QVariantList values{key,
+                        order.hasServerId() ? QVariant(order.serverId) : QVariant(),
+                        summary.dailySeq.value_or(order.serverId),
+                        summary.displayOrderNumber(),
+                        summary.orderType,
+                        order.localStatus(),
+                        summary.paymentStatus,
+                        summary.paymentMethod,
+                        summary.customerName,
+                        summary.telephone};
+    values << order.figures()
+           << QVariantList{order.lines().value_or(emptyLines), nullable(summary.tableNumber), order.createdAt(now), now,
+                           OrderSyncStatuses::synced};
+    database.execDirect(insertSql, values);
 }
 
 void mergeOne(Db& database, const OrderSummary& summary, const UnconfirmedWork& waiting, const QString& now)

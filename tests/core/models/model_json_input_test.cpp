@@ -93,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
         NullCase{"OrderItemOptionDetail", sameRecord<OrderItemOptionDetail>,
                  R"({"option_value_id":null,"qty":null,"name":null,"price":null})"},
         NullCase{"OrderSummary", sameRecord<OrderSummary>,
-                 R"({"order_id":null,"total":12.5,"subtotal":null,"tax_amount":null,"amount_paid":null,)"
+                 R"({"order_id":null,"total":12.5,"subtotal":null,"tax_amount":null,"discount_amount":null,)"
+                 R"("amount_paid":null,)"
                  R"("balance_due":null,"customer_name":null,"telephone":null,"table_number":null,"order_type":null,)"
                  R"("payment_status":null,"payment_method":null,"status_name":null,)"
                  R"("created_at":"2025-03-09T10:20:00+05:00","elapsed_time":null,"refunded_amount":null,"items":null,)"

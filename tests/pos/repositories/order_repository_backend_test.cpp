@@ -5,9 +5,13 @@
 
 #include "core/api/api_exception.h"
 #include "core/api/network_api_client.h"
+#include "core/utils/money.h"
 #include "dev_backend/replies.h"
 #include "pos/repositories/order_repository_fixture.h"
+#include "pos/repositories/param_case_name.h"
 #include "pos/repositories/reply_dropping_proxy.h"
+#include "pos/services/outbox_action_sender.h"
+#include "pos/services/outbox_retry_holds.h"
 #include "support/await.h"
 #include "support/fake_backend.h"
 #include "support/loopback.h"
@@ -337,6 +341,110 @@ TEST_F(OrderBackendTest, NoPinReachesTheDatabaseFileInClear)
         EXPECT_FALSE(bytes.readAll().contains(managerPin.toUtf8())) << path.toStdString();
     }
 }
+
+// A refund of an order the back end merged ----------------------------------
+
+struct MergedRefundCase {
+    const char* name;
+    const char* tender;
+    bool isOpenedHere; // a tab of this terminal's customer, settled on another terminal
+    bool isOnline;
+};
+
+void PrintTo(const MergedRefundCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+const Json couponSave10{{"code", "SAVE10"}, {"type", "P"}, {"discount", 10}};
+
+class MergedOrderRefunds : public OrderBackendTest, public ::testing::WithParamInterface<MergedRefundCase> {
+protected:
+    // A lemonade (350) and a karahi (1200) sold with SAVE10 on another
+    // terminal, or settled there after this terminal opened the tab; the
+    // back end's number of the order.
+    qint64 sellElsewhere()
+    {
+        const MergedRefundCase& refund = GetParam();
+        const QList<CartItem> lines{line(201, 350, 1, 1), line(202, 1200, 1, 1)};
+        const Json customer{{"id", 501}, {"name", "Imran Qureshi"}};
+        if (!refund.isOpenedHere) {
+            CreateOrderPayload request = sale(QString::fromLatin1(refund.tender), lines, QStringLiteral("pos_other_7"));
+            request.coupon = couponSave10;
+            request.customer = customer;
+            return test::await(_api.post(QStringLiteral("/orders"), request.toJson()))
+                .at("data")
+                .at("order_id")
+                .get<qint64>();
+        }
+        CreateOrderPayload tab = sale(QStringLiteral("paylater"), lines, orderKey);
+        tab.customer = customer;
+        const qint64 orderId = test::await(_orders->submitOrder(tab)).orderId;
+        const Json settlement{{"payment_method", refund.tender},
+                              {"coupon", couponSave10},
+                              {"customer", customer},
+                              {"client_uuid", orderKey.toStdString()}};
+        test::await(_api.post(QStringLiteral("/orders/%1/settle").arg(orderId), settlement));
+        return orderId;
+    }
+
+    // Sends the queued refund as the outbox drain does.
+    void drainRefund()
+    {
+        const QList<OutboxItem> queued = pendingItems();
+        ASSERT_EQ(queued.size(), 1);
+        QObject owner;
+        OutboxRetryHolds holds{_clock};
+        OutboxActionSender sender(owner, _outbox, _api, *_localOrders, *_shifts, _customers, *_sealer, holds);
+        test::await(sender.processSingleItem(queued.first()));
+        EXPECT_EQ(outbox(queued.first().clientUuid)->status, "synced");
+    }
+
+    double backendRefunded(qint64 orderId)
+    {
+        return test::await(_api.get(QStringLiteral("/orders/%1").arg(orderId)))
+            .at("data")
+            .at("refunded_amount")
+            .get<double>();
+    }
+};
+
+// The hub's pull merges the order with the back end's discount, so the drawer
+// or the customer's cached credit moves by what the back end gives back for
+// the lemonade: 1550 less 155 plus 16 % of 1395 is 1618.20, and the lemonade
+// was paid 365.40 of it (not 400.40).
+TEST_P(MergedOrderRefunds, MoveTheTillByWhatTheBackEndGivesBack)
+{
+    const MergedRefundCase& refund = GetParam();
+    const qint64 orderId = sellElsewhere();
+    test::await(_orders->getOrders());
+    const double drawerBefore = drawer();
+    const double balanceBefore = balance(501);
+    if (!refund.isOnline) {
+        pointAt(test::closedPort());
+    }
+
+    test::await(_orders->refundOrder(refundOf(orderId, 0, managerPin), std::nullopt));
+    if (!refund.isOnline) {
+        pointAt(_backend.port());
+        drainRefund();
+    }
+
+    const double givenBack = backendRefunded(orderId);
+    EXPECT_DOUBLE_EQ(givenBack, 365.4);
+    const bool isCash = QByteArray(refund.tender) == "cash";
+    EXPECT_EQ(money::round2(drawerBefore - drawer()), isCash ? givenBack : 0);
+    EXPECT_EQ(money::round2(balanceBefore - balance(501)), isCash ? 0 : givenBack);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, MergedOrderRefunds,
+    ::testing::Values(MergedRefundCase{"cash sale of another terminal online", "cash", false, true},
+                      MergedRefundCase{"cash sale of another terminal offline", "cash", false, false},
+                      MergedRefundCase{"tab settled elsewhere on house credit online", "khata", true, true},
+                      MergedRefundCase{"tab settled elsewhere on house credit offline", "khata", true, false},
+                      MergedRefundCase{"tab settled elsewhere in cash offline", "cash", true, false}),
+    test::paramCaseName<MergedRefundCase>);
 
 // The road of one sale, online ------------------------------------------------
 

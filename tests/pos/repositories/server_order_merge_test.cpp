@@ -127,7 +127,7 @@ TEST_F(ServerOrderMergeTest, TheTerminalsOwnRowTakesTheServerIdAndNumberAndItsTw
     EXPECT_EQ(row->value("sync_status").toString(), QStringLiteral("synced"));
     EXPECT_EQ(row->value("customer_id").toLongLong(), 9);
     EXPECT_EQ(row->value("customer_client_uuid").toString(), QStringLiteral("c-9"));
-    EXPECT_EQ(row->value("discount_amount").toDouble(), 20);
+    EXPECT_EQ(row->value("discount_amount").toDouble(), 0); // the back end's, with its subtotal, tax and total
     EXPECT_EQ(row->value("kitchen_status").toString(), QStringLiteral("sent"));
     EXPECT_EQ(row->value("shift_id").toLongLong(), 3);
     EXPECT_EQ(row->value("created_at").toString(), QStringLiteral("2024-03-05T09:00:00.000"));
@@ -148,6 +148,52 @@ TEST_F(ServerOrderMergeTest, MergingTheSameOrderTwiceUpdatesOneRow)
     EXPECT_EQ(orderRow(QStringLiteral("srv_55"))->value("total_amount").toDouble(), 300);
     EXPECT_EQ(orderRow(QStringLiteral("srv_55"))->value("daily_seq").toLongLong(), 7);
 }
+
+struct MergedDiscountCase {
+    const char* name;
+    const char* figures; // of the back end's summary
+    double discount;
+};
+
+class MergedDiscounts : public ServerOrderMergeTest, public ::testing::WithParamInterface<MergedDiscountCase> { };
+
+// A refund of a merged order gives back what was paid only when the row holds
+// the discount that was taken off: the order sold on another terminal is
+// inserted with it, and the terminal's own row (priced with a discount of 20)
+// takes the back end's figure.
+TEST_P(MergedDiscounts, ComeWithTheBackEndsFigures)
+{
+    LocalOrderModel own = makeOrder(QStringLiteral("ord_1_1"));
+    own.serverOrderId = 56;
+    own.discountAmount = 20;
+    store(own);
+    Json elsewhere = Json::parse(GetParam().figures);
+    elsewhere["order_id"] = 55;
+    Json ownOrder = Json::parse(GetParam().figures);
+    ownOrder["order_id"] = 56;
+    ownOrder["client_uuid"] = "ord_1_1";
+
+    merge({OrderSummary::fromJson(elsewhere), OrderSummary::fromJson(ownOrder)});
+
+    EXPECT_EQ(orderRow(QStringLiteral("srv_55"))->value("discount_amount").toDouble(), GetParam().discount);
+    EXPECT_EQ(orderRow(QStringLiteral("ord_1_1"))->value("discount_amount").toDouble(), GetParam().discount);
+}
+
+// SAVE10 on 1550 with 16 % tax: 1618.20. Kebabs and raita: 199 less 19.90
+// plus 16 % tax.
+INSTANTIATE_TEST_SUITE_P(
+    ServerOrderMerge, MergedDiscounts,
+    ::testing::Values(
+        MergedDiscountCase{"Carried", R"({"subtotal":1550,"discount_amount":155,"tax_amount":223.2,"total":1618.2})",
+                           155},
+        MergedDiscountCase{"CarriedWinsOverThePaisaOfRounding",
+                           R"({"subtotal":199,"discount_amount":0,"tax_amount":31.84,"total":230.83})", 0},
+        MergedDiscountCase{"WorkedOutFromTheFigures", R"({"subtotal":1550,"tax_amount":223.2,"total":1618.2})", 155},
+        MergedDiscountCase{"WorkedOutToThePaisa", R"({"subtotal":199,"tax_amount":28.66,"total":207.76})", 19.9},
+        MergedDiscountCase{"NothingTakenOff", R"({"subtotal":200,"tax_amount":32,"total":232})", 0},
+        MergedDiscountCase{"ATotalAboveSubtotalAndTax", R"({"subtotal":200,"tax_amount":32,"total":240})", 0},
+        MergedDiscountCase{"NoSubtotalOfItsOwn", R"({"tax_amount":32,"total":232})", 0}),
+    [](const auto& testCase) { return testCase.param.name; });
 
 struct QueuedWorkCase {
     const char* name;

@@ -117,13 +117,13 @@ RefundPreview RefundOrderController::preview() const
         return preview;
     }
     preview.total = _order.refundPricing().refund(_order.refundedValue(), preview.subtotal);
-    const double orderSubtotal = _order.subtotal();
-    const double orderDiscount = _order.discountAmount();
-    if (orderDiscount > 0 && orderSubtotal > 0) {
-        // The tax is what the total holds beyond the discounted value, so the
-        // caption adds up to the total shown to the paisa.
-        preview.discount = money::round2(preview.subtotal * orderDiscount / orderSubtotal);
+    // With a discount the last figure of the caption is what the total holds
+    // beyond the others, so the caption adds up to the total shown to the paisa.
+    if (_isDiscounted() && _order.taxAmount() > 0) {
+        preview.discount = money::round2(preview.subtotal * _order.discountAmount() / _order.subtotal());
         preview.tax = money::round2(preview.total - preview.subtotal + preview.discount);
+    } else if (_isDiscounted()) {
+        preview.discount = money::round2(preview.subtotal - preview.total);
     } else if (_order.effectiveTaxRate() > 0) {
         preview.tax = preview.subtotal * _order.effectiveTaxRate() / 100;
     }
@@ -133,17 +133,14 @@ RefundPreview RefundOrderController::preview() const
 QString RefundOrderController::caption() const
 {
     const RefundPreview amounts = preview();
-    if (amounts.discount <= 0 && amounts.tax <= 0) {
-        return QStringLiteral("Total Refund Amount");
+    const QString items = QStringLiteral("Items: ") + CurrencyFormatter::format(amounts.subtotal);
+    const QString tax = QStringLiteral(" + Tax: ") + CurrencyFormatter::format(amounts.tax);
+    if (amounts.subtotal > 0 && _isDiscounted()) {
+        const QString discounted =
+            items + QStringLiteral(" \u2212 Discount: ") + CurrencyFormatter::format(amounts.discount); // a minus sign
+        return _order.taxAmount() > 0 ? discounted + tax : discounted;
     }
-    QString caption = QStringLiteral("Items: ") + CurrencyFormatter::format(amounts.subtotal);
-    if (amounts.discount > 0) {
-        caption += QStringLiteral(" \u2212 Discount: ") + CurrencyFormatter::format(amounts.discount); // a minus sign
-    }
-    if (amounts.tax > 0) {
-        caption += QStringLiteral(" + Tax: ") + CurrencyFormatter::format(amounts.tax);
-    }
-    return caption;
+    return amounts.tax > 0 ? items + tax : QStringLiteral("Total Refund Amount");
 }
 
 void RefundOrderController::decrease(int line)
@@ -227,6 +224,11 @@ QCoro::Task<std::optional<OrderChangeOutcome>> RefundOrderController::confirmRef
     }
     co_return OrderChangeOutcome{
         true, OrderChangeNotice{QStringLiteral("Refund of %1 processed").arg(totalText), Tone::success}};
+}
+
+bool RefundOrderController::_isDiscounted() const
+{
+    return _order.discountAmount() > 0 && _order.subtotal() > 0;
 }
 
 void RefundOrderController::_changeLine(int line, qint64 delta)

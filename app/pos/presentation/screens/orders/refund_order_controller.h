@@ -61,8 +61,10 @@ public:
     bool canIncrease(int line) const;
     bool canConfirm() const;
     RefundPreview preview() const;
-    // "Items: <subtotal>", then " − Discount: <discount>" and " + Tax: <tax>"
-    // where they are above 0; "Total Refund Amount" when neither is.
+    // "Items: <subtotal>", then, for an order with a discount, " − Discount:
+    // <discount>" and, when the order was taxed, " + Tax: <tax>"; without a
+    // discount " + Tax: <tax>" where it is above 0. "Total Refund Amount" when
+    // no unit is chosen, or without a discount nor tax.
     QString caption() const;
 
     void decrease(int line);
@@ -77,6 +79,8 @@ public:
     OrderRefundPayload payload(const QString& pin) const;
 
 private:
+    // Whether the order's discount takes a share off the refunded units.
+    bool _isDiscounted() const;
     void _changeLine(int line, qint64 delta);
 
     OrderDetail _order;

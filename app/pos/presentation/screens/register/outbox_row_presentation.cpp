@@ -186,7 +186,7 @@ QString OutboxRowPresentation::summaryOf(const QString& actionType, const QStrin
         {QStringLiteral("shift_close"),
          [](const QString&, const Json& fields) {
              return QStringLiteral("Till Closed • Cash Count: Rs ")
-                 + storedAmount(firstPresent(fields, {"closing_cash"}));
+                 + storedAmount(firstPresent(fields, {"counted_cash", "closing_cash"}));
          }},
         {QStringLiteral("shift_close_waste"),
          [](const QString&, const Json& fields) {

@@ -121,26 +121,53 @@ TEST_P(RefundPreviews, ShowWhatTheUnitsWerePaid)
 
 // Lemonade and karahi: 1550 less 10 % plus 16 % tax. Tikkas: 1300 less 20 %
 // plus 5 % tax. Kebabs and raita: 199 less 10 % plus 16 % tax, one kebab
-// already refunded (34.45 back), so the next gives back 68.91 - 34.45.
+// already refunded (34.45 back), so the next gives back 68.91 - 34.45. Three
+// kebabs of 33.33 less 10 % without tax: 89.99, the first back 30.00, the
+// second 59.99 - 30.00.
 INSTANTIATE_TEST_SUITE_P(
     Orders, RefundPreviews,
-    ::testing::Values(PreviewCase{"a coupon and tax",
-                                  pricedOrder({line(201, 350, 1), line(202, 1200, 1)}, 1550, 155, 223.2, 1618.2), 1,
-                                  RefundPreview{1, 350, 35, 50.4, 365.4},
-                                  "Items: Rs. 350.00 \u2212 Discount: Rs. 35.00 + Tax: Rs. 50.40"},
-                      PreviewCase{"a manual discount and tax", pricedOrder({line(203, 650, 2)}, 1300, 260, 52, 1092), 1,
-                                  RefundPreview{1, 650, 130, 26, 546},
-                                  "Items: Rs. 650.00 \u2212 Discount: Rs. 130.00 + Tax: Rs. 26.00"},
-                      PreviewCase{"a discount without tax",
-                                  pricedOrder({line(201, 350, 1), line(202, 1200, 1)}, 1550, 155, 0, 1395), 1,
-                                  RefundPreview{1, 350, 35, 0, 315}, "Items: Rs. 350.00 \u2212 Discount: Rs. 35.00"},
-                      PreviewCase{"a later unit of a discounted order",
-                                  pricedOrder({line(301, 33, 3, 1), line(302, 100, 1)}, 199, 19.9, 28.66, 207.76), 1,
-                                  RefundPreview{1, 33, 3.3, 4.76, 34.46},
-                                  "Items: Rs. 33.00 \u2212 Discount: Rs. 3.30 + Tax: Rs. 4.76"},
-                      PreviewCase{"tax without a discount", pricedOrder({line(203, 650, 2)}, 1300, 0, 52, 1352), 1,
-                                  RefundPreview{1, 650, 0, 26, 676}, "Items: Rs. 650.00 + Tax: Rs. 26.00"}),
+    ::testing::Values(
+        PreviewCase{"a coupon and tax", pricedOrder({line(201, 350, 1), line(202, 1200, 1)}, 1550, 155, 223.2, 1618.2),
+                    1, RefundPreview{1, 350, 35, 50.4, 365.4},
+                    "Items: Rs. 350.00 \u2212 Discount: Rs. 35.00 + Tax: Rs. 50.40"},
+        PreviewCase{"a manual discount and tax", pricedOrder({line(203, 650, 2)}, 1300, 260, 52, 1092), 1,
+                    RefundPreview{1, 650, 130, 26, 546},
+                    "Items: Rs. 650.00 \u2212 Discount: Rs. 130.00 + Tax: Rs. 26.00"},
+        PreviewCase{"a discount without tax", pricedOrder({line(201, 350, 1), line(202, 1200, 1)}, 1550, 155, 0, 1395),
+                    1, RefundPreview{1, 350, 35, 0, 315}, "Items: Rs. 350.00 \u2212 Discount: Rs. 35.00"},
+        PreviewCase{"a later unit of a discounted order",
+                    pricedOrder({line(301, 33, 3, 1), line(302, 100, 1)}, 199, 19.9, 28.66, 207.76), 1,
+                    RefundPreview{1, 33, 3.3, 4.76, 34.46},
+                    "Items: Rs. 33.00 \u2212 Discount: Rs. 3.30 + Tax: Rs. 4.76"},
+        PreviewCase{"tax without a discount", pricedOrder({line(203, 650, 2)}, 1300, 0, 52, 1352), 1,
+                    RefundPreview{1, 650, 0, 26, 676}, "Items: Rs. 650.00 + Tax: Rs. 26.00"},
+        PreviewCase{"a later unit of a discounted order without tax",
+                    pricedOrder({line(301, 33.33, 3, 1)}, 99.99, 10, 0, 89.99), 1,
+                    RefundPreview{1, 33.33, 3.34, 0, 29.99}, "Items: Rs. 33.33 \u2212 Discount: Rs. 3.34"},
+        PreviewCase{"a discount and tax too small to show",
+                    pricedOrder({line(209, 0.02, 1), line(201, 350, 1)}, 350.02, 35, 50.4, 365.42), 1,
+                    RefundPreview{1, 0.02, 0, 0, 0.02}, "Items: Rs. 0.02 \u2212 Discount: Rs. 0.00 + Tax: Rs. 0.00"}),
     test::paramCaseName<PreviewCase>);
+
+// Sold with SAVE10 where only the back end knows it, as on another terminal:
+// the hub's pull stores it with its lines, and the dialog prices a plate at
+// what was paid for it. 3600 less 360 plus 16 % of 3240 is 3758.40.
+TEST_F(RefundOrderControllerTest, AMergedDiscountedOrderShowsWhatAUnitWasPaid)
+{
+    const CheckoutResult sold = sell(QStringLiteral("pos_1741500000000_1"), 3, QStringLiteral("cash"),
+                                     Json{{"code", "SAVE10"}, {"type", "P"}, {"discount", 10}});
+    ASSERT_GT(sold.orderId, 0);
+    rows(QStringLiteral("DELETE FROM local_orders"));
+    test::await(read(orderRepositoryProvider).getOrders());
+
+    auto refund = controllerFor(detailOf(sold));
+    refund->increase(0);
+
+    EXPECT_TRUE(_backend.requestsTo(QStringLiteral("GET"), QStringLiteral("/orders/%1").arg(sold.orderId)).isEmpty())
+        << "the detail came from the back end, not the merged row";
+    EXPECT_EQ(refund->preview(), (RefundPreview{1, 1200, 120, 172.8, 1252.8}));
+    EXPECT_EQ(refund->caption(), QStringLiteral("Items: Rs. 1,200.00 \u2212 Discount: Rs. 120.00 + Tax: Rs. 172.80"));
+}
 
 TEST_F(RefundOrderControllerTest, ThePayloadCarriesQuantitiesAndUnitPricesOfChosenLinesOnly)
 {

@@ -61,6 +61,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "Opening Float: Rs 5000.5"},
         SummaryCase{"shift_close", "k", R"({"closing_cash":7110.0})", "Shift Close", Tone::secondary,
                     "Till Closed • Cash Count: Rs 7110"},
+        SummaryCase{
+            "shift_close", "shift_close_1741500000000",
+            R"({"denominations":{"5000":1,"100":4,"50":1,"1":1},"counted_cash":5451.0,"closed_at":"2025-03-09T21:00:00.000"})",
+            "Shift Close", Tone::secondary, "Till Closed • Cash Count: Rs 5451"},
+        SummaryCase{"shift_close", "k", R"({"counted_cash":5451.5,"closing_cash":7110.0})", "Shift Close",
+                    Tone::secondary, "Till Closed • Cash Count: Rs 5451.5"},
         SummaryCase{"shift_close_waste", "k", "{}", "Waste Force-Close", Tone::danger,
                     "Voided Unsettled as Waste • Cash: Rs 0"},
         SummaryCase{"shift_handover", "k", "{}", "Shift Handover", Tone::accent, "Handed over to next staff"},
