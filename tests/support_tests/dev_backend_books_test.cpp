@@ -88,6 +88,27 @@ TEST_F(DevBackendBooksTest, RestartedItKeepsTheCashTakenForDebtsAndWhichSyncedSa
     EXPECT_DOUBLE_EQ(balance(), owed - naansAndKebabTotal);
 }
 
+// A naan of the last shift's sale refunded in this one: after the restart the
+// refund still comes off this shift's drawer, not the last one's sales.
+TEST_F(DevBackendBooksTest, RestartedItKeepsWhichShiftPaidARefund)
+{
+    startKeepingBooks();
+    const qint64 lastShift = openShift(5000);
+    Json sale = cashSale("pos_cash_8", 1500);
+    sale["shift_id"] = lastShift;
+    const qint64 orderId = sell(sale);
+    data("POST", QStringLiteral("/shifts/%1/close").arg(lastShift), Json{{"counted_cash", 5000 + naansAndKebabTotal}});
+    const qint64 thisShift = openShift(5000);
+    data("POST", QStringLiteral("/orders/%1/refund").arg(orderId),
+         Json{{"items", Json::array({Json{{"line_index", 0}, {"quantity", 1}}})}, {"pin", sanaPin}}, "refund_8");
+    const Json report = xReportOf(thisShift);
+    ASSERT_DOUBLE_EQ(report.at("expected_cash").get<double>(), 5000 - oneNaanWithTax) << report.dump();
+
+    startKeepingBooks();
+
+    EXPECT_EQ(xReportOf(thisShift), report);
+}
+
 TEST_F(DevBackendBooksTest, WithoutAStateFileEveryStartIsFresh)
 {
     start();

@@ -781,7 +781,7 @@ TEST_F(FakeBackendBooks, TheZNamesASupervisorOnlyWhenAManagerAuthorisedTheClose)
 struct VoidedOrderCase {
     const char* name;
     bool isWrittenOffByAWasteClose; // else voided in the hub
-    const char* action;             // "settle" or "fire"
+    const char* action;             // "settle", "fire" or "refund"
     const char* tender;             // the ticket's, as settled
     const char* message;
 };
@@ -795,9 +795,9 @@ class VoidedOrderRefused : public FakeBackendBooks, public ::testing::WithParamI
 
 // A table's order written off while its ticket stayed on a register, then
 // settled from that ticket (in cash, or charged to Imran above the amount that
-// needs his approval) or sent on with a new round: refused as voided, and the
-// order, the shift's books, Imran's credit and the counted stock stay as they
-// were.
+// needs his approval), sent on with a new round or refunded: refused as
+// voided, and the order, the shift's books, Imran's credit and the counted
+// stock stay as they were.
 TEST_P(VoidedOrderRefused, AsVoidedAndNothingChanges)
 {
     const VoidedOrderCase& voided = GetParam();
@@ -820,13 +820,16 @@ TEST_P(VoidedOrderRefused, AsVoidedAndNothingChanges)
         Json{{"line_id", "202_late"}, {"menu_id", 202}, {"name", "Chicken Tikka"}, {"price", 650.0}, {"quantity", 1}});
     cart.push_back(Json{
         {"line_id", "101_late"}, {"menu_id", 101}, {"name", "Chicken Karahi"}, {"price", 1450.0}, {"quantity", 2}});
+    // With what a refund sends: the unit it gives back and the manager's PIN.
     const Json ticket{{"order_id", table.at("order_id")},
                       {"cart", cart},
                       {"order_type", "dinein"},
                       {"payment_method", voided.tender},
                       {"payments", Json::array({Json{{"method", voided.tender}, {"amount", 4872.0}}})},
                       {"customer", Json{{"id", imranId}, {"customer_id", imranId}, {"name", "Imran Qureshi"}}},
-                      {"client_uuid", "ord_1741497600000_1"}};
+                      {"client_uuid", "ord_1741497600000_1"},
+                      {"items", Json::array({Json{{"line_index", 0}, {"quantity", 1}, {"restock", true}}})},
+                      {"pin", sanaPin}};
     const HttpResult refused = send("POST", ofOrder(table, voided.action), ticket, "settle_1_1741498800000");
 
     EXPECT_EQ(refused.status, 422) << refused.body.toStdString();
@@ -847,7 +850,62 @@ INSTANTIATE_TEST_SUITE_P(Tickets, VoidedOrderRefused,
                                            VoidedOrderCase{"FiredAfterItsVoid", false, "fire", "paylater",
                                                            "This order was voided and cannot be sent to the kitchen."},
                                            VoidedOrderCase{"SettledInCashAfterAWasteClose", true, "settle", "cash",
-                                                           "This order was voided and cannot be settled."}),
+                                                           "This order was voided and cannot be settled."},
+                                           VoidedOrderCase{"RefundedAfterItsVoid", false, "refund", "cash",
+                                                           "This order was voided and cannot be refunded."}),
                          [](const ::testing::TestParamInfo<VoidedOrderCase>& testCase) {
                              return std::string(testCase.param.name);
                          });
+
+struct BookedCase {
+    const char* name;
+    const char* action; // "refund" (one roti) or "void"
+    const char* tender;
+    QByteArray terminalId; // that sends it; the order's shift is open on terminal 2, another on terminal 1
+    double givenBackInTerminal1sShift;
+};
+
+void PrintTo(const BookedCase& booked, std::ostream* out)
+{
+    *out << booked.name;
+}
+
+class GivenBackInAnotherShift : public FakeBackendBooks, public ::testing::WithParamInterface<BookedCase> { };
+
+// A refund or void is booked to the shift open on the terminal that sends it:
+// cash given back there for another shift's order comes off that shift's
+// expected cash, a pay-out after it too, and counts in its refunds, while the
+// order's own shift, still open on its terminal, keeps its sales. With no
+// shift open, no shift pays.
+TEST_P(GivenBackInAnotherShift, ComesOffTheDrawerThatPaidIt)
+{
+    const BookedCase& booked = GetParam();
+    _shiftId = data("POST", "/shifts", Json{{"opening_float", 1000.0}}, {}, "2").at("shift").at("id");
+    const Json sale = order({roti}, booked.tender, Json{{"customer", {{"id", imranId}, {"name", "Imran Qureshi"}}}});
+    const qint64 terminal1Shift =
+        data("POST", "/shifts", Json{{"opening_float", 5000.0}}, {}, "1").at("shift").at("id").get<qint64>();
+    const Json ownBefore = xReportOf(_shiftId);
+
+    const Json body{{"items", Json::array({{{"line_index", 0}, {"quantity", 1}}})}, {"pin", sanaPin}};
+    data("POST", ofOrder(sale, booked.action), body, "booked_1", booked.terminalId);
+    post(QStringLiteral("/shifts/%1/cash-drops").arg(terminal1Shift), Json{{"type", "paid_out"}, {"amount", 100}});
+
+    const Json paying = xReportOf(terminal1Shift);
+    EXPECT_DOUBLE_EQ(paying.at("expected_cash").get<double>(), 4900 - booked.givenBackInTerminal1sShift)
+        << paying.dump();
+    EXPECT_DOUBLE_EQ(paying.at("refund_orders_amount").get<double>(), booked.givenBackInTerminal1sShift)
+        << paying.dump();
+    EXPECT_DOUBLE_EQ(paying.at("cash_sales").get<double>(), 0) << paying.dump();
+    EXPECT_EQ(paying.at("refund_orders_count"), 0) << "no order of its own";
+    EXPECT_EQ(xReportOf(_shiftId), ownBefore);
+}
+
+// Two rotis: 92.80 in cash (16 % tax), 84 by card (5 %).
+INSTANTIATE_TEST_SUITE_P(
+    Orders, GivenBackInAnotherShift,
+    ::testing::Values(BookedCase{"CashRefund", "refund", "cash", "1", 46.4},
+                      BookedCase{"CashVoid", "void", "cash", "1", 92.8},
+                      BookedCase{"CardRefund", "refund", "card", "1", 0},
+                      BookedCase{"HouseCreditVoid", "void", "khata", "1", 0},
+                      BookedCase{"CashRefundAtATerminalWithNoShiftOpen", "refund", "cash", "3", 0}),
+    [](const ::testing::TestParamInfo<BookedCase>& testCase) { return std::string(testCase.param.name); });

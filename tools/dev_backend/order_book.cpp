@@ -255,13 +255,14 @@ ScriptedReply OrderBook::details(const QString& id)
 
 ScriptedReply OrderBook::settle(const RecordedRequest& request, const QString& id)
 {
-    return _onStandingOrder(request, id, "This order was voided and cannot be settled.", &OrderBook::_settleKnown);
+    return _onStandingOrder(request, id, "This order was voided and cannot be settled.",
+                            std::bind_front(&OrderBook::_settleKnown, this));
 }
 
 ScriptedReply OrderBook::fire(const RecordedRequest& request, const QString& id)
 {
     return _onStandingOrder(request, id, "This order was voided and cannot be sent to the kitchen.",
-                            &OrderBook::_fireKnown);
+                            std::bind_front(&OrderBook::_fireKnown, this));
 }
 
 bool OrderBook::isVoided(const QString& id) const
@@ -270,7 +271,8 @@ bool OrderBook::isVoided(const QString& id) const
     return order != nullptr && isVoidedOrder(*order);
 }
 
-ScriptedReply OrderBook::voidOrder(const RecordedRequest& request, const QString& id)
+ScriptedReply OrderBook::voidOrder(const RecordedRequest& request, const QString& id,
+                                   std::optional<qint64> bookedShiftId)
 {
     Json* order = _find(id);
     if (order == nullptr) {
@@ -281,13 +283,13 @@ ScriptedReply OrderBook::voidOrder(const RecordedRequest& request, const QString
         return replies::failure(403, "INVALID_PIN", "A manager PIN is required to void an order.");
     }
     // A second void succeeds without effect.
-    _voidKnown(*order, memberRef(body, "global_restock") == Json(true));
+    _voidKnown(*order, memberRef(body, "global_restock") == Json(true), bookedShiftId);
     return replies::success(Json{{"order_id", order->at("order_id")}, {"payment_status", "voided"}});
 }
 
 // Restocking gives back what refunds have not taken already, and house credit
 // what they have not given back already.
-void OrderBook::_voidKnown(Json& order, bool isRestocked)
+void OrderBook::_voidKnown(Json& order, bool isRestocked, std::optional<qint64> bookedShiftId)
 {
     const QString status = text(order, "payment_status");
     if (status == QLatin1String("voided")) {
@@ -301,24 +303,31 @@ void OrderBook::_voidKnown(Json& order, bool isRestocked)
     order["payment_status"] = "voided";
     const double owed = round2(number(order, "total") - number(order, "refunded_amount"));
     const bool wasCharged = status == QLatin1String("paid") || status == QLatin1String("partially_refunded");
+    if (wasCharged && owed > 0) {
+        _bookGivenBack(order, bookedShiftId, owed, true);
+    }
     if (sale_reading::isHouseCredit(order) && wasCharged && owed > 0) {
         _hooks.returnCredit(order, owed, "Void");
     }
 }
 
-ScriptedReply OrderBook::refund(const RecordedRequest& request, const QString& id)
+ScriptedReply OrderBook::refund(const RecordedRequest& request, const QString& id, std::optional<qint64> bookedShiftId)
 {
-    return _once(request.headers.value(QStringLiteral("x-idempotency-key")), [&] {
-        Json* order = _find(id);
-        if (order == nullptr) {
-            return notFound(id);
-        }
-        const Json body = bodyOf(request);
-        if (!_hooks.isManagerPin(text(body, "pin"))) {
-            return replies::failure(403, "INVALID_PIN", "A manager PIN is required to refund an order.");
-        }
-        return _refundKnown(*order, body);
-    });
+    return _onStandingOrder(
+        request, id, "This order was voided and cannot be refunded.",
+        [this, bookedShiftId](Json& order, const Json& body) { return _refundKnown(order, body, bookedShiftId); });
+}
+
+void OrderBook::_bookGivenBack(const Json& order, std::optional<qint64> bookedShiftId, double amount, bool isVoid)
+{
+    if (bookedShiftId && integer(order, "shift_id") == bookedShiftId) {
+        return;
+    }
+    _givenBackElsewhere.push_back({.orderId = order.at("order_id").get<qint64>(),
+                                   .shiftId = bookedShiftId,
+                                   .amount = amount,
+                                   .isCash = text(order, "payment_method").toLower() == QLatin1String("cash"),
+                                   .isVoid = isVoid});
 }
 
 ScriptedReply OrderBook::provisionalBill(const QString& id)
@@ -390,7 +399,7 @@ Json* OrderBook::_find(const QString& id)
 }
 
 ScriptedReply OrderBook::_onStandingOrder(const RecordedRequest& request, const QString& id, const char* voidedMessage,
-                                          KnownOrderHandler handle)
+                                          const KnownOrderHandler& handle)
 {
     return _once(request.headers.value(QStringLiteral("x-idempotency-key")), [&] {
         Json* order = _find(id);
@@ -400,7 +409,7 @@ ScriptedReply OrderBook::_onStandingOrder(const RecordedRequest& request, const 
         if (isVoidedOrder(*order)) {
             return replies::failure(422, "ORDER_VOIDED", voidedMessage);
         }
-        return (this->*handle)(*order, bodyOf(request));
+        return handle(*order, bodyOf(request));
     });
 }
 
@@ -535,8 +544,11 @@ ScriptedReply OrderBook::_fireKnown(Json& order, const Json& body)
 // Each unit is refunded once. A refund gives back what was paid for its units
 // (the order's discount off, its tax on), rounded on all the order's refunded
 // units together, so an order's refunds add up to what it has refunded.
-ScriptedReply OrderBook::_refundKnown(Json& order, const Json& body)
+ScriptedReply OrderBook::_refundKnown(Json& order, const Json& body, std::optional<qint64> bookedShiftId)
 {
+    if (!_hooks.isManagerPin(text(body, "pin"))) {
+        return replies::failure(403, "INVALID_PIN", "A manager PIN is required to refund an order.");
+    }
     const Json requested = member(body, "items");
     if (!requested.is_array() || requested.empty()) {
         return replies::failure(422, "REFUND_REJECTED", "The refund lists no items.");
@@ -568,6 +580,9 @@ ScriptedReply OrderBook::_refundKnown(Json& order, const Json& body)
         std::any_of(lines.begin(), lines.end(), [](const Json& line) { return remainingOf(line) > 0; });
     const bool isWhole = !hasUnitsLeft || refunded >= number(order, "total");
     order["payment_status"] = isWhole ? "refunded" : "partially_refunded";
+    if (amount > 0) {
+        _bookGivenBack(order, bookedShiftId, amount, false);
+    }
     if (sale_reading::isHouseCredit(order) && amount > 0) {
         _hooks.returnCredit(order, amount, "Refund");
     }

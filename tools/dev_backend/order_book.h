@@ -25,7 +25,13 @@ enum class ResentOrdersAnswer {
 // priced by the rule the register stores orders with, and its coupons. A request
 // repeated under an idempotency key (or an order repeated under its client key)
 // gets the first answer again and changes nothing. A voided order is never
-// settled or fired again: 422 "ORDER_VOIDED", with the text the register shows.
+// settled, fired or refunded again: 422 "ORDER_VOIDED", with the text the
+// register shows.
+//
+// A void or refund is booked to the shift open on the terminal that sent it.
+// Booked to a shift other than the order's own (or to none), the order's shift
+// keeps its sales, and what a cash order gave back comes off the booking
+// shift's drawer and counts in its refunds.
 class OrderBook {
 public:
     // What the order book asks of the rest of the back end.
@@ -49,8 +55,9 @@ public:
     ScriptedReply details(const QString& id);
     ScriptedReply settle(const RecordedRequest& request, const QString& id);
     ScriptedReply fire(const RecordedRequest& request, const QString& id);
-    ScriptedReply voidOrder(const RecordedRequest& request, const QString& id);
-    ScriptedReply refund(const RecordedRequest& request, const QString& id);
+    // `bookedShiftId`: the shift open on the sending terminal, none when none is.
+    ScriptedReply voidOrder(const RecordedRequest& request, const QString& id, std::optional<qint64> bookedShiftId);
+    ScriptedReply refund(const RecordedRequest& request, const QString& id, std::optional<qint64> bookedShiftId);
     ScriptedReply provisionalBill(const QString& id);
     ScriptedReply validateCoupon(const RecordedRequest& request);
     // Whether `id` names an order that was voided.
@@ -67,6 +74,8 @@ public:
     // ("total_orders_count", "settled_orders_count", "unsettled_count",
     // "unsettled_total"). "report": what the X- and Z-reports add: "total_orders"
     // and the counts and amounts of the voided, refunded and discounted orders.
+    // "cash_given_back_for_other_shifts": what the shift's drawer gave back for
+    // other shifts' cash orders, in its refund amount, not in its cash sales.
     Json booksOf(qint64 shiftId) const;
     // A handover: the orders still open move to the incoming cashier's shift.
     void moveOpenOrders(qint64 fromShiftId, qint64 toShiftId);
@@ -86,12 +95,12 @@ public:
 private:
     // Runs `handle` once per key; a success is replayed for the same key.
     ScriptedReply _once(const QString& key, const std::function<ScriptedReply()>& handle);
-    using KnownOrderHandler = ScriptedReply (OrderBook::*)(Json& order, const Json& body);
+    using KnownOrderHandler = std::function<ScriptedReply(Json& order, const Json& body)>;
     // `handle` once per idempotency key, on the order `id` names with the
     // request's body; an unknown order is refused 404, a voided one 422 with
     // `voidedMessage`.
     ScriptedReply _onStandingOrder(const RecordedRequest& request, const QString& id, const char* voidedMessage,
-                                   KnownOrderHandler handle);
+                                   const KnownOrderHandler& handle);
     const Json* _find(const QString& id) const;
     Json* _find(const QString& id);
     Json* _findByClientUuid(const QString& clientUuid);
@@ -111,8 +120,11 @@ private:
     // refunded back in stock when `isRestocked`, and the house credit it was
     // charged given back less what its refunds gave back. An order voided
     // already is left as it is.
-    void _voidKnown(Json& order, bool isRestocked);
-    ScriptedReply _refundKnown(Json& order, const Json& body);
+    void _voidKnown(Json& order, bool isRestocked, std::optional<qint64> bookedShiftId);
+    ScriptedReply _refundKnown(Json& order, const Json& body, std::optional<qint64> bookedShiftId);
+    // Money `order` gave back, booked to `bookedShiftId`: kept when that is
+    // not the order's own shift.
+    void _bookGivenBack(const Json& order, std::optional<qint64> bookedShiftId, double amount, bool isVoid);
     Json _syncOne(const Json& order);
     // The 409 a batch that resends held orders gets instead, when so switched.
     std::optional<ScriptedReply> _refuseResent(const Json& orders) const;
@@ -136,6 +148,17 @@ private:
     qint64 _nextLineId = 5001;
     qint64 _nextBatchId = 56;
     ResentOrdersAnswer _resentOrdersAnswer = ResentOrdersAnswer::duplicate;
+
+    // Money an order gave back in a shift other than its own (`shiftId`,
+    // none for no shift): that shift's drawer paid it.
+    struct GivenBackElsewhere {
+        qint64 orderId = 0;
+        std::optional<qint64> shiftId;
+        double amount = 0;
+        bool isCash = false;
+        bool isVoid = false; // else a refund
+    };
+    std::vector<GivenBackElsewhere> _givenBackElsewhere; // in the order given
 };
 
 } // namespace dev_backend

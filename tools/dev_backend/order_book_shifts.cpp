@@ -32,12 +32,32 @@ bool isInShift(const Json& order, qint64 shiftId)
     return integer(order, "shift_id") == shiftId;
 }
 
+// What an order gave back in shifts other than its own.
+struct GivenBackOutside {
+    double refunded = 0;
+    bool isVoided = false;
+};
+
 } // namespace
 
 // A voided order counts as placed, neither settled nor open; its discount
-// still counts, as the register's own report counts it.
+// still counts, as the register's own report counts it. What an order gave
+// back in another shift leaves its sales here as they were.
 Json OrderBook::booksOf(qint64 shiftId) const
 {
+    QHash<qint64, GivenBackOutside> givenBackOutside;
+    double cashGivenBackHere = 0;
+    for (const GivenBackElsewhere& given : _givenBackElsewhere) {
+        GivenBackOutside& outside = givenBackOutside[given.orderId];
+        if (given.isVoid) {
+            outside.isVoided = true;
+        } else {
+            outside.refunded = round2(outside.refunded + given.amount);
+        }
+        if (given.shiftId == shiftId && given.isCash) {
+            cashGivenBackHere = round2(cashGivenBackHere + given.amount);
+        }
+    }
     double cash = 0;
     double digital = 0;
     double khata = 0;
@@ -57,7 +77,8 @@ Json OrderBook::booksOf(qint64 shiftId) const
             discounted.add(discount);
         }
         const QString status = text(order, "payment_status");
-        if (status == QLatin1String("voided")) {
+        const GivenBackOutside outside = givenBackOutside.value(order.at("order_id").get<qint64>());
+        if (status == QLatin1String("voided") && !outside.isVoided) {
             voided.add(total);
             continue;
         }
@@ -66,14 +87,17 @@ Json OrderBook::booksOf(qint64 shiftId) const
             continue;
         }
         ++settled;
-        const double refundedAmount = number(order, "refunded_amount");
-        if (status == QLatin1String("refunded") || status == QLatin1String("partially_refunded")) {
-            refunded.add(refundedAmount);
+        const double refundedHere = round2(number(order, "refunded_amount") - outside.refunded);
+        const bool isRefunded = status == QLatin1String("refunded") || status == QLatin1String("partially_refunded");
+        if (refundedHere > 0 || (isRefunded && outside.refunded == 0)) {
+            refunded.add(refundedHere);
         }
         const QString tender = text(order, "payment_method").toLower();
         double& takings = tender == QLatin1String("cash") ? cash : tender == QLatin1String("khata") ? khata : digital;
-        takings = round2(takings + total - refundedAmount);
+        takings = round2(takings + total - refundedHere);
     }
+    // Paid out of this drawer, though no order of this shift's.
+    refunded.amount = round2(refunded.amount + cashGivenBackHere);
     const Json summary{{"cash_sales", cash},
                        {"digital_sales", digital},
                        {"khata_sales", khata},
@@ -88,7 +112,7 @@ Json OrderBook::booksOf(qint64 shiftId) const
                       {"refund_orders_amount", refunded.amount},
                       {"discount_orders_count", discounted.count},
                       {"discount_orders_amount", discounted.amount}};
-    return Json{{"summary", summary}, {"report", report}};
+    return Json{{"summary", summary}, {"report", report}, {"cash_given_back_for_other_shifts", cashGivenBackHere}};
 }
 
 void OrderBook::moveOpenOrders(qint64 fromShiftId, qint64 toShiftId)

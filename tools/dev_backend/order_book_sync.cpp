@@ -120,7 +120,9 @@ Json OrderBook::_syncOne(const Json& order)
     const bool isSentVoided = lenient_json::memberRef(order, "is_voided") == Json(true);
     if (Json* known = _findByClientUuid(clientUuid)) {
         if (isSentVoided) {
-            _voidKnown(*known, lenient_json::memberRef(order, "global_restock") == Json(true));
+            // Folded into its creation, the void was made in the order's own shift.
+            _voidKnown(*known, lenient_json::memberRef(order, "global_restock") == Json(true),
+                       lenient_json::integer(*known, "shift_id"));
         }
         return accepted(*known, "duplicate");
     }

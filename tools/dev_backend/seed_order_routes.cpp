@@ -41,12 +41,12 @@ ScriptedReply SeedRoutes::_fireOrder(const RecordedRequest& request, const QStri
 
 ScriptedReply SeedRoutes::_voidOrder(const RecordedRequest& request, const QStringList& captures)
 {
-    return _orders.voidOrder(request, captures.value(0));
+    return _orders.voidOrder(request, captures.value(0), _openShiftIdOf(request));
 }
 
 ScriptedReply SeedRoutes::_refundOrder(const RecordedRequest& request, const QStringList& captures)
 {
-    return _orders.refund(request, captures.value(0));
+    return _orders.refund(request, captures.value(0), _openShiftIdOf(request));
 }
 
 ScriptedReply SeedRoutes::_provisionalBill(const RecordedRequest&, const QStringList& captures)

@@ -109,18 +109,22 @@ static void closeAt(Json& shift, const QString& closedAt)
     shift["closed_at"] = closedAt.toStdString();
 }
 
-static void recomputeExpectedCash(Json& shift)
+// `givenBack`: what the drawer gave back for other shifts' orders, which its
+// figures do not show.
+static void recomputeExpectedCash(Json& shift, double givenBack)
 {
     shift["expected_cash"] = shift.at("opening_float").get<double>() + shift.at("cash_sales").get<double>()
         + shift.at("tab_settlements_cash").get<double>() + shift.at("paid_in").get<double>()
-        - shift.at("paid_out").get<double>();
+        - shift.at("paid_out").get<double>() - givenBack;
 }
 
-// Cash put into or taken from the drawer beside its sales.
+// Cash put into or taken from the drawer beside its sales, on figures just
+// brought up to date.
 static void addToDrawer(Json& shift, const std::string& figure, double amount)
 {
     shift[figure] = shift.at(figure).get<double>() + amount;
-    recomputeExpectedCash(shift);
+    const double intoDrawer = figure == "paid_out" ? -amount : amount;
+    shift["expected_cash"] = shift.at("expected_cash").get<double>() + intoDrawer;
 }
 
 static ScriptedReply shiftNotFound()
@@ -466,6 +470,12 @@ Json* SeedRoutes::_shiftOf(const QStringList& captures)
     return &found->second;
 }
 
+std::optional<qint64> SeedRoutes::_openShiftIdOf(const RecordedRequest& request)
+{
+    const Json* shift = _openShiftOf(terminalOf(request));
+    return shift != nullptr ? std::optional<qint64>(shift->at("id").get<qint64>()) : std::nullopt;
+}
+
 void SeedRoutes::_takeSettlementCash(const RecordedRequest& request, double amount)
 {
     if (Json* shift = _openShiftOf(terminalOf(request))) {
@@ -495,7 +505,7 @@ void SeedRoutes::_tally(Json& shift)
     for (const auto& [figure, value] : books.at("summary").items()) {
         shift[figure] = value;
     }
-    recomputeExpectedCash(shift);
+    recomputeExpectedCash(shift, books.at("cash_given_back_for_other_shifts").get<double>());
     _reportCounts[id] = std::move(books.at("report"));
 }
 

@@ -141,6 +141,9 @@ private:
     // The shift, its figures brought up to date while it is open.
     Json* _shiftOf(const QStringList& captures);
     Json* _openShiftOf(int terminalId);
+    // The shift open on the terminal that sent `request`, which a void or
+    // refund it sends is booked to; none when none is.
+    std::optional<qint64> _openShiftIdOf(const RecordedRequest& request);
     // Cash taken for a house-credit debt goes into the drawer of the shift
     // open on the terminal that sent `request`; with none open, nowhere.
     void _takeSettlementCash(const RecordedRequest& request, double amount);
