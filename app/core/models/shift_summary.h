@@ -23,6 +23,9 @@ struct ShiftSummary {
     double digitalSales = 0;
     double khataSales = 0;
     double tabSettlementsCash = 0;
+    // Cash the drawer gave back for refunds and voids of orders other shifts
+    // took, kept by the local store; never in JSON.
+    double cashRefundedForOtherShifts = 0;
     double paidIn = 0;
     double paidOut = 0;
     double expectedCash = 0;

@@ -209,8 +209,11 @@ QString AddedColumn::addStatement() const
 
 QList<AddedColumn> columnsAddedAtOpen()
 {
-    // The cash a shift took for house-credit debts; older rows took none.
+    // The cash a shift took for house-credit debts, and the cash it gave back
+    // for refunds and voids of other shifts' orders; older rows did neither.
     return {{QStringLiteral("local_shifts"), QStringLiteral("tab_settlements_cash"),
+             QStringLiteral("REAL NOT NULL DEFAULT 0.0")},
+            {QStringLiteral("local_shifts"), QStringLiteral("cash_refunded_for_other_shifts"),
              QStringLiteral("REAL NOT NULL DEFAULT 0.0")}};
 }
 

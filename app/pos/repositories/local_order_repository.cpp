@@ -93,11 +93,16 @@ const QString wasteOpenOrdersSql =
 const QString unsettledSql = QStringLiteral(
     "SELECT COUNT(*) AS unsettled_count, COALESCE(SUM(total_amount), 0.0) AS unsettled_total FROM local_orders "
     "WHERE payment_status = ? AND order_status NOT IN (?, ?)");
-const QString reportOrdersSql = QStringLiteral(
-    "SELECT payment_method, payment_status, order_status, subtotal, tax_amount, total_amount, discount_amount, "
-    "payments_json, items_json "
-    "FROM local_orders "
-    "WHERE (shift_id = ? OR shift_id = ? OR ((shift_id IS NULL OR shift_id = '') AND created_at >= ?))");
+// A shift's own orders: tagged with its row key or its back-end id, or
+// untagged and stored since it opened.
+const QString shiftOrderCondition =
+    QStringLiteral("(shift_id = ? OR shift_id = ? OR ((shift_id IS NULL OR shift_id = '') AND created_at >= ?))");
+const QString reportOrdersSql =
+    QStringLiteral("SELECT payment_method, payment_status, order_status, subtotal, tax_amount, total_amount, "
+                   "discount_amount, payments_json, items_json FROM local_orders WHERE ")
+    + shiftOrderCondition;
+const QString isShiftOrderSql =
+    QStringLiteral("SELECT 1 FROM local_orders WHERE client_uuid = ? AND ") + shiftOrderCondition;
 const QString leaveOutVoidedSql =
     QStringLiteral(" AND order_status NOT IN (?, ?) AND IFNULL(lower(payment_status), '') <> ?");
 const QString setCustomerIdSql = QStringLiteral("UPDATE local_orders\n"
@@ -463,6 +468,12 @@ QList<shift_report_figures::ReportOrder> OrderRows::shiftOrders(Db& database, co
                        .itemsJson = text(row, "items_json")});
     }
     return orders;
+}
+
+bool OrderRows::isShiftOrder(Db& database, const QString& clientUuid, const QVariant& rowKey, const QVariant& backendId,
+                             const QString& openedAt)
+{
+    return database.queryFirst(isShiftOrderSql, {clientUuid, rowKey, backendId, openedAt}).has_value();
 }
 
 void OrderRows::setCustomerId(Db& database, const QString& customerClientUuid, qint64 customerId)

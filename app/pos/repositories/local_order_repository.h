@@ -89,6 +89,9 @@ public:
     static QList<shift_report_figures::ReportOrder> shiftOrders(Db& database, const QVariant& rowKey,
                                                                 const QVariant& backendId, const QString& openedAt,
                                                                 bool leavesOutVoided);
+    // Whether the order under `clientUuid` is one of that shift's, as shiftOrders selects them.
+    static bool isShiftOrder(Db& database, const QString& clientUuid, const QVariant& rowKey, const QVariant& backendId,
+                             const QString& openedAt);
 
     // Orders that name a customer made offline take its server id.
     static void setCustomerId(Db& database, const QString& customerClientUuid, qint64 customerId);

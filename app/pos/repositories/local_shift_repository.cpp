@@ -28,13 +28,14 @@ const QString currentCashColumn = QStringLiteral("current_cash");
 const QString paidInColumn = QStringLiteral("paid_in");
 const QString paidOutColumn = QStringLiteral("paid_out");
 const QString settlementCashColumn = QStringLiteral("tab_settlements_cash");
+const QString otherShiftsCashColumn = QStringLiteral("cash_refunded_for_other_shifts");
 const QString openedAtColumn = QStringLiteral("opened_at");
 const QString statusColumn = QStringLiteral("status");
 
 // The active shift is the newest row still open.
 const QString newestOpenRow = QStringLiteral("FROM local_shifts WHERE status = 'open' ORDER BY id DESC LIMIT 1");
 const QString activeShiftSql = QStringLiteral("SELECT * ") + newestOpenRow;
-const QString activeKeysSql = QStringLiteral("SELECT id, shift_uuid, server_shift_id ") + newestOpenRow;
+const QString activeKeysSql = QStringLiteral("SELECT id, shift_uuid, server_shift_id, opened_at ") + newestOpenRow;
 const QString activeRowKeySql = QStringLiteral("(SELECT id ") + newestOpenRow + QStringLiteral(")");
 const QString lastShiftSql = QStringLiteral("SELECT * FROM local_shifts ORDER BY id DESC LIMIT 1");
 const QString shiftByIdSql = QStringLiteral("SELECT * FROM local_shifts WHERE id = ? LIMIT 1");
@@ -44,7 +45,8 @@ const QString shiftByUuidSql = QStringLiteral("SELECT * FROM local_shifts WHERE 
 const QString serverShiftRowSql =
     QStringLiteral("SELECT id FROM local_shifts WHERE server_shift_id = ? OR shift_uuid = ? ORDER BY id DESC LIMIT 1");
 const QString rowKeyByUuidSql = QStringLiteral("SELECT id FROM local_shifts WHERE shift_uuid = ? LIMIT 1");
-const QString settlementCashSql = QStringLiteral("SELECT tab_settlements_cash FROM local_shifts WHERE id = ?");
+const QString keptApartCashSql =
+    QStringLiteral("SELECT tab_settlements_cash, cash_refunded_for_other_shifts FROM local_shifts WHERE id = ?");
 const QString insertCachedShiftSql = QStringLiteral(
     "INSERT INTO local_shifts (shift_uuid, server_shift_id, user_id, user_name, opening_float, current_cash, "
     "paid_in, paid_out, tab_settlements_cash, opened_at, status, is_synced) "
@@ -63,6 +65,8 @@ const QString cashDropSql = QStringLiteral(
 const QString drawerSql =
     QStringLiteral("UPDATE local_shifts SET current_cash = current_cash + ? WHERE id = ") + activeRowKeySql;
 const QString drawerOfRowSql = QStringLiteral("UPDATE local_shifts SET current_cash = current_cash + ? WHERE id = ?");
+const QString otherShiftsCashSql = QStringLiteral(
+    "UPDATE local_shifts SET cash_refunded_for_other_shifts = cash_refunded_for_other_shifts + ? WHERE id = ?");
 const QString settlementCashToDrawerSql = QStringLiteral("UPDATE local_shifts SET current_cash = current_cash + ?, "
                                                          "tab_settlements_cash = tab_settlements_cash + ? WHERE id = ")
     + activeRowKeySql;
@@ -285,10 +289,12 @@ ShiftSummary LocalShiftRepository::_mapRowToShiftSummary(const SqlRow& row, qint
     shift.paidIn = realOf(row, paidInColumn, 0);
     shift.paidOut = realOf(row, paidOutColumn, 0);
     shift.tabSettlementsCash = realOf(row, settlementCashColumn, 0);
+    shift.cashRefundedForOtherShifts = realOf(row, otherShiftsCashColumn, 0);
     shift.expectedCash = realOf(row, currentCashColumn, shift.openingFloat);
-    // The drawer holds the settlements too; the reports count them on their own.
-    const double cashSales =
-        shift.expectedCash - shift.openingFloat - shift.paidIn + shift.paidOut - shift.tabSettlementsCash;
+    // The drawer holds the settlements and lacks what it gave back for other
+    // shifts' orders; the reports count both on their own.
+    const double cashSales = shift.expectedCash - shift.openingFloat - shift.paidIn + shift.paidOut
+        - shift.tabSettlementsCash + shift.cashRefundedForOtherShifts;
     shift.cashSales = cashSales > 0 ? cashSales : 0;
     shift.unsettledCount = unsettledCount;
     shift.unsettledTotal = unsettledTotal;
@@ -397,6 +403,7 @@ std::optional<ShiftRows::ActiveKeys> ShiftRows::activeKeys(Db& database)
     keys.serverShiftId = serverShiftIdOf(*row);
     keys.id = keys.serverShiftId.value_or(0) >= 1 ? *keys.serverShiftId : keys.rowKey;
     keys.shiftUuid = shiftUuidOf(*row);
+    keys.openedAt = textOf(*row, openedAtColumn, {});
     return keys;
 }
 
@@ -412,6 +419,11 @@ void ShiftRows::addToDrawer(Db& database, double amount, std::optional<qint64> s
 void ShiftRows::addSettlementCash(Db& database, double amount)
 {
     database.execDirect(settlementCashToDrawerSql, {amount, amount});
+}
+
+void ShiftRows::addCashRefundedForOtherShifts(Db& database, double amount, qint64 shiftRowKey)
+{
+    database.execDirect(otherShiftsCashSql, {amount, shiftRowKey});
 }
 
 CashDropResult LocalShiftRepository::_recordCashDrop(Db& database, const std::optional<SqlRow>& row,
@@ -578,9 +590,10 @@ QCoro::Task<XReportData> LocalShiftRepository::getXReportLocally(ShiftSummary sh
         std::optional<qint64> rowKey;
         try {
             rowKey = rowKeyOfRecord(database, shift);
-            // The record may predate settlements the row has taken since.
-            if (const auto row = rowKey ? database.queryFirst(settlementCashSql, {*rowKey}) : std::nullopt) {
+            // The record may predate cash the row has kept apart since.
+            if (const auto row = rowKey ? database.queryFirst(keptApartCashSql, {*rowKey}) : std::nullopt) {
                 reported.tabSettlementsCash = realOf(*row, settlementCashColumn, 0);
+                reported.cashRefundedForOtherShifts = realOf(*row, otherShiftsCashColumn, 0);
             }
         } catch (const std::exception& error) {
             warn("could not find the shift's row:", error);

@@ -31,6 +31,7 @@ public:
         qint64 rowKey = 0;
         std::optional<qint64> serverShiftId;
         std::optional<QString> shiftUuid;
+        QString openedAt; // local ISO-8601 text
     };
 
     // The active shift's keys; none without one, or when the read fails.
@@ -42,6 +43,9 @@ public:
     // drawer and to the settlements it keeps apart, in one statement; nothing
     // without an active shift.
     static void addSettlementCash(Db& database, double amount);
+    // Keeps apart, on the shift row `shiftRowKey`, cash its drawer gave back
+    // for an order another shift took (the drawer move itself is addToDrawer's).
+    static void addCashRefundedForOtherShifts(Db& database, double amount, qint64 shiftRowKey);
 };
 
 // The till's shifts on this terminal (`local_shifts`): the drawer's running

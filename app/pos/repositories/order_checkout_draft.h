@@ -18,7 +18,10 @@
 struct TillEffects {
     double drawer = 0;                 // signed amount added to the open shift's drawer
     std::optional<qint64> shiftRowKey; // that shift's row, when read with the change
-    double credit = 0;                 // signed amount added to the customer's balance
+    // Of the cash the drawer gave back, what that shift keeps apart: paid for
+    // an order another shift took (set only with `shiftRowKey`).
+    double cashForOtherShifts = 0;
+    double credit = 0; // signed amount added to the customer's balance
     std::optional<qint64> customerId;
     std::optional<QString> customerClientUuid;
 

@@ -243,6 +243,7 @@ TillEffects TillEffects::reversed() const
 {
     TillEffects back = *this;
     back.drawer = -drawer;
+    back.cashForOtherShifts = -cashForOtherShifts;
     back.credit = -credit;
     return back;
 }
@@ -251,6 +252,9 @@ void TillEffects::apply(Db& database, const QString& now) const
 {
     if (drawer != 0) {
         ShiftRows::addToDrawer(database, drawer, shiftRowKey);
+    }
+    if (cashForOtherShifts != 0 && shiftRowKey) {
+        ShiftRows::addCashRefundedForOtherShifts(database, cashForOtherShifts, *shiftRowKey);
     }
     if (credit != 0) {
         CustomerRows::charge(database, customerId, credit, customerClientUuid, now);

@@ -112,12 +112,15 @@ private:
     QCoro::Task<FireBatchResult> _sendRound(LocalOrderModel order, SavedOrder saved, qint64 round,
                                             QList<CartItem> marked);
     // The void's row, money and (for an order the back end has not seen) its
-    // queued form, in one transaction.
-    QCoro::Task<> _writeVoid(LocalOrderModel order, TillEffects effects, std::optional<OrderVoidPayload> queued);
+    // queued form, in one transaction. Yields the money as moved, which a
+    // refusal moves back.
+    QCoro::Task<TillEffects> _writeVoid(LocalOrderModel order, TillEffects effects,
+                                        std::optional<OrderVoidPayload> queued);
     QCoro::Task<> _sendVoid(LocalOrderModel order, OrderVoidPayload payload, TillEffects effects);
     // The refund's row, money and queued form when given, in one transaction.
-    QCoro::Task<> _writeRefund(QString clientUuid, RefundOutcome refund, TillEffects effects,
-                               std::optional<OutboxEntry> queued);
+    // Yields the money as moved, which a refusal moves back.
+    QCoro::Task<TillEffects> _writeRefund(LocalOrderModel order, RefundOutcome refund, TillEffects effects,
+                                          std::optional<OutboxEntry> queued);
     QCoro::Task<Json> _sendRefund(LocalOrderModel order, OrderRefundPayload payload, RefundOutcome refund,
                                   TillEffects effects);
     QCoro::Task<Json> _postRefund(qint64 serverOrderId, QString clientUuid, QString key, Json body, QString lines,

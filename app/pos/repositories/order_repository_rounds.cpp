@@ -226,15 +226,42 @@ OutboxEntry voidEntry(const LocalOrderModel& order, const OrderVoidPayload& payl
     return {OutboxActions::orderVoid, voidKey(order.clientUuid), voided};
 }
 
-// Worker side, for an order the back end has not seen: its queued creation
-// carries the void, unless the drain already has that creation in hand.
+// Whether the open shift took the order: its reports read it, so what the
+// order gives back is that shift's own business.
+bool isOpenShiftsOrder(Db& database, const LocalOrderModel& order, const std::optional<ShiftRows::ActiveKeys>& shift)
+{
+    return shift && OrderRows::isShiftOrder(database, order.clientUuid, shift->rowKey, shift->id, shift->openedAt);
+}
+
+// Worker side: the money given back moves in the open shift's drawer, and
+// cash paid for an order another shift took is kept apart there, so that
+// shift's reports expect the drawer it has.
+TillEffects givenBackInOpenShift(Db& database, const LocalOrderModel& order, TillEffects effects,
+                                 const std::optional<ShiftRows::ActiveKeys>& shift)
+{
+    if (effects.drawer >= 0 || !shift) {
+        return effects;
+    }
+    effects.shiftRowKey = shift->rowKey;
+    if (!isOpenShiftsOrder(database, order, shift)) {
+        effects.cashForOtherShifts = -effects.drawer;
+    }
+    return effects;
+}
+
+// Worker side, for an order the back end has not seen. An order of the open
+// shift goes out voided in its queued creation, its queued refunds withdrawn
+// (the void gives back all they did not), unless the drain already has that
+// creation in hand. Another shift's order is sold in its shift and voided in
+// this one: the void is queued on its own, its refunds kept.
 void queueLocalVoid(Db& database, const LocalOrderModel& order, const OrderVoidPayload& payload,
-                    const PinSealer& sealer, const QString& now)
+                    const PinSealer& sealer, const QString& now, bool isOpenShiftsOwn)
 {
     const std::optional<OutboxItem> queued = OutboxRows::item(database, order.clientUuid);
-    if (queued && !isInFlightCreation(queued)) {
+    if (queued && !isInFlightCreation(queued) && isOpenShiftsOwn) {
         OutboxRows::updatePayload(database, order.clientUuid,
                                   sealer.sealPins(voidedCreation(queued->payload, payload, now)));
+        OutboxRows::cancelQueuedRefunds(database, order.clientUuid);
         return;
     }
     OutboxEntry entry = voidEntry(order, payload);
@@ -354,28 +381,31 @@ QCoro::Task<> OrderRepository::voidOrder(OrderVoidPayload payload, std::optional
     }
     const TillEffects till = voidTill(*order);
     if (hasServerId(*order)) {
-        co_await _writeVoid(*order, till, std::nullopt);
-        co_await _sendVoid(*order, std::move(payload), till);
+        const TillEffects applied = co_await _writeVoid(*order, till, std::nullopt);
+        co_await _sendVoid(*order, std::move(payload), applied);
     } else {
         co_await _writeVoid(*order, till, std::move(payload));
     }
 }
 
-QCoro::Task<> OrderRepository::_writeVoid(LocalOrderModel order, TillEffects effects,
-                                          std::optional<OrderVoidPayload> queued)
+QCoro::Task<TillEffects> OrderRepository::_writeVoid(LocalOrderModel order, TillEffects effects,
+                                                     std::optional<OrderVoidPayload> queued)
 {
     const PinSealer* sealer = &_pinSealer;
     auto job = [order, effects, queued, sealer, now = _now()](Db& database) {
-        database.transaction([&] {
+        return database.transaction([&] {
+            const std::optional<ShiftRows::ActiveKeys> shift = ShiftRows::activeKeys(database);
+            const TillEffects applied = givenBackInOpenShift(database, order, effects, shift);
             OrderRows::updateStatus(database, order.clientUuid, PaymentStatuses::voided, OrderStatuses::canceled,
                                     std::nullopt, now);
-            effects.apply(database, now);
+            applied.apply(database, now);
             if (queued) {
-                queueLocalVoid(database, order, *queued, *sealer, now);
+                queueLocalVoid(database, order, *queued, *sealer, now, isOpenShiftsOrder(database, order, shift));
             }
+            return applied;
         });
     };
-    co_await _database.run(*this, std::move(job));
+    co_return co_await _database.run(*this, std::move(job));
 }
 
 QCoro::Task<> OrderRepository::_sendVoid(LocalOrderModel order, OrderVoidPayload payload, TillEffects effects)
@@ -408,31 +438,33 @@ QCoro::Task<Json> OrderRepository::refundOrder(OrderRefundPayload payload, std::
     const RefundOutcome outcome = OrderRefundRule::apply(*order, payload.items);
     const TillEffects till = moneyBack(*order, outcome.amount);
     if (hasServerId(*order)) {
-        co_await _writeRefund(order->clientUuid, outcome, till, std::nullopt);
-        co_return co_await _sendRefund(*order, std::move(payload), outcome, till);
+        const TillEffects applied = co_await _writeRefund(*order, outcome, till, std::nullopt);
+        co_return co_await _sendRefund(*order, std::move(payload), outcome, applied);
     }
     const OutboxEntry queued = refundEntry(*order, payload, outcome.amount, _refundKey(order->clientUuid));
-    co_await _writeRefund(order->clientUuid, outcome, till, queued);
+    co_await _writeRefund(*order, outcome, till, queued);
     co_return queuedOffline(outcome.amount);
 }
 
-QCoro::Task<> OrderRepository::_writeRefund(QString clientUuid, RefundOutcome refund, TillEffects effects,
-                                            std::optional<OutboxEntry> queued)
+QCoro::Task<TillEffects> OrderRepository::_writeRefund(LocalOrderModel order, RefundOutcome refund, TillEffects effects,
+                                                       std::optional<OutboxEntry> queued)
 {
     if (queued) {
         queued->payload = _pinSealer.sealPins(std::move(queued->payload));
     }
-    auto job = [clientUuid, refund, effects, queued, now = _now()](Db& database) {
-        database.transaction([&] {
-            effects.apply(database, now);
-            OrderRows::updateStatus(database, clientUuid, refund.paymentStatus, std::nullopt, compact(refund.lines),
-                                    now);
+    auto job = [order, refund, effects, queued, now = _now()](Db& database) {
+        return database.transaction([&] {
+            const TillEffects applied = givenBackInOpenShift(database, order, effects, ShiftRows::activeKeys(database));
+            applied.apply(database, now);
+            OrderRows::updateStatus(database, order.clientUuid, refund.paymentStatus, std::nullopt,
+                                    compact(refund.lines), now);
             if (queued) {
                 OutboxRows::enqueue(database, *queued);
             }
+            return applied;
         });
     };
-    co_await _database.run(*this, std::move(job));
+    co_return co_await _database.run(*this, std::move(job));
 }
 
 QCoro::Task<Json> OrderRepository::_sendRefund(LocalOrderModel order, OrderRefundPayload payload, RefundOutcome refund,

@@ -37,6 +37,9 @@ const QString replaceSql = QStringLiteral(
 const QString cancelSql = QStringLiteral("UPDATE pos_outbox SET status = ? WHERE id = ?");
 const QString cancelCreationSql =
     QStringLiteral("UPDATE pos_outbox SET status = ? WHERE client_uuid = ? AND action_type IN (?, ?)");
+const QString cancelRefundsSql =
+    QStringLiteral("UPDATE pos_outbox SET status = ? WHERE action_type = ? AND status IN (?, ?) "
+                   "AND json_extract(payload_json, '$.order_client_uuid') = ?");
 const QString settlementsSql = QStringLiteral("SELECT id, client_uuid, payload_json, created_at\n"
                                               "FROM pos_outbox\n"
                                               "WHERE action_type = ? AND status != ?\n"
@@ -356,6 +359,13 @@ void OutboxRows::cancelOrderCreation(Db& database, const QString& orderClientUui
     database.exec(
         cancelCreationSql,
         {OutboxStatuses::canceled, orderClientUuid, OutboxActions::orderCreate, OutboxActions::orderCheckout});
+}
+
+void OutboxRows::cancelQueuedRefunds(Db& database, const QString& orderClientUuid)
+{
+    database.exec(cancelRefundsSql,
+                  {OutboxStatuses::canceled, OutboxActions::orderRefund, OutboxStatuses::pending,
+                   OutboxStatuses::failed, orderClientUuid});
 }
 
 QList<SqlRow> OutboxRows::queuedSettlements(Db& database)

@@ -53,6 +53,9 @@ public:
     static QString markTime();
     // Withdraws the queued creation or settlement of an order the back end never saw.
     static void cancelOrderCreation(Db& database, const QString& orderClientUuid);
+    // Withdraws the refunds still to be sent of an order the back end never
+    // saw (queued under its client key).
+    static void cancelQueuedRefunds(Db& database, const QString& orderClientUuid);
     // Settlements of house credit still to be sent or sent, not withdrawn,
     // newest first: `id`, `client_uuid`, `payload_json`, `created_at`.
     static QList<SqlRow> queuedSettlements(Db& database);

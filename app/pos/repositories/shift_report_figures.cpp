@@ -118,8 +118,8 @@ void fillShiftFigures(ShiftReportData& report, const ShiftSummary& shift, const 
     report.cashSales = tenders.cash > 0 ? tenders.cash : shift.cashSales;
     report.digitalSales = tenders.digital > 0 ? tenders.digital : shift.digitalSales;
     report.khataSales = tenders.khata > 0 ? tenders.khata : shift.khataSales;
-    const double expectedCash =
-        shift.openingFloat + report.cashSales + shift.tabSettlementsCash + shift.paidIn - shift.paidOut;
+    const double expectedCash = shift.openingFloat + report.cashSales + shift.tabSettlementsCash + shift.paidIn
+        - shift.paidOut - shift.cashRefundedForOtherShifts;
     report.expectedCash = expectedCash > 0 ? expectedCash : shift.expectedCash;
     report.isOffline = !shift.serverShiftId.has_value() || *shift.serverShiftId == 0;
 }
@@ -176,6 +176,9 @@ XReportData xReport(const ShiftSummary& shift, const QList<ReportOrder>& orders)
         }
         addTenders(order, refunded, tenders);
     }
+    // Cash given back here for other shifts' orders, whose refunds and voids
+    // those shifts' reports do not read.
+    report.refundOrdersAmount += shift.cashRefundedForOtherShifts;
     fillShiftFigures(report, shift, tenders);
     report.auditedByName = offlineAuditor;
     return report;

@@ -254,7 +254,7 @@ TEST_P(UpgradeFromEveryVersion, ReachesTheCurrentShapeAndKeepsEveryRow)
 // The current version too: a file written before its columns added at open.
 INSTANTIATE_TEST_SUITE_P(Versions, UpgradeFromEveryVersion, ::testing::Range(1, currentVersion + 1));
 
-TEST_F(LocalDatabaseServiceTest, AnOlderFileOfTheCurrentVersionGainsTheSettlementCashAndItsShiftsReadZero)
+TEST_F(LocalDatabaseServiceTest, AnOlderFileOfTheCurrentVersionGainsTheShiftsCashColumnsAndItsShiftsReadZero)
 {
     buildFile(_path, currentVersion);
     insertSampleRows(_path, currentVersion);
@@ -263,6 +263,7 @@ TEST_F(LocalDatabaseServiceTest, AnOlderFileOfTheCurrentVersionGainsTheSettlemen
         test::await(_service.database());
         EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")), currentVersion);
         EXPECT_EQ(scalar(QStringLiteral("SELECT tab_settlements_cash FROM local_shifts")), QVariant(0.0));
+        EXPECT_EQ(scalar(QStringLiteral("SELECT cash_refunded_for_other_shifts FROM local_shifts")), QVariant(0.0));
         test::await(_service.close());
     }
 }

@@ -34,6 +34,7 @@ struct ShiftRow {
     const char* status = "open";
     const char* openedAt = "2024-03-05T09:00:00.000";
     double tabSettlementsCash = 0;
+    double cashRefundedForOtherShifts = 0;
 };
 
 // An order row in the shape the order store writes it.
@@ -96,13 +97,14 @@ protected:
                                      row.paidOut,
                                      QString::fromUtf8(row.openedAt),
                                      QString::fromUtf8(row.status),
-                                     row.tabSettlementsCash};
+                                     row.tabSettlementsCash,
+                                     row.cashRefundedForOtherShifts};
         return test::await(_database.run(_database, [values](Db& database) {
             return database.insert(
                 QStringLiteral("INSERT INTO local_shifts (id, shift_uuid, server_shift_id, user_id, user_name, "
                                "opening_float, current_cash, paid_in, paid_out, opened_at, status, "
-                               "tab_settlements_cash, is_synced) "
-                               "VALUES (?, ?, ?, 7, 'Bilal Ahmed', ?, ?, ?, ?, ?, ?, ?, 0)"),
+                               "tab_settlements_cash, cash_refunded_for_other_shifts, is_synced) "
+                               "VALUES (?, ?, ?, 7, 'Bilal Ahmed', ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
                 values);
         }));
     }
@@ -218,6 +220,17 @@ TEST_F(LocalShiftRepositoryTest, MapsRowKeysCashSalesAndBusinessDates)
          700,
          "2024-03-05",
          1160},
+        // The drawer lacks the cash it gave back for other shifts' orders, which were no sales here.
+        {{.shiftUuid = "given back for other shifts",
+          .rowKey = 8,
+          .openingFloat = 1000,
+          .currentCash = 1684,
+          .paidIn = 100,
+          .cashRefundedForOtherShifts = 116},
+         8,
+         std::nullopt,
+         700,
+         "2024-03-05"},
     };
     for (const MappingCase& mapping : cases) {
         insertShift(mapping.row);

@@ -106,6 +106,7 @@ struct OperationCase {
     const char* paymentStatus; // of the order's row after an unconfirmed operation
     double drawerChange;       // after an unconfirmed operation
     double creditChange;       // after an unconfirmed operation
+    double cashForOtherShifts; // kept apart by the open shift after an unconfirmed operation
 };
 
 void PrintTo(const OperationCase& value, std::ostream* out)
@@ -174,7 +175,7 @@ QCoro::Task<> voidSale(OrderRepository& orders)
     co_await orders.voidOrder(walkoutVoid(), orderKey);
 }
 
-QCoro::Task<> refundCreditSale(OrderRepository& orders)
+QCoro::Task<> refundSale(OrderRepository& orders)
 {
     co_await orders.refundOrder(secondLineRefund(), orderKey);
 }
@@ -186,17 +187,29 @@ LocalOrderModel storedWith(const QString& tender, const QString& paymentStatus)
     return order;
 }
 
+// Sold before the open shift opened (at 09:00).
+LocalOrderModel storedEarlierWith(const QString& tender)
+{
+    LocalOrderModel order = storedWith(tender, QStringLiteral("paid"));
+    order.createdAt = QStringLiteral("2025-03-09T08:30:00.000");
+    return order;
+}
+
 const std::vector<OperationCase> operations{
-    {"submit cash sale", "POST", "/orders", std::nullopt, submitCash, "order_create", "paid", 232, 0},
-    {"submit credit sale", "POST", "/orders", std::nullopt, submitCredit, "order_create", "paid", 0, 232},
+    {"submit cash sale", "POST", "/orders", std::nullopt, submitCash, "order_create", "paid", 232, 0, 0},
+    {"submit credit sale", "POST", "/orders", std::nullopt, submitCredit, "order_create", "paid", 0, 232, 0},
     {"settle cash", "POST", "/orders/*/settle", storedWith(QStringLiteral("paylater"), QStringLiteral("unpaid")),
-     settleSale, "order_checkout", "paid", 290, 0},
+     settleSale, "order_checkout", "paid", 290, 0, 0},
     {"kitchen round", "POST", "/orders/*/fire", storedWith(QStringLiteral("paylater"), QStringLiteral("unpaid")),
-     fireRound, "order_fire", "unpaid", 0, 0},
+     fireRound, "order_fire", "unpaid", 0, 0, 0},
     {"void cash sale", "POST", "/orders/*/void", storedWith(QStringLiteral("cash"), QStringLiteral("paid")), voidSale,
-     "order_void", "voided", -290, 0},
+     "order_void", "voided", -290, 0, 0},
+    {"void earlier shift's cash sale", "POST", "/orders/*/void", storedEarlierWith(QStringLiteral("cash")), voidSale,
+     "order_void", "voided", -290, 0, 290},
     {"refund credit sale", "POST", "/orders/*/refund", storedWith(QStringLiteral("khata"), QStringLiteral("paid")),
-     refundCreditSale, "order_refund", "partially_refunded", 0, -58},
+     refundSale, "order_refund", "partially_refunded", 0, -58, 0},
+    {"refund earlier shift's cash sale", "POST", "/orders/*/refund", storedEarlierWith(QStringLiteral("cash")),
+     refundSale, "order_refund", "partially_refunded", -58, 0, 58},
 };
 
 const std::vector<FaultCase> faults{
@@ -261,6 +274,7 @@ TEST_P(Faults, LeaveExactlyWhatTheDecisionsSay)
         EXPECT_TRUE(pendingItems().isEmpty());
         EXPECT_DOUBLE_EQ(drawer(), 5000);
         EXPECT_DOUBLE_EQ(balance(501), 1250);
+        EXPECT_DOUBLE_EQ(cashRefundedForOtherShifts(), 0);
         return;
     }
     test::await(operation.run(*_orders));
@@ -269,6 +283,7 @@ TEST_P(Faults, LeaveExactlyWhatTheDecisionsSay)
     EXPECT_EQ(order(orderKey)->paymentStatus, operation.paymentStatus);
     EXPECT_DOUBLE_EQ(drawer(), 5000 + operation.drawerChange);
     EXPECT_DOUBLE_EQ(balance(501), 1250 + operation.creditChange);
+    EXPECT_DOUBLE_EQ(cashRefundedForOtherShifts(), operation.cashForOtherShifts);
 }
 
 std::string faultCaseName(const ::testing::TestParamInfo<std::tuple<FaultCase, OperationCase>>& param)

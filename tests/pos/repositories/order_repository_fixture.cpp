@@ -46,9 +46,20 @@ QList<OutboxItem> OrderStoreFixture::outboxItems()
 
 double OrderStoreFixture::drawer()
 {
-    return rows(QStringLiteral("SELECT current_cash FROM local_shifts WHERE status = 'open' ORDER BY id DESC LIMIT 1"))
+    return openShiftFigure(QStringLiteral("current_cash"));
+}
+
+double OrderStoreFixture::cashRefundedForOtherShifts()
+{
+    return openShiftFigure(QStringLiteral("cash_refunded_for_other_shifts"));
+}
+
+double OrderStoreFixture::openShiftFigure(const QString& column)
+{
+    return rows(
+               QStringLiteral("SELECT %1 FROM local_shifts WHERE status = 'open' ORDER BY id DESC LIMIT 1").arg(column))
         .value(0)
-        .value(QStringLiteral("current_cash"))
+        .value(column)
         .toDouble();
 }
 

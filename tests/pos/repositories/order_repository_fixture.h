@@ -47,7 +47,10 @@ protected:
     QList<OutboxItem> outboxItems();
     // The open shift's drawer figure.
     double drawer();
+    // What the open shift's drawer gave back for other shifts' orders.
+    double cashRefundedForOtherShifts();
     double balance(qint64 customerId);
+    double openShiftFigure(const QString& column);
 
     // Opens a shift with a float of 5000 as this terminal does; with
     // `serverShiftId` the back end has numbered it since.

@@ -895,14 +895,25 @@ TEST_F(OrderRepositoryTest, VoidAfterARefundGivesBackOnlyTheRest)
     EXPECT_DOUBLE_EQ(drawer(), 5000 - 232);
 }
 
-TEST_F(OrderRepositoryTest, VoidOfAQueuedCreationTravelsInsideIt)
+// The void gives back all its queued refunds did not: they are withdrawn with
+// it, another order's refund stays.
+TEST_F(OrderRepositoryTest, VoidOfAQueuedCreationTravelsInsideItAndWithdrawsItsQueuedRefunds)
 {
+    openShift(41);
     store(storedOrder(QStringLiteral("ord_1"), std::nullopt));
     queue(QStringLiteral("order_create"), QStringLiteral("ord_1"), Json{{"client_uuid", "ord_1"}},
           QStringLiteral("failed"));
+    const Json refundOfOrder1{{"order_client_uuid", "ord_1"}, {"client_uuid", "ord_1"}};
+    queue(QStringLiteral("order_refund"), QStringLiteral("refund_ord_1_1"), refundOfOrder1, QStringLiteral("pending"));
+    queue(QStringLiteral("order_refund"), QStringLiteral("refund_ord_1_2"), refundOfOrder1, QStringLiteral("failed"));
+    queue(QStringLiteral("order_refund"), QStringLiteral("refund_ord_2_1"),
+          Json{{"order_client_uuid", "ord_2"}, {"client_uuid", "ord_2"}}, QStringLiteral("pending"));
 
     test::await(_orders->voidOrder(voidOf(0), QStringLiteral("ord_1")));
 
+    EXPECT_EQ(outbox(QStringLiteral("refund_ord_1_1"))->status, "canceled");
+    EXPECT_EQ(outbox(QStringLiteral("refund_ord_1_2"))->status, "canceled");
+    EXPECT_EQ(outbox(QStringLiteral("refund_ord_2_1"))->status, "pending");
     EXPECT_FALSE(outbox(QStringLiteral("void_ord_1")).has_value());
     const OutboxItem creation = *outbox(QStringLiteral("ord_1"));
     EXPECT_EQ(creation.status, "failed");
@@ -913,6 +924,30 @@ TEST_F(OrderRepositoryTest, VoidOfAQueuedCreationTravelsInsideIt)
     EXPECT_EQ(creation.payload.at("voided_at"), "2025-03-09T10:05:00.000");
     EXPECT_TRUE(creation.payload.at("pin").get<std::string>().starts_with("sealed:v1:"));
     EXPECT_EQ(unsealedPin(creation.payload), voidPin);
+}
+
+// Sold before this shift opened and still queued: the sale must land in its
+// own shift and the void in this one, after the refunds made before it.
+TEST_F(OrderRepositoryTest, VoidOfAnEarlierShiftsQueuedSaleIsQueuedOnItsOwnAndKeepsItsRefunds)
+{
+    openShift(std::nullopt);
+    LocalOrderModel earlier = storedOrder(QStringLiteral("ord_1"), std::nullopt);
+    earlier.createdAt = QStringLiteral("2025-03-09T08:30:00.000");
+    store(earlier);
+    const Json creation{{"client_uuid", "ord_1"}};
+    queue(QStringLiteral("order_create"), QStringLiteral("ord_1"), creation, QStringLiteral("pending"));
+    queue(QStringLiteral("order_refund"), QStringLiteral("refund_ord_1_1"),
+          Json{{"order_client_uuid", "ord_1"}, {"client_uuid", "ord_1"}}, QStringLiteral("pending"));
+
+    test::await(_orders->voidOrder(voidOf(0), QStringLiteral("ord_1")));
+
+    EXPECT_EQ(outbox(QStringLiteral("ord_1"))->payload, creation);
+    EXPECT_EQ(outbox(QStringLiteral("refund_ord_1_1"))->status, "pending");
+    const OutboxItem voided = *outbox(QStringLiteral("void_ord_1"));
+    EXPECT_EQ(voided.actionType, "order_void");
+    EXPECT_EQ(voided.payload.at("order_client_uuid"), "ord_1");
+    EXPECT_DOUBLE_EQ(drawer(), 5000 - 290);
+    EXPECT_DOUBLE_EQ(cashRefundedForOtherShifts(), 290);
 }
 
 TEST_F(OrderRepositoryTest, VoidWhileTheCreationIsBeingSentQueuesItOnItsOwn)

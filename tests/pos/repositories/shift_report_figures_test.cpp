@@ -220,6 +220,39 @@ TEST(ShiftReportFigures, ExpectedCashAtOrBelowZeroFallsBackToTheShiftsFigure)
     EXPECT_EQ(shift_report_figures::xReport(shift, {order("cash", "paid", 500)}).expectedCash, 150.0);
 }
 
+// The drawer gave back 116 for an order another shift took: expected cash is
+// that much less, and the X counts it in the refund amount, as no order of its own.
+TEST(ShiftReportFigures, CashGivenBackForAnotherShiftsOrderComesOffExpectedCash)
+{
+    ShiftSummary shift = localShift();
+    shift.cashRefundedForOtherShifts = 116;
+    shift.expectedCash = 6284;
+    struct GivenBack {
+        const char* name;
+        QList<ReportOrder> orders;
+        double expectedCash;
+        qint64 refunds;
+        double refundAmount;
+    };
+    const GivenBack cases[] = {
+        {"no orders of its own: the shift's own cash sales", {}, 6284, 0, 116},
+        {"a refund of its own too",
+         {withItems(order("cash", "partially_refunded", 1000), twoOfFourRefunded)},
+         5584,
+         1,
+         616},
+    };
+    for (const GivenBack& given : cases) {
+        const XReportData x = shift_report_figures::xReport(shift, given.orders);
+        const ZReportData z = shift_report_figures::zReport(shift, given.orders, {}, given.expectedCash);
+        EXPECT_DOUBLE_EQ(x.expectedCash, given.expectedCash) << given.name;
+        EXPECT_DOUBLE_EQ(z.expectedCash, given.expectedCash) << given.name;
+        EXPECT_EQ(x.refundOrdersCount, given.refunds) << given.name;
+        EXPECT_DOUBLE_EQ(x.refundOrdersAmount, given.refundAmount) << given.name;
+        EXPECT_EQ(z.refundOrdersAmount, 0) << given.name;
+    }
+}
+
 TEST(ShiftReportFigures, OnlyAShiftWithoutServerIdIsOffline)
 {
     ShiftSummary shift = localShift();
