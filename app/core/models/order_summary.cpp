@@ -54,6 +54,7 @@ OrderSummary OrderSummary::fromJson(const Json& json)
     order.clientUuid = readOptionalString(json, "client_uuid");
     order.dailySeq = readOptionalWholeNumber(json, "daily_seq");
     order.terminalId = readOptionalWholeNumber(json, "terminal_id");
+    order.shiftId = readOptionalWholeNumber(json, "shift_id");
     return order;
 }
 

@@ -42,6 +42,8 @@ struct OrderSummary {
     std::optional<QString> clientUuid;
     std::optional<qint64> dailySeq;
     std::optional<qint64> terminalId;
+    // The back end's shift of the order, where its list names one.
+    std::optional<qint64> shiftId;
 
     static OrderSummary fromJson(const Json& json);
 

@@ -33,7 +33,7 @@ const QString insertSql = QStringLiteral(
     "INSERT OR REPLACE INTO local_orders (client_uuid, server_order_id, daily_seq, display_order_id, order_type, "
     "order_status, payment_status, payment_method, customer_name, customer_phone, subtotal, tax_amount, "
     "discount_amount, total_amount, amount_tendered, change_due, items_json, notes, created_at, updated_at, "
-    "sync_status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    "sync_status, shift_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
 
 const QString clientUuidColumn = QStringLiteral("client_uuid");
 const QString serverOrderIdColumn = QStringLiteral("server_order_id");
@@ -178,9 +178,11 @@ void insertRow(Db& database, const Merged& order, const QString& now)
                         summary.paymentMethod,
                         summary.customerName,
                         summary.telephone};
+    // An order sold on another terminal keeps the shift the back end names:
+    // untagged, it would count in this terminal's shift open when it was made.
     values << order.figures()
            << QVariantList{order.lines().value_or(emptyLines), nullable(summary.tableNumber), order.createdAt(now), now,
-                           OrderSyncStatuses::synced};
+                           OrderSyncStatuses::synced,          nullable(summary.shiftId)};
     database.execDirect(insertSql, values);
 }
 

@@ -1,7 +1,9 @@
 #include "pos/repositories/server_order_merge.h"
 
+#include "core/models/x_report_data.h"
 #include "core/storage/database_error.h"
 #include "pos/repositories/local_order_fixture.h"
+#include "pos/repositories/local_shift_repository.h"
 #include "support/await.h"
 #include "support/qstring_printer.h"
 
@@ -352,6 +354,34 @@ TEST_F(ServerOrderMergeTest, AFailureAppliesNoSummaryOfTheList)
     EXPECT_THROW(merge({paidSummary(55), paidSummary(99)}), DatabaseError);
 
     EXPECT_TRUE(rows(QStringLiteral("SELECT * FROM local_orders")).isEmpty());
+}
+
+// Another terminal's cash sale, made while this terminal's shift is open, is
+// pulled in with the shift the back end filed it under; this shift's offline
+// X counts only its own sale.
+TEST_F(ServerOrderMergeTest, AnOrderOfAnotherTerminalsShiftStaysOutOfThisShiftsOfflineReport)
+{
+    LocalShiftRepository shifts(_database, *_sealer, _clock);
+    const ShiftSummary shift =
+        await(shifts.openShiftLocally(QStringLiteral("2024-03-05T09:00:00.000"), QStringLiteral("shift_uuid_here"), 7,
+                                      QStringLiteral("Bilal Ahmed"), 5000));
+    LocalOrderModel own = makeOrder(QStringLiteral("ord_here"));
+    own.paymentMethod = QStringLiteral("cash");
+    own.paymentStatus = QStringLiteral("paid");
+    own.totalAmount = 232;
+    own.shiftId = shift.id;
+    store(own);
+    OrderSummary elsewhere = paidSummary(57, QStringLiteral("ord_elsewhere"));
+    elsewhere.paymentMethod = QStringLiteral("cash");
+    elsewhere.createdAt = QDateTime(QDate(2024, 3, 5), QTime(9, 30));
+    elsewhere.shiftId = 42;
+
+    merge({elsewhere});
+
+    EXPECT_EQ(column(QStringLiteral("ord_elsewhere"), "shift_id"), QStringLiteral("42"));
+    const XReportData report = await(shifts.getXReportLocally(shift));
+    EXPECT_EQ(report.totalOrders, 1);
+    EXPECT_EQ(report.cashSales, 232.0);
 }
 
 TEST_F(ServerOrderMergeTest, ASummaryWithNeitherServerIdNorClientKeyIsSkipped)
