@@ -1,5 +1,6 @@
 #include "e2e/counter_moves.h"
 
+#include "capture_printers/escpos_reader.h"
 #include "e2e/day.h"
 #include "e2e/seed_menu.h"
 
@@ -23,6 +24,15 @@ void ringUpWithOptions(Day& day, const QString& itemName, const QStringList& cho
     }
     day.tap(QStringLiteral("modifierConfirm"));
     day.waitUntilGone(QStringLiteral("modifierPicker"));
+}
+
+void ringUpALemonadeAndRotis(Day& day, int rotis)
+{
+    day.tap(QStringLiteral("orderType_pickup"));
+    day.tapTile(QStringLiteral("Mint Lemonade"));
+    for (int roti = 0; roti < rotis; ++roti) {
+        day.tapTile(QStringLiteral("Roti"));
+    }
 }
 
 int fireRound(Day& day)
@@ -60,15 +70,18 @@ qint64 shownOrderId(Day& day, const QString& titleName)
     return orderId;
 }
 
-void openInOrdersHub(Day& day, qint64 orderId)
-{
-    openInOrdersHub(day, QString::number(orderId), QStringLiteral("#%1").arg(orderId));
-}
+namespace {
 
-void openInOrdersHub(Day& day, const QString& search, const QString& orderNumber)
+void showOrdersHub(Day& day)
 {
     day.tap(QStringLiteral("registerOrdersChip"));
     day.waitFor(QStringLiteral("ordersScreen"));
+}
+
+// In the hub that shows: the detail of the one order that `search` finds,
+// titled "Order <orderNumber>".
+void openTheOrderFound(Day& day, const QString& search, const QString& orderNumber)
+{
     day.type(QStringLiteral("ordersSearchField"), search);
     auto* list = qobject_cast<QAbstractItemView*>(day.waitFor(QStringLiteral("ordersList")));
     if (list == nullptr) {
@@ -84,6 +97,27 @@ void openInOrdersHub(Day& day, const QString& search, const QString& orderNumber
                                    + QStringLiteral("\\b"));
     day.waitUntil([&day, &title] { return title.match(day.textOf(QStringLiteral("orderDetailTitle"))).hasMatch(); },
                   QStringLiteral("the detail of order ") + orderNumber);
+}
+
+} // namespace
+
+void openInOrdersHub(Day& day, qint64 orderId)
+{
+    openInOrdersHub(day, QString::number(orderId), QStringLiteral("#%1").arg(orderId));
+}
+
+void openInOrdersHub(Day& day, qint64 orderId, HubScope scope)
+{
+    showOrdersHub(day);
+    day.tap(scope == HubScope::allToday ? QStringLiteral("scopeChip_allToday")
+                                        : QStringLiteral("scopeChip_currentShift"));
+    openTheOrderFound(day, QString::number(orderId), QStringLiteral("#%1").arg(orderId));
+}
+
+void openInOrdersHub(Day& day, const QString& search, const QString& orderNumber)
+{
+    showOrdersHub(day);
+    openTheOrderFound(day, search, orderNumber);
 }
 
 void leaveOrdersHub(Day& day)
@@ -155,11 +189,41 @@ void payInCash(Day& day, const Sale& sale)
     EXPECT_EQ(day.textOf(QStringLiteral("changeDueAmount")), seed::rupees(sale.change()));
 }
 
+Sale settleByCash(Day& day, Sale sale)
+{
+    payInCash(day, sale);
+    sale.orderId = shownOrderId(day, QStringLiteral("successHeadline"));
+    sale.label = QStringLiteral("#%1").arg(sale.orderId);
+    day.nextPrintout(day.cashierPrinter());
+    day.tap(QStringLiteral("startNewOrderButton"));
+    day.ledger().recordSale(sale);
+    return sale;
+}
+
 void typeManagerPin(Day& day, const QString& pin)
 {
     day.waitFor(QStringLiteral("managerPinDialog"));
     tapDigits(day, QStringLiteral("managerPinPad"), pin);
     day.waitUntilGone(QStringLiteral("managerPinDialog"));
+}
+
+void refundOneUnitInCash(Day& day, qint64 orderId, int line, const QString& itemName, double refund,
+                         const std::function<void()>& approve, const QString& pictureName)
+{
+    day.tap(QStringLiteral("orderActionRefund"));
+    day.waitFor(QStringLiteral("refundOrderDialog"));
+    day.tap(QStringLiteral("refundPlus_%1").arg(line));
+    day.waitUntil([&day, refund] { return day.textOf(QStringLiteral("refundTotal")) == seed::rupees(refund); },
+                  QStringLiteral("the refund to come to ") + seed::rupees(refund));
+    if (!pictureName.isEmpty()) {
+        day.screenshot(pictureName);
+    }
+    day.tap(QStringLiteral("refundConfirmButton"));
+    approve();
+    day.waitUntilGone(QStringLiteral("refundOrderDialog"));
+    day.ledger().recordRefund(orderId, refund, Tender::cash);
+    const QStringList receipt = EscPosReader::read(day.nextPrintout(day.cashierPrinter())).lines;
+    EXPECT_FALSE(receipt.filter(itemName).isEmpty()) << receipt.join(u'\n').toStdString();
 }
 
 void voidShownOrder(Day& day, qint64 orderId, const std::function<void()>& approve)

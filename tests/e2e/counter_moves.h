@@ -16,6 +16,8 @@ class Day;
 // Rings up `itemName` through the modifier picker: each "<group id>_<value id>"
 // of `choices` tapped in its group, `note` typed, then confirmed.
 void ringUpWithOptions(Day& day, const QString& itemName, const QStringList& choices, const QString& note = {});
+// A takeaway in the ticket: a lemonade, then `rotis` rotis.
+void ringUpALemonadeAndRotis(Day& day, int rotis);
 // Fires the ticket to the kitchen; the round number the success stage shows.
 int fireRound(Day& day);
 // The number of the order the success stage names, as shown ("#1001" in
@@ -23,8 +25,14 @@ int fireRound(Day& day);
 QString shownOrderNumber(Day& day, const QString& titleName);
 // The server's number of the order the success stage names ("Order #1001 ...").
 qint64 shownOrderId(Day& day, const QString& titleName);
+// Which orders the hub lists: the open shift's, or all of the day's (an
+// earlier shift's, another terminal's too). It keeps the one it was left on.
+enum class HubScope { currentShift, allToday };
+
 // Opens the orders hub on `orderId`'s detail.
 void openInOrdersHub(Day& day, qint64 orderId);
+// The same, the hub first switched to `scope`.
+void openInOrdersHub(Day& day, qint64 orderId, HubScope scope);
 // Opens the orders hub on the one order that `search` finds, whose detail is
 // titled "Order <orderNumber>" ("#OFFLINE" stands for any offline number).
 void openInOrdersHub(Day& day, const QString& search, const QString& orderNumber);
@@ -43,8 +51,19 @@ void tenderCash(Day& day, double amount);
 // At the checkout: the cash tender shows `sale`'s total payable, takes
 // `sale.tendered` and settles; the success stage shows its change.
 void payInCash(Day& day, const Sale& sale);
+// At the checkout, the back end answering: `sale` paid in cash as payInCash
+// pays it; the sale, under the back end's number, in the day's ledger, its
+// receipt off the printer and the ticket cleared for the next.
+Sale settleByCash(Day& day, Sale sale);
 // Types `pin` on the manager dialog's pad once it asks.
 void typeManagerPin(Day& day, const QString& pin);
+// Refunds one unit of the line `line` (the first is 0) of the cash sale the
+// orders hub shows: the dialog comes to `refund`, `approve` answers the
+// manager's PIN dialog, the refund's receipt lists `itemName`, and the day's
+// ledger pays `refund` out of the drawer. The dialog's picture is kept as
+// `pictureName` when one is given.
+void refundOneUnitInCash(Day& day, qint64 orderId, int line, const QString& itemName, double refund,
+                         const std::function<void()>& approve, const QString& pictureName = {});
 // Voids the order the orders hub shows, `approve` answering the manager's
 // PIN dialog, and writes the void of `orderId` in the day's ledger once the
 // hub shows it voided.

@@ -399,13 +399,27 @@ Json Day::backendGet(const QString& path)
     QNetworkAccessManager network;
     QNetworkRequest request(QUrl(_apiBaseUrl + path));
     request.setRawHeader("Accept", "application/json");
-    std::unique_ptr<QNetworkReply> reply(network.get(request));
-    QNetworkReply* const pending = reply.get();
-    waitUntil([pending] { return pending->isFinished(); }, QStringLiteral("the back end to answer GET ") + path);
+    return _dataOf(network.get(request), QStringLiteral("GET ") + path);
+}
+
+Json Day::backendPost(const QString& path, const Json& body, int terminalId)
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(_apiBaseUrl + path));
+    request.setRawHeader("Accept", "application/json");
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    request.setRawHeader("X-Terminal-Id", QByteArray::number(terminalId));
+    return _dataOf(network.post(request, QByteArray::fromStdString(body.dump())), QStringLiteral("POST ") + path);
+}
+
+Json Day::_dataOf(QNetworkReply* sent, const QString& what)
+{
+    std::unique_ptr<QNetworkReply> reply(sent);
+    waitUntil([sent] { return sent->isFinished(); }, QStringLiteral("the back end to answer ") + what);
     const QByteArray body = reply->readAll();
     const Json answer = Json::parse(body.cbegin(), body.cend(), nullptr, false);
     if (!answer.is_object() || !answer.contains("data")) {
-        throw StageFailure("GET " + path.toStdString() + " answered " + body.left(300).toStdString());
+        throw StageFailure(what.toStdString() + " answered " + body.left(300).toStdString());
     }
     return answer.at("data");
 }

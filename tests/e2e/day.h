@@ -21,6 +21,7 @@
 #include <stdexcept>
 
 class QAbstractItemView;
+class QNetworkReply;
 class ViewController;
 
 namespace test {
@@ -111,6 +112,9 @@ public:
     QByteArray nextPrintout(test::CapturePrinter& printer);
     // The "data" of the back end's answer to GET `path` (under the API prefix).
     Json backendGet(const QString& path);
+    // The "data" of its answer to POST `path` with `body`, sent as the
+    // terminal `terminalId` of the seed's branch sends it.
+    Json backendPost(const QString& path, const Json& body, int terminalId);
 
     // The window as it looks now, written to `fileName` in the run's picture folder.
     void screenshot(const QString& fileName);
@@ -120,6 +124,8 @@ private:
     // Clicks what `lookUp` finds once it takes taps, looked up afresh on
     // every turn: a list may build its rows anew while the cashier reaches.
     void _tapWhenReady(const std::function<QWidget*()>& lookUp, const QString& what);
+    // The "data" of the back end's answer `sent` (`what` asked it), once it came.
+    Json _dataOf(QNetworkReply* sent, const QString& what);
     QAbstractItemView& _tiles();
     // The tile of `itemName` the catalogue shows now; invalid when none.
     QModelIndex _tileOf(const QString& itemName);

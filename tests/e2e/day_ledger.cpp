@@ -28,12 +28,15 @@ double DayLedger::taxOn(double taxable, double ratePercent)
 void DayLedger::openShift(double openingFloat)
 {
     _earlierShiftsOrderIds.append(orderIds());
+    _earlierShiftsSales.append(_sales);
+    _earlierShiftsRefunds.append(_refunds);
     _openingFloat = openingFloat;
     _tabs.clear();
     _sales.clear();
     _drops.clear();
     _debtSettlements.clear();
     _refunds.clear();
+    _cashGivenBackByVoids.clear();
 }
 
 void DayLedger::openTab(const QString& label, qint64 orderId)
@@ -94,6 +97,14 @@ void DayLedger::recordDebtSettledInCash(double collected)
 
 void DayLedger::recordVoid(qint64 orderId)
 {
+    if (isVoided(orderId)) {
+        return;
+    }
+    const auto earlier = std::find_if(_earlierShiftsSales.cbegin(), _earlierShiftsSales.cend(),
+                                      [orderId](const Sale& sale) { return sale.orderId == orderId; });
+    if (earlier != _earlierShiftsSales.cend() && earlier->tender == Tender::cash) {
+        _cashGivenBackByVoids.append(round2(earlier->total() - refundedOn(orderId)));
+    }
     _voided.append(orderId);
 }
 
@@ -102,20 +113,28 @@ void DayLedger::recordRefund(qint64 orderId, double amount, Tender tender)
     _refunds.append({orderId, amount, tender});
 }
 
+namespace {
+
+// Moves every entry of `entries` under the number `standIn` to `orderId`.
+template <typename Entry> void renumberIn(QList<Entry>& entries, qint64 standIn, qint64 orderId)
+{
+    for (Entry& entry : entries) {
+        if (entry.orderId == standIn) {
+            entry.orderId = orderId;
+        }
+    }
+}
+
+} // namespace
+
 void DayLedger::renumber(qint64 standIn, qint64 orderId)
 {
-    for (Sale& sale : _sales) {
-        if (sale.orderId == standIn) {
-            sale.orderId = orderId;
-        }
-    }
+    renumberIn(_sales, standIn, orderId);
+    renumberIn(_earlierShiftsSales, standIn, orderId);
+    renumberIn(_refunds, standIn, orderId);
+    renumberIn(_earlierShiftsRefunds, standIn, orderId);
     std::replace(_voided.begin(), _voided.end(), standIn, orderId);
     std::replace(_earlierShiftsOrderIds.begin(), _earlierShiftsOrderIds.end(), standIn, orderId);
-    for (Refund& refund : _refunds) {
-        if (refund.orderId == standIn) {
-            refund.orderId = orderId;
-        }
-    }
 }
 
 double DayLedger::openingFloat() const
@@ -139,11 +158,20 @@ double DayLedger::salesBy(Tender tender) const
     return round2(sum);
 }
 
+const Sale* DayLedger::_saleOf(qint64 orderId) const
+{
+    const auto sale =
+        std::find_if(_sales.cbegin(), _sales.cend(), [orderId](const Sale& sold) { return sold.orderId == orderId; });
+    return sale != _sales.cend() ? &*sale : nullptr;
+}
+
+// A voided sale gives back what its refunds had not: its refunds leave the
+// takings with it.
 double DayLedger::takingsBy(Tender tender) const
 {
     double takings = salesBy(tender);
     for (const Refund& refund : _refunds) {
-        if (refund.tender == tender) {
+        if (refund.tender == tender && _saleOf(refund.orderId) != nullptr && !isVoided(refund.orderId)) {
             takings -= refund.amount;
         }
     }
@@ -162,6 +190,17 @@ double sumOf(const QList<double>& amounts)
 }
 
 } // namespace
+
+double DayLedger::cashGivenBackForOtherSales() const
+{
+    double givenBack = sumOf(_cashGivenBackByVoids);
+    for (const Refund& refund : _refunds) {
+        if (refund.tender == Tender::cash && _saleOf(refund.orderId) == nullptr) {
+            givenBack += refund.amount;
+        }
+    }
+    return round2(givenBack);
+}
 
 double DayLedger::droppedCash() const
 {
@@ -202,7 +241,8 @@ qsizetype DayLedger::openOrderCount() const
 
 double DayLedger::expectedCashInDrawer() const
 {
-    return round2(_openingFloat + takingsBy(Tender::cash) + debtSettledInCash() - droppedCash());
+    return round2(_openingFloat + takingsBy(Tender::cash) + debtSettledInCash() - droppedCash()
+                  - cashGivenBackForOtherSales());
 }
 
 bool DayLedger::isVoided(qint64 orderId) const
@@ -213,9 +253,11 @@ bool DayLedger::isVoided(qint64 orderId) const
 double DayLedger::refundedOn(qint64 orderId) const
 {
     double refunded = 0;
-    for (const Refund& refund : _refunds) {
-        if (refund.orderId == orderId) {
-            refunded += refund.amount;
+    for (const QList<Refund>* refunds : {&_earlierShiftsRefunds, &_refunds}) {
+        for (const Refund& refund : *refunds) {
+            if (refund.orderId == orderId) {
+                refunded += refund.amount;
+            }
         }
     }
     return round2(refunded);

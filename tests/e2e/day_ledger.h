@@ -47,7 +47,13 @@ public:
     void recordDrop(double amount);
     // Cash a customer paid against a house-credit debt: it goes into the drawer.
     void recordDebtSettledInCash(double collected);
+    // A void: a sale of this shift leaves its sales, with what its refunds
+    // gave back; a cash sale of an earlier shift is paid back from this
+    // drawer, less what its refunds gave back already.
     void recordVoid(qint64 orderId);
+    // A refund: of a sale of this shift, it comes off that tender's takings;
+    // of an order this shift did not sell (an earlier shift's, another
+    // terminal's), in cash, it is paid from this drawer beside the takings.
     void recordRefund(qint64 orderId, double amount, Tender tender);
     // An order rung up while the back end was away goes by a stand-in number
     // until the back end numbers it; from then on by the back end's number.
@@ -56,12 +62,14 @@ public:
     double openingFloat() const;
     const QList<Sale>& sales() const;
     bool isVoided(qint64 orderId) const;
-    // What the order's refunds gave back, together.
+    // What the order's refunds gave back, together, in any shift of the day.
     double refundedOn(qint64 orderId) const;
     // Settled sales not voided since, by tender.
     double salesBy(Tender tender) const;
     // Those sales less what was refunded of them: what the tender took in.
     double takingsBy(Tender tender) const;
+    // Cash this shift's drawer paid back for orders it did not sell.
+    double cashGivenBackForOtherSales() const;
     double droppedCash() const;
     double debtSettledInCash() const;
     // Every order the shift rang up, settled or still open.
@@ -71,7 +79,8 @@ public:
     // The sales not voided since, and the tabs still open.
     qsizetype settledOrderCount() const;
     qsizetype openOrderCount() const;
-    // The float, plus cash taken for sales and debts, less cash refunded and dropped.
+    // The float, plus cash taken for sales and debts, less cash refunded,
+    // given back for other sales and dropped.
     double expectedCashInDrawer() const;
 
 private:
@@ -81,14 +90,20 @@ private:
         Tender tender;
     };
 
+    // One of this shift's sales, standing or voided; null when it sold none by that id.
+    const Sale* _saleOf(qint64 orderId) const;
+
     QList<qint64> _earlierShiftsOrderIds;
+    QList<Sale> _earlierShiftsSales;
+    QList<Refund> _earlierShiftsRefunds;
     double _openingFloat = 0;
     QMap<QString, Sale> _tabs;
     QList<Sale> _sales;
     QList<double> _drops;
     QList<double> _debtSettlements;
     QList<qint64> _voided;
-    QList<Refund> _refunds;
+    QList<Refund> _refunds;              // this shift's, of any order
+    QList<double> _cashGivenBackByVoids; // for earlier shifts' sales
 };
 
 } // namespace e2e

@@ -35,6 +35,7 @@ constexpr Stage stages[] = {
     {"void a tab and refund a discounted sale", &voidATabAndRefundADiscountedSale},
     {"write off tabs as waste at the shift's end", &writeOffATabAsWaste},
     {"close and open shifts through an outage", &closeAndOpenShiftsThroughAnOutage},
+    {"give cash back across shifts through an outage", &giveCashBackAcrossShifts},
     {"restart on the same folders", &restartOnTheSameFolder},
 };
 

@@ -5,8 +5,10 @@
 #include "e2e/day.h"
 #include "e2e/seed_menu.h"
 
+#include "core/controls/kestro_badge.h"
 #include "support/hang_timeout.h"
 
+#include <QLabel>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -24,6 +26,22 @@ constexpr std::chrono::milliseconds drainCeiling = std::chrono::seconds(60) + te
 std::string printedText(const QStringList& printed)
 {
     return printed.join(u'\n').toStdString();
+}
+
+// Every label of an outbox row, its status badge's text last.
+QString rowText(const QWidget& row)
+{
+    QStringList texts;
+    const QList<QLabel*> labels = row.findChildren<QLabel*>();
+    for (const QLabel* label : labels) {
+        texts.append(label->text());
+    }
+    // App's badge class is App's own copy: known by its name (as the day knows it).
+    const auto* status = row.findChild<const QWidget*>(QStringLiteral("outboxStatus"));
+    if (status != nullptr && qstrcmp(status->metaObject()->className(), "KestroBadge") == 0) {
+        texts.append(static_cast<const KestroBadge*>(status)->text());
+    }
+    return texts.join(QStringLiteral(" | "));
 }
 
 } // namespace
@@ -87,6 +105,51 @@ void reconnectAndWaitForTheDrain(Day& day)
     // Nobody taps "Sync All Now": the register drains its queue on its own.
     day.waitUntil([&day] { return day.textOf(QStringLiteral("registerSyncBadge")) == QStringLiteral("ONLINE"); },
                   QStringLiteral("the queue to drain"), drainCeiling);
+}
+
+QList<Json> ordersTotalling(const Json& orders, double total)
+{
+    QList<Json> found;
+    for (const Json& order : orders) {
+        if (DayLedger::round2(order.value("total", 0.0)) == total) {
+            found.append(order);
+        }
+    }
+    return found;
+}
+
+QWidget& openTheOutboxSheet(Day& day)
+{
+    day.tap(QStringLiteral("registerSyncBadge"));
+    QWidget* sheet = day.waitFor(QStringLiteral("outboxActivitySheet"));
+    day.waitUntil([sheet] { return !listedOutboxRows(*sheet).isEmpty(); },
+                  QStringLiteral("the outbox sheet to list its rows"));
+    return *sheet;
+}
+
+QStringList listedOutboxRows(const QWidget& sheet)
+{
+    QStringList rows;
+    const QList<QWidget*> tiles = sheet.findChildren<QWidget*>(QRegularExpression(QStringLiteral("^outboxRow_")));
+    for (const QWidget* tile : tiles) {
+        if (tile->isVisible()) {
+            rows.append(rowText(*tile));
+        }
+    }
+    return rows;
+}
+
+void closeTheOutboxSheet(Day& day, QWidget& sheet)
+{
+    QWidget* route = &sheet;
+    while (route != nullptr && qstrcmp(route->metaObject()->className(), "DialogRoute") != 0) {
+        route = route->parentWidget();
+    }
+    if (route == nullptr) {
+        throw StageFailure("the outbox sheet shows in no dialog");
+    }
+    day.tapWidget(route, QPoint(4, 4));
+    day.waitUntilGone(QStringLiteral("outboxActivitySheet"));
 }
 
 } // namespace e2e

@@ -2,8 +2,12 @@
 
 #include "e2e/day_ledger.h"
 
+#include "core/utils/json.h"
+
 #include <QString>
 #include <QStringList>
+
+class QWidget;
 
 namespace e2e {
 
@@ -23,5 +27,15 @@ void approveOffline(Day& day);
 Sale settleOfflineByCash(Day& day, qint64 standIn, double subtotal, double handedOver, const QStringList& itemNames);
 // The back end and the link back: the register drains its queue on its own.
 void reconnectAndWaitForTheDrain(Day& day);
+// The orders of the back end's `orders` whose total is `total`: how the day
+// finds a sale rung up offline once the back end has numbered it.
+QList<Json> ordersTotalling(const Json& orders, double total);
+// The top bar's outbox sheet, open and listing its rows.
+QWidget& openTheOutboxSheet(Day& day);
+// The rows the open outbox sheet lists, each as its labels' texts joined by
+// " | ", its status last ("Pending", "Retry 2", "Synced").
+QStringList listedOutboxRows(const QWidget& sheet);
+// Closes the outbox sheet as a cashier does: a tap on the dimmed screen around it.
+void closeTheOutboxSheet(Day& day, QWidget& sheet);
 
 } // namespace e2e

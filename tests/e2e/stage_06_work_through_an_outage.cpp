@@ -8,10 +8,8 @@
 #include "e2e/stages.h"
 #include "e2e/till_moves.h"
 
-#include "core/controls/kestro_badge.h"
 #include "support/qstring_printer.h"
 
-#include <QLabel>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -102,17 +100,8 @@ void refundARoti(Day& day, const Sale& sale)
 {
     const double refund = DayLedger::round2(seed::roti * (1 + seed::cashTaxRate / 100));
     openInOrdersHub(day, sale.label.mid(1), sale.label);
-    day.tap(QStringLiteral("orderActionRefund"));
-    day.waitFor(QStringLiteral("refundOrderDialog"));
-    day.tap(QStringLiteral("refundPlus_1")); // the kebab is line 0, the rotis line 1
-    day.waitUntil([&day, refund] { return day.textOf(QStringLiteral("refundTotal")) == seed::rupees(refund); },
-                  QStringLiteral("the refund to come to ") + seed::rupees(refund));
-    day.tap(QStringLiteral("refundConfirmButton"));
-    approveOffline(day);
-    day.waitUntilGone(QStringLiteral("refundOrderDialog"));
-    day.ledger().recordRefund(sale.orderId, refund, Tender::cash);
-    const QStringList receipt = EscPosReader::read(day.nextPrintout(day.cashierPrinter())).lines;
-    EXPECT_FALSE(receipt.filter(QStringLiteral("Roti")).isEmpty()) << lines(receipt);
+    // The kebab is line 0, the rotis line 1.
+    refundOneUnitInCash(day, sale.orderId, 1, QStringLiteral("Roti"), refund, [&day] { approveOffline(day); });
     leaveOrdersHubUnfailed(day);
 }
 
@@ -157,56 +146,11 @@ void sellOnCredit(Day& day)
     day.ledger().recordSale(sale);
 }
 
-// Every label of an outbox row, its status badge's text included.
-QString rowText(const QWidget& row)
-{
-    QStringList texts;
-    const QList<QLabel*> labels = row.findChildren<QLabel*>();
-    for (const QLabel* label : labels) {
-        texts.append(label->text());
-    }
-    // App's badge class is App's own copy: known by its name (as the day knows it).
-    const auto* status = row.findChild<const QWidget*>(QStringLiteral("outboxStatus"));
-    if (status != nullptr && qstrcmp(status->metaObject()->className(), "KestroBadge") == 0) {
-        texts.append(static_cast<const KestroBadge*>(status)->text());
-    }
-    return texts.join(QStringLiteral(" | "));
-}
-
-// The texts of the rows the outbox sheet lists.
-QStringList listedRows(const QWidget& sheet)
-{
-    QStringList rows;
-    const QList<QWidget*> tiles = sheet.findChildren<QWidget*>(QRegularExpression(QStringLiteral("^outboxRow_")));
-    for (const QWidget* tile : tiles) {
-        if (tile->isVisible()) {
-            rows.append(rowText(*tile));
-        }
-    }
-    return rows;
-}
-
-// Closes the dialog `content` shows on as a cashier does: a tap on the dimmed
-// screen around it.
-void tapBesideTheDialog(Day& day, QWidget& content)
-{
-    QWidget* route = &content;
-    while (route != nullptr && qstrcmp(route->metaObject()->className(), "DialogRoute") != 0) {
-        route = route->parentWidget();
-    }
-    if (route == nullptr) {
-        throw StageFailure(content.objectName().toStdString() + " shows in no dialog");
-    }
-    day.tapWidget(route, QPoint(4, 4));
-}
-
 // The queue as the top bar's sheet lists it.
 void expectQueuedWork(Day& day, const Sale& table, const Sale& takeaway)
 {
-    day.tap(QStringLiteral("registerSyncBadge"));
-    QWidget* sheet = day.waitFor(QStringLiteral("outboxActivitySheet"));
-    day.waitUntil([sheet] { return !listedRows(*sheet).isEmpty(); }, QStringLiteral("the outbox sheet to list work"));
-    const QString listed = listedRows(*sheet).join(u'\n');
+    QWidget& sheet = openTheOutboxSheet(day);
+    const QString listed = listedOutboxRows(sheet).join(u'\n');
     for (const QString& work : {seed::rupees(table.total()), seed::rupees(takeaway.total()), QStringLiteral("Refund"),
                                 QStringLiteral("Cash Drop")}) {
         EXPECT_TRUE(listed.contains(work)) << work.toStdString() << " is not listed:\n" << listed.toStdString();
@@ -214,7 +158,7 @@ void expectQueuedWork(Day& day, const Sale& table, const Sale& takeaway)
     EXPECT_FALSE(listed.contains(QStringLiteral("Dead Letter"))) << listed.toStdString();
     // The sheet's count and the top bar's agree with the rows waiting.
     const qsizetype waiting =
-        listedRows(*sheet).filter(QRegularExpression(QStringLiteral("\\| (Pending|Retry \\d+)$"))).size();
+        listedOutboxRows(sheet).filter(QRegularExpression(QStringLiteral("\\| (Pending|Retry \\d+)$"))).size();
     EXPECT_GE(waiting, 4) << listed.toStdString();
     day.waitUntil(
         [&day, waiting] {
@@ -224,8 +168,7 @@ void expectQueuedWork(Day& day, const Sale& table, const Sale& takeaway)
         },
         QStringLiteral("the sheet and the top bar to count the %1 pieces of work waiting").arg(waiting));
     day.screenshot(QStringLiteral("stage-06-outbox.png"));
-    tapBesideTheDialog(day, *sheet);
-    day.waitUntilGone(QStringLiteral("outboxActivitySheet"));
+    closeTheOutboxSheet(day, sheet);
 }
 
 } // namespace

@@ -15,18 +15,6 @@ namespace e2e {
 
 namespace {
 
-// The back end's orders whose total is `total`.
-QList<Json> ordersTotalling(const Json& orders, double total)
-{
-    QList<Json> found;
-    for (const Json& order : orders) {
-        if (DayLedger::round2(order.value("total", 0.0)) == total) {
-            found.append(order);
-        }
-    }
-    return found;
-}
-
 void expectEachClientKeyOnce(const Json& orders)
 {
     QSet<QString> keys;

@@ -1,4 +1,3 @@
-#include "capture_printers/escpos_reader.h"
 #include "e2e/counter_moves.h"
 #include "e2e/day.h"
 #include "e2e/seed_menu.h"
@@ -43,11 +42,7 @@ void voidTheRecalledTab(Day& day)
 // A takeaway of a lemonade and rotis with 10 % off, by cash.
 Sale sellADiscountedTakeaway(Day& day)
 {
-    day.tap(QStringLiteral("orderType_pickup"));
-    day.tapTile(QStringLiteral("Mint Lemonade"));
-    for (int roti = 0; roti < discountedRotis; ++roti) {
-        day.tapTile(QStringLiteral("Roti"));
-    }
+    ringUpALemonadeAndRotis(day, discountedRotis);
     Sale sale;
     sale.subtotal = seed::mintLemonade + discountedRotis * seed::roti;
     sale.discounts = DayLedger::round2(sale.subtotal * seed::save10Percent / 100);
@@ -63,13 +58,7 @@ Sale sellADiscountedTakeaway(Day& day)
     day.waitFor(QStringLiteral("appliedCouponBadge"));
     // Folded away again, the discounts leave the tenders in view on the smaller screen.
     day.tap(QStringLiteral("discountsHeader"));
-    payInCash(day, sale);
-    sale.orderId = shownOrderId(day, QStringLiteral("successHeadline"));
-    sale.label = QStringLiteral("#%1").arg(sale.orderId);
-    day.nextPrintout(day.cashierPrinter());
-    day.tap(QStringLiteral("startNewOrderButton"));
-    day.ledger().recordSale(sale);
-    return sale;
+    return settleByCash(day, sale);
 }
 
 // The lemonade back: what was paid for it, its share of the discount off and
@@ -79,18 +68,10 @@ void refundTheLemonade(Day& day, const Sale& sale)
     const double factor = sale.total() / sale.subtotal;
     const double refund = DayLedger::round2(seed::mintLemonade * factor);
     openInOrdersHub(day, sale.orderId);
-    day.tap(QStringLiteral("orderActionRefund"));
-    day.waitFor(QStringLiteral("refundOrderDialog"));
-    day.tap(QStringLiteral("refundPlus_0")); // the lemonade was rung up first
-    day.waitUntil([&day, refund] { return day.textOf(QStringLiteral("refundTotal")) == seed::rupees(refund); },
-                  QStringLiteral("the refund to come to ") + seed::rupees(refund));
-    day.screenshot(QStringLiteral("stage-10-refund.png"));
-    day.tap(QStringLiteral("refundConfirmButton"));
-    typeManagerPin(day, QString::fromLatin1(seed::managerPin));
-    day.waitUntilGone(QStringLiteral("refundOrderDialog"));
-    day.ledger().recordRefund(sale.orderId, refund, Tender::cash);
-    const QStringList receipt = EscPosReader::read(day.nextPrintout(day.cashierPrinter())).lines;
-    EXPECT_FALSE(receipt.filter(QStringLiteral("Mint Lemonade")).isEmpty()) << receipt.join(u'\n').toStdString();
+    // The lemonade was rung up first.
+    refundOneUnitInCash(
+        day, sale.orderId, 0, QStringLiteral("Mint Lemonade"), refund,
+        [&day] { typeManagerPin(day, QString::fromLatin1(seed::managerPin)); }, QStringLiteral("stage-10-refund.png"));
     leaveOrdersHub(day);
     const Json order = day.backendGet(QStringLiteral("/orders/%1").arg(sale.orderId));
     EXPECT_EQ(order.value("payment_status", ""), "partially_refunded") << order.dump();

@@ -35,18 +35,7 @@ Sale sellAndCloseTheShift(Day& day)
     const Sale sale =
         settleOfflineByCash(day, closingSaleStandIn, closingSaleRotis * seed::roti + seed::mintLemonade,
                             closingSaleHandedOver, {QStringLiteral("Roti"), QStringLiteral("Mint Lemonade")});
-    const double expectedCash = day.ledger().expectedCashInDrawer();
-    day.tap(QStringLiteral("registerTillChip"));
-    day.waitFor(QStringLiteral("shiftControlCenterSheet"));
-    day.tap(QStringLiteral("tillOperation4")); // "End Shift & Reconcile Till (Z-Report)"
-    day.waitFor(QStringLiteral("blindCountSheet"));
-    countIntoTheDrawer(day, expectedCash);
-    day.tap(QStringLiteral("reconcileCloseButton"));
-    day.waitFor(QStringLiteral("zReportDialog"));
-    EXPECT_EQ(slipValue(day, QStringLiteral("SYSTEM EXPECTED CASH")), signedRupees(expectedCash));
-    day.screenshot(QStringLiteral("stage-12-offline-z-report.png"));
-    day.tap(QStringLiteral("closeAndLockButton"));
-    day.waitFor(QStringLiteral("pinPadScreen"));
+    closeTheShiftOnTheDrawersCount(day, QStringLiteral("stage-12-offline-z-report.png"));
     return sale;
 }
 
@@ -66,17 +55,6 @@ Sale openTheNextShiftAndSell(Day& day)
     return sale;
 }
 
-// The back end's order whose total is the sale's: no other order of the day comes to it.
-Json heldOrderOf(const Json& orders, const Sale& sale)
-{
-    for (const Json& order : orders) {
-        if (DayLedger::round2(order.value("total", 0.0)) == sale.total()) {
-            return order;
-        }
-    }
-    return Json::object();
-}
-
 // Each sale reached the back end under the shift it was rung up in: the
 // closed one's under it, the next one's under the shift the back end opened
 // for it; the ledger goes by the back end's numbers from here on.
@@ -89,7 +67,8 @@ void expectEachSaleInItsShift(Day& day, const Sale& closingSale, qint64 closedSh
     EXPECT_DOUBLE_EQ(shift.value("opening_float", 0.0), fourthShiftFloat) << current.dump();
     const Json orders = day.backendGet(QStringLiteral("/orders?status=all")).at("orders");
     for (const auto& [sale, shiftId] : {std::pair(closingSale, closedShiftId), std::pair(openingSale, openShiftId)}) {
-        const Json order = heldOrderOf(orders, sale);
+        // No other order of the day comes to the sale's total.
+        const Json order = ordersTotalling(orders, sale.total()).value(0, Json::object());
         const qint64 orderId = order.value("order_id", qint64{0});
         ASSERT_GT(orderId, 0) << sale.label.toStdString() << " is not on the back end: " << orders.dump();
         EXPECT_EQ(order.value("shift_id", Json()), Json(shiftId)) << sale.label.toStdString() << ": " << order.dump();

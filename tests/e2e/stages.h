@@ -59,6 +59,13 @@ void writeOffATabAsWaste(Day& day);
 // reaches the back end under its own shift and the back end's X-report of
 // the new shift meets the drawer.
 void closeAndOpenShiftsThroughAnOutage(Day& day);
+// A discounted sale rung up at the Patio Register, a takeaway, and the shift
+// closed on a count of its drawer; in the next shift, cash given back for
+// the Patio Register's sale and for the earlier shift's (a refund online, a
+// void with the back end away), and an offline sale refunded in part and
+// then voided. Each X expects what the drawer holds, the earlier shift keeps
+// its figures, the voided sale stays voided, and nothing is left in the queue.
+void giveCashBackAcrossShifts(Day& day);
 // The program ended and run again on the same folders: no pairing, nothing
 // sent twice, and the back end holding every order once.
 void restartOnTheSameFolder(Day& day);

@@ -97,6 +97,7 @@ void expectTheXReportToMeetTheDrawer(Day& day, const QString& pictureName)
     day.waitFor(QStringLiteral("shiftControlCenterSheet"));
     openTheXReport(day);
     QList<std::pair<QString, double>> rows{{QStringLiteral("Starting Cash Float"), ledger.openingFloat()},
+                                           {QStringLiteral("Cash Sales (+)"), ledger.takingsBy(Tender::cash)},
                                            {QStringLiteral("CURRENT EXPECTED CASH"), ledger.expectedCashInDrawer()}};
     // The debts row shows only on a shift that took cash for debts.
     if (ledger.debtSettledInCash() > 0) {
@@ -122,6 +123,24 @@ void countIntoTheDrawer(Day& day, double amount)
             day.tap(plus);
         }
     }
+}
+
+void closeTheShiftOnTheDrawersCount(Day& day, const QString& pictureName)
+{
+    const double expectedCash = day.ledger().expectedCashInDrawer();
+    day.tap(QStringLiteral("registerTillChip"));
+    day.waitFor(QStringLiteral("shiftControlCenterSheet"));
+    day.tap(QStringLiteral("tillOperation4")); // "End Shift & Reconcile Till (Z-Report)"
+    day.waitFor(QStringLiteral("blindCountSheet"));
+    countIntoTheDrawer(day, expectedCash);
+    day.tap(QStringLiteral("reconcileCloseButton"));
+    day.waitFor(QStringLiteral("zReportDialog"));
+    EXPECT_EQ(slipValue(day, QStringLiteral("SYSTEM EXPECTED CASH")), signedRupees(expectedCash));
+    if (!pictureName.isEmpty()) {
+        day.screenshot(pictureName);
+    }
+    day.tap(QStringLiteral("closeAndLockButton"));
+    day.waitFor(QStringLiteral("pinPadScreen"));
 }
 
 } // namespace e2e

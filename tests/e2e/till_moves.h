@@ -33,10 +33,14 @@ QString slipValue(Day& day, const QString& label);
 // Back from the X-report to the till control centre.
 void closeTheXReport(Day& day);
 // From the register: the X-report of the open shift, with the manager's PIN,
-// shows the ledger's float, debts paid in cash and expected cash (its picture
+// shows the ledger's float, cash takings, debts paid in cash and expected cash (its picture
 // kept as `pictureName` when one is given); then back to the register.
 void expectTheXReportToMeetTheDrawer(Day& day, const QString& pictureName = {});
 // Counts `amount` (whole rupees) into the blind count, note by note, then the coins.
 void countIntoTheDrawer(Day& day, double amount);
+// From the register: the shift ended on a blind count of the whole rupees the
+// ledger's drawer holds; the Z-report expects all of the ledger's drawer (its
+// picture kept as `pictureName` when one is given), and the till locks.
+void closeTheShiftOnTheDrawersCount(Day& day, const QString& pictureName = {});
 
 } // namespace e2e
