@@ -226,24 +226,32 @@ OutboxEntry voidEntry(const LocalOrderModel& order, const OrderVoidPayload& payl
     return {OutboxActions::orderVoid, voidKey(order.clientUuid), voided};
 }
 
-// Whether the open shift took the order: its reports read it, so what the
-// order gives back is that shift's own business.
-bool isOpenShiftsOrder(Db& database, const LocalOrderModel& order, const std::optional<ShiftRows::ActiveKeys>& shift)
+// The open shift, and whether it took the order: its reports read the order,
+// so what the order gives back is that shift's own business.
+struct OpenShiftOfOrder {
+    std::optional<ShiftRows::ActiveKeys> keys;
+    bool tookTheOrder = false;
+};
+
+OpenShiftOfOrder openShiftOf(Db& database, const LocalOrderModel& order)
 {
-    return shift && OrderRows::isShiftOrder(database, order.clientUuid, shift->rowKey, shift->id, shift->openedAt);
+    OpenShiftOfOrder shift{ShiftRows::activeKeys(database)};
+    shift.tookTheOrder = shift.keys
+        && OrderRows::isShiftOrder(database, order.clientUuid, shift.keys->rowKey, shift.keys->id,
+                                   shift.keys->openedAt);
+    return shift;
 }
 
 // Worker side: the money given back moves in the open shift's drawer, and
 // cash paid for an order another shift took is kept apart there, so that
 // shift's reports expect the drawer it has.
-TillEffects givenBackInOpenShift(Db& database, const LocalOrderModel& order, TillEffects effects,
-                                 const std::optional<ShiftRows::ActiveKeys>& shift)
+TillEffects givenBackInOpenShift(TillEffects effects, const OpenShiftOfOrder& shift)
 {
-    if (effects.drawer >= 0 || !shift) {
+    if (effects.drawer >= 0 || !shift.keys) {
         return effects;
     }
-    effects.shiftRowKey = shift->rowKey;
-    if (!isOpenShiftsOrder(database, order, shift)) {
+    effects.shiftRowKey = shift.keys->rowKey;
+    if (!shift.tookTheOrder) {
         effects.cashForOtherShifts = -effects.drawer;
     }
     return effects;
@@ -394,13 +402,13 @@ QCoro::Task<TillEffects> OrderRepository::_writeVoid(LocalOrderModel order, Till
     const PinSealer* sealer = &_pinSealer;
     auto job = [order, effects, queued, sealer, now = _now()](Db& database) {
         return database.transaction([&] {
-            const std::optional<ShiftRows::ActiveKeys> shift = ShiftRows::activeKeys(database);
-            const TillEffects applied = givenBackInOpenShift(database, order, effects, shift);
+            const OpenShiftOfOrder shift = openShiftOf(database, order);
+            const TillEffects applied = givenBackInOpenShift(effects, shift);
             OrderRows::updateStatus(database, order.clientUuid, PaymentStatuses::voided, OrderStatuses::canceled,
                                     std::nullopt, now);
             applied.apply(database, now);
             if (queued) {
-                queueLocalVoid(database, order, *queued, *sealer, now, isOpenShiftsOrder(database, order, shift));
+                queueLocalVoid(database, order, *queued, *sealer, now, shift.tookTheOrder);
             }
             return applied;
         });
@@ -454,7 +462,7 @@ QCoro::Task<TillEffects> OrderRepository::_writeRefund(LocalOrderModel order, Re
     }
     auto job = [order, refund, effects, queued, now = _now()](Db& database) {
         return database.transaction([&] {
-            const TillEffects applied = givenBackInOpenShift(database, order, effects, ShiftRows::activeKeys(database));
+            const TillEffects applied = givenBackInOpenShift(effects, openShiftOf(database, order));
             applied.apply(database, now);
             OrderRows::updateStatus(database, order.clientUuid, refund.paymentStatus, std::nullopt,
                                     compact(refund.lines), now);
