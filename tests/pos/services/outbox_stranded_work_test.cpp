@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <ostream>
 
@@ -257,7 +258,8 @@ protected:
         openTheNextShiftWithASale();
     }
 
-    // Passes a minute apart until nothing waits, or the passes run out.
+    // Passes an hour apart, as a till left running drains its queue, until
+    // nothing waits, or the passes run out.
     void drainPassesApart(OutboxSyncService& service)
     {
         for (int pass = 0; pass < mostPasses; ++pass) {
@@ -265,7 +267,7 @@ protected:
             if (service.state().pendingCount == 0) {
                 return;
             }
-            passRetryWait();
+            _clock.advance(std::chrono::hours(1));
         }
     }
 
