@@ -115,8 +115,13 @@ QWidget* RefundOrderDialog::_buildFooter()
     _caption = new ThemedLabel(QString(), AppTypography::bodySmall(), &KestroColorsExtension::textSecondary, footer);
     _caption->setObjectName(QStringLiteral("refundCaption"));
     // A discounted order's caption names three figures: it wraps beside the
-    // buttons rather than widen the dialog past its margins.
+    // buttons rather than widen the dialog past its margins. Its two lines are
+    // kept from the start, so the first unit chosen moves no key.
     _caption->setWordWrap(true);
+    _caption->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    const QRect twoLines = _caption->fontMetrics().boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX),
+                                                                Qt::AlignLeft, QStringLiteral("\n"));
+    _caption->setMinimumHeight(twoLines.height());
     amounts->addWidget(_caption);
     _total =
         new ThemedLabel(QString(), AppTypography::tabularPriceLarge(), &KestroColorsExtension::textPrimary, footer);

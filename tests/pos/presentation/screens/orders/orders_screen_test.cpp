@@ -319,7 +319,8 @@ TEST_F(OrdersScreenOnTheManagerDialogTest, ARefundOfSomeUnitsIsSentPrintedAndSho
 
 // A discounted order's refund caption names three figures: at the smaller
 // counter size it wraps within the dialog's margins, never cut by the buttons
-// nor widening the dialog past its own padding.
+// nor widening the dialog past its own padding, and the first unit chosen
+// moves no key.
 TEST_F(OrdersScreenTest, ADiscountedRefundsCaptionWrapsWithinTheDialog)
 {
     const CheckoutResult discounted = sell(QStringLiteral("pos_1741500000000_3"), 1, QStringLiteral("cash"),
@@ -332,10 +333,15 @@ TEST_F(OrdersScreenTest, ADiscountedRefundsCaptionWrapsWithinTheDialog)
     ASSERT_NE(refundButton, nullptr);
     test::tap(refundButton);
     test::runPostedEvents();
-    ASSERT_NE(find("refundPlus_0"), nullptr);
-    test::tap(find("refundPlus_0"));
+    QWidget* plus = find("refundPlus_0");
+    ASSERT_NE(plus, nullptr);
+    const QPoint plusBefore = plus->mapToGlobal(QPoint(0, 0));
+    test::tap(plus);
     test::runPostedEvents();
+    // Each layout asks the one around it in turn: all of them settle here.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 
+    EXPECT_EQ(plus->mapToGlobal(QPoint(0, 0)), plusBefore) << "the first unit chosen moved the key";
     auto* caption = find<QLabel>("refundCaption");
     auto* notes = find("refundNotesField");
     ASSERT_NE(caption, nullptr);
