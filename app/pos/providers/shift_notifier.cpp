@@ -16,6 +16,7 @@
 #include "pos/providers/repository_providers.h"
 #include "pos/repositories/local_settings_repository.h"
 #include "pos/repositories/local_shift_repository.h"
+#include "pos/repositories/outbox_repository.h"
 #include "pos/repositories/shift_repository.h"
 
 #include <QDebug>
@@ -31,6 +32,8 @@ const QString xReportFailedMessage = QStringLiteral("Failed to load X-Report.");
 const QString invalidIncomingPinMessage = QStringLiteral("Invalid staff PIN for incoming cashier.");
 const QString invalidManagerPinMessage = QStringLiteral("Invalid manager PIN.");
 const QString defaultCashierName = QStringLiteral("Cashier");
+const QStringList shiftActions{OutboxActions::shiftOpen, OutboxActions::shiftClose, OutboxActions::shiftCloseWaste,
+                               OutboxActions::shiftHandover};
 constexpr qint64 defaultUserId = 1;
 
 void logLine(const QString& text)
@@ -82,17 +85,20 @@ template <typename T> QCoro::Task<Attempt<T>> attempt(QCoro::Task<T> call)
 } // namespace
 
 ShiftNotifier::ShiftNotifier(ShiftRepository& shifts, TerminalConfigService& config, LocalShiftRepository& localShifts,
-                             LocalSettingsRepository& localSettings, const Clock& clock, OrdersHubResolver ordersHub,
-                             TicketsResolver tickets, QObject* parent)
+                             OutboxRepository& outbox, LocalSettingsRepository& localSettings, const Clock& clock,
+                             OrdersHubResolver ordersHub, TicketsResolver tickets, QObject* parent)
     : Notifier<ShiftState>(ShiftState{}, parent)
     , _shifts(shifts)
     , _config(config)
     , _localShifts(localShifts)
+    , _outbox(outbox)
     , _localSettings(localSettings)
     , _clock(clock)
     , _ordersHub(std::move(ordersHub))
     , _tickets(std::move(tickets))
 {
+    connect(&_localShifts, &LocalShiftRepository::serverShiftIdReconciled, this,
+            [this] { runDetached(_rereadNumberedShift(), source); });
 }
 
 // A local failure after the busy flag was set must not leave it set.
@@ -125,16 +131,21 @@ QCoro::Task<> ShiftNotifier::_runCheck(quint64 call)
     QString failureMessage = verifyFailedMessage;
     try {
         reply = co_await whileAlive(this, _shifts.getCurrentShift());
-        if (reply->shift) {
-            co_await whileAlive(this, _localShifts.cacheServerShift(*reply->shift));
-        }
     } catch (const ApiException& error) {
         failureMessage = error.message();
     } catch (const std::exception& error) {
         logLine(QStringLiteral("current shift not read: %1").arg(errorText(error)));
     }
+    bool isShiftWorkUnsent = false;
+    if (reply) {
+        isShiftWorkUnsent = co_await _isShiftWorkUnsent();
+    }
+    const bool isAnswerCurrent = reply && !isShiftWorkUnsent;
+    if (isAnswerCurrent && reply->shift) {
+        co_await whileAlive(this, _localShifts.cacheServerShift(*reply->shift));
+    }
     std::optional<ShiftSummary> localShift;
-    if (!(reply && reply->hasActiveShift)) {
+    if (!(isAnswerCurrent && reply->hasActiveShift)) {
         localShift = co_await whileAlive(this, _localShifts.getActiveShift());
     }
     if (call != _operationCall) {
@@ -144,7 +155,10 @@ QCoro::Task<> ShiftNotifier::_runCheck(quint64 call)
     next.isLoading = false;
     next.hasChecked = true;
     next.errorMessage.reset();
-    if (reply && reply->hasActiveShift) {
+    if (isShiftWorkUnsent) {
+        next.hasActiveShift = localShift.has_value();
+        next.activeShift = localShift;
+    } else if (isAnswerCurrent && reply->hasActiveShift) {
         next.hasActiveShift = true;
         if (reply->shift) {
             next.activeShift = reply->shift;
@@ -158,6 +172,41 @@ QCoro::Task<> ShiftNotifier::_runCheck(quint64 call)
     } else {
         next.errorMessage = failureMessage;
     }
+    setState(std::move(next));
+}
+
+// A failed read leaves the back end's answer to stand, as before the outbox
+// was asked.
+QCoro::Task<bool> ShiftNotifier::_isShiftWorkUnsent()
+{
+    try {
+        co_return co_await whileAlive(this, _outbox.hasUnsentRowsOf(shiftActions));
+    } catch (const std::exception& error) {
+        logLine(QStringLiteral("queued shift work not read: %1").arg(errorText(error)));
+    }
+    co_return false;
+}
+
+// The drain gave a shift opened here its back-end id. The held record names it
+// by its row key, which the back end does not know: it is read again, unless
+// an operation runs (that one publishes what it finds) or another shift is
+// held by now.
+QCoro::Task<> ShiftNotifier::_rereadNumberedShift()
+{
+    const std::optional<ShiftSummary>& held = state().activeShift;
+    if (state().isLoading || !held || !held->localRowId) {
+        co_return;
+    }
+    const std::optional<qint64> rowKey = held->localRowId;
+    const quint64 call = _operationCall;
+    std::optional<ShiftSummary> active = co_await whileAlive(this, _localShifts.getActiveShift());
+    const std::optional<ShiftSummary>& stillHeld = state().activeShift;
+    if (call != _operationCall || state().isLoading || !active || active->localRowId != rowKey || !stillHeld
+        || stillHeld->localRowId != rowKey) {
+        co_return;
+    }
+    ShiftState next = state();
+    next.activeShift = std::move(active);
     setState(std::move(next));
 }
 
@@ -562,7 +611,8 @@ const Provider<ShiftNotifier> shiftProvider{
     "shiftProvider", [](ProviderContainer& container) {
         return std::make_unique<ShiftNotifier>(
             container.read(shiftRepositoryProvider), container.read(terminalConfigServiceProvider),
-            container.read(localShiftRepositoryProvider), container.read(localSettingsRepositoryProvider),
-            container.read(clockProvider), [&container] { return container.find(ordersProvider); },
+            container.read(localShiftRepositoryProvider), container.read(outboxRepositoryProvider),
+            container.read(localSettingsRepositoryProvider), container.read(clockProvider),
+            [&container] { return container.find(ordersProvider); },
             [&container] { return container.find(cartProvider); });
     }};

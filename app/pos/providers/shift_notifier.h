@@ -22,6 +22,7 @@ class Clock;
 class LocalSettingsRepository;
 class LocalShiftRepository;
 class OrdersNotifier;
+class OutboxRepository;
 class ShiftRepository;
 class TerminalConfigService;
 
@@ -54,6 +55,13 @@ struct ShiftState {
 //
 // Every operation that changes the shift supersedes a current-shift check in
 // flight: the check's outcome is then dropped.
+//
+// While shift work of this terminal (an opening, close, waste close or
+// handover) has not gone through the outbox, the back end's idea of the open
+// shift is out of date: the check keeps the local store's active shift and
+// caches nothing. Once the drain gives a shift opened here its back-end id,
+// the held record is read again from the local store, so the screens and
+// every later request name the shift as the back end knows it.
 class ShiftNotifier : public Notifier<ShiftState> {
 public:
     // The live orders hub, looked up when a reload is due; null when none lives.
@@ -64,8 +72,8 @@ public:
 
     // Every collaborator must outlive the notifier.
     ShiftNotifier(ShiftRepository& shifts, TerminalConfigService& config, LocalShiftRepository& localShifts,
-                  LocalSettingsRepository& localSettings, const Clock& clock, OrdersHubResolver ordersHub,
-                  TicketsResolver tickets, QObject* parent = nullptr);
+                  OutboxRepository& outbox, LocalSettingsRepository& localSettings, const Clock& clock,
+                  OrdersHubResolver ordersHub, TicketsResolver tickets, QObject* parent = nullptr);
 
     // Never fails.
     QCoro::Task<> checkCurrentShift();
@@ -86,6 +94,8 @@ private:
     template <typename T> QCoro::Task<T> _failingVisibly(QCoro::Task<T> operation);
 
     QCoro::Task<> _runCheck(quint64 call);
+    QCoro::Task<bool> _isShiftWorkUnsent();
+    QCoro::Task<> _rereadNumberedShift();
     QCoro::Task<bool> _openShift(double openingFloat, std::optional<QString> notes, std::optional<qint64> userId,
                                  std::optional<QString> userName);
     QCoro::Task<bool> _openOffline(double openingFloat, std::optional<QString> notes, std::optional<qint64> userId,
@@ -117,6 +127,7 @@ private:
     ShiftRepository& _shifts;
     TerminalConfigService& _config;
     LocalShiftRepository& _localShifts;
+    OutboxRepository& _outbox;
     LocalSettingsRepository& _localSettings;
     const Clock& _clock;
     OrdersHubResolver _ordersHub;

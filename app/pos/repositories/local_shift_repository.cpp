@@ -51,9 +51,12 @@ const QString insertCachedShiftSql = QStringLiteral(
     "INSERT INTO local_shifts (shift_uuid, server_shift_id, user_id, user_name, opening_float, current_cash, "
     "paid_in, paid_out, tab_settlements_cash, opened_at, status, is_synced) "
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)");
+// A row this terminal closed stays closed: a back end that still holds the
+// shift open has not yet had its close.
 const QString updateCachedShiftSql =
     QStringLiteral("UPDATE local_shifts SET server_shift_id = ?, current_cash = ?, paid_in = ?, paid_out = ?, "
-                   "tab_settlements_cash = ?, status = ?, is_synced = 1 WHERE id = ?");
+                   "tab_settlements_cash = ?, status = CASE WHEN status = 'open' THEN ? ELSE status END, "
+                   "is_synced = 1 WHERE id = ?");
 const QString insertOpenShiftSql = QStringLiteral(
     "INSERT INTO local_shifts (shift_uuid, user_id, user_name, opening_float, current_cash, paid_in, paid_out, "
     "opened_at, status, is_synced) VALUES (?, ?, ?, ?, ?, 0.0, 0.0, ?, 'open', ?)");
@@ -381,6 +384,7 @@ QCoro::Task<> LocalShiftRepository::reconcileServerShiftId(QString shiftUuid, qi
         database.exec(reconcileSql, {serverShiftId, shiftUuid});
     };
     co_await _database.run(*this, std::move(reconcile));
+    emit serverShiftIdReconciled(shiftUuid);
 }
 
 QCoro::Task<CashDropResult> LocalShiftRepository::recordCashDropLocally(QString type, double amount)

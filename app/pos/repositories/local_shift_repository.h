@@ -60,6 +60,8 @@ public:
 // Each operation writes in one transaction, its outbox row included: a failure
 // leaves nothing of it. PINs that go into outbox payloads are sealed.
 class LocalShiftRepository : public QObject {
+    Q_OBJECT
+
 public:
     LocalShiftRepository(LocalDatabaseService& database, const PinSealer& pinSealer, const Clock& clock);
 
@@ -78,6 +80,7 @@ public:
     QCoro::Task<std::optional<ShiftSummary>> getShiftById(qint64 rowKey);
     QCoro::Task<std::optional<ShiftSummary>> getShiftByUuid(QString shiftUuid);
 
+    // Emits serverShiftIdReconciled once written.
     QCoro::Task<> reconcileServerShiftId(QString shiftUuid, qint64 serverShiftId);
 
     // Exactly "paid_in" adds to the drawer; any other type takes out.
@@ -121,6 +124,11 @@ public:
     QCoro::Task<CloseShiftResult> closeShiftQueued(QString closedAt, Json denominations, double countedCash,
                                                    OutboxEntry action);
     QCoro::Task<CashDropResult> recordCashDropQueued(QString type, double amount, OutboxEntry action);
+
+signals:
+    // The shift keyed `shiftUuid`, opened here, is known by its back-end id
+    // from now on.
+    void serverShiftIdReconciled(QString shiftUuid);
 
 private:
     static ShiftSummary _mapRowToShiftSummary(const SqlRow& row, qint64 unsettledCount = 0, double unsettledTotal = 0);

@@ -76,6 +76,9 @@ const QString pendingItemsSql =
         .arg(QLatin1String(OutboxItem::columns));
 const QString recentItemsSql =
     QStringLiteral("SELECT %1 FROM pos_outbox ORDER BY id DESC LIMIT ?").arg(QLatin1String(OutboxItem::columns));
+const QString notThroughOfTypesSql =
+    QStringLiteral("SELECT 1 FROM pos_outbox WHERE status IN (?, ?, ?) AND action_type IN (SELECT value FROM "
+                   "json_each(?)) LIMIT 1");
 const QString pendingCountSql = QStringLiteral("SELECT COUNT(*) as count FROM pos_outbox WHERE status IN (?, ?)");
 const QString countsSql = QStringLiteral("SELECT (SELECT COUNT(*) FROM pos_outbox WHERE status IN (?, ?)) AS pending, "
                                          "(SELECT COUNT(*) FROM pos_outbox WHERE status = ?) AS dead_letter");
@@ -512,6 +515,15 @@ QCoro::Task<std::optional<OutboxItem>> OutboxRepository::getShiftOpening(QString
         const std::optional<SqlRow> row = database.queryFirst(
             shiftOpeningSql, {OutboxActions::shiftOpen, shiftUuid, OutboxActions::shiftHandover, shiftUuid});
         return row ? std::optional<OutboxItem>(OutboxItem::fromRow(*row)) : std::nullopt;
+    };
+    co_return co_await _database.run(*this, std::move(job));
+}
+
+QCoro::Task<bool> OutboxRepository::hasUnsentRowsOf(QStringList actionTypes)
+{
+    auto job = [types = sqlTextList(actionTypes)](Db& database) {
+        const QVariantList values{OutboxStatuses::pending, OutboxStatuses::failed, OutboxStatuses::syncing, types};
+        return database.queryFirst(notThroughOfTypesSql, values).has_value();
     };
     co_return co_await _database.run(*this, std::move(job));
 }

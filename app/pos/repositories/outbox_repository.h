@@ -126,6 +126,9 @@ public:
     // "shift_open" row, or the "shift_handover" row that opened it here for
     // the incoming cashier.
     QCoro::Task<std::optional<OutboxItem>> getShiftOpening(QString shiftUuid);
+    // Whether a row of one of `actionTypes` has not gone through yet: it waits
+    // to be sent ("pending", "failed") or a pass is sending it ("syncing").
+    QCoro::Task<bool> hasUnsentRowsOf(QStringList actionTypes);
 
     // Replaces the payload only; status, counters and times stay.
     QCoro::Task<> updatePayload(QString clientUuid, Json payload);

@@ -454,14 +454,11 @@ TEST_P(WasteCloses, AStaleShiftIsClosedOnlineOrOffline)
     EXPECT_TRUE(isClosed);
     EXPECT_FALSE(state.isLoading);
     EXPECT_EQ(state.errorMessage, std::nullopt);
-    // The state is what the check after the close finds: a back end that
-    // refused with a 5xx still holds the shift open until the queued close
-    // reaches it; one out of reach leaves the shift closed here.
-    const bool isStillOpenAtBackEnd = GetParam() == Answer::serverError;
-    EXPECT_EQ(state.hasActiveShift, isStillOpenAtBackEnd);
-    EXPECT_EQ(state.activeShift.has_value(), isStillOpenAtBackEnd);
-    EXPECT_EQ(local[0].value("status").toString(),
-              isStillOpenAtBackEnd ? QStringLiteral("open") : QStringLiteral("closed"));
+    // A back end that answered with a 5xx still holds the shift open until the
+    // queued close reaches it; the check after the close keeps it closed here.
+    EXPECT_FALSE(state.hasActiveShift);
+    EXPECT_FALSE(state.activeShift.has_value());
+    EXPECT_EQ(local[0].value("status").toString(), QStringLiteral("closed"));
     if (GetParam() == Answer::accepted) {
         EXPECT_TRUE(rows.isEmpty());
         return;
@@ -579,6 +576,82 @@ INSTANTIATE_TEST_SUITE_P(
                       CheckCase{"unreachable, open here", false, true, true, false, true, false},
                       // Unverified: the shift already shown stays, with the failure.
                       CheckCase{"unreachable, nothing here", false, true, false, false, true, true}));
+
+// Shift work of this terminal the back end has not had yet: its answer is out
+// of date, so the local store's shift stands and nothing of the answer is kept.
+struct UnsentShiftWorkCase {
+    const char* name;
+    bool opensNextShiftOffline;
+};
+
+void PrintTo(const UnsentShiftWorkCase& check, std::ostream* out)
+{
+    *out << check.name;
+}
+
+class ShiftChecksWithUnsentShiftWork : public ShiftNotifierTest,
+                                       public ::testing::WithParamInterface<UnsentShiftWorkCase> { };
+
+TEST_P(ShiftChecksWithUnsentShiftWork, KeepTheLocalShiftWhileTheBackEndHoldsTheClosedOneOpen)
+{
+    const ShiftSummary closing = openOnline();
+    goOffline();
+    ASSERT_TRUE(test::await(shifts().closeShift(countedCash(5000))));
+    std::optional<ShiftSummary> next;
+    if (GetParam().opensNextShiftOffline) {
+        _clock.advanceMs(1000);
+        ASSERT_TRUE(test::await(shifts().openShift(3000)));
+        next = shifts().state().activeShift;
+    }
+    goOnline();
+    ASSERT_EQ(backendShift()->id, closing.id);
+    const QList<SqlRow> before = shiftRows();
+
+    test::await(shifts().checkCurrentShift());
+
+    const ShiftState& state = shifts().state();
+    EXPECT_EQ(state.hasActiveShift, next.has_value());
+    EXPECT_EQ(state.activeShift, next);
+    EXPECT_EQ(state.errorMessage, std::nullopt);
+    EXPECT_EQ(shiftRows(), before);
+    EXPECT_EQ(shiftRows().at(0).value("status").toString(), QStringLiteral("closed"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Queues, ShiftChecksWithUnsentShiftWork,
+                         ::testing::Values(UnsentShiftWorkCase{"a close queued", false},
+                                           UnsentShiftWorkCase{"a close and the next opening queued", true}));
+
+// Nothing waits, yet the back end still holds open a shift closed here (its
+// close was given up): caching its answer does not reopen the row.
+TEST_F(ShiftNotifierTest, CachingTheBackEndsShiftNeverReopensARowClosedHere)
+{
+    const ShiftSummary open = openOnline();
+    rows(QStringLiteral("UPDATE local_shifts SET status = 'closed'"));
+
+    test::await(shifts().checkCurrentShift());
+
+    EXPECT_EQ(shifts().state().activeShift->id, open.id);
+    EXPECT_EQ(shiftRows().at(0).value("status").toString(), QStringLiteral("closed"));
+}
+
+// The drain numbers a shift opened offline: the held shift takes the number at
+// once, as the top bar and every later request read it.
+TEST_F(ShiftNotifierTest, TheDrainsNumberForAShiftOpenedOfflineReachesTheHeldShift)
+{
+    const ShiftSummary opened = openOffline();
+
+    drainOutbox();
+
+    const qint64 serverId = backendShift()->id;
+    ASSERT_NE(serverId, opened.id);
+    EXPECT_TRUE(test::waitUntil(&shifts(), &NotifierBase::changed,
+                                [&] { return shifts().state().activeShift->id == serverId; }));
+    const ShiftSummary& held = *shifts().state().activeShift;
+    EXPECT_EQ(held.serverShiftId, serverId);
+    EXPECT_EQ(held.localRowId, opened.localRowId);
+    EXPECT_EQ(held.shiftUuid, opened.shiftUuid);
+    EXPECT_TRUE(shifts().state().hasActiveShift);
+}
 
 TEST_F(ShiftNotifierTest, XReportsComeFromTheBackEndElseFromHere)
 {
