@@ -14,8 +14,8 @@
 #include "pos/repositories/local_shift_repository.h"
 #include "pos/repositories/outbox_repository.h"
 #include "pos/services/outbox_drain_plan.h"
+#include "pos/services/outbox_log.h"
 
-#include <QDebug>
 #include <QHash>
 
 #include <algorithm>
@@ -28,9 +28,6 @@ namespace {
 const QString source = QStringLiteral("OutboxSyncService");
 const QString ordersPath = QStringLiteral("/orders");
 
-constexpr int sentAloneTier = 2; // re-read and gated again row by row
-constexpr int batchedTier = 3;   // re-read, then one batch
-
 Json recentOrdersQuery()
 {
     return Json{{"limit", 50}, {"include_items", 1}};
@@ -39,16 +36,6 @@ Json recentOrdersQuery()
 Json unpaidOrdersQuery()
 {
     return Json{{"status", PaymentStatuses::unpaid.toStdString()}, {"limit", 100}, {"include_items", 1}};
-}
-
-void logInfo(const QString& emoji, const QString& text)
-{
-    qDebug().noquote() << emoji + QStringLiteral(" [OutboxSyncService]: ") + text;
-}
-
-void logWarning(const QString& text)
-{
-    qWarning().noquote() << QStringLiteral("⚠️ [OutboxSyncService]: ") + text;
 }
 
 } // namespace
@@ -91,7 +78,7 @@ QCoro::Task<> OutboxSyncService::_init()
         co_return;
     }
     if (!_isBusy && _isOnline() && state().pendingCount > 0) {
-        logInfo(QStringLiteral("🚀"), QStringLiteral("Startup auto-sync triggered — syncing pending items."));
+        OutboxLog::info(QStringLiteral("🚀"), QStringLiteral("Startup auto-sync triggered — syncing pending items."));
         _startPass();
     }
     connect(&_connectivity, &NotifierBase::changed, this, &OutboxSyncService::_onConnectivityChanged);
@@ -106,7 +93,7 @@ void OutboxSyncService::_onConnectivityChanged()
     if (_isBusy || !_isOnline()) {
         return;
     }
-    logInfo(QStringLiteral("🌐"), QStringLiteral("Network restored — initiating tiered outbox drain."));
+    OutboxLog::info(QStringLiteral("🌐"), QStringLiteral("Network restored — initiating tiered outbox drain."));
     _startPass();
 }
 
@@ -124,7 +111,8 @@ QCoro::Task<> OutboxSyncService::_heartbeatTick()
     if (_isDisposed || _isBusy || !_isOnline() || state().pendingCount <= 0) {
         co_return;
     }
-    logInfo(QStringLiteral("⏰"), QStringLiteral("Outbox background heartbeat triggered — syncing pending items."));
+    OutboxLog::info(QStringLiteral("⏰"),
+                    QStringLiteral("Outbox background heartbeat triggered — syncing pending items."));
     _startPass();
 }
 
@@ -160,7 +148,7 @@ QCoro::Task<> OutboxSyncService::_publishCounts()
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
     }
-    logWarning(QStringLiteral("Error updating outbox counts: %1").arg(failure));
+    OutboxLog::warning(QStringLiteral("Error updating outbox counts: %1").arg(failure));
 }
 
 QCoro::Task<> OutboxSyncService::syncPendingOutbox()
@@ -185,7 +173,7 @@ QCoro::Task<> OutboxSyncService::syncPendingOutbox()
         failure = QString::fromUtf8(error.what());
     }
     if (failure) {
-        logWarning(QStringLiteral("Outbox sync encountered unhandled error: %1").arg(*failure));
+        OutboxLog::warning(QStringLiteral("Outbox sync encountered unhandled error: %1").arg(*failure));
         OutboxSyncState failed = state();
         failed.isSyncing = false;
         failed.lastError = failure;
@@ -212,8 +200,9 @@ QCoro::Task<> OutboxSyncService::_drain()
         }
         const bool isCloseDone = co_await _isSyncedOrGivenUp(*closing);
         if (!isCloseDone) {
-            logInfo(QStringLiteral("⏸️"),
-                    QStringLiteral("%1 not yet synced — the shifts after it wait for the next pass.").arg(*closing));
+            OutboxLog::info(
+                QStringLiteral("⏸️"),
+                QStringLiteral("%1 not yet synced — the shifts after it wait for the next pass.").arg(*closing));
             break;
         }
     }
@@ -241,7 +230,7 @@ QCoro::Task<> OutboxSyncService::_drainEpoch(QList<OutboxItem> epoch, bool isLas
         if (tier == OutboxDrainPlan::lastTier && !workBeforeClosing.isEmpty()) {
             const bool isWorkWaiting = co_await _isAnyStillToBeSent(workBeforeClosing);
             if (isWorkWaiting) {
-                logInfo(
+                OutboxLog::info(
                     QStringLiteral("⏸️"),
                     QStringLiteral("The closing shift's work is not all synced — its close waits for the next pass."));
                 co_return;
@@ -262,7 +251,7 @@ QCoro::Task<> OutboxSyncService::_drainEpoch(QList<OutboxItem> epoch, bool isLas
 // Nothing is sent earlier than before, only sooner.
 QCoro::Task<> OutboxSyncService::_sendTier(int tier, QList<OutboxItem> rows, bool endsSending)
 {
-    if (tier == batchedTier) {
+    if (tier == OutboxDrainPlan::newOrdersTier) {
         QList<OutboxItem> batch = std::move(rows);
         if (_hasSentThisPass) {
             batch = co_await _rereadAll(std::move(batch));
@@ -281,7 +270,7 @@ QCoro::Task<> OutboxSyncService::_sendTier(int tier, QList<OutboxItem> rows, boo
     }
     for (const OutboxItem& row : rows) {
         _hasSentThisPass = true;
-        if (tier != sentAloneTier) {
+        if (tier != OutboxDrainPlan::customersTier) {
             co_await _sender.processSingleItem(row);
         } else {
             OutboxItem current = co_await _reread(row);
@@ -309,8 +298,9 @@ QCoro::Task<> OutboxSyncService::_holdBackBehindOpening(QList<OutboxItem>& epoch
     const qsizetype before = epoch.size();
     OutboxDrainPlan::holdBackBehindOpening(epoch, *opening, shift ? shift->localRowId : std::nullopt);
     if (epoch.size() < before) {
-        logInfo(QStringLiteral("⏸️"),
-                QStringLiteral("%1 not yet synced — its shift's work waits for the next pass.").arg(openingKey));
+        OutboxLog::info(
+            QStringLiteral("⏸️"),
+            QStringLiteral("%1 not yet synced — its shift's work waits for the next pass.").arg(openingKey));
     }
 }
 
@@ -387,7 +377,7 @@ QCoro::Task<> OutboxSyncService::_pullOrders()
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
     }
-    qDebug().noquote() << QStringLiteral("ℹ️ [OutboxSyncService]: order pull skipped: %1").arg(failure);
+    OutboxLog::info(QStringLiteral("ℹ️"), QStringLiteral("order pull skipped: %1").arg(failure));
 }
 
 // The orders are read off the event loop: a page of orders with their lines
