@@ -644,5 +644,5 @@ const Provider<ShiftNotifier> shiftProvider{
             container.read(localSettingsRepositoryProvider), container.read(clockProvider),
             [&container] { return container.find(ordersProvider); },
             [&container] { return container.find(cartProvider); },
-            [&container] { return container.read(outboxSyncServiceProvider).syncPendingOutbox(); });
+            [&container] { return container.read(outboxSyncServiceProvider).syncWhenOnline(); });
     }};

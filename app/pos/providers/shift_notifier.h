@@ -60,15 +60,15 @@ struct ShiftState {
 // While shift work of this terminal (an opening, close, waste close or
 // handover) has not gone through the outbox, the back end's idea of the open
 // shift is out of date: the check keeps the local store's active shift and
-// caches nothing, and while a close of this terminal waits there, the next
-// opening is made here and queued behind it.
+// caches nothing. Once the drain gives a shift opened here its back-end id,
+// the held record is read again from the local store, so the screens and
+// every later request name the shift as the back end knows it.
 //
 // A close reaches the back end after the work queued before it, as the
 // drawer saw them: the outbox is drained first, and while work still waits
 // there, the shift is closed here and its close queued behind that work; the
-// cashier gets the Z report made here. Once the drain gives a shift opened here its back-end id,
-// the held record is read again from the local store, so the screens and
-// every later request name the shift as the back end knows it.
+// cashier gets the Z report made here. While a close of this terminal waits
+// in the outbox, the next opening is made here and queued behind it.
 class ShiftNotifier : public Notifier<ShiftState> {
 public:
     // The live orders hub, looked up when a reload is due; null when none lives.
@@ -76,8 +76,9 @@ public:
     // The register's tickets, looked up when a waste close has written orders
     // off; null when none live.
     using TicketsResolver = std::function<CartNotifier*()>;
-    // Runs one drain pass of the outbox; completes when it has ended, or at
-    // once when one is running already. Never fails.
+    // Runs one drain pass of the outbox while the network is up; completes
+    // when it has ended, or at once when one is running already or the
+    // network is down. Never fails.
     using OutboxDrain = std::function<QCoro::Task<>()>;
 
     // Every collaborator must outlive the notifier.

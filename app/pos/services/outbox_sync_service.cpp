@@ -181,6 +181,13 @@ QCoro::Task<> OutboxSyncService::syncPendingOutbox()
     co_await refreshCounts();
 }
 
+QCoro::Task<> OutboxSyncService::syncWhenOnline()
+{
+    if (_isOnline()) {
+        co_await syncPendingOutbox();
+    }
+}
+
 QCoro::Task<> OutboxSyncService::_drain()
 {
     _recentOrders.reset();

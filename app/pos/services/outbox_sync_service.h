@@ -60,6 +60,9 @@ public:
     // One drain pass; completes when it has ended, or at once when a pass is
     // already running. Never fails.
     QCoro::Task<> syncPendingOutbox();
+    // As syncPendingOutbox while the network is known to be up; nothing
+    // otherwise.
+    QCoro::Task<> syncWhenOnline();
     // Publishes the pending and dead-letter counts; a failure is only logged.
     QCoro::Task<> refreshCounts();
     void dispose();

@@ -5,6 +5,7 @@
 #include "core/models/create_order_payload.h"
 #include "core/storage/local_database_service.h"
 #include "pos/providers/cart_notifier.h"
+#include "pos/providers/connectivity_provider.h"
 #include "pos/providers/outbox_sync_provider.h"
 #include "pos/providers/repository_providers.h"
 #include "pos/providers/seed_menu_items.h"
@@ -387,6 +388,9 @@ TEST_P(ClosesBehindQueuedWork, EachShiftExpectsWhatItsDrawerHolds)
     goOffline();
     refundOneNaan(sale);
     goOnline();
+    // The close drains only while the link is known to be up.
+    ConnectivityStatusNotifier& link = read(connectivityStatusProvider);
+    ASSERT_TRUE(test::waitUntil(&link, &NotifierBase::changed, [&link] { return link.state().isKnownOnline(); }));
     std::shared_ptr<test::ReplyHold> hold;
     if (closing.refund == QueuedRefund::answeredBusy) {
         _backend.queueReply("POST", "/orders/*/refund", failure(503, "Down for maintenance."));
