@@ -18,10 +18,11 @@ class OutboxRetryHolds;
 // status: new orders together in one batch (OutboxOrderBatchSender), every
 // other action to its own endpoint (OutboxSingleActionSender).
 //
-// Only a refusal is ever given up (on its fifth attempt); no answer, a 5xx,
-// 408 or 429, and a reply that cannot be used (a create without a usable id
-// included) leave the row to be tried again. A "Retry-After" that comes with a
-// 408 or 429 holds the row in `holds` until then.
+// Only a refusal, and work whose order's id never comes back, is ever given
+// up (on its fifth attempt); no answer, a 5xx, 408 or 429, and a reply that
+// cannot be used (a create without a usable id included) leave the row to be
+// tried again. A "Retry-After" that comes with a 408 or 429 holds the row in
+// `holds` until then.
 //
 // Request failures end in the rows' statuses. Only a failing read or status
 // write of the local queue reaches the caller, and OwnerGone when the owner is

@@ -258,7 +258,7 @@ TEST_P(UnnumberedOrders, GetTheirIdsFromTheirShiftsListOrEndTheWorkThatNeedsThem
     }
     EXPECT_EQ(item(refund).status, OutboxStatuses::synced);
     EXPECT_EQ(await(_outbox.getCounts()).deadLetter, 0);
-    EXPECT_EQ(backEndOrder(sales.first()).at("payment_status"), "partially_refunded");
+    expectStatusBothSides(sales.first(), "partially_refunded");
     expectTheShiftMeetsItsDrawer(firstShift);
 }
 
