@@ -13,11 +13,13 @@
 #include "pos/providers/cart_notifier.h"
 #include "pos/providers/config_provider.h"
 #include "pos/providers/orders_notifier.h"
+#include "pos/providers/outbox_sync_provider.h"
 #include "pos/providers/repository_providers.h"
 #include "pos/repositories/local_settings_repository.h"
 #include "pos/repositories/local_shift_repository.h"
 #include "pos/repositories/outbox_repository.h"
 #include "pos/repositories/shift_repository.h"
+#include "pos/services/outbox_sync_service.h"
 
 #include <QDebug>
 
@@ -34,6 +36,14 @@ const QString invalidManagerPinMessage = QStringLiteral("Invalid manager PIN.");
 const QString defaultCashierName = QStringLiteral("Cashier");
 const QStringList shiftActions{OutboxActions::shiftOpen, OutboxActions::shiftClose, OutboxActions::shiftCloseWaste,
                                OutboxActions::shiftHandover};
+const QStringList closingActions{OutboxActions::shiftClose, OutboxActions::shiftCloseWaste,
+                                 OutboxActions::shiftHandover};
+// Every kind of work the drain sends.
+const QStringList queuedWork{OutboxActions::shiftOpen,    OutboxActions::customerCreate, OutboxActions::customerUpdate,
+                             OutboxActions::orderCreate,  OutboxActions::orderFire,      OutboxActions::orderVoid,
+                             OutboxActions::orderRefund,  OutboxActions::orderCheckout,  OutboxActions::cashDrop,
+                             OutboxActions::khataSettle,  OutboxActions::shiftClose,     OutboxActions::shiftCloseWaste,
+                             OutboxActions::shiftHandover};
 constexpr qint64 defaultUserId = 1;
 
 void logLine(const QString& text)
@@ -86,7 +96,8 @@ template <typename T> QCoro::Task<Attempt<T>> attempt(QCoro::Task<T> call)
 
 ShiftNotifier::ShiftNotifier(ShiftRepository& shifts, TerminalConfigService& config, LocalShiftRepository& localShifts,
                              OutboxRepository& outbox, LocalSettingsRepository& localSettings, const Clock& clock,
-                             OrdersHubResolver ordersHub, TicketsResolver tickets, QObject* parent)
+                             OrdersHubResolver ordersHub, TicketsResolver tickets, OutboxDrain drainOutbox,
+                             QObject* parent)
     : Notifier<ShiftState>(ShiftState{}, parent)
     , _shifts(shifts)
     , _config(config)
@@ -96,6 +107,7 @@ ShiftNotifier::ShiftNotifier(ShiftRepository& shifts, TerminalConfigService& con
     , _clock(clock)
     , _ordersHub(std::move(ordersHub))
     , _tickets(std::move(tickets))
+    , _drainOutbox(std::move(drainOutbox))
 {
     connect(&_localShifts, &LocalShiftRepository::serverShiftIdReconciled, this,
             [this] { runDetached(_rereadNumberedShift(), source); });
@@ -138,7 +150,7 @@ QCoro::Task<> ShiftNotifier::_runCheck(quint64 call)
     }
     bool isShiftWorkUnsent = false;
     if (reply) {
-        isShiftWorkUnsent = co_await _isShiftWorkUnsent();
+        isShiftWorkUnsent = co_await _isUnsent(shiftActions);
     }
     const bool isAnswerCurrent = reply && !isShiftWorkUnsent;
     if (isAnswerCurrent && reply->shift) {
@@ -175,16 +187,23 @@ QCoro::Task<> ShiftNotifier::_runCheck(quint64 call)
     setState(std::move(next));
 }
 
-// A failed read leaves the back end's answer to stand, as before the outbox
+// A failed read answers no: the back end's word stands, as before the outbox
 // was asked.
-QCoro::Task<bool> ShiftNotifier::_isShiftWorkUnsent()
+QCoro::Task<bool> ShiftNotifier::_isUnsent(QStringList actionTypes)
 {
     try {
-        co_return co_await whileAlive(this, _outbox.hasUnsentRowsOf(shiftActions));
+        co_return co_await whileAlive(this, _outbox.hasUnsentRowsOf(std::move(actionTypes)));
     } catch (const std::exception& error) {
-        logLine(QStringLiteral("queued shift work not read: %1").arg(errorText(error)));
+        logLine(QStringLiteral("queued work not read: %1").arg(errorText(error)));
     }
     co_return false;
+}
+
+// Work a pass has in hand, or could not send, is still waiting.
+QCoro::Task<bool> ShiftNotifier::_isWorkWaitingAfterDrain()
+{
+    co_await whileAlive(this, _drainOutbox());
+    co_return co_await _isUnsent(queuedWork);
 }
 
 // The drain gave a shift opened here its back-end id. The held record names it
@@ -222,6 +241,12 @@ QCoro::Task<bool> ShiftNotifier::_openShift(double openingFloat, std::optional<Q
     _beginOperation();
     _setLoading();
     const QString key = _clientKey(QStringLiteral("shift_uuid_"));
+    // The back end still holds the shift whose close waits here open: the
+    // opening goes behind that close.
+    const bool isCloseUnsent = co_await _isUnsent(closingActions);
+    if (isCloseUnsent) {
+        co_return co_await _openOffline(openingFloat, std::move(notes), userId, std::move(userName), key);
+    }
     const std::optional<qint64> onlineUserId = userId ? userId : _config.staffId();
     const Attempt<ShiftSummary> online =
         co_await whileAlive(this, attempt(_shifts.openShift(openingFloat, onlineUserId, notes, key)));
@@ -275,7 +300,11 @@ QCoro::Task<std::optional<CloseShiftResult>> ShiftNotifier::_closeShift(CloseShi
     _setLoading();
     const QString key = _clientKey(QStringLiteral("shift_close_"));
     const std::optional<qint64> shiftId = co_await _backendShiftId(active);
-    if (!shiftId) {
+    bool isQueuedBehindWork = !shiftId;
+    if (shiftId) {
+        isQueuedBehindWork = co_await _isWorkWaitingAfterDrain();
+    }
+    if (isQueuedBehindWork) {
         co_return co_await _closeOffline(std::move(payload), key);
     }
     const Attempt<CloseShiftResult> online =
@@ -614,5 +643,6 @@ const Provider<ShiftNotifier> shiftProvider{
             container.read(localShiftRepositoryProvider), container.read(outboxRepositoryProvider),
             container.read(localSettingsRepositoryProvider), container.read(clockProvider),
             [&container] { return container.find(ordersProvider); },
-            [&container] { return container.find(cartProvider); });
+            [&container] { return container.find(cartProvider); },
+            [&container] { return container.read(outboxSyncServiceProvider).syncWhenOnline(); });
     }};

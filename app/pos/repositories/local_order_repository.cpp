@@ -547,7 +547,7 @@ QCoro::Task<> LocalOrderRepository::applyBatchOutcomes(QList<OrderBatchOutcome> 
             OutboxRows::patchPendingRefunds(database, accepted);
             const QString markTime = OutboxRows::markTime();
             for (auto mark = marks.cbegin(); mark != marks.cend(); ++mark) {
-                OutboxRows::markStatuses(database, mark.value(), mark.key().first, mark.key().second, markTime);
+                OutboxRows::markTaken(database, mark.value(), mark.key().first, mark.key().second, markTime);
             }
             numbering.waitForFinished();
             for (const OrderBatchOutcome& outcome : outcomes) {

@@ -130,7 +130,8 @@ public:
     QCoro::Task<> markOrderSynced(QString clientUuid, qint64 serverOrderId, Json lineItems = Json::array());
     // A batch answer in one transaction: the queued refunds of the accepted
     // orders given their server ids (OutboxRepository::updatePendingRefundServerOrderId),
-    // every row's outbox status set, and the accepted orders confirmed as
+    // every row's outbox status set where the pass still holds the row
+    // (OutboxRepository::markTaken), and the accepted orders confirmed as
     // markOrderSynced does. Lines in `readBefore` (readStoredLines) that are
     // still the stored ones are not read again.
     QCoro::Task<> applyBatchOutcomes(QList<OrderBatchOutcome> outcomes, StoredLinesByKey readBefore = {});

@@ -8,6 +8,7 @@
 #include "core/utils/json_read.h"
 #include "pos/repositories/local_order_repository.h"
 #include "pos/repositories/outbox_repository.h"
+#include "pos/repositories/queued_order_work.h"
 #include "pos/repositories/shift_report_figures.h"
 
 #include <QDateTime>
@@ -17,6 +18,9 @@
 #include <exception>
 
 namespace {
+
+// A written-off order's void names no reason of the void dialog's own.
+const QString wasteVoidReasonCode = QStringLiteral("other");
 
 const QString idColumn = QStringLiteral("id");
 const QString shiftUuidColumn = QStringLiteral("shift_uuid");
@@ -262,6 +266,22 @@ Json withShiftIds(const std::optional<ShiftSummary>& shift, const Json& actionPa
         payload[key] = value;
     }
     return payload;
+}
+
+// A written-off order the back end has not numbered must not live on there.
+// Its queued creation is withdrawn while it still waits; one a pass has taken
+// or delivered reaches the back end all the same, so a void follows it, sent
+// once the creation has given the order its id.
+void withdrawUnnumberedOrder(Db& database, const QString& orderClientUuid, const OrderVoidPayload& waste,
+                             const PinSealer& sealer, const QString& now)
+{
+    if (!OutboxRows::isCreationHeld(database, orderClientUuid)) {
+        OutboxRows::cancelOrderCreation(database, orderClientUuid);
+        return;
+    }
+    OutboxEntry voided = QueuedOrderWork::voidEntry(orderClientUuid, std::nullopt, waste);
+    voided.payload = sealer.sealPins(std::move(voided.payload));
+    OutboxRows::enqueue(database, voided, now);
 }
 
 } // namespace
@@ -524,15 +544,17 @@ QCoro::Task<QList<OrderKeys>> LocalShiftRepository::closeWasteLocally(bool shoul
     const QString nowText = localTimeText(now);
     const QString rowKeyText = wasteKey.value_or(QStringLiteral("waste_") + QString::number(now.toMSecsSinceEpoch()));
     const Json sealedPin = shouldQueue ? _sealedPin(managerPin) : Json();
+    const OrderVoidPayload waste{
+        .reasonNote = reasonNote, .reasonCode = wasteVoidReasonCode, .globalRestock = false, .pin = managerPin};
+    const PinSealer* sealer = &_pinSealer;
     auto writeOff = [=](Db& database) {
         return database.transaction([&] {
             const auto row = activeRowOrNone(database);
             const QString wasteMark = QStringLiteral("[WASTE: ") + reasonNote + QLatin1Char(']');
             const QList<OrderKeys> writtenOff = OrderRows::writeOffOpenOrders(database, wasteMark, nowText);
             for (const OrderKeys& order : writtenOff) {
-                // Never created on the back end: its queued creation must not reach it now.
                 if (order.serverOrderId.value_or(0) == 0) {
-                    OutboxRows::cancelOrderCreation(database, order.clientUuid);
+                    withdrawUnnumberedOrder(database, order.clientUuid, waste, *sealer, nowText);
                 }
             }
             if (shouldQueue) {

@@ -102,9 +102,9 @@ public:
                                                    std::optional<ShiftSummary> acceptedShift = std::nullopt,
                                                    std::optional<QString> handoverKey = std::nullopt);
     // Writes off every open order of the terminal (not refunded or voided ones)
-    // as waste, cancels the queued creation of those the back end never saw,
-    // and closes the shift. Yields the orders written off. `wasteKey` is the
-    // queued row's key, by default "waste_<epoch ms>".
+    // as waste, cancels the queued creation of those the back end never saw
+    // (one a pass has taken gets a queued void instead), and closes the shift. Yields the orders written off.
+    // `wasteKey` is the queued row's key, by default "waste_<epoch ms>".
     QCoro::Task<QList<OrderKeys>> closeWasteLocally(bool shouldQueue, QString managerPin, QString reasonNote,
                                                     qint64 fallbackShiftId,
                                                     std::optional<QString> wasteKey = std::nullopt);

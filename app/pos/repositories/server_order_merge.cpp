@@ -131,9 +131,12 @@ void updateRow(Db& database, const SqlRow& row, const Merged& order, const Uncon
     const OrderSummary& summary = order.summary;
     const QString key = row.value(clientUuidColumn).toString();
     const QString storedLines = row.value(itemsJsonColumn).toString();
-    const QString lines = order.lines().value_or(storedLines.isEmpty() ? emptyLines : storedLines);
     const bool isProtected =
         waiting.names(key, order.hasServerId() ? std::optional<qint64>(order.serverId) : std::nullopt);
+    // Work still on its way (a refund, a round) is in the stored lines only.
+    const QString lines = isProtected && !storedLines.isEmpty()
+        ? storedLines
+        : order.lines().value_or(storedLines.isEmpty() ? emptyLines : storedLines);
 
     QVariant orderStatus = order.localStatus();
     QVariant paymentStatus = summary.paymentStatus;

@@ -12,6 +12,16 @@ OutboxActionSender::OutboxActionSender(const QObject& owner, OutboxRepository& o
 {
 }
 
+QCoro::Task<QList<OutboxItem>> OutboxActionSender::take(QList<OutboxItem> rows)
+{
+    return _marker.take(std::move(rows));
+}
+
+QCoro::Task<> OutboxActionSender::putBack(QList<OutboxItem> rows)
+{
+    return _marker.putBack(std::move(rows));
+}
+
 QCoro::Task<> OutboxActionSender::processBatchOrders(QList<OutboxItem> rows, std::function<void()> onAccepted)
 {
     return _orders.send(std::move(rows), std::move(onAccepted));

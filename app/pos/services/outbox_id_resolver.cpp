@@ -1,5 +1,6 @@
 #include "pos/services/outbox_id_resolver.h"
 
+#include "core/constants/outbox_statuses.h"
 #include "core/models/shift_summary.h"
 #include "core/utils/while_alive.h"
 #include "pos/repositories/local_customer_repository.h"
@@ -36,13 +37,21 @@ QCoro::Task<OutboxIdResolver::Resolution> OutboxIdResolver::resolve(std::optiona
     if (id) {
         co_return Resolution{Resolution::Kind::send, *id};
     }
-    const std::optional<OutboxItem> parent = co_await _parentRow(need->parent, payload);
+    std::optional<OutboxItem> parent = co_await _parentRow(need->parent, payload);
     if (parent) {
         if (auto ending = OutboxDrainPlan::endingFor(need->parent, actionType, parent->status)) {
             co_return Resolution{Resolution::Kind::end, 0, std::move(*ending)};
         }
+        if (need->parent == Parent::order && parent->status == OutboxStatuses::synced) {
+            co_return Resolution{Resolution::Kind::lookUp, 0, {}, std::move(parent)};
+        }
     }
     co_return Resolution{Resolution::Kind::defer, 0};
+}
+
+QCoro::Task<std::optional<qint64>> OutboxIdResolver::shiftIdOf(Json payload)
+{
+    co_return co_await _resolveShiftId(payload);
 }
 
 QCoro::Task<std::optional<qint64>> OutboxIdResolver::_resolveId(OutboxIdNeed need, Json& payload)

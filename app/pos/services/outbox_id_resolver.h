@@ -36,16 +36,19 @@ struct OutboxIdNeed {
 // A row that waits for the server id of an order, shift or customer made
 // here waits until its parent row (the order's or customer's creation, the
 // shift's opening) has given it; once that parent was withdrawn or given up,
-// the row is to end unsent instead, so nothing waits for ever.
+// the row is to end unsent instead, so nothing waits for ever. An order whose
+// creation the back end took without naming its id is to be looked up there.
 class OutboxIdResolver {
 public:
-    // How the id came out: found, still to come, or never to come, so the
-    // row ends as `ending` says.
+    // How the id came out: found, still to come, never to come (the row ends
+    // as `ending` says), or to be looked up at the back end (`parent` is the
+    // order's delivered creation).
     struct Resolution {
-        enum class Kind { send, defer, end };
+        enum class Kind { send, defer, end, lookUp };
         Kind kind = Kind::defer;
         qint64 id = 0;
         OutboxDrainPlan::Ending ending = {};
+        std::optional<OutboxItem> parent = std::nullopt;
     };
 
     // Every collaborator must outlive `owner`; the resolver stops touching
@@ -57,6 +60,8 @@ public:
     // a row that needs none is sent as it is. Reads only; a failing read
     // reaches the caller.
     QCoro::Task<Resolution> resolve(std::optional<OutboxIdNeed> need, QString actionType, Json& payload);
+    // The server id of the shift `payload` names, as a shift's row resolves it.
+    QCoro::Task<std::optional<qint64>> shiftIdOf(Json payload);
 
 private:
     QCoro::Task<std::optional<qint64>> _resolveId(OutboxIdNeed need, Json& payload);

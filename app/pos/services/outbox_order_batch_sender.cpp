@@ -68,12 +68,13 @@ QString entryStatus(const Json& entry)
     return status == nullptr ? OutboxStatuses::synced : JsonRead::textForm(*status);
 }
 
-// An order the back end holds is synced without its id: the next pull of
-// orders brings it, found by the order's client key.
+// An order the back end holds is synced without its id: the work that needs
+// the id finds it in the order's shift's list, by the order's client key.
 void logHeldWithoutId(const QString& clientUuid)
 {
     OutboxLog::sending(
-        QStringLiteral("Order %1 already done at the back end; its id comes with the next pull.").arg(clientUuid));
+        QStringLiteral("Order %1 already done at the back end; its id is looked up in its shift's orders.")
+            .arg(clientUuid));
 }
 
 // The entries a 409 to the batch lists; none when it lists nothing readable.
@@ -90,7 +91,7 @@ QHash<QString, const Json*> repeatedEntries(const Json& details)
 // the server id the entry names. An order a 200 does not number (no entry, no
 // usable id) is not recorded as sent: it is tried again, and the back end
 // answers a repeat "duplicate" with its id. One a 409 lists as held is done
-// all the same; its id comes with the next pull. A refused order is given up
+// all the same; its id is looked up later. A refused order is given up
 // on its fifth attempt. Fails on an entry of the wrong shape.
 OrderBatchOutcome outcomeOf(const OutboxItem& row, const Json* entry, bool isHeldAtBackEnd)
 {
@@ -184,14 +185,10 @@ QCoro::Task<> OutboxOrderBatchSender::_sendBatch(QList<OutboxItem> rows, std::fu
     for (const OutboxItem& row : rows) {
         sent.append(row.clientUuid);
     }
-    // The rows are marked "syncing" while their payloads are copied: both end
-    // before anything is sent. A row whose PINs cannot be opened is given up
-    // right after its mark.
+    // A row whose PINs cannot be opened is given up unsent.
     const PinSealer* pinSealer = &_pinSealer;
     auto prepare = [rows = std::move(rows), pinSealer]() mutable { return prepareBatch(std::move(rows), *pinSealer); };
-    QCoro::Task<PreparedBatch> preparing = offLoop(std::move(prepare));
-    co_await _marker.markSyncing(sent);
-    PreparedBatch prepared = co_await whileAlive(_owner, std::move(preparing));
+    PreparedBatch prepared = co_await whileAlive(_owner, offLoop(std::move(prepare)));
     for (const OutboxItem& row : prepared.unopenable) {
         co_await _marker.giveUpUnopenable(row);
     }
@@ -287,8 +284,8 @@ QCoro::Task<> OutboxOrderBatchSender::_settleRepeatedBatch(QList<OutboxItem> bat
 
 // A 409 that does not say which orders the back end holds: each order goes
 // alone to learn it, and a 409 to one order alone means the back end holds
-// it. That order is done; its server id comes with the next pull of orders,
-// which finds it by its client key.
+// it. That order is done; the work that needs its server id finds it in the
+// order's shift's list of orders, by its client key.
 QCoro::Task<> OutboxOrderBatchSender::_settleUnlistedRepeat(QList<OutboxItem> batch)
 {
     if (batch.size() >= 2) {

@@ -25,7 +25,7 @@ class PinSealer;
 //
 // Every order in a batch carries its own client key, so a 409 to a batch is
 // read order by order: the orders the back end already holds are synced
-// (their ids from the answer, else from the next pull of orders), the others
+// (their ids from the answer, else looked up in their shift's list), the others
 // are sent again. A refused batch of two or more goes again order by order, so
 // one refused order holds back no other. A row whose stored PIN cannot be
 // opened is given up without being sent.
@@ -40,7 +40,7 @@ public:
     OutboxOrderBatchSender(const QObject& owner, ApiClient& api, LocalOrderRepository& localOrders,
                            const PinSealer& pinSealer, OutboxRowMarker& marker);
 
-    // Rows already past the retry gate. `onAccepted`, when given, runs once
+    // Rows taken for sending, past the retry gate. `onAccepted`, when given, runs once
     // the back end has accepted the batch, before its answer is written
     // locally; not when the batch fails or goes row by row.
     QCoro::Task<> send(QList<OutboxItem> rows, std::function<void()> onAccepted = {});
@@ -48,7 +48,7 @@ public:
 private:
     QCoro::Task<> _sendBatch(QList<OutboxItem> rows, std::function<void()> onAccepted);
     // An order the reply names without a usable id is done when it is held
-    // at the back end (its id comes with the next pull), else sent again.
+    // at the back end (its id is looked up later), else sent again.
     QCoro::Task<> _applyBatchReply(QList<OutboxItem> rows, Json reply, StoredLinesByKey linesRead,
                                    bool isHeldAtBackEnd);
     QCoro::Task<> _settleRepeatedBatch(QList<OutboxItem> batch, ApiException repeated,

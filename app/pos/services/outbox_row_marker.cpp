@@ -13,6 +13,16 @@ const QString unopenablePinMessage = QStringLiteral("Stored PIN cannot be unseal
 // A refusal on the fifth attempt (retry count 4 before it) gives the row up.
 constexpr int deadLetterFromRetryCount = 4;
 
+QStringList keysOf(const QList<OutboxItem>& rows)
+{
+    QStringList keys;
+    keys.reserve(rows.size());
+    for (const OutboxItem& row : rows) {
+        keys.append(row.clientUuid);
+    }
+    return keys;
+}
+
 } // namespace
 
 QString OutboxRowMarker::statusAfterFailure(const std::optional<ApiException>& error, int retryCount)
@@ -32,19 +42,30 @@ OutboxRowMarker::OutboxRowMarker(const QObject& owner, OutboxRepository& outbox,
 {
 }
 
-QCoro::Task<> OutboxRowMarker::markSyncing(QString clientUuid)
+QCoro::Task<QList<OutboxItem>> OutboxRowMarker::take(QList<OutboxItem> rows)
 {
-    co_await mark(std::move(clientUuid), OutboxStatuses::syncing);
+    QStringList keys = keysOf(rows);
+    QList<OutboxItem> taken = co_await whileAlive(_owner, _outbox.take(keys));
+    if (taken.size() < rows.size()) {
+        for (const OutboxItem& row : taken) {
+            keys.removeOne(row.clientUuid);
+        }
+        OutboxLog::sending(QStringLiteral("No longer waiting, not sent: %1").arg(keys.join(QStringLiteral(", "))));
+    }
+    co_return taken;
 }
 
-QCoro::Task<> OutboxRowMarker::markSyncing(QStringList clientUuids)
+QCoro::Task<> OutboxRowMarker::putBack(QList<OutboxItem> rows)
 {
-    co_await whileAlive(_owner, _outbox.markStatuses(std::move(clientUuids), OutboxStatuses::syncing));
+    if (!rows.isEmpty()) {
+        co_await whileAlive(_owner, _outbox.markTaken(keysOf(rows), OutboxStatuses::pending));
+    }
 }
 
 QCoro::Task<> OutboxRowMarker::mark(QString clientUuid, QString status, std::optional<QString> errorMessage)
 {
-    co_await whileAlive(_owner, _outbox.markStatus(std::move(clientUuid), std::move(status), std::move(errorMessage)));
+    QStringList row{std::move(clientUuid)};
+    co_await whileAlive(_owner, _outbox.markTaken(std::move(row), std::move(status), std::move(errorMessage)));
 }
 
 QCoro::Task<> OutboxRowMarker::markFailed(QString clientUuid, int retryCount, QString message,

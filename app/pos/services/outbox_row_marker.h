@@ -3,6 +3,7 @@
 #include "core/api/api_exception.h"
 #include "pos/repositories/outbox_item.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -17,7 +18,9 @@ class OutboxRetryHolds;
 
 // The status writes every sender makes on the rows it sends: taking them for
 // sending, their result, a failed send (held when the back end asked to wait)
-// and giving up a row whose stored PIN cannot be opened. A failing write
+// and giving up a row whose stored PIN cannot be opened. Only rows still
+// waiting are taken, and a result is written only on a row still taken: one
+// withdrawn meanwhile (a void, a waste close) stays withdrawn. A failing write
 // reaches the caller, and OwnerGone once the owner is destroyed during one.
 class OutboxRowMarker {
 public:
@@ -31,9 +34,11 @@ public:
     // once `owner` is gone.
     OutboxRowMarker(const QObject& owner, OutboxRepository& outbox, OutboxRetryHolds& holds);
 
-    // The rows are on their way ("syncing").
-    QCoro::Task<> markSyncing(QString clientUuid);
-    QCoro::Task<> markSyncing(QStringList clientUuids);
+    // Takes the rows that still wait ("pending", "failed") and marks them
+    // "syncing", reading them as stored now; yields those taken, in order.
+    QCoro::Task<QList<OutboxItem>> take(QList<OutboxItem> rows);
+    // Rows taken but not sent go back to waiting, no retry counted.
+    QCoro::Task<> putBack(QList<OutboxItem> rows);
     QCoro::Task<> mark(QString clientUuid, QString status, std::optional<QString> errorMessage = std::nullopt);
     // A send failed with `message`; `error` is the back end's answer, none
     // when there was none. A "Retry-After" with a 408 or 429 holds the row.

@@ -39,6 +39,7 @@ using Resolution = OutboxIdResolver::Resolution;
 using WriteBack = OutboxActionRoute::WriteBack;
 
 const QString idNotFoundMessage = QStringLiteral("Already done at the back end; its id is not known yet.");
+const QString orderIdNeverCameMessage = QStringLiteral("Its order's id never came back.");
 const QString currentShiftPath = QStringLiteral("/shifts/current");
 const QString idempotencyHeader = QStringLiteral("X-Idempotency-Key");
 const QString defaultWasteReason = QStringLiteral("End of Day Waste");
@@ -211,14 +212,12 @@ OutboxSingleActionSender::OutboxSingleActionSender(const QObject& owner, OutboxR
     , _pinSealer(pinSealer)
     , _marker(marker)
     , _ids(owner, outbox, localOrders, localShifts, localCustomers)
+    , _orderIds(owner, api, outbox, localOrders)
 {
 }
 
-QCoro::Task<> OutboxSingleActionSender::send(OutboxItem row)
+QCoro::Task<> OutboxSingleActionSender::send(OutboxItem item)
 {
-    std::optional<OutboxItem> current = co_await whileAlive(_owner, _outbox.getItem(row.clientUuid));
-    const OutboxItem item = current.value_or(std::move(row));
-    co_await _marker.markSyncing(item.clientUuid);
     std::optional<ApiException> apiFailure;
     QString failure;
     try {
@@ -237,8 +236,16 @@ QCoro::Task<> OutboxSingleActionSender::send(OutboxItem row)
 QCoro::Task<> OutboxSingleActionSender::_sendResolved(OutboxItem row)
 {
     const OutboxActionRoute& route = routeFor(row.actionType);
-    const Resolution resolution = co_await _ids.resolve(route.idNeed, row.actionType, row.payload);
-    if (resolution.kind == Resolution::Kind::defer) {
+    Resolution resolution = co_await _ids.resolve(route.idNeed, row.actionType, row.payload);
+    if (resolution.kind == Resolution::Kind::lookUp) {
+        const bool isFound = co_await _lookUpOrder(*resolution.parent);
+        if (!isFound) {
+            co_await _waitForOrderId(row);
+            co_return;
+        }
+        resolution = co_await _ids.resolve(route.idNeed, row.actionType, row.payload);
+    }
+    if (resolution.kind == Resolution::Kind::defer || resolution.kind == Resolution::Kind::lookUp) {
         co_await _marker.mark(row.clientUuid, OutboxStatuses::pending);
         OutboxLog::sending(QStringLiteral("Deferring %1: %2 not yet assigned server ID.")
                                .arg(row.actionType, parentName(route.idNeed->parent)));
@@ -273,6 +280,25 @@ QCoro::Task<> OutboxSingleActionSender::_sendResolved(OutboxItem row)
     }
     co_await _writeBack(route, JsonRead::unwrapData(reply), row.payload, row.clientUuid, resolution.id);
     co_await _marker.mark(row.clientUuid, OutboxStatuses::synced);
+}
+
+// The back end took the order without naming its id: it is looked up in the
+// order's shift's list, as the back end filed the order.
+QCoro::Task<bool> OutboxSingleActionSender::_lookUpOrder(OutboxItem creation)
+{
+    const std::optional<qint64> shiftId = co_await _ids.shiftIdOf(creation.payload);
+    co_return co_await _orderIds.find(creation.clientUuid, shiftId);
+}
+
+// Not found in its shift's list, the id may still come (the back end files
+// the order late, or the pull brings it); the row is tried again, but after
+// five passes without it, it is given up rather than holding its shift's
+// close for ever.
+QCoro::Task<> OutboxSingleActionSender::_waitForOrderId(const OutboxItem& row)
+{
+    const QString status = OutboxRowMarker::statusAfterRefusal(row.retryCount);
+    OutboxLog::sending(QStringLiteral("%1 %2: %3").arg(row.actionType, row.clientUuid, orderIdNeverCameMessage));
+    co_await _marker.mark(row.clientUuid, status, orderIdNeverCameMessage);
 }
 
 // What the back end knows of a request it already did: the ids its 409 names,

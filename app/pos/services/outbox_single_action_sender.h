@@ -4,6 +4,7 @@
 #include "core/utils/json.h"
 #include "pos/repositories/outbox_item.h"
 #include "pos/services/outbox_id_resolver.h"
+#include "pos/services/outbox_order_id_lookup.h"
 
 #include <QObject>
 #include <QPointer>
@@ -23,8 +24,11 @@ class PinSealer;
 struct OutboxActionRoute;
 
 // Sends every queued action but a new order to its own endpoint, once the
-// server id it needs is known (OutboxIdResolver), and writes the ids the back
-// end hands out to the local tables and into waiting payloads.
+// server id it needs is known (OutboxIdResolver; an order the back end took
+// without naming its id is looked up there, OutboxOrderIdLookup), and writes
+// the ids the back end hands out to the local tables and into waiting
+// payloads. Work whose order's id never comes back is given up on its fifth
+// pass with "Its order's id never came back.".
 //
 // Stored PINs are opened only to build a request body; a row whose PIN cannot
 // be opened is given up ("dead_letter") without being sent. A POST carries the
@@ -46,7 +50,8 @@ public:
                              LocalCustomerRepository& localCustomers, const PinSealer& pinSealer,
                              OutboxRowMarker& marker);
 
-    // One row of any type but "order_create", sent as it is stored now.
+    // One row of any type but "order_create", taken for sending
+    // (OutboxRowMarker::take).
     QCoro::Task<> send(OutboxItem row);
     // Whether `row` may still reach the back end: not once the parent row its
     // id would come from was withdrawn or given up. Sends nothing.
@@ -54,6 +59,8 @@ public:
 
 private:
     QCoro::Task<> _sendResolved(OutboxItem row);
+    QCoro::Task<bool> _lookUpOrder(OutboxItem creation);
+    QCoro::Task<> _waitForOrderId(const OutboxItem& row);
     QCoro::Task<Json> _request(const OutboxActionRoute& route, qint64 id, Json body, QString clientUuid);
     QCoro::Task<> _writeBack(const OutboxActionRoute& route, Json reply, Json payload, QString clientUuid, qint64 id);
     QCoro::Task<Json> _alreadyDone(const OutboxActionRoute& route, ApiException repeated, Json payload,
@@ -72,4 +79,5 @@ private:
     const PinSealer& _pinSealer;
     OutboxRowMarker& _marker;
     OutboxIdResolver _ids;
+    OutboxOrderIdLookup _orderIds;
 };

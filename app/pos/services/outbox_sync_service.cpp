@@ -16,8 +16,6 @@
 #include "pos/services/outbox_drain_plan.h"
 #include "pos/services/outbox_log.h"
 
-#include <QHash>
-
 #include <algorithm>
 #include <exception>
 #include <functional>
@@ -183,9 +181,15 @@ QCoro::Task<> OutboxSyncService::syncPendingOutbox()
     co_await refreshCounts();
 }
 
+QCoro::Task<> OutboxSyncService::syncWhenOnline()
+{
+    if (_isOnline()) {
+        co_await syncPendingOutbox();
+    }
+}
+
 QCoro::Task<> OutboxSyncService::_drain()
 {
-    _hasSentThisPass = false;
     _recentOrders.reset();
     QList<OutboxItem> rows = co_await whileAlive(this, _outbox.getPendingItems());
     // The rows read are handed over whole: an epoch that shared them would
@@ -241,9 +245,11 @@ QCoro::Task<> OutboxSyncService::_drainEpoch(QList<OutboxItem> epoch, bool isLas
     }
 }
 
-// Customers and orders are read again before they go: earlier tiers may have
-// written the server ids they wait for into their payloads. Before anything
-// was sent, the pass's own read is still current.
+// A tier's rows are taken in one write that reads them as stored now: the ids
+// earlier tiers wrote into their payloads go with them, and a row withdrawn or
+// rewritten meanwhile is taken as it stands or not at all. What a pass took no
+// one else rewrites or withdraws: a void of an order whose creation it holds is
+// queued on its own.
 //
 // When the batch is the pass's last request before the pulls, the recent
 // orders are asked for as soon as the back end has accepted it: the back end
@@ -251,35 +257,26 @@ QCoro::Task<> OutboxSyncService::_drainEpoch(QList<OutboxItem> epoch, bool isLas
 // Nothing is sent earlier than before, only sooner.
 QCoro::Task<> OutboxSyncService::_sendTier(int tier, QList<OutboxItem> rows, bool endsSending)
 {
+    if (rows.isEmpty()) {
+        co_return;
+    }
+    QList<OutboxItem> taken = co_await _sender.take(std::move(rows));
     if (tier == OutboxDrainPlan::newOrdersTier) {
-        QList<OutboxItem> batch = std::move(rows);
-        if (_hasSentThisPass) {
-            batch = co_await _rereadAll(std::move(batch));
-        }
-        batch.removeIf(
-            [this](const OutboxItem& row) { return !OutboxDrainPlan::isEligibleForRetry(row, _clock.now()); });
-        if (!batch.isEmpty()) {
-            _hasSentThisPass = true;
+        if (!taken.isEmpty()) {
             std::function<void()> pullRecentOrders;
             if (endsSending) {
                 pullRecentOrders = [this] { _recentOrders.emplace(_fetchOrders(recentOrdersQuery())); };
             }
-            co_await _sender.processBatchOrders(std::move(batch), std::move(pullRecentOrders));
+            co_await _sender.processBatchOrders(std::move(taken), std::move(pullRecentOrders));
         }
         co_return;
     }
-    for (const OutboxItem& row : rows) {
-        _hasSentThisPass = true;
-        if (tier != OutboxDrainPlan::customersTier) {
-            co_await _sender.processSingleItem(row);
-        } else {
-            OutboxItem current = co_await _reread(row);
-            if (OutboxDrainPlan::isEligibleForRetry(current, _clock.now())) {
-                co_await _sender.processSingleItem(std::move(current));
-            }
-        }
+    for (qsizetype index = 0; index < taken.size(); ++index) {
+        const QString clientUuid = taken.at(index).clientUuid;
+        co_await _sender.processSingleItem(taken.at(index));
         // The back end asked this row to wait: the rows behind it wait too.
-        if (_holds.isHeld(row.clientUuid)) {
+        if (_holds.isHeld(clientUuid)) {
+            co_await _sender.putBack(taken.mid(index + 1));
             co_return;
         }
     }
@@ -326,35 +323,6 @@ QCoro::Task<bool> OutboxSyncService::_isAnyStillToBeSent(QSet<QString> clientUui
         }
     }
     co_return false;
-}
-
-QCoro::Task<OutboxItem> OutboxSyncService::_reread(OutboxItem row)
-{
-    std::optional<OutboxItem> current = co_await whileAlive(this, _outbox.getItem(row.clientUuid));
-    co_return current.value_or(std::move(row));
-}
-
-// One read of the waiting queue serves a whole tier of new orders (client keys
-// are unique); a row no longer waiting is read on its own. The rows read are
-// moved, not copied: each holds its payload.
-QCoro::Task<QList<OutboxItem>> OutboxSyncService::_rereadAll(QList<OutboxItem> rows)
-{
-    QList<OutboxItem> waiting = co_await whileAlive(this, _outbox.getPendingItems());
-    QHash<QString, OutboxItem*> waitingByKey;
-    for (OutboxItem& row : waiting) {
-        waitingByKey.insert(row.clientUuid, &row);
-    }
-    QList<OutboxItem> current;
-    current.reserve(rows.size());
-    for (const OutboxItem& row : rows) {
-        OutboxItem* found = waitingByKey.take(row.clientUuid);
-        if (found != nullptr) {
-            current.append(std::move(*found));
-        } else {
-            current.append(co_await _reread(row));
-        }
-    }
-    co_return current;
 }
 
 // Pull failures are quiet: a failed first pull skips the second. The unpaid

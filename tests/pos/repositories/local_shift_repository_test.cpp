@@ -123,11 +123,12 @@ protected:
               QString::fromUtf8(order.createdAt), nullable(order.shiftId)});
     }
 
-    void insertOutboxRow(const QString& clientUuid, const QString& actionType)
+    void insertOutboxRow(const QString& clientUuid, const QString& actionType,
+                         const QString& status = QStringLiteral("pending"))
     {
         exec(QStringLiteral("INSERT INTO pos_outbox (client_uuid, action_type, payload_json, status, retry_count, "
-                            "created_at) VALUES (?, ?, '{}', 'pending', 0, ?)"),
-             {clientUuid, actionType, openedAtText});
+                            "created_at) VALUES (?, ?, '{}', ?, 0, ?)"),
+             {clientUuid, actionType, status, openedAtText});
     }
 
     SqlRow shiftRow(qint64 rowKey)
@@ -616,7 +617,8 @@ TEST_F(LocalShiftRepositoryTest, AcceptedHandoverMirrorsTheBackEndsShift)
 
 // Every open order of the terminal is written off, but closed money (refunded
 // or voided) is not; queued creations of orders the back end never saw are
-// canceled.
+// canceled, but one a pass is sending reaches the back end all the same, and
+// a void of its own follows it there.
 TEST_F(LocalShiftRepositoryTest, WasteCloseWritesOffEveryOpenOrderAndQueuesIt)
 {
     insertShift({.shiftUuid = "shift_uuid_1", .rowKey = 3, .serverShiftId = 57});
@@ -642,6 +644,8 @@ TEST_F(LocalShiftRepositoryTest, WasteCloseWritesOffEveryOpenOrderAndQueuesIt)
     insertOutboxRow(QStringLiteral("known"), QStringLiteral("order_create"));
     insertOutboxRow(QStringLiteral("kitchen paid"), QStringLiteral("order_checkout"));
     insertOutboxRow(QStringLiteral("part refunded"), QStringLiteral("order_create"));
+    insertOrder({.clientUuid = "in flight", .orderStatus = "in_kitchen", .paymentStatus = "unpaid", .shiftId = 57});
+    insertOutboxRow(QStringLiteral("in flight"), QStringLiteral("order_create"), QStringLiteral("syncing"));
 
     QList<OrderKeys> writtenOff = test::await(
         _shifts->closeWasteLocally(true, QStringLiteral("482913"), QStringLiteral("End of Day Store Closeout"), 57));
@@ -649,6 +653,7 @@ TEST_F(LocalShiftRepositoryTest, WasteCloseWritesOffEveryOpenOrderAndQueuesIt)
     std::sort(writtenOff.begin(), writtenOff.end(),
               [](const OrderKeys& a, const OrderKeys& b) { return a.clientUuid < b.clientUuid; });
     const QList<OrderKeys> expectedWrittenOff{{std::nullopt, QStringLiteral("earlier")},
+                                              {std::nullopt, QStringLiteral("in flight")},
                                               {std::nullopt, QStringLiteral("kitchen paid")},
                                               {55, QStringLiteral("known")}};
     EXPECT_TRUE(writtenOff == expectedWrittenOff);
@@ -663,6 +668,7 @@ TEST_F(LocalShiftRepositoryTest, WasteCloseWritesOffEveryOpenOrderAndQueuesIt)
     const QString waste = QStringLiteral("[WASTE: End of Day Store Closeout]");
     const OrderAfter expected[] = {
         {"earlier", "canceled", "voided", QStringLiteral("no onions ") + waste, "canceled"},
+        {"in flight", "canceled", "voided", waste, "syncing"},
         {"known", "canceled", "voided", waste, "pending"},
         {"kitchen paid", "canceled", "voided", waste, "canceled"},
         {"done", "completed", "paid", QStringLiteral("T4"), nullptr},
@@ -685,7 +691,17 @@ TEST_F(LocalShiftRepositoryTest, WasteCloseWritesOffEveryOpenOrderAndQueuesIt)
     }
     EXPECT_EQ(orderRow(QStringLiteral("earlier")).value("updated_at").toString(), nowText);
 
-    const SqlRow queued = outboxRows().last();
+    const QList<SqlRow> queuedRows = outboxRows();
+    ASSERT_GE(queuedRows.size(), 2);
+    const SqlRow voided = queuedRows.at(queuedRows.size() - 2);
+    EXPECT_EQ(voided.value("client_uuid").toString(), QStringLiteral("void_in flight"));
+    EXPECT_EQ(voided.value("action_type").toString(), QStringLiteral("order_void"));
+    EXPECT_EQ(voided.value("status").toString(), QStringLiteral("pending"));
+    const Json voidPayload{
+        {"order_client_uuid", "in flight"}, {"client_uuid", "in flight"}, {"reason_note", "End of Day Store Closeout"},
+        {"reason_code", "other"},           {"global_restock", false},    {"pin", "482913"}};
+    EXPECT_EQ(openedPayload(voided, {"pin"}).dump(), voidPayload.dump());
+    const SqlRow queued = queuedRows.last();
     EXPECT_EQ(queued.value("client_uuid").toString(), QStringLiteral("waste_%1").arg(epochMs()));
     EXPECT_EQ(queued.value("action_type").toString(), QStringLiteral("shift_close_waste"));
     const Json payload{{"shift_id", 57},
@@ -694,7 +710,7 @@ TEST_F(LocalShiftRepositoryTest, WasteCloseWritesOffEveryOpenOrderAndQueuesIt)
                        {"reason_note", "End of Day Store Closeout"},
                        {"manager_pin", "482913"},
                        {"timestamp", nowText.toStdString()},
-                       {"voided_count", 3}};
+                       {"voided_count", 4}};
     EXPECT_EQ(openedPayload(queued, {"manager_pin"}).dump(), payload.dump());
 
     const SqlRow shift = shiftRow(3);

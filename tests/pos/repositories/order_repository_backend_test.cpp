@@ -411,7 +411,7 @@ protected:
         QObject owner;
         OutboxRetryHolds holds{_clock};
         OutboxActionSender sender(owner, _outbox, _api, *_localOrders, *_shifts, _customers, *_sealer, holds);
-        test::await(sender.processSingleItem(queued.first()));
+        test::await(sender.processSingleItem(test::await(sender.take(queued)).first()));
         EXPECT_EQ(outbox(queued.first().clientUuid)->status, "synced");
     }
 
