@@ -207,19 +207,22 @@ struct QueuedWorkCase {
 
 class QueuedWork : public ServerOrderMergeTest, public ::testing::WithParamInterface<QueuedWorkCase> { };
 
-TEST_P(QueuedWork, KeepsLocalStatusesOnlyWhileWorkNamingTheOrderIsOnItsWay)
+TEST_P(QueuedWork, KeepsLocalStatusesAndShiftOnlyWhileWorkNamingTheOrderIsOnItsWay)
 {
     storeVoidedOrder();
     insertOutboxRow(QString::fromUtf8(GetParam().clientUuid), QStringLiteral("order_void"),
                     QString::fromUtf8(GetParam().payload), QString::fromUtf8(GetParam().status));
 
-    merge({paidSummary(55, QStringLiteral("ord_1_1"))});
+    OrderSummary summary = paidSummary(55, QStringLiteral("ord_1_1"));
+    summary.shiftId = 42;
+    merge({summary});
 
     const bool isProtected = GetParam().isProtected;
     EXPECT_EQ(column("ord_1_1", "order_status"),
               isProtected ? QStringLiteral("canceled") : QStringLiteral("completed"));
     EXPECT_EQ(column("ord_1_1", "payment_status"), isProtected ? QStringLiteral("voided") : QStringLiteral("paid"));
     EXPECT_EQ(column("ord_1_1", "sync_status"), isProtected ? QStringLiteral("pending") : QStringLiteral("synced"));
+    EXPECT_EQ(column("ord_1_1", "server_shift_id"), isProtected ? QString() : QStringLiteral("42"));
     // Figures follow the back end either way.
     EXPECT_EQ(column("ord_1_1", "display_order_id"), QStringLiteral("#55"));
     EXPECT_EQ(column("ord_1_1", "customer_name"), QStringLiteral("Sana"));
