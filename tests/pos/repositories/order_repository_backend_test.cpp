@@ -15,6 +15,7 @@
 #include "pos/services/outbox_retry_holds.h"
 #include "support/await.h"
 #include "support/fake_backend.h"
+#include "support/hang_timeout.h"
 #include "support/loopback.h"
 #include "support/qstring_printer.h"
 
@@ -37,7 +38,10 @@ const QString managerPin = QStringLiteral("482913");
 // Paired terminal 1 at location 1; its server is the fake back end.
 class BackendFixture : public test::OrderStoreFixture {
 protected:
-    BackendFixture()
+    // The client waits `receiveTimeout` for an answer: past any honest wait
+    // unless a test means the wait to run out.
+    explicit BackendFixture(std::chrono::milliseconds receiveTimeout = test::hangTimeout)
+        : _api(*_config, ApiClientTimeouts{.connect = 2000ms, .receive = receiveTimeout})
     {
         pointAt(_backend.port());
         _orders = repositoryOver(_api);
@@ -59,14 +63,15 @@ protected:
     }
 
     test::FakeBackend _backend;
-    NetworkApiClient _api{*_config, ApiClientTimeouts{.connect = 2000ms, .receive = 400ms}};
+    NetworkApiClient _api;
     std::unique_ptr<OrderRepository> _orders;
 };
 
 // With a shift the back end numbered 41, and a house-credit customer.
 class OrderBackendTest : public BackendFixture {
 protected:
-    OrderBackendTest()
+    explicit OrderBackendTest(std::chrono::milliseconds receiveTimeout = test::hangTimeout)
+        : BackendFixture(receiveTimeout)
     {
         openShift(41);
         cacheCustomer(501, 1250);
@@ -247,6 +252,12 @@ const std::vector<FaultCase> faults{
 
 class Faults : public OrderBackendTest, public ::testing::WithParamInterface<std::tuple<FaultCase, OperationCase>> {
 protected:
+    // Only the time-out waits less than its answer takes.
+    Faults()
+        : OrderBackendTest(std::get<FaultCase>(GetParam()).fault == Fault::timeout ? 400ms : test::hangTimeout)
+    {
+    }
+
     void arrange(const FaultCase& fault, const OperationCase& operation)
     {
         test::ScriptedReply reply;
