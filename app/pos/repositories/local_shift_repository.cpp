@@ -147,11 +147,6 @@ std::optional<qint64> backendIdOf(const ShiftSummary& shift)
     return shift.serverShiftId.value_or(0) >= 1 ? shift.serverShiftId : std::nullopt;
 }
 
-QVariant nullable(const std::optional<qint64>& value)
-{
-    return value ? QVariant(*value) : QVariant();
-}
-
 // Where a step reads the active shift and carries on without one, a read that
 // fails counts as no active shift.
 std::optional<SqlRow> activeRowOrNone(Db& database, const QString& sql = activeShiftSql)
@@ -164,19 +159,21 @@ std::optional<SqlRow> activeRowOrNone(Db& database, const QString& sql = activeS
     }
 }
 
-void storeServerShift(Db& database, const ShiftSummary& shift)
+// Yields the row's key.
+qint64 storeServerShift(Db& database, const ShiftSummary& shift)
 {
     const QString shiftUuid = QStringLiteral("server_shift_") + QString::number(shift.id);
     const auto row = database.queryFirst(serverShiftRowSql, {shift.id, shiftUuid});
     if (!row) {
-        database.insert(insertCachedShiftSql,
-                        {shiftUuid, shift.id, shift.userId, shift.userName, shift.openingFloat, shift.expectedCash,
-                         shift.paidIn, shift.paidOut, shift.tabSettlementsCash, shift.openedAt, shift.status});
-        return;
+        return database.insert(insertCachedShiftSql,
+                               {shiftUuid, shift.id, shift.userId, shift.userName, shift.openingFloat,
+                                shift.expectedCash, shift.paidIn, shift.paidOut, shift.tabSettlementsCash,
+                                shift.openedAt, shift.status});
     }
     database.exec(updateCachedShiftSql,
                   {shift.id, shift.expectedCash, shift.paidIn, shift.paidOut, shift.tabSettlementsCash, shift.status,
                    rowKeyOf(*row)});
+    return rowKeyOf(*row);
 }
 
 ShiftSummary openedShift(qint64 rowKey, const QString& shiftUuid, qint64 userId, const QString& userName,
@@ -220,9 +217,7 @@ QList<shift_report_figures::ReportOrder> readShiftOrders(Db& database, const std
                                                          const ShiftSummary& shift, bool leavesOutVoided)
 {
     try {
-        const std::optional<qint64> backendId = backendIdOf(shift);
-        return OrderRows::shiftOrders(database, nullable(rowKey), nullable(backendId ? backendId : rowKey),
-                                      shift.openedAt, leavesOutVoided);
+        return OrderRows::shiftOrders(database, {rowKey, backendIdOf(shift)}, shift.openedAt, leavesOutVoided);
     } catch (const std::exception& error) {
         warn("could not read the shift's orders:", error);
     }
@@ -345,6 +340,12 @@ QCoro::Task<std::optional<ShiftSummary>> LocalShiftRepository::getActiveShift()
     co_return active;
 }
 
+QCoro::Task<std::optional<ShiftRows::ActiveKeys>> LocalShiftRepository::getActiveShiftKeys()
+{
+    auto read = [](Db& database) { return ShiftRows::activeKeys(database); };
+    co_return co_await _database.run(*this, std::move(read));
+}
+
 QCoro::Task<> LocalShiftRepository::cacheServerShift(ShiftSummary shift)
 {
     if (shift.id < 1) {
@@ -401,7 +402,12 @@ QCoro::Task<std::optional<ShiftSummary>> LocalShiftRepository::_readShift(QStrin
 QCoro::Task<> LocalShiftRepository::reconcileServerShiftId(QString shiftUuid, qint64 serverShiftId)
 {
     auto reconcile = [shiftUuid, serverShiftId](Db& database) {
-        database.exec(reconcileSql, {serverShiftId, shiftUuid});
+        database.transaction([&] {
+            database.exec(reconcileSql, {serverShiftId, shiftUuid});
+            if (const auto row = database.queryFirst(rowKeyByUuidSql, {shiftUuid})) {
+                OrderRows::setShiftServerId(database, rowKeyOf(*row), serverShiftId);
+            }
+        });
     };
     co_await _database.run(*this, std::move(reconcile));
     emit serverShiftIdReconciled(shiftUuid);
@@ -429,6 +435,16 @@ std::optional<ShiftRows::ActiveKeys> ShiftRows::activeKeys(Db& database)
     keys.shiftUuid = shiftUuidOf(*row);
     keys.openedAt = textOf(*row, openedAtColumn, {});
     return keys;
+}
+
+ShiftKeys ShiftRows::ActiveKeys::keys() const
+{
+    return {rowKey, serverShiftId.value_or(0) >= 1 ? serverShiftId : std::nullopt};
+}
+
+bool ShiftRows::ActiveKeys::isNamedBy(qint64 shiftId) const
+{
+    return shiftId == rowKey || shiftId == keys().serverId;
 }
 
 void ShiftRows::addToDrawer(Db& database, double amount, std::optional<qint64> shiftRowKey)
@@ -489,8 +505,8 @@ QCoro::Task<ShiftSummary> LocalShiftRepository::handoverShiftLocally(bool should
                     const double cash = _mapRowToShiftSummary(*row).expectedCash;
                     database.exec(handedOverSql, {nowText, cash, 1, rowKeyOf(*row)});
                 }
-                storeServerShift(database, incoming);
-                OrderRows::moveOpenOrders(database, incoming.id);
+                const qint64 incomingRowKey = storeServerShift(database, incoming);
+                OrderRows::moveOpenOrders(database, {incomingRowKey, incoming.id});
             });
         };
         co_await _database.run(*this, std::move(mirror));
@@ -512,7 +528,7 @@ QCoro::Task<ShiftSummary> LocalShiftRepository::handoverShiftLocally(bool should
             const QString newShiftUuid = QStringLiteral("shift_") + epochMs;
             const qint64 newRowKey = database.insert(
                 insertOpenShiftSql, {newShiftUuid, incomingStaffId, incomingStaffName, cash, cash, nowText, isSynced});
-            OrderRows::moveOpenOrders(database, newRowKey);
+            OrderRows::moveOpenOrders(database, {newRowKey, std::nullopt});
             if (shouldQueue) {
                 const qint64 departingBackendId = departing ? backendIdOf(*departing).value_or(0) : 0;
                 Json payload;

@@ -8,6 +8,7 @@
 #include "core/storage/db.h"
 #include "core/utils/json.h"
 #include "pos/repositories/outbox_repository.h"
+#include "pos/repositories/shift_keys.h"
 
 #include <QObject>
 #include <QString>
@@ -32,6 +33,12 @@ public:
         std::optional<qint64> serverShiftId;
         std::optional<QString> shiftUuid;
         QString openedAt; // local ISO-8601 text
+
+        ShiftKeys keys() const;
+        // Whether a shift id a caller holds names this shift: its row key or
+        // its back-end id. A record read before the back end numbered the
+        // shift still holds the row key.
+        bool isNamedBy(qint64 shiftId) const;
     };
 
     // The active shift's keys; none without one, or when the read fails.
@@ -65,9 +72,11 @@ class LocalShiftRepository : public QObject {
 public:
     LocalShiftRepository(LocalDatabaseService& database, const PinSealer& pinSealer, const Clock& clock);
 
-    // With the unsettled count and total of every shift's unpaid orders. Never
+    // With the unsettled count and total of the terminal's unpaid orders. Never
     // fails: any failure gives none.
     QCoro::Task<std::optional<ShiftSummary>> getActiveShift();
+    // As ShiftRows::activeKeys.
+    QCoro::Task<std::optional<ShiftRows::ActiveKeys>> getActiveShiftKeys();
     // Stores a shift from the back end (keyed "server_shift_<id>") or updates
     // the drawer figures and status of the row that already carries its id.
     // Never fails.
@@ -80,7 +89,9 @@ public:
     QCoro::Task<std::optional<ShiftSummary>> getShiftById(qint64 rowKey);
     QCoro::Task<std::optional<ShiftSummary>> getShiftByUuid(QString shiftUuid);
 
-    // Emits serverShiftIdReconciled once written.
+    // The shift of `shiftUuid` takes the back end's id, and so do the orders
+    // it took that name no back-end shift yet; then emits
+    // serverShiftIdReconciled.
     QCoro::Task<> reconcileServerShiftId(QString shiftUuid, qint64 serverShiftId);
 
     // Exactly "paid_in" adds to the drawer; any other type takes out.

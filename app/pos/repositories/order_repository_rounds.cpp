@@ -204,9 +204,8 @@ struct OpenShiftOfOrder {
 OpenShiftOfOrder openShiftOf(Db& database, const LocalOrderModel& order)
 {
     OpenShiftOfOrder shift{ShiftRows::activeKeys(database)};
-    shift.tookTheOrder = shift.keys
-        && OrderRows::isShiftOrder(database, order.clientUuid, shift.keys->rowKey, shift.keys->id,
-                                   shift.keys->openedAt);
+    shift.tookTheOrder =
+        shift.keys && OrderRows::isShiftOrder(database, order.clientUuid, shift.keys->keys(), shift.keys->openedAt);
     return shift;
 }
 
@@ -297,11 +296,10 @@ QCoro::Task<FireBatchResult> OrderRepository::_fireStoredOrder(LocalOrderModel o
 // unless the drain already has that creation in hand.
 QCoro::Task<> OrderRepository::_saveLocalRound(LocalOrderModel order, qint64 round, Json cart)
 {
-    auto readShift = [](Db& database) { return ShiftRows::activeKeys(database); };
-    const std::optional<qint64> localShiftKey = _localOnlyShiftKey(co_await _database.run(*this, std::move(readShift)));
-    const bool isLocalShift = order.shiftId && order.shiftId == localShiftKey;
+    const std::optional<qint64> sentShiftId =
+        _sentShiftOf(order, co_await whileAlive(this, _localShifts.getActiveShiftKeys()));
     const OutboxEntry creation{OutboxActions::orderCreate, order.clientUuid,
-                               rewrittenCreation(order, cart, isLocalShift ? std::nullopt : order.shiftId)};
+                               rewrittenCreation(order, cart, sentShiftId)};
     const Json queuedRound{{"order_id", 0}, {"order_client_uuid", order.clientUuid}, {"cart", cart}};
     const OutboxEntry roundEntry{OutboxActions::orderFire, fireKey(order.clientUuid, round),
                                  _pinSealer.sealPins(queuedRound)};

@@ -37,7 +37,8 @@ struct ShiftRow {
     double cashRefundedForOtherShifts = 0;
 };
 
-// An order row in the shape the order store writes it.
+// An order row in the shape the order store writes it. With neither of the
+// two shift keys, as builds before them stored it: `shift_id` alone.
 struct OrderRow {
     const char* clientUuid;
     const char* orderStatus = "completed";
@@ -48,6 +49,8 @@ struct OrderRow {
     std::optional<qint64> serverOrderId = std::nullopt;
     const char* notes = nullptr;
     const char* createdAt = "2024-03-05T09:30:00.000";
+    std::optional<qint64> localShiftId = std::nullopt;
+    std::optional<qint64> serverShiftId = std::nullopt;
 };
 
 QVariant nullable(const std::optional<qint64>& value)
@@ -114,13 +117,14 @@ protected:
         exec(QStringLiteral("INSERT INTO local_orders (client_uuid, server_order_id, daily_seq, display_order_id, "
                             "order_type, order_status, payment_status, payment_method, subtotal, tax_amount, "
                             "discount_amount, total_amount, items_json, payments_json, kitchen_status, notes, "
-                            "created_at, updated_at, sync_status, shift_id) "
+                            "created_at, updated_at, sync_status, shift_id, local_shift_id, server_shift_id) "
                             "VALUES (?, ?, 101, '#OFFLINE-1-101', 'dinein', ?, ?, ?, ?, 0, 0, ?, '[]', '[]', 'sent', "
-                            "?, ?, ?, 'pending', ?)"),
+                            "?, ?, ?, 'pending', ?, ?, ?)"),
              {QString::fromUtf8(order.clientUuid), nullable(order.serverOrderId), QString::fromUtf8(order.orderStatus),
               QString::fromUtf8(order.paymentStatus), QString::fromUtf8(order.paymentMethod), order.totalAmount,
               order.totalAmount, nullable(order.notes), QString::fromUtf8(order.createdAt),
-              QString::fromUtf8(order.createdAt), nullable(order.shiftId)});
+              QString::fromUtf8(order.createdAt), nullable(order.shiftId), nullable(order.localShiftId),
+              nullable(order.serverShiftId)});
     }
 
     void insertOutboxRow(const QString& clientUuid, const QString& actionType,
@@ -261,6 +265,11 @@ TEST_F(LocalShiftRepositoryTest, ActiveShiftIsTheNewestOpenRowWithTheTerminalsUn
     insertOrder({.clientUuid = "voided", .orderStatus = "voided", .paymentStatus = "unpaid", .shiftId = 9});
     insertOrder({.clientUuid = "canceled", .orderStatus = "canceled", .paymentStatus = "unpaid", .shiftId = 9});
     insertOrder({.clientUuid = "paid", .shiftId = 9});
+    insertOrder({.clientUuid = "another terminal's",
+                 .orderStatus = "in_kitchen",
+                 .paymentStatus = "unpaid",
+                 .totalAmount = 900,
+                 .serverShiftId = 70});
 
     const auto active = test::await(_shifts->getActiveShift());
 
@@ -437,6 +446,9 @@ TEST_F(LocalShiftRepositoryTest, AShiftOpenedHereTakesItsServerIdOnceReconciled)
     EXPECT_EQ(opened, expected);
     EXPECT_EQ(test::await(_shifts->getActiveShift()), expected);
     EXPECT_EQ(shiftRow(opened.id).value("is_synced").toInt(), 0);
+    insertOrder({.clientUuid = "taken here", .localShiftId = opened.id});
+    insertOrder({.clientUuid = "filed elsewhere", .localShiftId = opened.id, .serverShiftId = 99});
+    insertOrder({.clientUuid = "another shift's", .localShiftId = opened.id + 1});
 
     test::await(_shifts->reconcileServerShiftId(QStringLiteral("shift_uuid_1709625600000"), 77));
 
@@ -445,6 +457,10 @@ TEST_F(LocalShiftRepositoryTest, AShiftOpenedHereTakesItsServerIdOnceReconciled)
     EXPECT_EQ(reconciled->id, 77);
     EXPECT_EQ(reconciled->serverShiftId, 77);
     EXPECT_EQ(shiftRow(opened.id).value("is_synced").toInt(), 1);
+    // Its orders take the id, unless the back end already filed them.
+    EXPECT_EQ(orderRow(QStringLiteral("taken here")).value("server_shift_id").toLongLong(), 77);
+    EXPECT_EQ(orderRow(QStringLiteral("filed elsewhere")).value("server_shift_id").toLongLong(), 99);
+    EXPECT_TRUE(orderRow(QStringLiteral("another shift's")).value("server_shift_id").isNull());
 }
 
 ShiftSummary backEndShift(qint64 id, double expectedCash)
@@ -518,6 +534,13 @@ TEST_F(LocalShiftRepositoryTest, OfflineHandoverOpensTheIncomingShiftAndQueuesIt
                  .paymentStatus = "partially_refunded",
                  .shiftId = 3});
     insertOrder({.clientUuid = "voided", .orderStatus = "open", .paymentStatus = "voided", .shiftId = 3});
+    insertOrder(
+        {.clientUuid = "taken here", .orderStatus = "in_kitchen", .paymentStatus = "unpaid", .localShiftId = 3});
+    insertOrder({.clientUuid = "another terminal's",
+                 .orderStatus = "in_kitchen",
+                 .paymentStatus = "unpaid",
+                 .shiftId = 70,
+                 .serverShiftId = 70});
 
     const ShiftSummary incoming =
         test::await(_shifts->handoverShiftLocally(true, 8, QStringLiteral("Hina Tariq"), QStringLiteral("5678"), 99));
@@ -548,13 +571,19 @@ TEST_F(LocalShiftRepositoryTest, OfflineHandoverOpensTheIncomingShiftAndQueuesIt
 
     const std::pair<const char*, qint64> shiftOfOrder[] = {{"open earlier", incoming.id},
                                                            {"kitchen paid", incoming.id},
+                                                           {"taken here", incoming.id},
                                                            {"done", 3},
                                                            {"refunded", 3},
                                                            {"part refunded", 3},
-                                                           {"voided", 3}};
+                                                           {"voided", 3},
+                                                           {"another terminal's", 70}};
     for (const auto& [order, shiftId] : shiftOfOrder) {
-        EXPECT_EQ(orderRow(QString::fromUtf8(order)).value("shift_id").toLongLong(), shiftId) << order;
+        const SqlRow row = orderRow(QString::fromUtf8(order));
+        EXPECT_EQ(row.value("shift_id").toLongLong(), shiftId) << order;
+        EXPECT_EQ(row.value("local_shift_id").toLongLong() == incoming.id, shiftId == incoming.id) << order;
     }
+    EXPECT_TRUE(orderRow(QStringLiteral("taken here")).value("server_shift_id").isNull());
+    EXPECT_EQ(orderRow(QStringLiteral("another terminal's")).value("server_shift_id").toLongLong(), 70);
 
     const QList<SqlRow> queued = outboxRows();
     ASSERT_EQ(queued.size(), 1);
@@ -610,15 +639,18 @@ TEST_F(LocalShiftRepositoryTest, AcceptedHandoverMirrorsTheBackEndsShift)
     EXPECT_EQ(all[1].value("shift_uuid").toString(), QStringLiteral("server_shift_42"));
     EXPECT_EQ(all[1].value("server_shift_id").toLongLong(), 42);
     EXPECT_EQ(all[1].value("user_name").toString(), QStringLiteral("Hina Tariq"));
-    EXPECT_EQ(orderRow(QStringLiteral("open")).value("shift_id").toLongLong(), 42);
+    const SqlRow moved = orderRow(QStringLiteral("open"));
+    EXPECT_EQ(moved.value("shift_id").toLongLong(), 42);
+    EXPECT_EQ(moved.value("local_shift_id").toLongLong(), all[1].value("id").toLongLong());
+    EXPECT_EQ(moved.value("server_shift_id").toLongLong(), 42);
     EXPECT_TRUE(outboxRows().isEmpty());
     EXPECT_EQ(test::await(_shifts->getActiveShift())->id, 42);
 }
 
 // Every open order of the terminal is written off, but closed money (refunded
-// or voided) is not; queued creations of orders the back end never saw are
-// canceled, but one a pass is sending reaches the back end all the same, and
-// a void of its own follows it there.
+// or voided) is not, nor another terminal's order; queued creations of orders
+// the back end never saw are canceled, but one a pass is sending reaches the
+// back end all the same, and a void of its own follows it there.
 TEST_F(LocalShiftRepositoryTest, WasteCloseWritesOffEveryOpenOrderAndQueuesIt)
 {
     insertShift({.shiftUuid = "shift_uuid_1", .rowKey = 3, .serverShiftId = 57});
@@ -640,6 +672,16 @@ TEST_F(LocalShiftRepositoryTest, WasteCloseWritesOffEveryOpenOrderAndQueuesIt)
                  .paymentStatus = "partially_refunded",
                  .shiftId = 57});
     insertOrder({.clientUuid = "refunded", .orderStatus = "open", .paymentStatus = "refunded", .shiftId = 57});
+    insertOrder({.clientUuid = "filed here by the back end",
+                 .orderStatus = "in_kitchen",
+                 .paymentStatus = "unpaid",
+                 .serverOrderId = 56,
+                 .serverShiftId = 57});
+    insertOrder({.clientUuid = "another terminal's",
+                 .orderStatus = "in_kitchen",
+                 .paymentStatus = "unpaid",
+                 .serverOrderId = 70,
+                 .serverShiftId = 70});
     insertOutboxRow(QStringLiteral("earlier"), QStringLiteral("order_create"));
     insertOutboxRow(QStringLiteral("known"), QStringLiteral("order_create"));
     insertOutboxRow(QStringLiteral("kitchen paid"), QStringLiteral("order_checkout"));
@@ -653,6 +695,7 @@ TEST_F(LocalShiftRepositoryTest, WasteCloseWritesOffEveryOpenOrderAndQueuesIt)
     std::sort(writtenOff.begin(), writtenOff.end(),
               [](const OrderKeys& a, const OrderKeys& b) { return a.clientUuid < b.clientUuid; });
     const QList<OrderKeys> expectedWrittenOff{{std::nullopt, QStringLiteral("earlier")},
+                                              {56, QStringLiteral("filed here by the back end")},
                                               {std::nullopt, QStringLiteral("in flight")},
                                               {std::nullopt, QStringLiteral("kitchen paid")},
                                               {55, QStringLiteral("known")}};
@@ -674,6 +717,7 @@ TEST_F(LocalShiftRepositoryTest, WasteCloseWritesOffEveryOpenOrderAndQueuesIt)
         {"done", "completed", "paid", QStringLiteral("T4"), nullptr},
         {"part refunded", "in_kitchen", "partially_refunded", std::nullopt, "pending"},
         {"refunded", "open", "refunded", std::nullopt, nullptr},
+        {"another terminal's", "in_kitchen", "unpaid", std::nullopt, nullptr},
     };
     for (const OrderAfter& after : expected) {
         const QString key = QString::fromUtf8(after.clientUuid);
