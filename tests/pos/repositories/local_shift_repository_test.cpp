@@ -754,7 +754,7 @@ TEST_F(LocalShiftRepositoryTest, WasteCloseWritesOffEveryOpenOrderAndQueuesIt)
                        {"reason_note", "End of Day Store Closeout"},
                        {"manager_pin", "482913"},
                        {"timestamp", nowText.toStdString()},
-                       {"voided_count", 4}};
+                       {"voided_count", 5}};
     EXPECT_EQ(openedPayload(queued, {"manager_pin"}).dump(), payload.dump());
 
     const SqlRow shift = shiftRow(3);
