@@ -189,12 +189,14 @@ void payInCash(Day& day, const Sale& sale)
     EXPECT_EQ(day.textOf(QStringLiteral("changeDueAmount")), seed::rupees(sale.change()));
 }
 
-Sale settleByCash(Day& day, Sale sale)
+Sale settleByCash(Day& day, Sale sale, Receipt receipt)
 {
     payInCash(day, sale);
     sale.orderId = shownOrderId(day, QStringLiteral("successHeadline"));
     sale.label = QStringLiteral("#%1").arg(sale.orderId);
-    day.nextPrintout(day.cashierPrinter());
+    if (receipt == Receipt::onThisRunsPrinter) {
+        day.nextPrintout(day.cashierPrinter());
+    }
     day.tap(QStringLiteral("startNewOrderButton"));
     day.ledger().recordSale(sale);
     return sale;
@@ -205,6 +207,28 @@ void typeManagerPin(Day& day, const QString& pin)
     day.waitFor(QStringLiteral("managerPinDialog"));
     tapDigits(day, QStringLiteral("managerPinPad"), pin);
     day.waitUntilGone(QStringLiteral("managerPinDialog"));
+}
+
+void approveOnline(Day& day)
+{
+    typeManagerPin(day, QString::fromLatin1(seed::managerPin));
+}
+
+double cashRefundOf(double price)
+{
+    return DayLedger::round2(price * (1 + seed::cashTaxRate / 100));
+}
+
+Sale sellATakeawayByCash(Day& day, int rotis, double handedOver, Receipt receipt)
+{
+    ringUpALemonadeAndRotis(day, rotis);
+    Sale sale;
+    sale.subtotal = seed::mintLemonade + rotis * seed::roti;
+    sale.tax = DayLedger::taxOn(sale.subtotal, seed::cashTaxRate);
+    sale.tendered = handedOver;
+    day.tap(QStringLiteral("cartSettle"));
+    day.waitFor(QStringLiteral("checkoutStage"));
+    return settleByCash(day, sale, receipt);
 }
 
 void refundOneUnitInCash(Day& day, qint64 orderId, int line, const QString& itemName, double refund,

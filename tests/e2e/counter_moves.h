@@ -51,12 +51,23 @@ void tenderCash(Day& day, double amount);
 // At the checkout: the cash tender shows `sale`'s total payable, takes
 // `sale.tendered` and settles; the success stage shows its change.
 void payInCash(Day& day, const Sale& sale);
+// Where a sale's receipt goes: this run's cashier printer, or the first run's,
+// whose address a restarted run keeps in its settings and whose jobs it never sees.
+enum class Receipt { onThisRunsPrinter, onTheFirstRunsPrinter };
 // At the checkout, the back end answering: `sale` paid in cash as payInCash
 // pays it; the sale, under the back end's number, in the day's ledger, its
-// receipt off the printer and the ticket cleared for the next.
-Sale settleByCash(Day& day, Sale sale);
+// receipt off this run's printer when it goes there, and the ticket cleared
+// for the next.
+Sale settleByCash(Day& day, Sale sale, Receipt receipt = Receipt::onThisRunsPrinter);
 // Types `pin` on the manager dialog's pad once it asks.
 void typeManagerPin(Day& day, const QString& pin);
+// Types the manager's PIN on the dialog while the back end answers.
+void approveOnline(Day& day);
+// What a unit of `price` gives back, sold in cash without a discount.
+double cashRefundOf(double price);
+// A takeaway of a lemonade and `rotis` rotis, settled in cash online with
+// `handedOver`: the sale, under the back end's number, in the day's ledger.
+Sale sellATakeawayByCash(Day& day, int rotis, double handedOver, Receipt receipt = Receipt::onThisRunsPrinter);
 // Refunds one unit of the line `line` (the first is 0) of the cash sale the
 // orders hub shows: the dialog comes to `refund`, `approve` answers the
 // manager's PIN dialog, the refund's receipt lists `itemName`, and the day's

@@ -36,6 +36,7 @@ constexpr Stage stages[] = {
     {"write off tabs as waste at the shift's end", &writeOffATabAsWaste},
     {"close and open shifts through an outage", &closeAndOpenShiftsThroughAnOutage},
     {"give cash back across shifts through an outage", &giveCashBackAcrossShifts},
+    {"keep one open shift on both sides through outages", &keepOneOpenShiftOnBothSides},
     {"restart on the same folders", &restartOnTheSameFolder},
 };
 

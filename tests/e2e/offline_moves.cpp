@@ -48,9 +48,14 @@ QString rowText(const QWidget& row)
 
 void goOffline(Day& day)
 {
+    takeTheBackEndAndTheLinkAway(day);
+    expectOfflineBadge(day);
+}
+
+void takeTheBackEndAndTheLinkAway(Day& day)
+{
     day.backend().stopListening();
     day.setLinkUp(false);
-    expectOfflineBadge(day);
 }
 
 void expectOfflineBadge(Day& day)
@@ -101,6 +106,11 @@ Sale settleOfflineByCash(Day& day, qint64 standIn, double subtotal, double hande
 void reconnectAndWaitForTheDrain(Day& day)
 {
     day.backend().resumeListening();
+    bringTheLinkBackAndWaitForTheDrain(day);
+}
+
+void bringTheLinkBackAndWaitForTheDrain(Day& day)
+{
     day.setLinkUp(true);
     // Nobody taps "Sync All Now": the register drains its queue on its own.
     day.waitUntil([&day] { return day.textOf(QStringLiteral("registerSyncBadge")) == QStringLiteral("ONLINE"); },
@@ -137,6 +147,17 @@ QStringList listedOutboxRows(const QWidget& sheet)
         }
     }
     return rows;
+}
+
+void expectAnEmptyOutbox(Day& day, const QString& pictureName)
+{
+    QWidget& sheet = openTheOutboxSheet(day);
+    EXPECT_EQ(day.textOf(QStringLiteral("outboxSubtitle")), QStringLiteral("0 pending • 0 dead-letter"));
+    const QStringList left = listedOutboxRows(sheet).filter(
+        QRegularExpression(QStringLiteral("\\| (Pending|Syncing|Retry \\d+|Dead Letter)$")));
+    EXPECT_TRUE(left.isEmpty()) << left.join(u'\n').toStdString();
+    day.screenshot(pictureName);
+    closeTheOutboxSheet(day, sheet);
 }
 
 void closeTheOutboxSheet(Day& day, QWidget& sheet)

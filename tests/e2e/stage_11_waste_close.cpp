@@ -26,30 +26,7 @@ void writeOffTheTabsAndEndTheShift(Day& day, qint64 shiftId)
     day.tap(QStringLiteral("cartPark"));
     day.waitFor(QStringLiteral("cartEmpty"));
     const qint64 orderId = fireATabAndRecallIt(day, QStringLiteral("5"), tableFive);
-    const double expectedCash = day.ledger().expectedCashInDrawer();
-    day.tap(QStringLiteral("registerTillChip"));
-    day.waitFor(QStringLiteral("shiftControlCenterSheet"));
-    day.tap(QStringLiteral("tillOperation4")); // "End Shift & Reconcile Till (Z-Report)"
-    day.waitFor(QStringLiteral("shiftResolutionDialog"));
-    day.tap(QStringLiteral("resolutionTabWaste"));
-    day.tap(QStringLiteral("wasteCloseButton"));
-    typeManagerPin(day, QString::fromLatin1(seed::managerPin));
-    day.waitFor(QStringLiteral("blindCountSheet"));
-    day.ledger().writeOffTab(tableFive);
-    day.ledger().writeOffTab(tableSix);
-    countIntoTheDrawer(day, expectedCash);
-    day.tap(QStringLiteral("reconcileCloseButton"));
-    day.waitUntil(
-        [&day] {
-            return day.find(QStringLiteral("zReportDialog")) != nullptr
-                || day.find(QStringLiteral("pinPadScreen")) != nullptr;
-        },
-        QStringLiteral("the count to end the shift"));
-    day.screenshot(QStringLiteral("stage-11-after-the-count.png"));
-    if (day.find(QStringLiteral("zReportDialog")) != nullptr) {
-        day.tap(QStringLiteral("closeAndLockButton"));
-    }
-    day.waitFor(QStringLiteral("pinPadScreen"));
+    endTheShiftAsWaste(day, {tableFive, tableSix}, QStringLiteral("stage-11-after-the-count.png"));
 
     for (const qint64 id : {orderId, parkedId}) {
         const Json order = day.backendGet(QStringLiteral("/orders/%1").arg(id));

@@ -7,8 +7,6 @@
 
 #include "support/qstring_printer.h"
 
-#include <QRegularExpression>
-
 #include <gtest/gtest.h>
 
 namespace e2e {
@@ -26,17 +24,6 @@ constexpr double fifthShiftFloat = 3000;
 constexpr qint64 outageSaleStandIn = -1301;
 constexpr int outageLemonades = 2;
 constexpr double outageHandedOver = 1000;
-
-void approveOnline(Day& day)
-{
-    typeManagerPin(day, QString::fromLatin1(seed::managerPin));
-}
-
-// What a unit of `price` gives back, sold in cash without a discount.
-double cashRefundOf(double price)
-{
-    return DayLedger::round2(price * (1 + seed::cashTaxRate / 100));
-}
 
 // A lemonade and a kebab with SAVE10, paid in cash at the Patio Register:
 // an order this register learns of only from the back end. Its number.
@@ -70,34 +57,6 @@ Sale lastStandingCashSale(const DayLedger& ledger)
         }
     }
     throw StageFailure("the shift has no cash sale left to void");
-}
-
-// A lemonade and two rotis by cash, online: the next shift refunds a roti of it.
-Sale sellATakeaway(Day& day)
-{
-    ringUpALemonadeAndRotis(day, takeawayRotis);
-    Sale sale;
-    sale.subtotal = seed::mintLemonade + takeawayRotis * seed::roti;
-    sale.tax = DayLedger::taxOn(sale.subtotal, seed::cashTaxRate);
-    sale.tendered = takeawayHandedOver;
-    day.tap(QStringLiteral("cartSettle"));
-    day.waitFor(QStringLiteral("checkoutStage"));
-    return settleByCash(day, sale);
-}
-
-qint64 openShiftId(Day& day)
-{
-    return day.backendGet(QStringLiteral("/shifts/current")).at("shift").value("id", qint64{0});
-}
-
-// The back end's X-report figures of shift `shiftId`, open or closed.
-Json shiftFigures(Day& day, qint64 shiftId)
-{
-    return day
-        .backendGet(QStringLiteral("/shifts/%1/x-report?manager_pin=%2")
-                        .arg(shiftId)
-                        .arg(QString::fromLatin1(seed::managerPin)))
-        .value("x_report", Json::object());
 }
 
 // Online, the lemonade of the Patio Register's sale handed back here: the
@@ -163,25 +122,13 @@ void expectTheOutageSaleVoided(Day& day, const Sale& sale)
     leaveOrdersHub(day);
 }
 
-// Nothing of the day waits in the queue, and nothing was given up.
-void expectAnEmptyOutbox(Day& day)
-{
-    QWidget& sheet = openTheOutboxSheet(day);
-    EXPECT_EQ(day.textOf(QStringLiteral("outboxSubtitle")), QStringLiteral("0 pending • 0 dead-letter"));
-    const QStringList left = listedOutboxRows(sheet).filter(
-        QRegularExpression(QStringLiteral("\\| (Pending|Syncing|Retry \\d+|Dead Letter)$")));
-    EXPECT_TRUE(left.isEmpty()) << left.join(u'\n').toStdString();
-    day.screenshot(QStringLiteral("stage-13-outbox.png"));
-    closeTheOutboxSheet(day, sheet);
-}
-
 } // namespace
 
 void giveCashBackAcrossShifts(Day& day)
 {
     const qint64 patioOrderId = sellAtThePatioRegister(day);
     const Sale earlierSale = lastStandingCashSale(day.ledger());
-    const Sale takeaway = sellATakeaway(day);
+    const Sale takeaway = sellATakeawayByCash(day, takeawayRotis, takeawayHandedOver);
     const qint64 earlierShiftId = openShiftId(day);
     closeTheShiftOnTheDrawersCount(day);
     openTheNextShift(day, fifthShiftFloat);
@@ -209,7 +156,7 @@ void giveCashBackAcrossShifts(Day& day)
     // shift keeps the figures it closed with.
     expectTheXReportToMeetTheDrawer(day, QStringLiteral("stage-13-x-report-after-the-drain.png"));
     EXPECT_EQ(shiftFigures(day, earlierShiftId), earlierFigures);
-    expectAnEmptyOutbox(day);
+    expectAnEmptyOutbox(day, QStringLiteral("stage-13-outbox.png"));
 }
 
 } // namespace e2e

@@ -66,10 +66,23 @@ void closeAndOpenShiftsThroughAnOutage(Day& day);
 // then voided. Each X expects what the drawer holds, the earlier shift keeps
 // its figures, the voided sale stays voided, and nothing is left in the queue.
 void giveCashBackAcrossShifts(Day& day);
-// The program ended and run again on the same folders: no pairing, nothing
-// sent twice, and the back end holding every order once.
+// The shift ended; the next one opened with the back end away, then, back
+// online, a sale and a tab under the number the drain gave it, shown in the
+// top bar, and the tab written off as waste on both sides at its end; the
+// next opening met by one 503, its sale under the number the retry gave it;
+// a refund given while the back end is away, then the shift closed with the
+// back end back, which books the refund to it; in the next shift a refund of
+// the closed one's sale paid from this drawer. Every X and Z meets its
+// drawer on both sides, and nothing is left in the queue.
+void keepOneOpenShiftOnBothSides(Day& day);
+// With the back end away the shift closed and the next one opened, then the
+// power cut and the program run again on the same folders once the back end
+// is back: no pairing, the queued close and opening sent once each and
+// nothing else twice, and the back end holding every order once.
 void restartOnTheSameFolder(Day& day);
-// The run the restart starts: the PIN pad, then every order of the day in the hub.
+// The run the restart starts: the PIN pad; the register names the shift it
+// opened, not the one the back end still held open, and once the queue has
+// drained a sale lands in that shift; then every order of the day in the hub.
 void carryOnAfterTheRestart(Day& day);
 // Where the day goes on when this run is a restart; nothing when it is the first.
 std::optional<DayAfterRestart> restartOfThisRun();

@@ -41,6 +41,21 @@ void openTheNextShift(Day& day, double openingFloat)
     day.ledger().openShift(openingFloat);
 }
 
+qint64 openShiftId(Day& day)
+{
+    const Json shift = day.backendGet(QStringLiteral("/shifts/current")).value("shift", Json());
+    return shift.is_object() ? shift.value("id", qint64{0}) : 0;
+}
+
+Json shiftFigures(Day& day, qint64 shiftId)
+{
+    return day
+        .backendGet(QStringLiteral("/shifts/%1/x-report?manager_pin=%2")
+                        .arg(shiftId)
+                        .arg(QString::fromLatin1(seed::managerPin)))
+        .value("x_report", Json::object());
+}
+
 QString signedRupees(double amount)
 {
     return amount < 0 ? QStringLiteral("-") + seed::rupees(-amount) : seed::rupees(amount);
@@ -140,6 +155,37 @@ void closeTheShiftOnTheDrawersCount(Day& day, const QString& pictureName)
         day.screenshot(pictureName);
     }
     day.tap(QStringLiteral("closeAndLockButton"));
+    day.waitFor(QStringLiteral("pinPadScreen"));
+}
+
+void endTheShiftAsWaste(Day& day, const QStringList& tabLabels, const QString& pictureName)
+{
+    const double expectedCash = day.ledger().expectedCashInDrawer();
+    day.tap(QStringLiteral("registerTillChip"));
+    day.waitFor(QStringLiteral("shiftControlCenterSheet"));
+    day.tap(QStringLiteral("tillOperation4")); // "End Shift & Reconcile Till (Z-Report)"
+    day.waitFor(QStringLiteral("shiftResolutionDialog"));
+    day.tap(QStringLiteral("resolutionTabWaste"));
+    day.tap(QStringLiteral("wasteCloseButton"));
+    typeManagerPin(day, QString::fromLatin1(seed::managerPin));
+    day.waitFor(QStringLiteral("blindCountSheet"));
+    for (const QString& label : tabLabels) {
+        day.ledger().writeOffTab(label);
+    }
+    countIntoTheDrawer(day, expectedCash);
+    day.tap(QStringLiteral("reconcileCloseButton"));
+    day.waitUntil(
+        [&day] {
+            return day.find(QStringLiteral("zReportDialog")) != nullptr
+                || day.find(QStringLiteral("pinPadScreen")) != nullptr;
+        },
+        QStringLiteral("the count to end the shift"));
+    if (!pictureName.isEmpty()) {
+        day.screenshot(pictureName);
+    }
+    if (day.find(QStringLiteral("zReportDialog")) != nullptr) {
+        day.tap(QStringLiteral("closeAndLockButton"));
+    }
     day.waitFor(QStringLiteral("pinPadScreen"));
 }
 

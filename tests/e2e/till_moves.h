@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/json.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +18,10 @@ void typeStaffPin(Day& day, const QString& pin);
 // From the PIN pad: the cashier signs in, meets the shift gate and opens the
 // next shift with `openingFloat`, which the day's ledger starts afresh from.
 void openTheNextShift(Day& day, double openingFloat);
+// The back end's open shift on this terminal; 0 without one.
+qint64 openShiftId(Day& day);
+// The back end's X-report figures of shift `shiftId`, open or closed.
+Json shiftFigures(Day& day, qint64 shiftId);
 // An amount as the register shows it, a minus before the currency when below zero.
 QString signedRupees(double amount);
 
@@ -42,5 +48,11 @@ void countIntoTheDrawer(Day& day, double amount);
 // ledger's drawer holds; the Z-report expects all of the ledger's drawer (its
 // picture kept as `pictureName` when one is given), and the till locks.
 void closeTheShiftOnTheDrawersCount(Day& day, const QString& pictureName = {});
+
+// From the register: the shift ended as waste on the manager's PIN, which
+// voids the open tabs (`tabLabels` in the day's ledger), then closed on a
+// blind count of the whole rupees the ledger's drawer holds (the picture after
+// the count kept as `pictureName` when one is given); the till locks.
+void endTheShiftAsWaste(Day& day, const QStringList& tabLabels, const QString& pictureName = {});
 
 } // namespace e2e

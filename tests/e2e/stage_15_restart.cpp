@@ -1,4 +1,6 @@
+#include "e2e/counter_moves.h"
 #include "e2e/day.h"
+#include "e2e/offline_moves.h"
 #include "e2e/stages.h"
 #include "e2e/till_moves.h"
 
@@ -24,6 +26,11 @@ namespace {
 const char* const restartFolderVariable = "KESTRO_DAY_RESTART_FOLDER";
 const char* const restartServerVariable = "KESTRO_DAY_RESTART_SERVER";
 const char* const restartOrdersVariable = "KESTRO_DAY_RESTART_ORDERS";
+const char* const restartClosedShiftVariable = "KESTRO_DAY_RESTART_CLOSED_SHIFT";
+const char* const restartClosedDrawerVariable = "KESTRO_DAY_RESTART_CLOSED_DRAWER";
+constexpr double shiftFloatBeforeThePowerCut = 3000;
+constexpr int rotisAfterTheRestart = 1;
+constexpr double handedOverAfterTheRestart = 500;
 const QString restartTest = QStringLiteral("DayAtTheCounter.CarriesOnAfterARestart");
 // The program's start, a sign-in and a look at every order, on a busy machine.
 constexpr std::chrono::milliseconds restartCeiling{std::chrono::minutes(3)};
@@ -60,15 +67,30 @@ void findEveryOrderInTheHub(Day& day, const QStringList& orderIds)
     }
 }
 
+// The shift closed on a count and the next one opened while the back end is
+// away: when the power goes, both wait in the queue, and the back end still
+// holds the closed shift open. The closed shift and what its drawer held.
+std::pair<qint64, double> closeAndOpenWhileTheBackEndIsAway(Day& day)
+{
+    const qint64 closedShiftId = openShiftId(day);
+    goOffline(day);
+    const double drawer = day.ledger().expectedCashInDrawer();
+    closeTheShiftOnTheDrawersCount(day);
+    openTheNextShift(day, shiftFloatBeforeThePowerCut);
+    return {closedShiftId, drawer};
+}
+
 // The second run of this test program, on the day's folders; its output
 // goes to this one's. Whether it passed.
-bool runTheRestart(Day& day, const QList<qint64>& orderIds)
+bool runTheRestart(Day& day, const QList<qint64>& orderIds, qint64 closedShiftId, double closedDrawer)
 {
     const DayAfterRestart point = day.restartPoint();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(restartFolderVariable), point.folder);
     environment.insert(QString::fromLatin1(restartServerVariable), point.apiBaseUrl);
     environment.insert(QString::fromLatin1(restartOrdersVariable), joined(orderIds));
+    environment.insert(QString::fromLatin1(restartClosedShiftVariable), QString::number(closedShiftId));
+    environment.insert(QString::fromLatin1(restartClosedDrawerVariable), QString::number(closedDrawer, 'f', 2));
     // Its results are this run's to report.
     environment.remove(QStringLiteral("GTEST_OUTPUT"));
     QProcess second;
@@ -83,12 +105,35 @@ bool runTheRestart(Day& day, const QList<qint64>& orderIds)
         && output.contains(QStringLiteral("[       OK ] %1").arg(restartTest).toUtf8());
 }
 
-// Whether any of `requests` ("POST /api/pos/v1/orders") went to a path under `path`.
-bool anyRequestTo(const QStringList& requests, const QString& method, const QString& path)
+// How many of `requests` ("POST /api/pos/v1/orders") went to exactly `path`.
+qsizetype requestsTo(const QStringList& requests, const QString& method, const QString& path)
 {
-    const QString start = method + QStringLiteral(" /api/pos/v1") + path;
-    return std::any_of(requests.cbegin(), requests.cend(),
-                       [&start](const QString& request) { return request.startsWith(start); });
+    const QString line = method + QStringLiteral(" /api/pos/v1") + path;
+    return std::count(requests.cbegin(), requests.cend(), line);
+}
+
+// After the power cut the register names the shift it opened, not the one
+// the back end still held open; the queue closes that one and opens this
+// one, whose number the top bar then shows, and a sale lands in it.
+void sellInTheShiftOpenedBeforeThePowerCut(Day& day)
+{
+    const qint64 closedShiftId = environmentValue(restartClosedShiftVariable).toLongLong();
+    const QString closedTill = QStringLiteral("Till #%1").arg(closedShiftId);
+    EXPECT_NE(day.waitFor(QStringLiteral("registerTillChip"))->toolTip(), closedTill);
+    day.waitUntil([&day] { return day.textOf(QStringLiteral("registerSyncBadge")) == QStringLiteral("ONLINE"); },
+                  QStringLiteral("the queue to drain after the restart"), restartCeiling);
+    const qint64 openedShiftId = openShiftId(day);
+    EXPECT_NE(openedShiftId, closedShiftId);
+    const QString openedTill = QStringLiteral("Till #%1").arg(openedShiftId);
+    day.waitUntil([&day, &openedTill] { return day.find(QStringLiteral("registerTillChip"))->toolTip() == openedTill; },
+                  QStringLiteral("the top bar to show ") + openedTill);
+    const Sale sale =
+        sellATakeawayByCash(day, rotisAfterTheRestart, handedOverAfterTheRestart, Receipt::onTheFirstRunsPrinter);
+    const Json order = day.backendGet(QStringLiteral("/orders/%1").arg(sale.orderId));
+    EXPECT_EQ(order.value("shift_id", Json()), Json(openedShiftId)) << order.dump();
+    const Json closed = shiftFigures(day, closedShiftId);
+    EXPECT_DOUBLE_EQ(closed.value("expected_cash", 0.0), environmentValue(restartClosedDrawerVariable).toDouble())
+        << closed.dump();
 }
 
 } // namespace
@@ -103,18 +148,25 @@ std::optional<DayAfterRestart> restartOfThisRun()
 
 void restartOnTheSameFolder(Day& day)
 {
+    const auto [closedShiftId, closedDrawer] = closeAndOpenWhileTheBackEndIsAway(day);
     const QList<qint64> orderIds = day.ledger().daysOrderIds();
-    const qsizetype answeredBefore = day.backend().requests().size();
     day.closeProgram();
-    EXPECT_TRUE(runTheRestart(day, orderIds)) << "the restarted run failed: its output is above";
+    day.backend().resumeListening();
+    const qsizetype answeredBefore = day.backend().requests().size();
+    EXPECT_TRUE(runTheRestart(day, orderIds, closedShiftId, closedDrawer))
+        << "the restarted run failed: its output is above";
 
+    // The queued close and opening went once each; nothing done before went again.
     const QStringList sinceRestart = day.backend().requests().mid(answeredBefore);
-    EXPECT_FALSE(anyRequestTo(sinceRestart, QStringLiteral("POST"), QStringLiteral("/auth/login")))
-        << "the terminal paired again:\n"
-        << sinceRestart.join(u'\n').toStdString();
-    for (const QString& path : {QStringLiteral("/orders"), QStringLiteral("/shifts")}) {
-        EXPECT_FALSE(anyRequestTo(sinceRestart, QStringLiteral("POST"), path))
-            << "the restart sent the day's work again:\n"
+    const QList<std::pair<QString, qsizetype>> expectedPosts{
+        {QStringLiteral("/auth/login"), 0},
+        {QStringLiteral("/orders/sync"), 0},
+        {QStringLiteral("/orders"), 1}, // the sale after the restart
+        {QStringLiteral("/shifts/%1/close").arg(closedShiftId), 1},
+        {QStringLiteral("/shifts"), 1}};
+    for (const auto& [path, count] : expectedPosts) {
+        EXPECT_EQ(requestsTo(sinceRestart, QStringLiteral("POST"), path), count)
+            << path.toStdString() << " after the restart:\n"
             << sinceRestart.join(u'\n').toStdString();
     }
     const Json orders = day.backendGet(QStringLiteral("/orders?status=all")).at("orders");
@@ -139,6 +191,7 @@ void carryOnAfterTheRestart(Day& day)
     signInTheCashier(day);
     day.waitUntilGone(QStringLiteral("pinPadScreen"));
     day.waitFor(QStringLiteral("catalogTiles"));
+    sellInTheShiftOpenedBeforeThePowerCut(day);
     findEveryOrderInTheHub(day, environmentValue(restartOrdersVariable).split(u',', Qt::SkipEmptyParts));
 }
 
