@@ -162,7 +162,7 @@ void BM_ShiftOrderSummaries(benchmark::State& state)
         QElapsedTimer timer;
         timer.start();
         const QList<LocalOrderModel> orders =
-            QCoro::waitFor(fixture.repository->getOrders(shiftStart, shiftRowKey, serverShiftId));
+            QCoro::waitFor(fixture.repository->getOrders(shiftStart, {shiftRowKey, serverShiftId}));
         QList<OrderSummary> summaries;
         summaries.reserve(orders.size());
         for (const LocalOrderModel& model : orders) {

@@ -78,6 +78,12 @@ void DevBackendProcess::setAutoLockTimeout(int seconds)
     _command(command, QStringLiteral("ok ") + command);
 }
 
+void DevBackendProcess::failNext(const QString& method, const QString& path, int status)
+{
+    const QString command = QStringLiteral("fail-next %1 %2 %3").arg(method, path).arg(status);
+    _command(command, QStringLiteral("ok ") + command);
+}
+
 void DevBackendProcess::_command(const QString& command, const QString& expectedAnswer)
 {
     _readOutput();

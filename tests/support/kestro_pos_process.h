@@ -39,6 +39,9 @@ public:
     void resumeListening();
     // Later bootstraps carry this `auto_lock_timeout`.
     void setAutoLockTimeout(int seconds);
+    // The next request to the route (`path` under the API prefix) is answered
+    // `status` and changes nothing.
+    void failNext(const QString& method, const QString& path, int status);
 
 private:
     // Reads what the back end printed, requests apart from command answers.

@@ -75,4 +75,19 @@ TEST_F(DevBackendProcessTest, AutoLockChangesLaterBootstrapsAndARefusedCommandCh
     EXPECT_EQ(_backend.requests(), QStringList(3, QStringLiteral("GET /api/pos/v1/bootstrap")));
 }
 
+// A back end in trouble once: the next opening is answered 503 and opens
+// nothing; the one after is taken.
+TEST_F(DevBackendProcessTest, FailNextAnswersTheNextRequestToTheRouteOnceAndChangesNothing)
+{
+    const test::HttpCall open{.method = "POST", .path = "/shifts", .body = R"({"opening_float":3000})"};
+    _backend.failNext(QStringLiteral("POST"), QStringLiteral("/shifts"), 503);
+
+    EXPECT_EQ(call(open).status, 503);
+    EXPECT_EQ(get(QStringLiteral("/shifts/current")).json().at("data").at("has_active_shift"), false);
+    EXPECT_EQ(call(open).status, 200);
+    EXPECT_EQ(get(QStringLiteral("/shifts/current")).json().at("data").at("has_active_shift"), true);
+
+    EXPECT_THROW(_backend.failNext(QStringLiteral("POST"), QStringLiteral("/shifts"), 200), std::runtime_error);
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #include "dev_backend/console_control.h"
 
 #include "dev_backend/backend_server.h"
+#include "dev_backend/scripted_reply.h"
 
 #include <QSocketNotifier>
 #include <QStringList>
@@ -53,7 +54,27 @@ QString ConsoleControl::_run(const QString& command)
         _server.setAutoLockTimeout(seconds);
         return QStringLiteral("ok auto-lock %1").arg(seconds);
     }
+    if (name == QLatin1String("fail-next")) {
+        return _failNext(words);
+    }
     return QStringLiteral("error unknown command: ") + command;
+}
+
+// "fail-next POST /shifts 503": the next request to that route (relative to
+// the API prefix) is answered with that status and changes nothing, as a
+// back end in trouble answers once.
+QString ConsoleControl::_failNext(const QStringList& words)
+{
+    bool isNumber = false;
+    const int status = words.value(3).toInt(&isNumber);
+    if (words.size() != 4 || !isNumber || status < 400 || status > 599 || !words[2].startsWith(u'/')) {
+        return QStringLiteral("error fail-next takes a method, a path and a status from 400 to 599");
+    }
+    ScriptedReply reply;
+    reply.status = status;
+    reply.body = Json{{"success", false}, {"message", "The service is unavailable; try again shortly."}};
+    _server.queueReply(words[1], words[2], std::move(reply));
+    return QStringLiteral("ok ") + words.join(u' ');
 }
 
 void ConsoleControl::_readInput()

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class QSocketNotifier;
 
@@ -15,6 +16,9 @@ class BackendServer;
 //   stop-listening      an outage: connections are refused, records are kept
 //   listen              listens again on the same address and port
 //   auto-lock <seconds> the idle lock that later bootstraps carry
+//   fail-next <method> <path> <status>
+//                       the next request to that route (a path under the API
+//                       prefix, "/shifts") is answered with that status
 // Each command is answered with one line on standard output, "ok <command>" or
 // "error <reason>"; a command that fails changes nothing.
 class ConsoleControl : public QObject {
@@ -27,6 +31,7 @@ private:
     void _readInput();
     // The answer line to one command line.
     QString _run(const QString& command);
+    QString _failNext(const QStringList& words);
 
     BackendServer& _server;
     QSocketNotifier* _input = nullptr;

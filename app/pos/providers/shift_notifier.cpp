@@ -13,10 +13,13 @@
 #include "pos/providers/cart_notifier.h"
 #include "pos/providers/config_provider.h"
 #include "pos/providers/orders_notifier.h"
+#include "pos/providers/outbox_sync_provider.h"
 #include "pos/providers/repository_providers.h"
 #include "pos/repositories/local_settings_repository.h"
 #include "pos/repositories/local_shift_repository.h"
+#include "pos/repositories/outbox_repository.h"
 #include "pos/repositories/shift_repository.h"
+#include "pos/services/outbox_sync_service.h"
 
 #include <QDebug>
 
@@ -31,6 +34,16 @@ const QString xReportFailedMessage = QStringLiteral("Failed to load X-Report.");
 const QString invalidIncomingPinMessage = QStringLiteral("Invalid staff PIN for incoming cashier.");
 const QString invalidManagerPinMessage = QStringLiteral("Invalid manager PIN.");
 const QString defaultCashierName = QStringLiteral("Cashier");
+const QStringList shiftActions{OutboxActions::shiftOpen, OutboxActions::shiftClose, OutboxActions::shiftCloseWaste,
+                               OutboxActions::shiftHandover};
+const QStringList closingActions{OutboxActions::shiftClose, OutboxActions::shiftCloseWaste,
+                                 OutboxActions::shiftHandover};
+// Every kind of work the drain sends.
+const QStringList queuedWork{OutboxActions::shiftOpen,    OutboxActions::customerCreate, OutboxActions::customerUpdate,
+                             OutboxActions::orderCreate,  OutboxActions::orderFire,      OutboxActions::orderVoid,
+                             OutboxActions::orderRefund,  OutboxActions::orderCheckout,  OutboxActions::cashDrop,
+                             OutboxActions::khataSettle,  OutboxActions::shiftClose,     OutboxActions::shiftCloseWaste,
+                             OutboxActions::shiftHandover};
 constexpr qint64 defaultUserId = 1;
 
 void logLine(const QString& text)
@@ -82,17 +95,22 @@ template <typename T> QCoro::Task<Attempt<T>> attempt(QCoro::Task<T> call)
 } // namespace
 
 ShiftNotifier::ShiftNotifier(ShiftRepository& shifts, TerminalConfigService& config, LocalShiftRepository& localShifts,
-                             LocalSettingsRepository& localSettings, const Clock& clock, OrdersHubResolver ordersHub,
-                             TicketsResolver tickets, QObject* parent)
+                             OutboxRepository& outbox, LocalSettingsRepository& localSettings, const Clock& clock,
+                             OrdersHubResolver ordersHub, TicketsResolver tickets, OutboxDrain drainOutbox,
+                             QObject* parent)
     : Notifier<ShiftState>(ShiftState{}, parent)
     , _shifts(shifts)
     , _config(config)
     , _localShifts(localShifts)
+    , _outbox(outbox)
     , _localSettings(localSettings)
     , _clock(clock)
     , _ordersHub(std::move(ordersHub))
     , _tickets(std::move(tickets))
+    , _drainOutbox(std::move(drainOutbox))
 {
+    connect(&_localShifts, &LocalShiftRepository::serverShiftIdReconciled, this,
+            [this] { runDetached(_rereadNumberedShift(), source); });
 }
 
 // A local failure after the busy flag was set must not leave it set.
@@ -125,16 +143,21 @@ QCoro::Task<> ShiftNotifier::_runCheck(quint64 call)
     QString failureMessage = verifyFailedMessage;
     try {
         reply = co_await whileAlive(this, _shifts.getCurrentShift());
-        if (reply->shift) {
-            co_await whileAlive(this, _localShifts.cacheServerShift(*reply->shift));
-        }
     } catch (const ApiException& error) {
         failureMessage = error.message();
     } catch (const std::exception& error) {
         logLine(QStringLiteral("current shift not read: %1").arg(errorText(error)));
     }
+    bool isShiftWorkUnsent = false;
+    if (reply) {
+        isShiftWorkUnsent = co_await _isUnsent(shiftActions);
+    }
+    const bool isAnswerCurrent = reply && !isShiftWorkUnsent;
+    if (isAnswerCurrent && reply->shift) {
+        co_await whileAlive(this, _localShifts.cacheServerShift(*reply->shift));
+    }
     std::optional<ShiftSummary> localShift;
-    if (!(reply && reply->hasActiveShift)) {
+    if (!(isAnswerCurrent && reply->hasActiveShift)) {
         localShift = co_await whileAlive(this, _localShifts.getActiveShift());
     }
     if (call != _operationCall) {
@@ -144,7 +167,10 @@ QCoro::Task<> ShiftNotifier::_runCheck(quint64 call)
     next.isLoading = false;
     next.hasChecked = true;
     next.errorMessage.reset();
-    if (reply && reply->hasActiveShift) {
+    if (isShiftWorkUnsent) {
+        next.hasActiveShift = localShift.has_value();
+        next.activeShift = localShift;
+    } else if (isAnswerCurrent && reply->hasActiveShift) {
         next.hasActiveShift = true;
         if (reply->shift) {
             next.activeShift = reply->shift;
@@ -161,6 +187,48 @@ QCoro::Task<> ShiftNotifier::_runCheck(quint64 call)
     setState(std::move(next));
 }
 
+// A failed read answers no: the back end's word stands, as before the outbox
+// was asked.
+QCoro::Task<bool> ShiftNotifier::_isUnsent(QStringList actionTypes)
+{
+    try {
+        co_return co_await whileAlive(this, _outbox.hasUnsentRowsOf(std::move(actionTypes)));
+    } catch (const std::exception& error) {
+        logLine(QStringLiteral("queued work not read: %1").arg(errorText(error)));
+    }
+    co_return false;
+}
+
+// Work a pass has in hand, or could not send, is still waiting.
+QCoro::Task<bool> ShiftNotifier::_isWorkWaitingAfterDrain()
+{
+    co_await whileAlive(this, _drainOutbox());
+    co_return co_await _isUnsent(queuedWork);
+}
+
+// The drain gave a shift opened here its back-end id. The held record names it
+// by its row key, which the back end does not know: it is read again, unless
+// an operation runs (that one publishes what it finds) or another shift is
+// held by now.
+QCoro::Task<> ShiftNotifier::_rereadNumberedShift()
+{
+    const std::optional<ShiftSummary>& held = state().activeShift;
+    if (state().isLoading || !held || !held->localRowId) {
+        co_return;
+    }
+    const std::optional<qint64> rowKey = held->localRowId;
+    const quint64 call = _operationCall;
+    std::optional<ShiftSummary> active = co_await whileAlive(this, _localShifts.getActiveShift());
+    const std::optional<ShiftSummary>& stillHeld = state().activeShift;
+    if (call != _operationCall || state().isLoading || !active || active->localRowId != rowKey || !stillHeld
+        || stillHeld->localRowId != rowKey) {
+        co_return;
+    }
+    ShiftState next = state();
+    next.activeShift = std::move(active);
+    setState(std::move(next));
+}
+
 QCoro::Task<bool> ShiftNotifier::openShift(double openingFloat, std::optional<QString> notes,
                                            std::optional<qint64> userId, std::optional<QString> userName)
 {
@@ -173,6 +241,12 @@ QCoro::Task<bool> ShiftNotifier::_openShift(double openingFloat, std::optional<Q
     _beginOperation();
     _setLoading();
     const QString key = _clientKey(QStringLiteral("shift_uuid_"));
+    // The back end still holds the shift whose close waits here open: the
+    // opening goes behind that close.
+    const bool isCloseUnsent = co_await _isUnsent(closingActions);
+    if (isCloseUnsent) {
+        co_return co_await _openOffline(openingFloat, std::move(notes), userId, std::move(userName), key);
+    }
     const std::optional<qint64> onlineUserId = userId ? userId : _config.staffId();
     const Attempt<ShiftSummary> online =
         co_await whileAlive(this, attempt(_shifts.openShift(openingFloat, onlineUserId, notes, key)));
@@ -226,7 +300,11 @@ QCoro::Task<std::optional<CloseShiftResult>> ShiftNotifier::_closeShift(CloseShi
     _setLoading();
     const QString key = _clientKey(QStringLiteral("shift_close_"));
     const std::optional<qint64> shiftId = co_await _backendShiftId(active);
-    if (!shiftId) {
+    bool isQueuedBehindWork = !shiftId;
+    if (shiftId) {
+        isQueuedBehindWork = co_await _isWorkWaitingAfterDrain();
+    }
+    if (isQueuedBehindWork) {
         co_return co_await _closeOffline(std::move(payload), key);
     }
     const Attempt<CloseShiftResult> online =
@@ -562,7 +640,9 @@ const Provider<ShiftNotifier> shiftProvider{
     "shiftProvider", [](ProviderContainer& container) {
         return std::make_unique<ShiftNotifier>(
             container.read(shiftRepositoryProvider), container.read(terminalConfigServiceProvider),
-            container.read(localShiftRepositoryProvider), container.read(localSettingsRepositoryProvider),
-            container.read(clockProvider), [&container] { return container.find(ordersProvider); },
-            [&container] { return container.find(cartProvider); });
+            container.read(localShiftRepositoryProvider), container.read(outboxRepositoryProvider),
+            container.read(localSettingsRepositoryProvider), container.read(clockProvider),
+            [&container] { return container.find(ordersProvider); },
+            [&container] { return container.find(cartProvider); },
+            [&container] { return container.read(outboxSyncServiceProvider).syncWhenOnline(); });
     }};

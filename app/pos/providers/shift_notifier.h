@@ -10,6 +10,7 @@
 #include "core/state/provider.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
@@ -22,6 +23,7 @@ class Clock;
 class LocalSettingsRepository;
 class LocalShiftRepository;
 class OrdersNotifier;
+class OutboxRepository;
 class ShiftRepository;
 class TerminalConfigService;
 
@@ -54,6 +56,19 @@ struct ShiftState {
 //
 // Every operation that changes the shift supersedes a current-shift check in
 // flight: the check's outcome is then dropped.
+//
+// While shift work of this terminal (an opening, close, waste close or
+// handover) has not gone through the outbox, the back end's idea of the open
+// shift is out of date: the check keeps the local store's active shift and
+// caches nothing. Once the drain gives a shift opened here its back-end id,
+// the held record is read again from the local store, so the screens and
+// every later request name the shift as the back end knows it.
+//
+// A close reaches the back end after the work queued before it, as the
+// drawer saw them: the outbox is drained first, and while work still waits
+// there, the shift is closed here and its close queued behind that work; the
+// cashier gets the Z report made here. While a close of this terminal waits
+// in the outbox, the next opening is made here and queued behind it.
 class ShiftNotifier : public Notifier<ShiftState> {
 public:
     // The live orders hub, looked up when a reload is due; null when none lives.
@@ -61,11 +76,16 @@ public:
     // The register's tickets, looked up when a waste close has written orders
     // off; null when none live.
     using TicketsResolver = std::function<CartNotifier*()>;
+    // Runs one drain pass of the outbox while the network is up; completes
+    // when it has ended, or at once when one is running already or the
+    // network is down. Never fails.
+    using OutboxDrain = std::function<QCoro::Task<>()>;
 
     // Every collaborator must outlive the notifier.
     ShiftNotifier(ShiftRepository& shifts, TerminalConfigService& config, LocalShiftRepository& localShifts,
-                  LocalSettingsRepository& localSettings, const Clock& clock, OrdersHubResolver ordersHub,
-                  TicketsResolver tickets, QObject* parent = nullptr);
+                  OutboxRepository& outbox, LocalSettingsRepository& localSettings, const Clock& clock,
+                  OrdersHubResolver ordersHub, TicketsResolver tickets, OutboxDrain drainOutbox,
+                  QObject* parent = nullptr);
 
     // Never fails.
     QCoro::Task<> checkCurrentShift();
@@ -86,6 +106,11 @@ private:
     template <typename T> QCoro::Task<T> _failingVisibly(QCoro::Task<T> operation);
 
     QCoro::Task<> _runCheck(quint64 call);
+    // Whether queued rows of `actionTypes` have not gone through the outbox yet.
+    QCoro::Task<bool> _isUnsent(QStringList actionTypes);
+    // Drains the outbox; whether work is still waiting there afterwards.
+    QCoro::Task<bool> _isWorkWaitingAfterDrain();
+    QCoro::Task<> _rereadNumberedShift();
     QCoro::Task<bool> _openShift(double openingFloat, std::optional<QString> notes, std::optional<qint64> userId,
                                  std::optional<QString> userName);
     QCoro::Task<bool> _openOffline(double openingFloat, std::optional<QString> notes, std::optional<qint64> userId,
@@ -117,10 +142,12 @@ private:
     ShiftRepository& _shifts;
     TerminalConfigService& _config;
     LocalShiftRepository& _localShifts;
+    OutboxRepository& _outbox;
     LocalSettingsRepository& _localSettings;
     const Clock& _clock;
     OrdersHubResolver _ordersHub;
     TicketsResolver _tickets;
+    OutboxDrain _drainOutbox;
     quint64 _operationCall = 0;
 };
 

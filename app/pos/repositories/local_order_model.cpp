@@ -40,6 +40,8 @@ const QString createdAtColumn = QStringLiteral("created_at");
 const QString updatedAtColumn = QStringLiteral("updated_at");
 const QString syncStatusColumn = QStringLiteral("sync_status");
 const QString shiftIdColumn = QStringLiteral("shift_id");
+const QString localShiftIdColumn = QStringLiteral("local_shift_id");
+const QString serverShiftIdColumn = QStringLiteral("server_shift_id");
 
 const QString offlinePrefix = QStringLiteral("#OFFLINE-");
 
@@ -248,6 +250,8 @@ LocalOrderModel LocalOrderModel::fromMap(const SqlRow& row)
     order.updatedAt = requiredText(row, updatedAtColumn);
     order.syncStatus = textOr(row, syncStatusColumn, order.syncStatus);
     order.shiftId = optionalInteger(row, shiftIdColumn);
+    order.localShiftId = optionalInteger(row, localShiftIdColumn);
+    order.serverShiftId = optionalInteger(row, serverShiftIdColumn);
     return order;
 }
 
@@ -280,6 +284,8 @@ SqlRow LocalOrderModel::toMap() const
         {updatedAtColumn, sqlText(updatedAt)},
         {syncStatusColumn, sqlText(syncStatus)},
         {shiftIdColumn, nullable(shiftId)},
+        {localShiftIdColumn, nullable(localShiftId)},
+        {serverShiftIdColumn, nullable(serverShiftId)},
     };
 }
 

@@ -54,12 +54,19 @@ struct LocalOrderModel {
     QString createdAt;            // local ISO-8601 text
     QString updatedAt;
     QString syncStatus = OrderSyncStatuses::pending;
+    // The order's shift, each kind on its own: the `local_shifts` row of this
+    // terminal's shift that took the order, and the back end's id of its
+    // shift. A row with neither was written before they were kept apart and
+    // names its shift in `shiftId` by either kind, which writers still fill
+    // as earlier builds read it (the back end's id, else the row key).
     std::optional<qint64> shiftId;
+    std::optional<qint64> localShiftId;
+    std::optional<qint64> serverShiftId;
 
     // Missing values take the defaults above; money is rounded to 2 decimals.
     // Fails when `client_uuid`, `created_at` or `updated_at` is not text.
     static LocalOrderModel fromMap(const SqlRow& row);
-    // All 26 columns as held, absent values as NULL, nothing rounded.
+    // All 28 columns as held, absent values as NULL, nothing rounded.
     SqlRow toMap() const;
     LocalOrderModel copyWith(const LocalOrderChanges& changes) const;
 

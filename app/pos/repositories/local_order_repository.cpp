@@ -67,36 +67,50 @@ const QString updateItemsWithServerIdSql =
 const QString updateItemsSql =
     QStringLiteral("UPDATE local_orders SET items_json = ?, updated_at = ? WHERE client_uuid = ?");
 const QString allOrdersSql = QStringLiteral("SELECT * FROM local_orders ORDER BY created_at DESC LIMIT ?");
-const QString shiftOrdersSql =
-    QStringLiteral("SELECT * FROM local_orders WHERE shift_id IN (?, ?) ORDER BY created_at DESC LIMIT ?");
-const QString shiftOrdersSinceSql =
-    QStringLiteral("SELECT * FROM local_orders WHERE (shift_id IN (?, ?) OR (shift_id IS NULL AND created_at >= ?)) "
-                   "ORDER BY created_at DESC LIMIT ?");
 const QString sequenceSql = QStringLiteral("SELECT * FROM daily_sequences WHERE seq_date = ?");
 const QString highestSequenceSql =
     QStringLiteral("SELECT COALESCE(MAX(daily_seq), 100) AS max_seq FROM local_orders WHERE created_at >= ?");
 const QString insertSequenceSql = QStringLiteral("INSERT INTO daily_sequences (seq_date, last_seq) VALUES (?, ?)");
 const QString updateSequenceSql = QStringLiteral("UPDATE daily_sequences SET last_seq = ? WHERE seq_date = ?");
 
+// Not an order of another terminal's shift: one this terminal's shift took,
+// or of a back-end shift that is one of this terminal's, or stored before
+// the two keys were kept apart.
+const QString ofTheTerminalsShifts =
+    QStringLiteral("(local_shift_id IS NOT NULL OR server_shift_id IS NULL OR server_shift_id IN "
+                   "(SELECT server_shift_id FROM local_shifts WHERE server_shift_id IS NOT NULL))");
 const QString openOrdersCondition =
-    QStringLiteral("(payment_status = ? OR order_status NOT IN (?, ?, ?)) AND payment_status NOT IN (?, ?, ?)");
+    QStringLiteral("(payment_status = ? OR order_status NOT IN (?, ?, ?)) AND payment_status NOT IN (?, ?, ?) AND ")
+    + ofTheTerminalsShifts;
 const QVariantList openOrdersValues{
     PaymentStatuses::unpaid, OrderStatuses::completed,  OrderStatuses::canceled,           OrderStatuses::voided,
     PaymentStatuses::voided, PaymentStatuses::refunded, PaymentStatuses::partiallyRefunded};
 const QString openOrdersSql =
     QStringLiteral("SELECT client_uuid, server_order_id FROM local_orders WHERE ") + openOrdersCondition;
-const QString moveOpenOrdersSql = QStringLiteral("UPDATE local_orders SET shift_id = ? WHERE ") + openOrdersCondition;
+const QString moveOpenOrdersSql =
+    QStringLiteral("UPDATE local_orders SET shift_id = ?, local_shift_id = ?, server_shift_id = ? WHERE ")
+    + openOrdersCondition;
+const QString setShiftServerIdSql =
+    QStringLiteral("UPDATE local_orders SET server_shift_id = ? WHERE local_shift_id = ? AND server_shift_id IS NULL");
 const QString wasteOpenOrdersSql =
     QStringLiteral("UPDATE local_orders SET order_status = ?, payment_status = ?, updated_at = ?, "
                    "notes = CASE WHEN notes IS NULL OR notes = '' THEN ? ELSE notes || ' ' || ? END WHERE ")
     + openOrdersCondition;
-const QString unsettledSql = QStringLiteral(
-    "SELECT COUNT(*) AS unsettled_count, COALESCE(SUM(total_amount), 0.0) AS unsettled_total FROM local_orders "
-    "WHERE payment_status = ? AND order_status NOT IN (?, ?)");
-// A shift's own orders: tagged with its row key or its back-end id, or
-// untagged and stored since it opened.
+const QString unsettledSql =
+    QStringLiteral(
+        "SELECT COUNT(*) AS unsettled_count, COALESCE(SUM(total_amount), 0.0) AS unsettled_total FROM local_orders "
+        "WHERE payment_status = ? AND order_status NOT IN (?, ?) AND ")
+    + ofTheTerminalsShifts;
+// A shift's own orders (bound by shiftOrderValues). The row key wins: an order
+// this terminal's shift took is that shift's whatever back-end id it carries.
+// A row stored before the keys were kept apart names its shift in `shift_id`
+// by either key, or untagged belongs to the shift open when it was stored.
 const QString shiftOrderCondition =
-    QStringLiteral("(shift_id = ? OR shift_id = ? OR ((shift_id IS NULL OR shift_id = '') AND created_at >= ?))");
+    QStringLiteral("(local_shift_id = ? OR (local_shift_id IS NULL AND server_shift_id = ?) "
+                   "OR (local_shift_id IS NULL AND server_shift_id IS NULL AND (shift_id = ? OR shift_id = ? "
+                   "OR ((shift_id IS NULL OR shift_id = '') AND created_at >= ?))))");
+const QString shiftOrdersSql = QStringLiteral("SELECT * FROM local_orders WHERE ") + shiftOrderCondition
+    + QStringLiteral(" ORDER BY created_at DESC LIMIT ?");
 const QString reportOrdersSql =
     QStringLiteral("SELECT payment_method, payment_status, order_status, subtotal, tax_amount, total_amount, "
                    "discount_amount, payments_json, items_json FROM local_orders WHERE ")
@@ -206,6 +220,19 @@ LinesToNumber linesToNumber(const QList<OrderBatchOutcome>& outcomes, StoredLine
         }
     }
     return lines;
+}
+
+QVariant nullable(const std::optional<qint64>& value)
+{
+    return value ? QVariant(*value) : QVariant();
+}
+
+// Without `openedAt` (null) no untagged row is the shift's.
+QVariantList shiftOrderValues(const ShiftKeys& shift, const QVariant& openedAt)
+{
+    const QVariant rowKey = nullable(shift.rowKey);
+    const QVariant serverId = nullable(shift.serverId);
+    return {rowKey, serverId, rowKey, shift.serverId ? serverId : rowKey, openedAt};
 }
 
 std::optional<LocalOrderModel> toModel(const std::optional<SqlRow>& row)
@@ -411,9 +438,17 @@ void OrderRows::markSynced(Db& database, const QString& clientUuid, qint64 serve
     }
 }
 
-void OrderRows::moveOpenOrders(Db& database, qint64 shiftId)
+void OrderRows::moveOpenOrders(Db& database, const ShiftKeys& to)
 {
-    database.exec(moveOpenOrdersSql, QVariantList{shiftId} + openOrdersValues);
+    // `shift_id` as builds before the two keys read it.
+    const QVariant named = nullable(to.serverId ? to.serverId : to.rowKey);
+    database.exec(moveOpenOrdersSql,
+                  QVariantList{named, nullable(to.rowKey), nullable(to.serverId)} + openOrdersValues);
+}
+
+void OrderRows::setShiftServerId(Db& database, qint64 shiftRowKey, qint64 serverShiftId)
+{
+    database.exec(setShiftServerIdSql, {serverShiftId, shiftRowKey});
 }
 
 QList<OrderKeys> OrderRows::writeOffOpenOrders(Db& database, const QString& wasteMark, const QString& now)
@@ -442,11 +477,10 @@ OrderRows::Unsettled OrderRows::unsettled(Db& database)
     return unsettled;
 }
 
-QList<shift_report_figures::ReportOrder> OrderRows::shiftOrders(Db& database, const QVariant& rowKey,
-                                                                const QVariant& backendId, const QString& openedAt,
-                                                                bool leavesOutVoided)
+QList<shift_report_figures::ReportOrder> OrderRows::shiftOrders(Db& database, const ShiftKeys& shift,
+                                                                const QString& openedAt, bool leavesOutVoided)
 {
-    QVariantList values{rowKey, backendId, openedAt};
+    QVariantList values = shiftOrderValues(shift, openedAt);
     if (leavesOutVoided) {
         values << OrderStatuses::voided << OrderStatuses::canceled << PaymentStatuses::voided;
     }
@@ -470,10 +504,10 @@ QList<shift_report_figures::ReportOrder> OrderRows::shiftOrders(Db& database, co
     return orders;
 }
 
-bool OrderRows::isShiftOrder(Db& database, const QString& clientUuid, const QVariant& rowKey, const QVariant& backendId,
-                             const QString& openedAt)
+bool OrderRows::isShiftOrder(Db& database, const QString& clientUuid, const ShiftKeys& shift, const QString& openedAt)
 {
-    return database.queryFirst(isShiftOrderSql, {clientUuid, rowKey, backendId, openedAt}).has_value();
+    return database.queryFirst(isShiftOrderSql, QVariantList{clientUuid} + shiftOrderValues(shift, openedAt))
+        .has_value();
 }
 
 void OrderRows::setCustomerId(Db& database, const QString& customerClientUuid, qint64 customerId)
@@ -547,7 +581,7 @@ QCoro::Task<> LocalOrderRepository::applyBatchOutcomes(QList<OrderBatchOutcome> 
             OutboxRows::patchPendingRefunds(database, accepted);
             const QString markTime = OutboxRows::markTime();
             for (auto mark = marks.cbegin(); mark != marks.cend(); ++mark) {
-                OutboxRows::markStatuses(database, mark.value(), mark.key().first, mark.key().second, markTime);
+                OutboxRows::markTaken(database, mark.value(), mark.key().first, mark.key().second, markTime);
             }
             numbering.waitForFinished();
             for (const OrderBatchOutcome& outcome : outcomes) {
@@ -624,21 +658,14 @@ QCoro::Task<std::optional<LocalOrderModel>> LocalOrderRepository::getOrderByServ
     co_return co_await _database.run(*this, std::move(job));
 }
 
-QCoro::Task<QList<LocalOrderModel>> LocalOrderRepository::getOrders(std::optional<QString> shiftStart,
-                                                                    std::optional<qint64> shiftId,
-                                                                    std::optional<qint64> serverShiftId)
+QCoro::Task<QList<LocalOrderModel>> LocalOrderRepository::getOrders(std::optional<QString> shiftStart, ShiftKeys shift)
 {
     QString sql = allOrdersSql;
     QVariantList values;
-    if (shiftId || serverShiftId) {
-        // A shift is named in `shift_id` by its row key or by its server id.
-        const qint64 rowKey = shiftId ? *shiftId : *serverShiftId;
-        values = {rowKey, serverShiftId.value_or(rowKey)};
+    if (shift.rowKey || shift.serverId) {
+        const bool hasStart = shiftStart && !shiftStart->isEmpty();
+        values = shiftOrderValues(shift, hasStart ? QVariant(*shiftStart) : QVariant());
         sql = shiftOrdersSql;
-        if (shiftStart && !shiftStart->isEmpty()) {
-            values.append(*shiftStart);
-            sql = shiftOrdersSinceSql;
-        }
     }
     values.append(listLimit);
     auto job = [sql, values](Db& database) { return withoutServerTwins(readOrders(database.query(sql, values))); };

@@ -9,6 +9,7 @@
 #include "pos/repositories/local_order_model.h"
 #include "pos/repositories/outbox_repository.h"
 #include "pos/repositories/saved_order.h"
+#include "pos/repositories/shift_keys.h"
 #include "pos/repositories/shift_report_figures.h"
 #include "pos/repositories/stored_lines_read.h"
 
@@ -74,24 +75,28 @@ public:
     static void markSynced(Db& database, const QString& clientUuid, qint64 serverOrderId, const Json& lineItems,
                            const QString& now, const StoredLinesRead* readBefore = nullptr);
 
-    // The terminal's open orders, whatever their shift: unpaid, or not yet
+    // The open orders of the terminal's shifts, whichever: unpaid, or not yet
     // completed, canceled or voided; money already voided or refunded is
-    // settled and stays where it is.
-    static void moveOpenOrders(Db& database, qint64 shiftId);
-    // Cancels and voids the open orders as waste, `wasteMark` added to their
+    // settled and stays where it is. Another terminal's orders stay in their
+    // shift. Moves them to the shift `to`.
+    static void moveOpenOrders(Db& database, const ShiftKeys& to);
+    // The orders this terminal's shift `shiftRowKey` took that name no
+    // back-end shift yet take its id, once the back end numbered it.
+    static void setShiftServerId(Db& database, qint64 shiftRowKey, qint64 serverShiftId);
+    // Cancels and voids those open orders as waste, `wasteMark` added to their
     // notes; yields them.
     static QList<OrderKeys> writeOffOpenOrders(Db& database, const QString& wasteMark, const QString& now);
-    // Unpaid orders of every shift that are not voided or canceled.
+    // Unpaid orders of the terminal's shifts, whichever, not voided or canceled.
     static Unsettled unsettled(Db& database);
-    // A shift's orders: tagged with its row key or its back-end id, or
-    // untagged and stored since it opened; optionally without the voided and
-    // canceled ones.
-    static QList<shift_report_figures::ReportOrder> shiftOrders(Db& database, const QVariant& rowKey,
-                                                                const QVariant& backendId, const QString& openedAt,
-                                                                bool leavesOutVoided);
+    // A shift's orders: those this terminal's shift took (its row key), else
+    // those of the back-end shift they name (its back-end id); a row stored
+    // before the two were kept apart by its `shift_id`, either key, or
+    // untagged and stored since the shift opened. Optionally without the
+    // voided and canceled ones.
+    static QList<shift_report_figures::ReportOrder> shiftOrders(Db& database, const ShiftKeys& shift,
+                                                                const QString& openedAt, bool leavesOutVoided);
     // Whether the order under `clientUuid` is one of that shift's, as shiftOrders selects them.
-    static bool isShiftOrder(Db& database, const QString& clientUuid, const QVariant& rowKey, const QVariant& backendId,
-                             const QString& openedAt);
+    static bool isShiftOrder(Db& database, const QString& clientUuid, const ShiftKeys& shift, const QString& openedAt);
 
     // Orders that name a customer made offline take its server id.
     static void setCustomerId(Db& database, const QString& customerClientUuid, qint64 customerId);
@@ -130,7 +135,8 @@ public:
     QCoro::Task<> markOrderSynced(QString clientUuid, qint64 serverOrderId, Json lineItems = Json::array());
     // A batch answer in one transaction: the queued refunds of the accepted
     // orders given their server ids (OutboxRepository::updatePendingRefundServerOrderId),
-    // every row's outbox status set, and the accepted orders confirmed as
+    // every row's outbox status set where the pass still holds the row
+    // (OutboxRepository::markTaken), and the accepted orders confirmed as
     // markOrderSynced does. Lines in `readBefore` (readStoredLines) that are
     // still the stored ones are not read again.
     QCoro::Task<> applyBatchOutcomes(QList<OrderBatchOutcome> outcomes, StoredLinesByKey readBefore = {});
@@ -151,12 +157,11 @@ public:
     QCoro::Task<std::optional<LocalOrderModel>> getOrderByServerId(qint64 serverOrderId);
 
     // The orders hub's local list: newest first, at most 100, one row per
-    // server order (the terminal's own row over a "srv_" one). With a shift:
-    // rows whose `shift_id` is the shift's row key or its server id and, given
-    // the shift's start, rows stored without a shift since then.
+    // server order (the terminal's own row over a "srv_" one). With a shift
+    // (either key): its orders as the reports read them, those stored without
+    // a shift since its start only when the start is given and not empty.
     QCoro::Task<QList<LocalOrderModel>> getOrders(std::optional<QString> shiftStart = std::nullopt,
-                                                  std::optional<qint64> shiftId = std::nullopt,
-                                                  std::optional<qint64> serverShiftId = std::nullopt);
+                                                  ShiftKeys shift = {});
 
     // A step of every open of the database (see LocalDatabaseService): a
     // server copy ("srv_<id>") of an order this terminal made itself goes.

@@ -8,6 +8,7 @@
 #include "core/utils/json_read.h"
 #include "pos/repositories/local_order_repository.h"
 #include "pos/repositories/outbox_repository.h"
+#include "pos/repositories/queued_order_work.h"
 #include "pos/repositories/shift_report_figures.h"
 
 #include <QDateTime>
@@ -17,6 +18,9 @@
 #include <exception>
 
 namespace {
+
+// A written-off order's void names no reason of the void dialog's own.
+const QString wasteVoidReasonCode = QStringLiteral("other");
 
 const QString idColumn = QStringLiteral("id");
 const QString shiftUuidColumn = QStringLiteral("shift_uuid");
@@ -51,9 +55,12 @@ const QString insertCachedShiftSql = QStringLiteral(
     "INSERT INTO local_shifts (shift_uuid, server_shift_id, user_id, user_name, opening_float, current_cash, "
     "paid_in, paid_out, tab_settlements_cash, opened_at, status, is_synced) "
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)");
+// A row this terminal closed stays closed: a back end that still holds the
+// shift open has not yet had its close.
 const QString updateCachedShiftSql =
     QStringLiteral("UPDATE local_shifts SET server_shift_id = ?, current_cash = ?, paid_in = ?, paid_out = ?, "
-                   "tab_settlements_cash = ?, status = ?, is_synced = 1 WHERE id = ?");
+                   "tab_settlements_cash = ?, status = CASE WHEN status = 'open' THEN ? ELSE status END, "
+                   "is_synced = 1 WHERE id = ?");
 const QString insertOpenShiftSql = QStringLiteral(
     "INSERT INTO local_shifts (shift_uuid, user_id, user_name, opening_float, current_cash, paid_in, paid_out, "
     "opened_at, status, is_synced) VALUES (?, ?, ?, ?, ?, 0.0, 0.0, ?, 'open', ?)");
@@ -140,11 +147,6 @@ std::optional<qint64> backendIdOf(const ShiftSummary& shift)
     return shift.serverShiftId.value_or(0) >= 1 ? shift.serverShiftId : std::nullopt;
 }
 
-QVariant nullable(const std::optional<qint64>& value)
-{
-    return value ? QVariant(*value) : QVariant();
-}
-
 // Where a step reads the active shift and carries on without one, a read that
 // fails counts as no active shift.
 std::optional<SqlRow> activeRowOrNone(Db& database, const QString& sql = activeShiftSql)
@@ -157,19 +159,21 @@ std::optional<SqlRow> activeRowOrNone(Db& database, const QString& sql = activeS
     }
 }
 
-void storeServerShift(Db& database, const ShiftSummary& shift)
+// Yields the row's key.
+qint64 storeServerShift(Db& database, const ShiftSummary& shift)
 {
     const QString shiftUuid = QStringLiteral("server_shift_") + QString::number(shift.id);
     const auto row = database.queryFirst(serverShiftRowSql, {shift.id, shiftUuid});
     if (!row) {
-        database.insert(insertCachedShiftSql,
-                        {shiftUuid, shift.id, shift.userId, shift.userName, shift.openingFloat, shift.expectedCash,
-                         shift.paidIn, shift.paidOut, shift.tabSettlementsCash, shift.openedAt, shift.status});
-        return;
+        return database.insert(insertCachedShiftSql,
+                               {shiftUuid, shift.id, shift.userId, shift.userName, shift.openingFloat,
+                                shift.expectedCash, shift.paidIn, shift.paidOut, shift.tabSettlementsCash,
+                                shift.openedAt, shift.status});
     }
     database.exec(updateCachedShiftSql,
                   {shift.id, shift.expectedCash, shift.paidIn, shift.paidOut, shift.tabSettlementsCash, shift.status,
                    rowKeyOf(*row)});
+    return rowKeyOf(*row);
 }
 
 ShiftSummary openedShift(qint64 rowKey, const QString& shiftUuid, qint64 userId, const QString& userName,
@@ -213,9 +217,7 @@ QList<shift_report_figures::ReportOrder> readShiftOrders(Db& database, const std
                                                          const ShiftSummary& shift, bool leavesOutVoided)
 {
     try {
-        const std::optional<qint64> backendId = backendIdOf(shift);
-        return OrderRows::shiftOrders(database, nullable(rowKey), nullable(backendId ? backendId : rowKey),
-                                      shift.openedAt, leavesOutVoided);
+        return OrderRows::shiftOrders(database, {rowKey, backendIdOf(shift)}, shift.openedAt, leavesOutVoided);
     } catch (const std::exception& error) {
         warn("could not read the shift's orders:", error);
     }
@@ -259,6 +261,22 @@ Json withShiftIds(const std::optional<ShiftSummary>& shift, const Json& actionPa
         payload[key] = value;
     }
     return payload;
+}
+
+// A written-off order the back end has not numbered must not live on there.
+// Its queued creation is withdrawn while it still waits; one a pass has taken
+// or delivered reaches the back end all the same, so a void follows it, sent
+// once the creation has given the order its id.
+void withdrawUnnumberedOrder(Db& database, const QString& orderClientUuid, const OrderVoidPayload& waste,
+                             const PinSealer& sealer, const QString& now)
+{
+    if (!OutboxRows::isCreationHeld(database, orderClientUuid)) {
+        OutboxRows::cancelOrderCreation(database, orderClientUuid);
+        return;
+    }
+    OutboxEntry voided = QueuedOrderWork::voidEntry(orderClientUuid, std::nullopt, waste);
+    voided.payload = sealer.sealPins(std::move(voided.payload));
+    OutboxRows::enqueue(database, voided, now);
 }
 
 } // namespace
@@ -322,6 +340,12 @@ QCoro::Task<std::optional<ShiftSummary>> LocalShiftRepository::getActiveShift()
     co_return active;
 }
 
+QCoro::Task<std::optional<ShiftRows::ActiveKeys>> LocalShiftRepository::getActiveShiftKeys()
+{
+    auto read = [](Db& database) { return ShiftRows::activeKeys(database); };
+    co_return co_await _database.run(*this, std::move(read));
+}
+
 QCoro::Task<> LocalShiftRepository::cacheServerShift(ShiftSummary shift)
 {
     if (shift.id < 1) {
@@ -378,9 +402,15 @@ QCoro::Task<std::optional<ShiftSummary>> LocalShiftRepository::_readShift(QStrin
 QCoro::Task<> LocalShiftRepository::reconcileServerShiftId(QString shiftUuid, qint64 serverShiftId)
 {
     auto reconcile = [shiftUuid, serverShiftId](Db& database) {
-        database.exec(reconcileSql, {serverShiftId, shiftUuid});
+        database.transaction([&] {
+            database.exec(reconcileSql, {serverShiftId, shiftUuid});
+            if (const auto row = database.queryFirst(rowKeyByUuidSql, {shiftUuid})) {
+                OrderRows::setShiftServerId(database, rowKeyOf(*row), serverShiftId);
+            }
+        });
     };
     co_await _database.run(*this, std::move(reconcile));
+    emit serverShiftIdReconciled(shiftUuid);
 }
 
 QCoro::Task<CashDropResult> LocalShiftRepository::recordCashDropLocally(QString type, double amount)
@@ -405,6 +435,16 @@ std::optional<ShiftRows::ActiveKeys> ShiftRows::activeKeys(Db& database)
     keys.shiftUuid = shiftUuidOf(*row);
     keys.openedAt = textOf(*row, openedAtColumn, {});
     return keys;
+}
+
+ShiftKeys ShiftRows::ActiveKeys::keys() const
+{
+    return {rowKey, serverShiftId.value_or(0) >= 1 ? serverShiftId : std::nullopt};
+}
+
+bool ShiftRows::ActiveKeys::isNamedBy(qint64 shiftId) const
+{
+    return shiftId == rowKey || shiftId == keys().serverId;
 }
 
 void ShiftRows::addToDrawer(Db& database, double amount, std::optional<qint64> shiftRowKey)
@@ -465,8 +505,8 @@ QCoro::Task<ShiftSummary> LocalShiftRepository::handoverShiftLocally(bool should
                     const double cash = _mapRowToShiftSummary(*row).expectedCash;
                     database.exec(handedOverSql, {nowText, cash, 1, rowKeyOf(*row)});
                 }
-                storeServerShift(database, incoming);
-                OrderRows::moveOpenOrders(database, incoming.id);
+                const qint64 incomingRowKey = storeServerShift(database, incoming);
+                OrderRows::moveOpenOrders(database, {incomingRowKey, incoming.id});
             });
         };
         co_await _database.run(*this, std::move(mirror));
@@ -488,7 +528,7 @@ QCoro::Task<ShiftSummary> LocalShiftRepository::handoverShiftLocally(bool should
             const QString newShiftUuid = QStringLiteral("shift_") + epochMs;
             const qint64 newRowKey = database.insert(
                 insertOpenShiftSql, {newShiftUuid, incomingStaffId, incomingStaffName, cash, cash, nowText, isSynced});
-            OrderRows::moveOpenOrders(database, newRowKey);
+            OrderRows::moveOpenOrders(database, {newRowKey, std::nullopt});
             if (shouldQueue) {
                 const qint64 departingBackendId = departing ? backendIdOf(*departing).value_or(0) : 0;
                 Json payload;
@@ -520,15 +560,17 @@ QCoro::Task<QList<OrderKeys>> LocalShiftRepository::closeWasteLocally(bool shoul
     const QString nowText = localTimeText(now);
     const QString rowKeyText = wasteKey.value_or(QStringLiteral("waste_") + QString::number(now.toMSecsSinceEpoch()));
     const Json sealedPin = shouldQueue ? _sealedPin(managerPin) : Json();
+    const OrderVoidPayload waste{
+        .reasonNote = reasonNote, .reasonCode = wasteVoidReasonCode, .globalRestock = false, .pin = managerPin};
+    const PinSealer* sealer = &_pinSealer;
     auto writeOff = [=](Db& database) {
         return database.transaction([&] {
             const auto row = activeRowOrNone(database);
             const QString wasteMark = QStringLiteral("[WASTE: ") + reasonNote + QLatin1Char(']');
             const QList<OrderKeys> writtenOff = OrderRows::writeOffOpenOrders(database, wasteMark, nowText);
             for (const OrderKeys& order : writtenOff) {
-                // Never created on the back end: its queued creation must not reach it now.
                 if (order.serverOrderId.value_or(0) == 0) {
-                    OutboxRows::cancelOrderCreation(database, order.clientUuid);
+                    withdrawUnnumberedOrder(database, order.clientUuid, waste, *sealer, nowText);
                 }
             }
             if (shouldQueue) {

@@ -8,6 +8,7 @@
 #include "core/storage/db.h"
 #include "core/utils/json.h"
 #include "pos/repositories/outbox_repository.h"
+#include "pos/repositories/shift_keys.h"
 
 #include <QObject>
 #include <QString>
@@ -32,6 +33,12 @@ public:
         std::optional<qint64> serverShiftId;
         std::optional<QString> shiftUuid;
         QString openedAt; // local ISO-8601 text
+
+        ShiftKeys keys() const;
+        // Whether a shift id a caller holds names this shift: its row key or
+        // its back-end id. A record read before the back end numbered the
+        // shift still holds the row key.
+        bool isNamedBy(qint64 shiftId) const;
     };
 
     // The active shift's keys; none without one, or when the read fails.
@@ -60,12 +67,16 @@ public:
 // Each operation writes in one transaction, its outbox row included: a failure
 // leaves nothing of it. PINs that go into outbox payloads are sealed.
 class LocalShiftRepository : public QObject {
+    Q_OBJECT
+
 public:
     LocalShiftRepository(LocalDatabaseService& database, const PinSealer& pinSealer, const Clock& clock);
 
-    // With the unsettled count and total of every shift's unpaid orders. Never
+    // With the unsettled count and total of the terminal's unpaid orders. Never
     // fails: any failure gives none.
     QCoro::Task<std::optional<ShiftSummary>> getActiveShift();
+    // As ShiftRows::activeKeys.
+    QCoro::Task<std::optional<ShiftRows::ActiveKeys>> getActiveShiftKeys();
     // Stores a shift from the back end (keyed "server_shift_<id>") or updates
     // the drawer figures and status of the row that already carries its id.
     // Never fails.
@@ -78,6 +89,9 @@ public:
     QCoro::Task<std::optional<ShiftSummary>> getShiftById(qint64 rowKey);
     QCoro::Task<std::optional<ShiftSummary>> getShiftByUuid(QString shiftUuid);
 
+    // The shift of `shiftUuid` takes the back end's id, and so do the orders
+    // it took that name no back-end shift yet; then emits
+    // serverShiftIdReconciled.
     QCoro::Task<> reconcileServerShiftId(QString shiftUuid, qint64 serverShiftId);
 
     // Exactly "paid_in" adds to the drawer; any other type takes out.
@@ -99,9 +113,9 @@ public:
                                                    std::optional<ShiftSummary> acceptedShift = std::nullopt,
                                                    std::optional<QString> handoverKey = std::nullopt);
     // Writes off every open order of the terminal (not refunded or voided ones)
-    // as waste, cancels the queued creation of those the back end never saw,
-    // and closes the shift. Yields the orders written off. `wasteKey` is the
-    // queued row's key, by default "waste_<epoch ms>".
+    // as waste, cancels the queued creation of those the back end never saw
+    // (one a pass has taken gets a queued void instead), and closes the shift. Yields the orders written off.
+    // `wasteKey` is the queued row's key, by default "waste_<epoch ms>".
     QCoro::Task<QList<OrderKeys>> closeWasteLocally(bool shouldQueue, QString managerPin, QString reasonNote,
                                                     qint64 fallbackShiftId,
                                                     std::optional<QString> wasteKey = std::nullopt);
@@ -121,6 +135,11 @@ public:
     QCoro::Task<CloseShiftResult> closeShiftQueued(QString closedAt, Json denominations, double countedCash,
                                                    OutboxEntry action);
     QCoro::Task<CashDropResult> recordCashDropQueued(QString type, double amount, OutboxEntry action);
+
+signals:
+    // The shift keyed `shiftUuid`, opened here, is known by its back-end id
+    // from now on.
+    void serverShiftIdReconciled(QString shiftUuid);
 
 private:
     static ShiftSummary _mapRowToShiftSummary(const SqlRow& row, qint64 unsettledCount = 0, double unsettledTotal = 0);

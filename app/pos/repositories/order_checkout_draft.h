@@ -7,6 +7,7 @@
 #include "pos/repositories/local_shift_repository.h"
 #include "pos/repositories/order_pricing.h"
 #include "pos/repositories/saved_order.h"
+#include "pos/repositories/shift_keys.h"
 
 #include <QDateTime>
 #include <QString>
@@ -30,21 +31,22 @@ struct TillEffects {
     void apply(Db& database, const QString& now) const;
 };
 
-// The shift an order belongs to. A shift opened on this terminal is known by
-// its local row key until the back end numbers it; that key is recorded on
-// the order but never sent as a shift id.
+// The shift an order belongs to. A shift of this terminal is known by its
+// local row key, and by the back end's id once the back end numbered it; the
+// row key is recorded on the order but never sent as a shift id.
 struct OrderShift {
-    std::optional<qint64> rowShiftId;  // the order row's `shift_id`
-    std::optional<qint64> sentShiftId; // a back-end shift id, the only kind sent
-    bool isLocalOnly = false;          // the order's shift has no back-end id yet
-    std::optional<qint64> openShiftId; // `local_shift_id` of queued payloads
+    ShiftKeys keys;                     // the order row's `local_shift_id` and `server_shift_id`
+    std::optional<qint64> namedShiftId; // the order row's `shift_id`
+    std::optional<qint64> sentShiftId;  // a back-end shift id, the only kind sent
+    bool isLocalOnly = false;           // the order's shift has no back-end id yet
+    std::optional<qint64> openShiftId;  // `local_shift_id` of queued payloads
     std::optional<QString> openShiftUuid;
 };
 
 // A checkout prepared before anything is written: the row, its outbox row and
 // what the back end will be sent.
 struct CheckoutDraft {
-    CreateOrderPayload request; // without a local shift key
+    CreateOrderPayload request; // its shift named by the back end's id, else none
     OrderPrice price;
     LocalOrderModel row;
     bool drawsDailySeq = false; // the row is numbered for the day when it is written

@@ -293,10 +293,11 @@ CheckoutDraft OrderRepository::_draft(CreateOrderPayload request, std::optional<
     CheckoutDraft draft;
     draft.price = OrderPricing::priceRequest(request.cart, request.coupon, request.manualDiscount, basis.taxRate);
     const std::optional<LocalOrderModel>& stored = basis.stored;
-    const OrderShift shift =
-        _orderShift(request.shiftId, settledOrderId && stored ? stored->shiftId : std::nullopt, basis.openShift);
-    if (shift.isLocalOnly) {
-        request.shiftId.reset();
+    const OrderShift shift = _orderShift(request.shiftId, settledOrderId ? stored : std::nullopt, basis.openShift);
+    if (request.shiftId) {
+        // Whichever id the caller holds, the back end hears the one the local
+        // store holds now, and no id before the shift has one.
+        request.shiftId = shift.sentShiftId;
     }
     const bool isSettlement = settledOrderId.has_value();
     CustomerIdentity customer = customerOf(request.customer);
@@ -373,31 +374,38 @@ LocalOrderModel OrderRepository::_checkoutRow(const CheckoutDraft& draft, const 
     row.createdAt = stored && !stored->createdAt.isEmpty() ? stored->createdAt : now;
     row.updatedAt = now;
     row.syncStatus = OrderSyncStatuses::pending;
-    row.shiftId = shift.rowShiftId;
+    row.shiftId = shift.namedShiftId;
+    row.localShiftId = shift.keys.rowKey;
+    row.serverShiftId = shift.keys.serverId;
     return row;
 }
 
-// The order's shift: the request's, else the open shift's (its back-end id
-// when it has one), else, for a settlement, the stored row's.
-OrderShift OrderRepository::_orderShift(std::optional<qint64> requestShiftId, std::optional<qint64> storedShiftId,
+// The order's shift: the open shift, when the request names it by either of
+// its ids or names none; another shift the request names, by the back end's
+// id it is named by; else, for a settlement, the stored row's.
+OrderShift OrderRepository::_orderShift(std::optional<qint64> requestShiftId,
+                                        const std::optional<LocalOrderModel>& settledOrder,
                                         const std::optional<ShiftRows::ActiveKeys>& openShift)
 {
-    const std::optional<qint64> localKey = _localOnlyShiftKey(openShift);
     OrderShift shift;
     if (openShift) {
         shift.openShiftId = openShift->id;
         shift.openShiftUuid = openShift->shiftUuid;
     }
-    if (requestShiftId) {
-        shift.rowShiftId = requestShiftId;
-        shift.isLocalOnly = requestShiftId == localKey;
-    } else if (openShift) {
-        shift.rowShiftId = localKey ? localKey : openShift->serverShiftId;
-        shift.isLocalOnly = localKey.has_value();
-    } else {
-        shift.rowShiftId = storedShiftId;
+    if (openShift && (!requestShiftId || openShift->isNamedBy(*requestShiftId))) {
+        shift.keys = openShift->keys();
+        shift.isLocalOnly = !shift.keys.serverId;
+    } else if (requestShiftId) {
+        shift.keys.serverId = requestShiftId;
+    } else if (settledOrder) {
+        shift.keys = {settledOrder->localShiftId, settledOrder->serverShiftId};
+        shift.namedShiftId = settledOrder->shiftId;
+        shift.sentShiftId = _sentShiftOf(*settledOrder, openShift);
+        return shift;
     }
-    shift.sentShiftId = shift.isLocalOnly ? std::nullopt : shift.rowShiftId;
+    // As builds before the two keys read `shift_id`.
+    shift.namedShiftId = shift.keys.serverId ? shift.keys.serverId : shift.keys.rowKey;
+    shift.sentShiftId = shift.keys.serverId;
     return shift;
 }
 
@@ -552,10 +560,14 @@ QString OrderRepository::_now() const
     return _clock.now().toLocalTime().toString(Qt::ISODateWithMs);
 }
 
-std::optional<qint64> OrderRepository::_localOnlyShiftKey(const std::optional<ShiftRows::ActiveKeys>& openShift)
+std::optional<qint64> OrderRepository::_sentShiftOf(const LocalOrderModel& order,
+                                                    const std::optional<ShiftRows::ActiveKeys>& openShift)
 {
-    if (!openShift || openShift->serverShiftId.value_or(0) >= 1) {
-        return std::nullopt;
+    if (order.localShiftId || order.serverShiftId) {
+        return order.serverShiftId;
     }
-    return openShift->id;
+    if (order.shiftId && openShift && openShift->isNamedBy(*order.shiftId)) {
+        return openShift->keys().serverId;
+    }
+    return order.shiftId;
 }

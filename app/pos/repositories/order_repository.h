@@ -13,6 +13,7 @@
 #include "pos/repositories/local_order_model.h"
 #include "pos/repositories/local_shift_repository.h"
 #include "pos/repositories/order_lists.h"
+#include "pos/repositories/shift_keys.h"
 
 #include <QList>
 #include <QObject>
@@ -75,8 +76,9 @@ public:
     QCoro::Task<Json> refundOrder(OrderRefundPayload payload, std::optional<QString> clientUuid = std::nullopt);
 
     // Merges the back end's orders into the local store, then answers from
-    // the local store; the back end failing only skips the merge. `shiftId` is
-    // the shift's back-end id, else its local row key.
+    // the local store; the back end failing only skips the merge. `shiftId`
+    // names the open shift by either of its ids (the back end hears the one
+    // the local store holds now), or another shift by the back end's id.
     QCoro::Task<OrderLists> getOrders(std::optional<QString> shiftOpenedAt = std::nullopt,
                                       std::optional<qint64> shiftId = std::nullopt);
     // The local row when it has lines, else the back end's (whose lines are
@@ -100,7 +102,8 @@ private:
     static LocalOrderModel _checkoutRow(const CheckoutDraft& draft, const std::optional<LocalOrderModel>& stored,
                                         std::optional<qint64> settledOrderId, const OrderShift& shift,
                                         const CheckoutMoment& moment);
-    static OrderShift _orderShift(std::optional<qint64> requestShiftId, std::optional<qint64> storedShiftId,
+    static OrderShift _orderShift(std::optional<qint64> requestShiftId,
+                                  const std::optional<LocalOrderModel>& settledOrder,
                                   const std::optional<ShiftRows::ActiveKeys>& openShift);
     QCoro::Task<CheckoutResult> _sendCheckout(const CheckoutDraft& draft);
     QCoro::Task<> _undoCheckout(SavedOrder saved, TillEffects till);
@@ -143,9 +146,12 @@ private:
 
     // The client key when given and not empty, else the order id as text.
     static QString _lookupKey(qint64 orderId, const std::optional<QString>& clientUuid);
-    // The open shift's row key while the back end has not numbered the shift:
-    // such a key is never sent as a shift id.
-    static std::optional<qint64> _localOnlyShiftKey(const std::optional<ShiftRows::ActiveKeys>& openShift);
+    // The back end's id of a stored order's shift as the local store holds it
+    // now; none while this terminal's shift that took it has none. A row
+    // stored before the two keys were kept apart names it in `shift_id`,
+    // which stands for the open shift when it names it by either of its ids.
+    static std::optional<qint64> _sentShiftOf(const LocalOrderModel& order,
+                                              const std::optional<ShiftRows::ActiveKeys>& openShift);
 
     ApiClient& _api;
     const TerminalConfigService& _config;

@@ -41,30 +41,28 @@ QList<OrderSummary> serverOrdersOf(const Json& reply)
     return summaries;
 }
 
-// The active shift's row key and back-end id when `shiftId` names it (by
-// either), so orders stored under the row key before the shift was numbered
-// still list; another shift is taken as the caller names it.
-ShiftKeys shiftKeysOf(std::optional<qint64> shiftId, const std::optional<ShiftSummary>& active)
+// The open shift's keys when `shiftId` names it by either, whichever record
+// the caller holds: its orders list whether stored before or after the back
+// end numbered it, and the back end hears the id the local store holds now.
+// Another shift is the back end's shift of that id.
+ShiftKeys shiftKeysOf(std::optional<qint64> shiftId, const std::optional<ShiftRows::ActiveKeys>& open)
 {
     if (!shiftId) {
         return {};
     }
-    const bool namesActive = active && (active->id == *shiftId || active->localRowId == shiftId);
-    if (namesActive) {
-        const std::optional<qint64> serverId =
-            active->serverShiftId.value_or(0) >= 1 ? active->serverShiftId : std::nullopt;
-        return {active->localRowId.value_or(*shiftId), serverId};
+    if (open && open->isNamedBy(*shiftId)) {
+        return open->keys();
     }
-    return {shiftId, shiftId};
+    return {std::nullopt, shiftId};
 }
 
 } // namespace
 
 QCoro::Task<OrderLists> OrderRepository::getOrders(std::optional<QString> shiftOpenedAt, std::optional<qint64> shiftId)
 {
-    const ShiftKeys shift = shiftKeysOf(shiftId, co_await whileAlive(this, _localShifts.getActiveShift()));
+    const ShiftKeys shift = shiftKeysOf(shiftId, co_await whileAlive(this, _localShifts.getActiveShiftKeys()));
     const QList<OrderSummary> local =
-        summariesOf(co_await whileAlive(this, _localOrders.getOrders(shiftOpenedAt, shift.rowKey, shift.serverId)));
+        summariesOf(co_await whileAlive(this, _localOrders.getOrders(shiftOpenedAt, shift)));
     try {
         co_return OrderLists::fromOrders(co_await _mergeServerOrders(shiftOpenedAt, shift));
     } catch (const std::exception& error) {
@@ -85,8 +83,7 @@ QCoro::Task<QList<OrderSummary>> OrderRepository::_mergeServerOrders(std::option
     query["include_items"] = 1;
     const Json reply = co_await whileAlive(this, _api.get(QStringLiteral("/orders"), query, _headers()));
     co_await whileAlive(this, _localOrders.upsertRemoteOrders(serverOrdersOf(reply)));
-    co_return summariesOf(
-        co_await whileAlive(this, _localOrders.getOrders(shiftOpenedAt, shift.rowKey, shift.serverId)));
+    co_return summariesOf(co_await whileAlive(this, _localOrders.getOrders(shiftOpenedAt, shift)));
 }
 
 QCoro::Task<OrderDetail> OrderRepository::getOrderDetails(qint64 orderId, std::optional<QString> clientUuid)

@@ -1,7 +1,6 @@
 // OrderRepository: kitchen rounds, voids and refunds of stored orders.
 #include "core/constants/order_statuses.h"
 #include "core/constants/outbox_actions.h"
-#include "core/constants/outbox_statuses.h"
 #include "core/constants/tenders.h"
 #include "core/utils/while_alive.h"
 #include "pos/repositories/order_repository.h"
@@ -23,6 +22,7 @@
 #include "pos/repositories/order_refund_rule.h"
 #include "pos/repositories/order_refused.h"
 #include "pos/repositories/outbox_repository.h"
+#include "pos/repositories/queued_order_work.h"
 
 #include <algorithm>
 
@@ -33,32 +33,11 @@ QString compact(const Json& json)
     return QString::fromStdString(json.dump());
 }
 
-// Appends the members of `source` in their order; a key already present keeps
-// its place and takes the new value.
-void appendMembers(Json& target, const Json& source)
-{
-    for (const auto& [key, value] : source.items()) {
-        target[key] = value;
-    }
-}
-
 // The outbox key of an action on an order, and the idempotency key of its
 // first, online attempt: a retry from the outbox is the same request.
 QString fireKey(const QString& orderClientUuid, qint64 round)
 {
     return QStringLiteral("fire_%1_%2").arg(orderClientUuid).arg(round);
-}
-
-QString voidKey(const QString& orderClientUuid)
-{
-    return QStringLiteral("void_") + orderClientUuid;
-}
-
-// A queued creation the drain has picked up or delivered is not rewritten.
-bool isInFlightCreation(const std::optional<OutboxItem>& queued)
-{
-    return queued && queued->actionType == OutboxActions::orderCreate
-        && (queued->status == OutboxStatuses::syncing || queued->status == OutboxStatuses::synced);
 }
 
 bool hasServerId(const LocalOrderModel& order)
@@ -170,23 +149,14 @@ Json voidedCreation(Json queued, const OrderVoidPayload& payload, const QString&
     return queued;
 }
 
-// Names the order by its server id, else by its client key.
-Json orderReference(const LocalOrderModel& order)
-{
-    if (hasServerId(order)) {
-        return Json{{"order_id", *order.serverOrderId}};
-    }
-    return Json{{"order_client_uuid", order.clientUuid}, {"client_uuid", order.clientUuid}};
-}
-
 Json queuedRefund(const LocalOrderModel& order, const OrderRefundPayload& payload, double amount)
 {
-    Json queued = orderReference(order);
+    Json queued = QueuedOrderWork::orderReference(order.clientUuid, order.serverOrderId);
     queued["client_uuid"] = order.clientUuid;
     queued["refund_amount"] = amount;
     queued["reason"] = payload.reasonNote;
     queued["reason_note"] = payload.reasonNote;
-    appendMembers(queued, payload.toJson());
+    QueuedOrderWork::appendMembers(queued, payload.toJson());
     return queued;
 }
 
@@ -221,9 +191,7 @@ QString refundStatusOf(const Json& reply, const QString& localStatus)
 
 OutboxEntry voidEntry(const LocalOrderModel& order, const OrderVoidPayload& payload)
 {
-    Json voided = orderReference(order);
-    appendMembers(voided, payload.toJson());
-    return {OutboxActions::orderVoid, voidKey(order.clientUuid), voided};
+    return QueuedOrderWork::voidEntry(order.clientUuid, order.serverOrderId, payload);
 }
 
 // The open shift, and whether it took the order: its reports read the order,
@@ -236,9 +204,8 @@ struct OpenShiftOfOrder {
 OpenShiftOfOrder openShiftOf(Db& database, const LocalOrderModel& order)
 {
     OpenShiftOfOrder shift{ShiftRows::activeKeys(database)};
-    shift.tookTheOrder = shift.keys
-        && OrderRows::isShiftOrder(database, order.clientUuid, shift.keys->rowKey, shift.keys->id,
-                                   shift.keys->openedAt);
+    shift.tookTheOrder =
+        shift.keys && OrderRows::isShiftOrder(database, order.clientUuid, shift.keys->keys(), shift.keys->openedAt);
     return shift;
 }
 
@@ -259,14 +226,15 @@ TillEffects givenBackInOpenShift(TillEffects effects, const OpenShiftOfOrder& sh
 
 // Worker side, for an order the back end has not seen. An order of the open
 // shift goes out voided in its queued creation, its queued refunds withdrawn
-// (the void gives back all they did not), unless the drain already has that
-// creation in hand. Another shift's order is sold in its shift and voided in
-// this one: the void is queued on its own, its refunds kept.
+// (the void gives back all they did not), unless a pass has already taken
+// that creation: read in the pass's own transaction, it would go out unvoided.
+// Another shift's order is sold in its shift and voided in this one: the void
+// is queued on its own, its refunds kept.
 void queueLocalVoid(Db& database, const LocalOrderModel& order, const OrderVoidPayload& payload,
                     const PinSealer& sealer, const QString& now, bool isOpenShiftsOwn)
 {
     const std::optional<OutboxItem> queued = OutboxRows::item(database, order.clientUuid);
-    if (queued && !isInFlightCreation(queued) && isOpenShiftsOwn) {
+    if (queued && isOpenShiftsOwn && !OutboxRows::isCreationHeld(database, order.clientUuid)) {
         OutboxRows::updatePayload(database, order.clientUuid,
                                   sealer.sealPins(voidedCreation(queued->payload, payload, now)));
         OutboxRows::cancelQueuedRefunds(database, order.clientUuid);
@@ -328,18 +296,17 @@ QCoro::Task<FireBatchResult> OrderRepository::_fireStoredOrder(LocalOrderModel o
 // unless the drain already has that creation in hand.
 QCoro::Task<> OrderRepository::_saveLocalRound(LocalOrderModel order, qint64 round, Json cart)
 {
-    auto readShift = [](Db& database) { return ShiftRows::activeKeys(database); };
-    const std::optional<qint64> localShiftKey = _localOnlyShiftKey(co_await _database.run(*this, std::move(readShift)));
-    const bool isLocalShift = order.shiftId && order.shiftId == localShiftKey;
+    const std::optional<qint64> sentShiftId =
+        _sentShiftOf(order, co_await whileAlive(this, _localShifts.getActiveShiftKeys()));
     const OutboxEntry creation{OutboxActions::orderCreate, order.clientUuid,
-                               rewrittenCreation(order, cart, isLocalShift ? std::nullopt : order.shiftId)};
+                               rewrittenCreation(order, cart, sentShiftId)};
     const Json queuedRound{{"order_id", 0}, {"order_client_uuid", order.clientUuid}, {"cart", cart}};
     const OutboxEntry roundEntry{OutboxActions::orderFire, fireKey(order.clientUuid, round),
                                  _pinSealer.sealPins(queuedRound)};
     const PinSealer* sealer = &_pinSealer;
     auto job = [order, creation, roundEntry, sealer, now = _now()](Db& database) {
         database.transaction([&] {
-            if (isInFlightCreation(OutboxRows::item(database, order.clientUuid))) {
+            if (OutboxRows::isCreationHeld(database, order.clientUuid)) {
                 OrderRows::save(database, order, std::nullopt, *sealer, now);
                 OutboxRows::enqueue(database, roundEntry);
                 return;
@@ -420,7 +387,7 @@ QCoro::Task<> OrderRepository::_sendVoid(LocalOrderModel order, OrderVoidPayload
 {
     const qint64 serverOrderId = *order.serverOrderId;
     const Json body = payload.toJson();
-    const QString key = voidKey(order.clientUuid);
+    const QString key = QueuedOrderWork::voidKey(order.clientUuid);
     auto outcome = co_await OrderCall::attempt(
         whileAlive(this, _api.post(ApiEndpoints::orderVoid(serverOrderId), body, _headers(key))), "void");
     if (outcome.value) {

@@ -35,11 +35,13 @@ const QString replaceSql = QStringLiteral(
     "INSERT OR REPLACE INTO pos_outbox (client_uuid, action_type, payload_json, status, retry_count, created_at) "
     "VALUES (?, ?, ?, ?, 0, ?)");
 const QString cancelSql = QStringLiteral("UPDATE pos_outbox SET status = ? WHERE id = ?");
-const QString cancelCreationSql =
-    QStringLiteral("UPDATE pos_outbox SET status = ? WHERE client_uuid = ? AND action_type IN (?, ?)");
+const QString cancelCreationSql = QStringLiteral(
+    "UPDATE pos_outbox SET status = ? WHERE client_uuid = ? AND action_type IN (?, ?) AND status IN (?, ?)");
 const QString cancelRefundsSql =
-    QStringLiteral("UPDATE pos_outbox SET status = ? WHERE action_type = ? AND status IN (?, ?) "
+    QStringLiteral("UPDATE pos_outbox SET status = ? WHERE action_type = ? AND status IN (?, ?, ?) "
                    "AND json_extract(payload_json, '$.order_client_uuid') = ?");
+const QString heldCreationSql =
+    QStringLiteral("SELECT 1 FROM pos_outbox WHERE client_uuid = ? AND action_type = ? AND status IN (?, ?) LIMIT 1");
 const QString settlementsSql = QStringLiteral("SELECT id, client_uuid, payload_json, created_at\n"
                                               "FROM pos_outbox\n"
                                               "WHERE action_type = ? AND status != ?\n"
@@ -67,15 +69,27 @@ struct MarkStatements {
     }
 };
 const MarkStatements markOneRow(QStringLiteral("client_uuid = ?"));
-const MarkStatements markManyRows(QStringLiteral("client_uuid IN (SELECT value FROM json_each(?))"));
+// A pass writes what became of the rows it took only on rows it still holds:
+// one withdrawn meanwhile stays withdrawn.
+const MarkStatements markTakenRows(
+    QStringLiteral("status = '%1' AND client_uuid IN (SELECT value FROM json_each(?))").arg(OutboxStatuses::syncing));
 // Rows the drain still has to send: "pending" and "failed" ones.
 const QVariantList unsentStatuses{OutboxStatuses::pending, OutboxStatuses::failed};
 
+// Taking rows for sending reads them as it marks them, in one statement: what
+// is sent is what was stored when the pass took it.
+const QString takeSql = QStringLiteral("UPDATE pos_outbox SET status = ?, error_message = NULL, last_attempt_at = ? "
+                                       "WHERE client_uuid IN (SELECT value FROM json_each(?)) AND status IN (?, ?) "
+                                       "RETURNING %1")
+                            .arg(QLatin1String(OutboxItem::columns));
 const QString pendingItemsSql =
     QStringLiteral("SELECT %1 FROM pos_outbox WHERE status IN (?, ?) ORDER BY id ASC LIMIT ?")
         .arg(QLatin1String(OutboxItem::columns));
 const QString recentItemsSql =
     QStringLiteral("SELECT %1 FROM pos_outbox ORDER BY id DESC LIMIT ?").arg(QLatin1String(OutboxItem::columns));
+const QString notThroughOfTypesSql =
+    QStringLiteral("SELECT 1 FROM pos_outbox WHERE status IN (?, ?, ?) AND action_type IN (SELECT value FROM "
+                   "json_each(?)) LIMIT 1");
 const QString pendingCountSql = QStringLiteral("SELECT COUNT(*) as count FROM pos_outbox WHERE status IN (?, ?)");
 const QString countsSql = QStringLiteral("SELECT (SELECT COUNT(*) FROM pos_outbox WHERE status IN (?, ?)) AS pending, "
                                          "(SELECT COUNT(*) FROM pos_outbox WHERE status = ?) AS dead_letter");
@@ -356,16 +370,45 @@ void OutboxRows::markStatus(Db& database, const QString& clientUuid, const QStri
 
 void OutboxRows::cancelOrderCreation(Db& database, const QString& orderClientUuid)
 {
-    database.exec(
-        cancelCreationSql,
-        {OutboxStatuses::canceled, orderClientUuid, OutboxActions::orderCreate, OutboxActions::orderCheckout});
+    database.exec(cancelCreationSql,
+                  {OutboxStatuses::canceled, orderClientUuid, OutboxActions::orderCreate, OutboxActions::orderCheckout,
+                   OutboxStatuses::pending, OutboxStatuses::failed});
 }
 
+// A refund a pass holds is withdrawn too: its order has no server id yet, so
+// the pass can only put it back, and it must not come back to life.
 void OutboxRows::cancelQueuedRefunds(Db& database, const QString& orderClientUuid)
 {
     database.exec(cancelRefundsSql,
                   {OutboxStatuses::canceled, OutboxActions::orderRefund, OutboxStatuses::pending,
-                   OutboxStatuses::failed, orderClientUuid});
+                   OutboxStatuses::failed, OutboxStatuses::syncing, orderClientUuid});
+}
+
+bool OutboxRows::isCreationHeld(Db& database, const QString& orderClientUuid)
+{
+    return database
+        .queryFirstDirect(
+            heldCreationSql,
+            {orderClientUuid, OutboxActions::orderCreate, OutboxStatuses::syncing, OutboxStatuses::synced})
+        .has_value();
+}
+
+QList<OutboxItem> OutboxRows::take(Db& database, const QStringList& clientUuids)
+{
+    if (clientUuids.isEmpty()) {
+        return {};
+    }
+    const QVariantList values{OutboxStatuses::syncing, markTime(), sqlTextList(clientUuids), OutboxStatuses::pending,
+                              OutboxStatuses::failed};
+    QList<OutboxItem> taken = database.transaction([&] { return OutboxItem::readAll(database, takeSql, values); });
+    QHash<QString, qsizetype> positions;
+    for (qsizetype index = 0; index < clientUuids.size(); ++index) {
+        positions.insert(clientUuids.at(index), index);
+    }
+    std::sort(taken.begin(), taken.end(), [&positions](const OutboxItem& left, const OutboxItem& right) {
+        return positions.value(left.clientUuid) < positions.value(right.clientUuid);
+    });
+    return taken;
 }
 
 QList<SqlRow> OutboxRows::queuedSettlements(Db& database)
@@ -378,16 +421,11 @@ QString OutboxRows::markTime()
     return now();
 }
 
-void OutboxRows::markStatuses(Db& database, const QStringList& clientUuids, const QString& status)
-{
-    markStatuses(database, clientUuids, status, std::nullopt, markTime());
-}
-
-void OutboxRows::markStatuses(Db& database, const QStringList& clientUuids, const QString& status,
-                              const std::optional<QString>& errorMessage, const QString& time)
+void OutboxRows::markTaken(Db& database, const QStringList& clientUuids, const QString& status,
+                           const std::optional<QString>& errorMessage, const QString& time)
 {
     if (!clientUuids.isEmpty()) {
-        mark(database, markManyRows, sqlTextList(clientUuids), status, errorMessage, time);
+        mark(database, markTakenRows, sqlTextList(clientUuids), status, errorMessage, time);
     }
 }
 
@@ -465,10 +503,16 @@ QCoro::Task<> OutboxRepository::markStatus(QString clientUuid, QString status, s
     co_await _database.run(*this, std::move(job));
 }
 
-QCoro::Task<> OutboxRepository::markStatuses(QStringList clientUuids, QString status)
+QCoro::Task<QList<OutboxItem>> OutboxRepository::take(QStringList clientUuids)
 {
-    auto job = [clientUuids, status](Db& database) {
-        database.transaction([&] { OutboxRows::markStatuses(database, clientUuids, status); });
+    auto job = [clientUuids](Db& database) { return OutboxRows::take(database, clientUuids); };
+    co_return co_await _database.run(*this, std::move(job));
+}
+
+QCoro::Task<> OutboxRepository::markTaken(QStringList clientUuids, QString status, std::optional<QString> errorMessage)
+{
+    auto job = [clientUuids, status, errorMessage](Db& database) {
+        OutboxRows::markTaken(database, clientUuids, status, errorMessage, OutboxRows::markTime());
     };
     co_await _database.run(*this, std::move(job));
 }
@@ -512,6 +556,15 @@ QCoro::Task<std::optional<OutboxItem>> OutboxRepository::getShiftOpening(QString
         const std::optional<SqlRow> row = database.queryFirst(
             shiftOpeningSql, {OutboxActions::shiftOpen, shiftUuid, OutboxActions::shiftHandover, shiftUuid});
         return row ? std::optional<OutboxItem>(OutboxItem::fromRow(*row)) : std::nullopt;
+    };
+    co_return co_await _database.run(*this, std::move(job));
+}
+
+QCoro::Task<bool> OutboxRepository::hasUnsentRowsOf(QStringList actionTypes)
+{
+    auto job = [types = sqlTextList(actionTypes)](Db& database) {
+        const QVariantList values{OutboxStatuses::pending, OutboxStatuses::failed, OutboxStatuses::syncing, types};
+        return database.queryFirst(notThroughOfTypesSql, values).has_value();
     };
     co_return co_await _database.run(*this, std::move(job));
 }

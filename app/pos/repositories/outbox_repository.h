@@ -51,18 +51,25 @@ public:
     static void markStatus(Db& database, const QString& clientUuid, const QString& status,
                            const std::optional<QString>& errorMessage, const QString& time);
     static QString markTime();
-    // Withdraws the queued creation or settlement of an order the back end never saw.
+    // Withdraws the queued creation or settlement of an order the back end
+    // never saw, while it still waits ("pending", "failed"); one a pass has
+    // taken or delivered is left as it is (isCreationHeld).
     static void cancelOrderCreation(Db& database, const QString& orderClientUuid);
-    // Withdraws the refunds still to be sent of an order the back end never
-    // saw (queued under its client key).
+    // Withdraws the refunds not yet sent of an order the back end never saw
+    // (queued under its client key), those a pass holds included.
     static void cancelQueuedRefunds(Db& database, const QString& orderClientUuid);
+    // Whether a pass has taken the order's queued creation ("syncing") or
+    // delivered it ("synced"): it is no longer rewritten or withdrawn, and
+    // what changes the order goes on a row of its own.
+    static bool isCreationHeld(Db& database, const QString& orderClientUuid);
+    // As OutboxRepository::take.
+    static QList<OutboxItem> take(Db& database, const QStringList& clientUuids);
     // Settlements of house credit still to be sent or sent, not withdrawn,
     // newest first: `id`, `client_uuid`, `payload_json`, `created_at`.
     static QList<SqlRow> queuedSettlements(Db& database);
-    // Marks every row of `clientUuids` as markStatus does, in one statement.
-    static void markStatuses(Db& database, const QStringList& clientUuids, const QString& status);
-    static void markStatuses(Db& database, const QStringList& clientUuids, const QString& status,
-                             const std::optional<QString>& errorMessage, const QString& time);
+    // As OutboxRepository::markTaken, at `time` (from markTime).
+    static void markTaken(Db& database, const QStringList& clientUuids, const QString& status,
+                          const std::optional<QString>& errorMessage, const QString& time);
     // As OutboxRepository::updatePendingRefundServerOrderId for each order in
     // turn, reading the unsent refunds once.
     struct AcceptedOrder {
@@ -111,8 +118,16 @@ public:
     // "synced" stamps `synced_at` and clears the error; "failed" counts a
     // retry; every status stamps `last_attempt_at`. An unknown key is no error.
     QCoro::Task<> markStatus(QString clientUuid, QString status, std::optional<QString> errorMessage = std::nullopt);
-    // Marks every row of `clientUuids` so, in one transaction.
-    QCoro::Task<> markStatuses(QStringList clientUuids, QString status);
+    // Takes for sending the rows of `clientUuids` that still wait ("pending"
+    // or "failed"): marks them "syncing" and reads them, as stored now, in one
+    // statement, so nothing rewrites or withdraws them between the read and the
+    // mark. Yields the rows taken, in the order of `clientUuids`; a row not
+    // taken (withdrawn, sent or gone meanwhile) is not there.
+    QCoro::Task<QList<OutboxItem>> take(QStringList clientUuids);
+    // What became of rows a pass took, marked as markStatus marks, only on
+    // those still "syncing": a row withdrawn meanwhile stays withdrawn.
+    QCoro::Task<> markTaken(QStringList clientUuids, QString status,
+                            std::optional<QString> errorMessage = std::nullopt);
 
     // "pending" and "failed" rows, oldest first, at most 200.
     QCoro::Task<QList<OutboxItem>> getPendingItems();
@@ -126,6 +141,9 @@ public:
     // "shift_open" row, or the "shift_handover" row that opened it here for
     // the incoming cashier.
     QCoro::Task<std::optional<OutboxItem>> getShiftOpening(QString shiftUuid);
+    // Whether a row of one of `actionTypes` has not gone through yet: it waits
+    // to be sent ("pending", "failed") or a pass is sending it ("syncing").
+    QCoro::Task<bool> hasUnsentRowsOf(QStringList actionTypes);
 
     // Replaces the payload only; status, counters and times stay.
     QCoro::Task<> updatePayload(QString clientUuid, Json payload);

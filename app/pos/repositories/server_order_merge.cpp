@@ -16,8 +16,8 @@
 namespace {
 
 // Only the columns the update keeps or weighs: each row read becomes a map.
-const QString mergedColumns =
-    QStringLiteral("client_uuid, server_order_id, daily_seq, order_status, payment_status, items_json, notes");
+const QString mergedColumns = QStringLiteral(
+    "client_uuid, server_order_id, daily_seq, order_status, payment_status, items_json, notes, server_shift_id");
 const QString byServerIdSql =
     QStringLiteral("SELECT %1 FROM local_orders WHERE server_order_id = ? LIMIT 1").arg(mergedColumns);
 const QString byClientUuidSql =
@@ -27,13 +27,14 @@ const QString updateSql = QStringLiteral(
     "UPDATE local_orders SET server_order_id = ?, daily_seq = ?, display_order_id = ?, order_type = ?, "
     "payment_method = ?, customer_name = ?, customer_phone = ?, order_status = ?, payment_status = ?, subtotal = ?, "
     "tax_amount = ?, discount_amount = ?, total_amount = ?, amount_tendered = ?, change_due = ?, items_json = ?, "
-    "notes = ?, updated_at = ?, sync_status = ? WHERE client_uuid = ?");
+    "notes = ?, updated_at = ?, sync_status = ?, server_shift_id = ? WHERE client_uuid = ?");
 const QString deleteTwinSql = QStringLiteral("DELETE FROM local_orders WHERE client_uuid = ?");
 const QString insertSql = QStringLiteral(
     "INSERT OR REPLACE INTO local_orders (client_uuid, server_order_id, daily_seq, display_order_id, order_type, "
     "order_status, payment_status, payment_method, customer_name, customer_phone, subtotal, tax_amount, "
     "discount_amount, total_amount, amount_tendered, change_due, items_json, notes, created_at, updated_at, "
-    "sync_status, shift_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    "sync_status, shift_id, server_shift_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+    "?)");
 
 const QString clientUuidColumn = QStringLiteral("client_uuid");
 const QString serverOrderIdColumn = QStringLiteral("server_order_id");
@@ -42,6 +43,7 @@ const QString orderStatusColumn = QStringLiteral("order_status");
 const QString paymentStatusColumn = QStringLiteral("payment_status");
 const QString itemsJsonColumn = QStringLiteral("items_json");
 const QString notesColumn = QStringLiteral("notes");
+const QString serverShiftIdColumn = QStringLiteral("server_shift_id");
 
 const QString emptyLines = QStringLiteral("[]");
 
@@ -131,9 +133,12 @@ void updateRow(Db& database, const SqlRow& row, const Merged& order, const Uncon
     const OrderSummary& summary = order.summary;
     const QString key = row.value(clientUuidColumn).toString();
     const QString storedLines = row.value(itemsJsonColumn).toString();
-    const QString lines = order.lines().value_or(storedLines.isEmpty() ? emptyLines : storedLines);
     const bool isProtected =
         waiting.names(key, order.hasServerId() ? std::optional<qint64>(order.serverId) : std::nullopt);
+    // Work still on its way (a refund, a round) is in the stored lines only.
+    const QString lines = isProtected && !storedLines.isEmpty()
+        ? storedLines
+        : order.lines().value_or(storedLines.isEmpty() ? emptyLines : storedLines);
 
     QVariant orderStatus = order.localStatus();
     QVariant paymentStatus = summary.paymentStatus;
@@ -143,6 +148,9 @@ void updateRow(Db& database, const SqlRow& row, const Merged& order, const Uncon
     }
     // A summary without a server id must not erase the one the row has.
     const QVariant serverId = order.hasServerId() ? QVariant(order.serverId) : row.value(serverOrderIdColumn);
+    // The back end's shift, as its statuses, only once no work of the order
+    // waits here; which of this terminal's shifts took it stays as it is.
+    const QVariant shiftId = valueOr(isProtected ? std::nullopt : summary.shiftId, row.value(serverShiftIdColumn));
 
     QVariantList values{serverId,
                         valueOr(summary.dailySeq, row.value(dailySeqColumn)),
@@ -153,9 +161,8 @@ void updateRow(Db& database, const SqlRow& row, const Merged& order, const Uncon
                         summary.telephone,
                         orderStatus,
                         paymentStatus};
-    values << order.figures()
-           << QVariantList{lines, valueOr(summary.tableNumber, row.value(notesColumn)), now,
-                           isProtected ? OrderSyncStatuses::pending : OrderSyncStatuses::synced, key};
+    values << order.figures() << lines << valueOr(summary.tableNumber, row.value(notesColumn)) << now
+           << (isProtected ? OrderSyncStatuses::pending : OrderSyncStatuses::synced) << shiftId << key;
     database.execDirect(updateSql, values);
 
     if (order.hasServerId() && key != ServerRowKey::of(order.serverId)) {
@@ -180,9 +187,10 @@ void insertRow(Db& database, const Merged& order, const QString& now)
                         summary.telephone};
     // An order sold on another terminal keeps the shift the back end names:
     // untagged, it would count in this terminal's shift open when it was made.
-    values << order.figures()
-           << QVariantList{order.lines().value_or(emptyLines), nullable(summary.tableNumber), order.createdAt(now), now,
-                           OrderSyncStatuses::synced,          nullable(summary.shiftId)};
+    // `shift_id` holds it too, as builds before the two keys read it.
+    values << order.figures() << order.lines().value_or(emptyLines) << nullable(summary.tableNumber)
+           << order.createdAt(now) << now << OrderSyncStatuses::synced << nullable(summary.shiftId)
+           << nullable(summary.shiftId);
     database.execDirect(insertSql, values);
 }
 

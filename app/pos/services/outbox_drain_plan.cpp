@@ -14,8 +14,6 @@ namespace {
 
 constexpr int longestWaitFromRetryCount = 5;
 constexpr int longestWaitSeconds = 60;
-// New orders and everything after them go only under their shift.
-constexpr int newOrdersTier = 3;
 
 bool isClosing(const OutboxItem& row)
 {

@@ -15,6 +15,11 @@
 namespace OutboxDrainPlan {
 
 constexpr int firstTier = 1;
+// New customers, then customer edits.
+constexpr int customersTier = 2;
+// New orders, which go together in one batch. They and every tier after them
+// go only under their shift.
+constexpr int newOrdersTier = 3;
 constexpr int lastTier = 5;
 
 // A row that never failed, or was never stamped, goes at once. A failed row

@@ -63,4 +63,12 @@ std::optional<QString> text(const Json& payload, const char* key)
     return QString::fromStdString(value->get<std::string>());
 }
 
+std::optional<QString> orderKey(const Json& payload)
+{
+    if (auto key = text(payload, "order_client_uuid")) {
+        return key;
+    }
+    return text(payload, "client_uuid");
+}
+
 } // namespace OutboxPayload

@@ -22,5 +22,8 @@ std::optional<qint64> optionalInteger(const Json& payload, const char* key);
 qint64 integer(const Json& payload, const char* key);
 // A text that is not empty.
 std::optional<QString> text(const Json& payload, const char* key);
+// The client key of the order a queued action concerns: its
+// "order_client_uuid", else its "client_uuid".
+std::optional<QString> orderKey(const Json& payload);
 
 } // namespace OutboxPayload

@@ -14,9 +14,7 @@
 #include "pos/repositories/local_shift_repository.h"
 #include "pos/repositories/outbox_repository.h"
 #include "pos/services/outbox_drain_plan.h"
-
-#include <QDebug>
-#include <QHash>
+#include "pos/services/outbox_log.h"
 
 #include <algorithm>
 #include <exception>
@@ -28,9 +26,6 @@ namespace {
 const QString source = QStringLiteral("OutboxSyncService");
 const QString ordersPath = QStringLiteral("/orders");
 
-constexpr int sentAloneTier = 2; // re-read and gated again row by row
-constexpr int batchedTier = 3;   // re-read, then one batch
-
 Json recentOrdersQuery()
 {
     return Json{{"limit", 50}, {"include_items", 1}};
@@ -39,16 +34,6 @@ Json recentOrdersQuery()
 Json unpaidOrdersQuery()
 {
     return Json{{"status", PaymentStatuses::unpaid.toStdString()}, {"limit", 100}, {"include_items", 1}};
-}
-
-void logInfo(const QString& emoji, const QString& text)
-{
-    qDebug().noquote() << emoji + QStringLiteral(" [OutboxSyncService]: ") + text;
-}
-
-void logWarning(const QString& text)
-{
-    qWarning().noquote() << QStringLiteral("⚠️ [OutboxSyncService]: ") + text;
 }
 
 } // namespace
@@ -91,7 +76,7 @@ QCoro::Task<> OutboxSyncService::_init()
         co_return;
     }
     if (!_isBusy && _isOnline() && state().pendingCount > 0) {
-        logInfo(QStringLiteral("🚀"), QStringLiteral("Startup auto-sync triggered — syncing pending items."));
+        OutboxLog::info(QStringLiteral("🚀"), QStringLiteral("Startup auto-sync triggered — syncing pending items."));
         _startPass();
     }
     connect(&_connectivity, &NotifierBase::changed, this, &OutboxSyncService::_onConnectivityChanged);
@@ -106,7 +91,7 @@ void OutboxSyncService::_onConnectivityChanged()
     if (_isBusy || !_isOnline()) {
         return;
     }
-    logInfo(QStringLiteral("🌐"), QStringLiteral("Network restored — initiating tiered outbox drain."));
+    OutboxLog::info(QStringLiteral("🌐"), QStringLiteral("Network restored — initiating tiered outbox drain."));
     _startPass();
 }
 
@@ -124,7 +109,8 @@ QCoro::Task<> OutboxSyncService::_heartbeatTick()
     if (_isDisposed || _isBusy || !_isOnline() || state().pendingCount <= 0) {
         co_return;
     }
-    logInfo(QStringLiteral("⏰"), QStringLiteral("Outbox background heartbeat triggered — syncing pending items."));
+    OutboxLog::info(QStringLiteral("⏰"),
+                    QStringLiteral("Outbox background heartbeat triggered — syncing pending items."));
     _startPass();
 }
 
@@ -160,7 +146,7 @@ QCoro::Task<> OutboxSyncService::_publishCounts()
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
     }
-    logWarning(QStringLiteral("Error updating outbox counts: %1").arg(failure));
+    OutboxLog::warning(QStringLiteral("Error updating outbox counts: %1").arg(failure));
 }
 
 QCoro::Task<> OutboxSyncService::syncPendingOutbox()
@@ -185,7 +171,7 @@ QCoro::Task<> OutboxSyncService::syncPendingOutbox()
         failure = QString::fromUtf8(error.what());
     }
     if (failure) {
-        logWarning(QStringLiteral("Outbox sync encountered unhandled error: %1").arg(*failure));
+        OutboxLog::warning(QStringLiteral("Outbox sync encountered unhandled error: %1").arg(*failure));
         OutboxSyncState failed = state();
         failed.isSyncing = false;
         failed.lastError = failure;
@@ -195,9 +181,15 @@ QCoro::Task<> OutboxSyncService::syncPendingOutbox()
     co_await refreshCounts();
 }
 
+QCoro::Task<> OutboxSyncService::syncWhenOnline()
+{
+    if (_isOnline()) {
+        co_await syncPendingOutbox();
+    }
+}
+
 QCoro::Task<> OutboxSyncService::_drain()
 {
-    _hasSentThisPass = false;
     _recentOrders.reset();
     QList<OutboxItem> rows = co_await whileAlive(this, _outbox.getPendingItems());
     // The rows read are handed over whole: an epoch that shared them would
@@ -212,8 +204,9 @@ QCoro::Task<> OutboxSyncService::_drain()
         }
         const bool isCloseDone = co_await _isSyncedOrGivenUp(*closing);
         if (!isCloseDone) {
-            logInfo(QStringLiteral("⏸️"),
-                    QStringLiteral("%1 not yet synced — the shifts after it wait for the next pass.").arg(*closing));
+            OutboxLog::info(
+                QStringLiteral("⏸️"),
+                QStringLiteral("%1 not yet synced — the shifts after it wait for the next pass.").arg(*closing));
             break;
         }
     }
@@ -241,7 +234,7 @@ QCoro::Task<> OutboxSyncService::_drainEpoch(QList<OutboxItem> epoch, bool isLas
         if (tier == OutboxDrainPlan::lastTier && !workBeforeClosing.isEmpty()) {
             const bool isWorkWaiting = co_await _isAnyStillToBeSent(workBeforeClosing);
             if (isWorkWaiting) {
-                logInfo(
+                OutboxLog::info(
                     QStringLiteral("⏸️"),
                     QStringLiteral("The closing shift's work is not all synced — its close waits for the next pass."));
                 co_return;
@@ -252,9 +245,11 @@ QCoro::Task<> OutboxSyncService::_drainEpoch(QList<OutboxItem> epoch, bool isLas
     }
 }
 
-// Customers and orders are read again before they go: earlier tiers may have
-// written the server ids they wait for into their payloads. Before anything
-// was sent, the pass's own read is still current.
+// A tier's rows are taken in one write that reads them as stored now: the ids
+// earlier tiers wrote into their payloads go with them, and a row withdrawn or
+// rewritten meanwhile is taken as it stands or not at all. What a pass took no
+// one else rewrites or withdraws: a void of an order whose creation it holds is
+// queued on its own.
 //
 // When the batch is the pass's last request before the pulls, the recent
 // orders are asked for as soon as the back end has accepted it: the back end
@@ -262,35 +257,26 @@ QCoro::Task<> OutboxSyncService::_drainEpoch(QList<OutboxItem> epoch, bool isLas
 // Nothing is sent earlier than before, only sooner.
 QCoro::Task<> OutboxSyncService::_sendTier(int tier, QList<OutboxItem> rows, bool endsSending)
 {
-    if (tier == batchedTier) {
-        QList<OutboxItem> batch = std::move(rows);
-        if (_hasSentThisPass) {
-            batch = co_await _rereadAll(std::move(batch));
-        }
-        batch.removeIf(
-            [this](const OutboxItem& row) { return !OutboxDrainPlan::isEligibleForRetry(row, _clock.now()); });
-        if (!batch.isEmpty()) {
-            _hasSentThisPass = true;
+    if (rows.isEmpty()) {
+        co_return;
+    }
+    QList<OutboxItem> taken = co_await _sender.take(std::move(rows));
+    if (tier == OutboxDrainPlan::newOrdersTier) {
+        if (!taken.isEmpty()) {
             std::function<void()> pullRecentOrders;
             if (endsSending) {
                 pullRecentOrders = [this] { _recentOrders.emplace(_fetchOrders(recentOrdersQuery())); };
             }
-            co_await _sender.processBatchOrders(std::move(batch), std::move(pullRecentOrders));
+            co_await _sender.processBatchOrders(std::move(taken), std::move(pullRecentOrders));
         }
         co_return;
     }
-    for (const OutboxItem& row : rows) {
-        _hasSentThisPass = true;
-        if (tier != sentAloneTier) {
-            co_await _sender.processSingleItem(row);
-        } else {
-            OutboxItem current = co_await _reread(row);
-            if (OutboxDrainPlan::isEligibleForRetry(current, _clock.now())) {
-                co_await _sender.processSingleItem(std::move(current));
-            }
-        }
+    for (qsizetype index = 0; index < taken.size(); ++index) {
+        const QString clientUuid = taken.at(index).clientUuid;
+        co_await _sender.processSingleItem(taken.at(index));
         // The back end asked this row to wait: the rows behind it wait too.
-        if (_holds.isHeld(row.clientUuid)) {
+        if (_holds.isHeld(clientUuid)) {
+            co_await _sender.putBack(taken.mid(index + 1));
             co_return;
         }
     }
@@ -309,8 +295,9 @@ QCoro::Task<> OutboxSyncService::_holdBackBehindOpening(QList<OutboxItem>& epoch
     const qsizetype before = epoch.size();
     OutboxDrainPlan::holdBackBehindOpening(epoch, *opening, shift ? shift->localRowId : std::nullopt);
     if (epoch.size() < before) {
-        logInfo(QStringLiteral("⏸️"),
-                QStringLiteral("%1 not yet synced — its shift's work waits for the next pass.").arg(openingKey));
+        OutboxLog::info(
+            QStringLiteral("⏸️"),
+            QStringLiteral("%1 not yet synced — its shift's work waits for the next pass.").arg(openingKey));
     }
 }
 
@@ -338,35 +325,6 @@ QCoro::Task<bool> OutboxSyncService::_isAnyStillToBeSent(QSet<QString> clientUui
     co_return false;
 }
 
-QCoro::Task<OutboxItem> OutboxSyncService::_reread(OutboxItem row)
-{
-    std::optional<OutboxItem> current = co_await whileAlive(this, _outbox.getItem(row.clientUuid));
-    co_return current.value_or(std::move(row));
-}
-
-// One read of the waiting queue serves a whole tier of new orders (client keys
-// are unique); a row no longer waiting is read on its own. The rows read are
-// moved, not copied: each holds its payload.
-QCoro::Task<QList<OutboxItem>> OutboxSyncService::_rereadAll(QList<OutboxItem> rows)
-{
-    QList<OutboxItem> waiting = co_await whileAlive(this, _outbox.getPendingItems());
-    QHash<QString, OutboxItem*> waitingByKey;
-    for (OutboxItem& row : waiting) {
-        waitingByKey.insert(row.clientUuid, &row);
-    }
-    QList<OutboxItem> current;
-    current.reserve(rows.size());
-    for (const OutboxItem& row : rows) {
-        OutboxItem* found = waitingByKey.take(row.clientUuid);
-        if (found != nullptr) {
-            current.append(std::move(*found));
-        } else {
-            current.append(co_await _reread(row));
-        }
-    }
-    co_return current;
-}
-
 // Pull failures are quiet: a failed first pull skips the second. The unpaid
 // orders are asked for as soon as the recent ones are in, so the back end
 // answers while the recent ones are written here.
@@ -387,7 +345,7 @@ QCoro::Task<> OutboxSyncService::_pullOrders()
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
     }
-    qDebug().noquote() << QStringLiteral("ℹ️ [OutboxSyncService]: order pull skipped: %1").arg(failure);
+    OutboxLog::info(QStringLiteral("ℹ️"), QStringLiteral("order pull skipped: %1").arg(failure));
 }
 
 // The orders are read off the event loop: a page of orders with their lines

@@ -60,6 +60,9 @@ public:
     // One drain pass; completes when it has ended, or at once when a pass is
     // already running. Never fails.
     QCoro::Task<> syncPendingOutbox();
+    // As syncPendingOutbox while the network is known to be up; nothing
+    // otherwise.
+    QCoro::Task<> syncWhenOnline();
     // Publishes the pending and dead-letter counts; a failure is only logged.
     QCoro::Task<> refreshCounts();
     void dispose();
@@ -90,8 +93,6 @@ private:
     // Whether any of these rows still waits to be sent ("pending" or "failed")
     // and still can be.
     QCoro::Task<bool> _isAnyStillToBeSent(QSet<QString> clientUuids);
-    QCoro::Task<OutboxItem> _reread(OutboxItem row);
-    QCoro::Task<QList<OutboxItem>> _rereadAll(QList<OutboxItem> rows);
     QCoro::Task<> _pullOrders();
     QCoro::Task<QList<OrderSummary>> _fetchOrders(Json query);
     QCoro::Task<> _mergeOrders(QList<OrderSummary> orders);
@@ -109,9 +110,6 @@ private:
     std::unique_ptr<ClockTimer> _heartbeat;
     bool _isBusy = false;
     bool _isDisposed = false;
-    // Whether this pass has sent anything yet: until then the rows it read
-    // are the queue as it stands.
-    bool _hasSentThisPass = false;
     // The pull of recent orders, asked for while the pass's last answer is
     // still being written locally; empty until then.
     std::optional<QCoro::Task<QList<OrderSummary>>> _recentOrders;

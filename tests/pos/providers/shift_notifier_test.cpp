@@ -2,13 +2,16 @@
 
 #include "core/api/api_exception.h"
 #include "core/config/terminal_config_service.h"
+#include "core/models/create_order_payload.h"
 #include "core/storage/local_database_service.h"
 #include "pos/providers/cart_notifier.h"
+#include "pos/providers/connectivity_provider.h"
 #include "pos/providers/outbox_sync_provider.h"
 #include "pos/providers/repository_providers.h"
 #include "pos/providers/seed_menu_items.h"
 #include "pos/providers/session_fixture.h"
 #include "pos/providers/storage_provider.h"
+#include "pos/repositories/local_order_repository.h"
 #include "pos/repositories/order_repository.h"
 #include "pos/repositories/outbox_repository.h"
 #include "pos/repositories/reply_dropping_proxy.h"
@@ -20,6 +23,7 @@
 #include "support/wait_until.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 
@@ -293,6 +297,142 @@ TEST_F(ShiftNotifierTest, ACloseTheBackEndWantsAManagerForKeepsTheShiftWithoutAn
     EXPECT_TRUE(queued().isEmpty());
 }
 
+// How a refund queued in the closing shift meets the drain the close runs
+// first: sent by it, answered 503, or held by a pass already running.
+enum class QueuedRefund { sentByTheDrain, answeredBusy, heldByARunningPass };
+
+struct CloseBehindWorkCase {
+    const char* name;
+    QueuedRefund refund;
+    bool isClosedHere; // the close waits in the outbox behind the refund
+};
+
+void PrintTo(const CloseBehindWorkCase& closing, std::ostream* out)
+{
+    *out << closing.name;
+}
+
+class ClosesBehindQueuedWork : public ShiftNotifierTest, public ::testing::WithParamInterface<CloseBehindWorkCase> {
+protected:
+    // Two Garlic Naan paid in cash in the open shift: 348 with 16 % tax.
+    QString sellTwoNaan()
+    {
+        _clock.advanceMs(1000);
+        CreateOrderPayload sale;
+        sale.shiftId = shifts().state().activeShift->id;
+        sale.cart = Json::array({Json{{"line_id", "301_1741496650123456"},
+                                      {"menu_id", 301},
+                                      {"id", 301},
+                                      {"name", "Garlic Naan"},
+                                      {"price", 150.0},
+                                      {"quantity", 2}}});
+        sale.orderType = QStringLiteral("counter");
+        sale.paymentMethod = QStringLiteral("cash");
+        sale.amountTendered = 500;
+        sale.clientUuid = keyAt("pos_");
+        sale.staffId = 7;
+        test::await(read(orderRepositoryProvider).submitOrder(sale));
+        return sale.clientUuid;
+    }
+
+    // One naan given back: 174 out of the drawer.
+    void refundOneNaan(const QString& clientUuid)
+    {
+        _clock.advanceMs(1000);
+        const qint64 orderId =
+            test::await(read(localOrderRepositoryProvider).getOrderByClientUuid(clientUuid))->serverOrderId.value_or(0);
+        test::await(read(orderRepositoryProvider)
+                        .refundOrder({.orderId = orderId,
+                                      .items = Json::array({Json{{"line_index", 0}, {"quantity", 1}}}),
+                                      .reasonNote = QStringLiteral("Food Quality"),
+                                      .reasonCode = QStringLiteral("customer_complaint"),
+                                      .pin = managerPin},
+                                     clientUuid));
+    }
+
+    // What the drawer of the shift stored at `row` (in opening order) holds.
+    double drawerAt(qsizetype row) { return shiftRows().at(row).value("current_cash").toDouble(); }
+
+    // What the back end expects in the drawer of the shift stored at `row`.
+    double backEndExpectedAt(qsizetype row)
+    {
+        goOnline();
+        const qint64 shiftId = shiftRows().at(row).value("server_shift_id").toLongLong();
+        return test::await(read(shiftRepositoryProvider).getXReport(shiftId, managerPin)).expectedCash;
+    }
+
+    // Where the last POST to a path matching `pattern` came, in arrival order.
+    qsizetype lastPostTo(const QString& pattern) const
+    {
+        const QList<test::RecordedRequest> requests = _backend.requests();
+        const QRegularExpression path(QStringLiteral("^/api/pos/v1") + pattern + u'$');
+        for (qsizetype index = requests.size() - 1; index >= 0; --index) {
+            if (requests[index].method == QLatin1String("POST") && path.match(requests[index].path).hasMatch()) {
+                return index;
+            }
+        }
+        return -1;
+    }
+};
+
+// A refund queued while the back end was away, then the shift closed with the
+// back end answering, the next opened and a sale made in it. Before, the close
+// went first and the refund reached the back end in the next shift: the closed
+// shift's Z was short by the refund, and the next shift expected that much
+// less than its drawer held.
+TEST_P(ClosesBehindQueuedWork, EachShiftExpectsWhatItsDrawerHolds)
+{
+    const CloseBehindWorkCase& closing = GetParam();
+    openOnline();
+    const QString sale = sellTwoNaan();
+    goOffline();
+    refundOneNaan(sale);
+    goOnline();
+    // The close drains only while the link is known to be up.
+    ConnectivityStatusNotifier& link = read(connectivityStatusProvider);
+    ASSERT_TRUE(test::waitUntil(&link, &NotifierBase::changed, [&link] { return link.state().isKnownOnline(); }));
+    std::shared_ptr<test::ReplyHold> hold;
+    if (closing.refund == QueuedRefund::answeredBusy) {
+        _backend.queueReply("POST", "/orders/*/refund", failure(503, "Down for maintenance."));
+    } else if (closing.refund == QueuedRefund::heldByARunningPass) {
+        hold = _backend.holdNext(QStringLiteral("POST"), QStringLiteral("/orders/*/refund"));
+        read(outboxSyncServiceProvider);
+        ASSERT_TRUE(test::waitUntil(hold.get(), &test::ReplyHold::requestHeld, [&hold] { return hold->isHolding(); }));
+    }
+    const double closingDrawer = drawerAt(0);
+    ASSERT_DOUBLE_EQ(closingDrawer, 5000 + 348 - 174);
+
+    const std::optional<CloseShiftResult> closed = test::await(shifts().closeShift(countedCash(closingDrawer)));
+    if (hold) {
+        hold->release();
+    }
+    ASSERT_TRUE(closed && closed->success && closed->zReport);
+    EXPECT_EQ(closed->message == QStringLiteral("Shift closed offline. Reconciliation queued for sync."),
+              closing.isClosedHere);
+    EXPECT_DOUBLE_EQ(closed->zReport->expectedCash, closingDrawer);
+    _clock.advanceMs(1000);
+    ASSERT_TRUE(test::await(shifts().openShift(5000)));
+    // Opened here behind a close still queued; else at the back end.
+    EXPECT_EQ(_backend.requestsTo("POST", "/shifts").size(), closing.isClosedHere ? 1 : 2);
+    sellTwoNaan();
+    _clock.advanceMs(61'000);
+    drainOutbox();
+
+    const qsizetype refunded = lastPostTo(QStringLiteral("/orders/\\d+/refund"));
+    const qsizetype closedThere = lastPostTo(QStringLiteral("/shifts/\\d+/close"));
+    EXPECT_LT(refunded, closedThere);
+    EXPECT_LT(closedThere, lastPostTo(QStringLiteral("/shifts")));
+    EXPECT_DOUBLE_EQ(backEndExpectedAt(0), closingDrawer);
+    EXPECT_DOUBLE_EQ(drawerAt(1), 5000 + 348);
+    EXPECT_DOUBLE_EQ(backEndExpectedAt(1), drawerAt(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refunds, ClosesBehindQueuedWork,
+    ::testing::Values(CloseBehindWorkCase{"sent by the drain before the close", QueuedRefund::sentByTheDrain, false},
+                      CloseBehindWorkCase{"answered 503 by the drain", QueuedRefund::answeredBusy, true},
+                      CloseBehindWorkCase{"held by a pass already running", QueuedRefund::heldByARunningPass, true}));
+
 class CashDrops : public ShiftNotifierTest, public ::testing::WithParamInterface<Answer> { };
 
 TEST_P(CashDrops, APaidOutLeavesTheDrawerOnceOnlineOrOffline)
@@ -454,14 +594,11 @@ TEST_P(WasteCloses, AStaleShiftIsClosedOnlineOrOffline)
     EXPECT_TRUE(isClosed);
     EXPECT_FALSE(state.isLoading);
     EXPECT_EQ(state.errorMessage, std::nullopt);
-    // The state is what the check after the close finds: a back end that
-    // refused with a 5xx still holds the shift open until the queued close
-    // reaches it; one out of reach leaves the shift closed here.
-    const bool isStillOpenAtBackEnd = GetParam() == Answer::serverError;
-    EXPECT_EQ(state.hasActiveShift, isStillOpenAtBackEnd);
-    EXPECT_EQ(state.activeShift.has_value(), isStillOpenAtBackEnd);
-    EXPECT_EQ(local[0].value("status").toString(),
-              isStillOpenAtBackEnd ? QStringLiteral("open") : QStringLiteral("closed"));
+    // A back end that answered with a 5xx still holds the shift open until the
+    // queued close reaches it; the check after the close keeps it closed here.
+    EXPECT_FALSE(state.hasActiveShift);
+    EXPECT_FALSE(state.activeShift.has_value());
+    EXPECT_EQ(local[0].value("status").toString(), QStringLiteral("closed"));
     if (GetParam() == Answer::accepted) {
         EXPECT_TRUE(rows.isEmpty());
         return;
@@ -579,6 +716,82 @@ INSTANTIATE_TEST_SUITE_P(
                       CheckCase{"unreachable, open here", false, true, true, false, true, false},
                       // Unverified: the shift already shown stays, with the failure.
                       CheckCase{"unreachable, nothing here", false, true, false, false, true, true}));
+
+// Shift work of this terminal the back end has not had yet: its answer is out
+// of date, so the local store's shift stands and nothing of the answer is kept.
+struct UnsentShiftWorkCase {
+    const char* name;
+    bool opensNextShiftOffline;
+};
+
+void PrintTo(const UnsentShiftWorkCase& check, std::ostream* out)
+{
+    *out << check.name;
+}
+
+class ShiftChecksWithUnsentShiftWork : public ShiftNotifierTest,
+                                       public ::testing::WithParamInterface<UnsentShiftWorkCase> { };
+
+TEST_P(ShiftChecksWithUnsentShiftWork, KeepTheLocalShiftWhileTheBackEndHoldsTheClosedOneOpen)
+{
+    const ShiftSummary closing = openOnline();
+    goOffline();
+    ASSERT_TRUE(test::await(shifts().closeShift(countedCash(5000))));
+    std::optional<ShiftSummary> next;
+    if (GetParam().opensNextShiftOffline) {
+        _clock.advanceMs(1000);
+        ASSERT_TRUE(test::await(shifts().openShift(3000)));
+        next = shifts().state().activeShift;
+    }
+    goOnline();
+    ASSERT_EQ(backendShift()->id, closing.id);
+    const QList<SqlRow> before = shiftRows();
+
+    test::await(shifts().checkCurrentShift());
+
+    const ShiftState& state = shifts().state();
+    EXPECT_EQ(state.hasActiveShift, next.has_value());
+    EXPECT_EQ(state.activeShift, next);
+    EXPECT_EQ(state.errorMessage, std::nullopt);
+    EXPECT_EQ(shiftRows(), before);
+    EXPECT_EQ(shiftRows().at(0).value("status").toString(), QStringLiteral("closed"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Queues, ShiftChecksWithUnsentShiftWork,
+                         ::testing::Values(UnsentShiftWorkCase{"a close queued", false},
+                                           UnsentShiftWorkCase{"a close and the next opening queued", true}));
+
+// Nothing waits, yet the back end still holds open a shift closed here (its
+// close was given up): caching its answer does not reopen the row.
+TEST_F(ShiftNotifierTest, CachingTheBackEndsShiftNeverReopensARowClosedHere)
+{
+    const ShiftSummary open = openOnline();
+    rows(QStringLiteral("UPDATE local_shifts SET status = 'closed'"));
+
+    test::await(shifts().checkCurrentShift());
+
+    EXPECT_EQ(shifts().state().activeShift->id, open.id);
+    EXPECT_EQ(shiftRows().at(0).value("status").toString(), QStringLiteral("closed"));
+}
+
+// The drain numbers a shift opened offline: the held shift takes the number at
+// once, as the top bar and every later request read it.
+TEST_F(ShiftNotifierTest, TheDrainsNumberForAShiftOpenedOfflineReachesTheHeldShift)
+{
+    const ShiftSummary opened = openOffline();
+
+    drainOutbox();
+
+    const qint64 serverId = backendShift()->id;
+    ASSERT_NE(serverId, opened.id);
+    EXPECT_TRUE(test::waitUntil(&shifts(), &NotifierBase::changed,
+                                [&] { return shifts().state().activeShift->id == serverId; }));
+    const ShiftSummary& held = *shifts().state().activeShift;
+    EXPECT_EQ(held.serverShiftId, serverId);
+    EXPECT_EQ(held.localRowId, opened.localRowId);
+    EXPECT_EQ(held.shiftUuid, opened.shiftUuid);
+    EXPECT_TRUE(shifts().state().hasActiveShift);
+}
 
 TEST_F(ShiftNotifierTest, XReportsComeFromTheBackEndElseFromHere)
 {

@@ -386,37 +386,52 @@ QStringList keysOf(const QList<LocalOrderModel>& orders)
     return keys;
 }
 
+// This terminal's shift: row key 3, server id 57, opened at 09:00.
 class ShiftOrders : public test::LocalOrderFixture {
 protected:
     void SetUp() override
     {
         test::LocalOrderFixture::SetUp();
-        // Shift row key 3, server id 57, opened at 09:00.
-        add(QStringLiteral("by_row_key"), QStringLiteral("09:10"), 3);
-        add(QStringLiteral("by_server_id"), QStringLiteral("09:20"), 57);
-        add(QStringLiteral("no_shift_since_start"), QStringLiteral("09:30"), std::nullopt);
-        add(QStringLiteral("no_shift_before_start"), QStringLiteral("08:30"), std::nullopt);
-        add(QStringLiteral("other_shift"), QStringLiteral("09:40"), 4);
+        // As builds before the two keys stored them: `shift_id` alone.
+        add(QStringLiteral("by_row_key"), QStringLiteral("09:10"), {.named = 3});
+        add(QStringLiteral("by_server_id"), QStringLiteral("09:20"), {.named = 57});
+        add(QStringLiteral("no_shift_since_start"), QStringLiteral("09:30"), {});
+        add(QStringLiteral("no_shift_before_start"), QStringLiteral("08:30"), {});
+        add(QStringLiteral("other_shift"), QStringLiteral("09:40"), {.named = 4});
+        // Each key in its own column: the row key wins.
+        add(QStringLiteral("taken_here"), QStringLiteral("09:11"), {.rowKey = 3});
+        add(QStringLiteral("taken_here_filed_elsewhere"), QStringLiteral("09:12"), {.rowKey = 3, .serverId = 99});
+        add(QStringLiteral("taken_by_another_shift_here"), QStringLiteral("09:13"), {.rowKey = 4, .serverId = 57});
+        add(QStringLiteral("sold_elsewhere_in_this_shift"), QStringLiteral("09:14"), {.serverId = 57});
+        add(QStringLiteral("sold_elsewhere_numbered_as_row_key"), QStringLiteral("09:15"), {.serverId = 3});
     }
 
-    void add(const QString& key, const QString& time, std::optional<qint64> shiftId)
+    struct Keys {
+        std::optional<qint64> named = std::nullopt;
+        std::optional<qint64> rowKey = std::nullopt;
+        std::optional<qint64> serverId = std::nullopt;
+    };
+
+    void add(const QString& key, const QString& time, const Keys& keys)
     {
         LocalOrderModel order = makeOrder(key, QStringLiteral("2024-03-05T%1:00.000").arg(time));
-        order.shiftId = shiftId;
+        order.shiftId = keys.named;
+        order.localShiftId = keys.rowKey;
+        order.serverShiftId = keys.serverId;
         store(order);
     }
 };
 
-TEST_F(ShiftOrders, AShiftsListMatchesItsRowKeyAndServerIdAndUnassignedOrdersSinceItOpened)
+TEST_F(ShiftOrders, AShiftsListHoldsWhatItTookAndWhatTheBackEndFiledUnderItAndUntaggedOrdersSinceItOpened)
 {
     const QString start = QStringLiteral("2024-03-05T09:00:00.000");
-    EXPECT_EQ(keysOf(await(_repository->getOrders(start, 3, 57))),
-              (QStringList{"no_shift_since_start", "by_server_id", "by_row_key"}));
-    EXPECT_EQ(keysOf(await(_repository->getOrders(std::nullopt, 3, 57))), (QStringList{"by_server_id", "by_row_key"}));
-    EXPECT_EQ(keysOf(await(_repository->getOrders(QString(), std::nullopt, 57))), (QStringList{"by_server_id"}));
-    EXPECT_EQ(
-        keysOf(await(_repository->getOrders(start))),
-        (QStringList{"other_shift", "no_shift_since_start", "by_server_id", "by_row_key", "no_shift_before_start"}));
+    const QStringList own{"by_server_id", "sold_elsewhere_in_this_shift", "taken_here_filed_elsewhere", "taken_here",
+                          "by_row_key"};
+    EXPECT_EQ(keysOf(await(_repository->getOrders(start, {3, 57}))), QStringList({"no_shift_since_start"}) + own);
+    EXPECT_EQ(keysOf(await(_repository->getOrders(std::nullopt, {3, 57}))), own);
+    EXPECT_EQ(keysOf(await(_repository->getOrders(QString(), {std::nullopt, 57}))),
+              (QStringList{"by_server_id", "sold_elsewhere_in_this_shift"}));
+    EXPECT_EQ(keysOf(await(_repository->getOrders(start))).size(), 10);
 }
 
 TEST_F(LocalOrderRepositoryTest, ListsEachServerOrderOnceAsTheTerminalsOwnRow)

@@ -37,7 +37,8 @@ struct ShiftRow {
     double cashRefundedForOtherShifts = 0;
 };
 
-// An order row in the shape the order store writes it.
+// An order row in the shape the order store writes it. With neither of the
+// two shift keys, as builds before them stored it: `shift_id` alone.
 struct OrderRow {
     const char* clientUuid;
     const char* orderStatus = "completed";
@@ -48,6 +49,8 @@ struct OrderRow {
     std::optional<qint64> serverOrderId = std::nullopt;
     const char* notes = nullptr;
     const char* createdAt = "2024-03-05T09:30:00.000";
+    std::optional<qint64> localShiftId = std::nullopt;
+    std::optional<qint64> serverShiftId = std::nullopt;
 };
 
 QVariant nullable(const std::optional<qint64>& value)
@@ -114,20 +117,22 @@ protected:
         exec(QStringLiteral("INSERT INTO local_orders (client_uuid, server_order_id, daily_seq, display_order_id, "
                             "order_type, order_status, payment_status, payment_method, subtotal, tax_amount, "
                             "discount_amount, total_amount, items_json, payments_json, kitchen_status, notes, "
-                            "created_at, updated_at, sync_status, shift_id) "
+                            "created_at, updated_at, sync_status, shift_id, local_shift_id, server_shift_id) "
                             "VALUES (?, ?, 101, '#OFFLINE-1-101', 'dinein', ?, ?, ?, ?, 0, 0, ?, '[]', '[]', 'sent', "
-                            "?, ?, ?, 'pending', ?)"),
+                            "?, ?, ?, 'pending', ?, ?, ?)"),
              {QString::fromUtf8(order.clientUuid), nullable(order.serverOrderId), QString::fromUtf8(order.orderStatus),
               QString::fromUtf8(order.paymentStatus), QString::fromUtf8(order.paymentMethod), order.totalAmount,
               order.totalAmount, nullable(order.notes), QString::fromUtf8(order.createdAt),
-              QString::fromUtf8(order.createdAt), nullable(order.shiftId)});
+              QString::fromUtf8(order.createdAt), nullable(order.shiftId), nullable(order.localShiftId),
+              nullable(order.serverShiftId)});
     }
 
-    void insertOutboxRow(const QString& clientUuid, const QString& actionType)
+    void insertOutboxRow(const QString& clientUuid, const QString& actionType,
+                         const QString& status = QStringLiteral("pending"))
     {
         exec(QStringLiteral("INSERT INTO pos_outbox (client_uuid, action_type, payload_json, status, retry_count, "
-                            "created_at) VALUES (?, ?, '{}', 'pending', 0, ?)"),
-             {clientUuid, actionType, openedAtText});
+                            "created_at) VALUES (?, ?, '{}', ?, 0, ?)"),
+             {clientUuid, actionType, status, openedAtText});
     }
 
     SqlRow shiftRow(qint64 rowKey)
@@ -267,6 +272,11 @@ TEST_F(LocalShiftRepositoryTest, ActiveShiftIsTheNewestOpenRowWithTheTerminalsUn
     insertOrder({.clientUuid = "voided", .orderStatus = "voided", .paymentStatus = "unpaid", .shiftId = 9});
     insertOrder({.clientUuid = "canceled", .orderStatus = "canceled", .paymentStatus = "unpaid", .shiftId = 9});
     insertOrder({.clientUuid = "paid", .shiftId = 9});
+    insertOrder({.clientUuid = "another terminal's",
+                 .orderStatus = "in_kitchen",
+                 .paymentStatus = "unpaid",
+                 .totalAmount = 900,
+                 .serverShiftId = 70});
 
     const auto active = test::await(_shifts->getActiveShift());
 
@@ -443,6 +453,9 @@ TEST_F(LocalShiftRepositoryTest, AShiftOpenedHereTakesItsServerIdOnceReconciled)
     EXPECT_EQ(opened, expected);
     EXPECT_EQ(test::await(_shifts->getActiveShift()), expected);
     EXPECT_EQ(shiftRow(opened.id).value("is_synced").toInt(), 0);
+    insertOrder({.clientUuid = "taken here", .localShiftId = opened.id});
+    insertOrder({.clientUuid = "filed elsewhere", .localShiftId = opened.id, .serverShiftId = 99});
+    insertOrder({.clientUuid = "another shift's", .localShiftId = opened.id + 1});
 
     test::await(_shifts->reconcileServerShiftId(QStringLiteral("shift_uuid_1709625600000"), 77));
 
@@ -451,6 +464,10 @@ TEST_F(LocalShiftRepositoryTest, AShiftOpenedHereTakesItsServerIdOnceReconciled)
     EXPECT_EQ(reconciled->id, 77);
     EXPECT_EQ(reconciled->serverShiftId, 77);
     EXPECT_EQ(shiftRow(opened.id).value("is_synced").toInt(), 1);
+    // Its orders take the id, unless the back end already filed them.
+    EXPECT_EQ(orderRow(QStringLiteral("taken here")).value("server_shift_id").toLongLong(), 77);
+    EXPECT_EQ(orderRow(QStringLiteral("filed elsewhere")).value("server_shift_id").toLongLong(), 99);
+    EXPECT_TRUE(orderRow(QStringLiteral("another shift's")).value("server_shift_id").isNull());
 }
 
 ShiftSummary backEndShift(qint64 id, double expectedCash)
@@ -524,6 +541,13 @@ TEST_F(LocalShiftRepositoryTest, OfflineHandoverOpensTheIncomingShiftAndQueuesIt
                  .paymentStatus = "partially_refunded",
                  .shiftId = 3});
     insertOrder({.clientUuid = "voided", .orderStatus = "open", .paymentStatus = "voided", .shiftId = 3});
+    insertOrder(
+        {.clientUuid = "taken here", .orderStatus = "in_kitchen", .paymentStatus = "unpaid", .localShiftId = 3});
+    insertOrder({.clientUuid = "another terminal's",
+                 .orderStatus = "in_kitchen",
+                 .paymentStatus = "unpaid",
+                 .shiftId = 70,
+                 .serverShiftId = 70});
 
     const ShiftSummary incoming =
         test::await(_shifts->handoverShiftLocally(true, 8, QStringLiteral("Hina Tariq"), QStringLiteral("5678"), 99));
@@ -554,13 +578,19 @@ TEST_F(LocalShiftRepositoryTest, OfflineHandoverOpensTheIncomingShiftAndQueuesIt
 
     const std::pair<const char*, qint64> shiftOfOrder[] = {{"open earlier", incoming.id},
                                                            {"kitchen paid", incoming.id},
+                                                           {"taken here", incoming.id},
                                                            {"done", 3},
                                                            {"refunded", 3},
                                                            {"part refunded", 3},
-                                                           {"voided", 3}};
+                                                           {"voided", 3},
+                                                           {"another terminal's", 70}};
     for (const auto& [order, shiftId] : shiftOfOrder) {
-        EXPECT_EQ(orderRow(QString::fromUtf8(order)).value("shift_id").toLongLong(), shiftId) << order;
+        const SqlRow row = orderRow(QString::fromUtf8(order));
+        EXPECT_EQ(row.value("shift_id").toLongLong(), shiftId) << order;
+        EXPECT_EQ(row.value("local_shift_id").toLongLong() == incoming.id, shiftId == incoming.id) << order;
     }
+    EXPECT_TRUE(orderRow(QStringLiteral("taken here")).value("server_shift_id").isNull());
+    EXPECT_EQ(orderRow(QStringLiteral("another terminal's")).value("server_shift_id").toLongLong(), 70);
 
     const QList<SqlRow> queued = outboxRows();
     ASSERT_EQ(queued.size(), 1);
@@ -616,14 +646,18 @@ TEST_F(LocalShiftRepositoryTest, AcceptedHandoverMirrorsTheBackEndsShift)
     EXPECT_EQ(all[1].value("shift_uuid").toString(), QStringLiteral("server_shift_42"));
     EXPECT_EQ(all[1].value("server_shift_id").toLongLong(), 42);
     EXPECT_EQ(all[1].value("user_name").toString(), QStringLiteral("Hina Tariq"));
-    EXPECT_EQ(orderRow(QStringLiteral("open")).value("shift_id").toLongLong(), 42);
+    const SqlRow moved = orderRow(QStringLiteral("open"));
+    EXPECT_EQ(moved.value("shift_id").toLongLong(), 42);
+    EXPECT_EQ(moved.value("local_shift_id").toLongLong(), all[1].value("id").toLongLong());
+    EXPECT_EQ(moved.value("server_shift_id").toLongLong(), 42);
     EXPECT_TRUE(outboxRows().isEmpty());
     EXPECT_EQ(test::await(_shifts->getActiveShift())->id, 42);
 }
 
 // Every open order of the terminal is written off, but closed money (refunded
-// or voided) is not; queued creations of orders the back end never saw are
-// canceled.
+// or voided) is not, nor another terminal's order; queued creations of orders
+// the back end never saw are canceled, but one a pass is sending reaches the
+// back end all the same, and a void of its own follows it there.
 TEST_F(LocalShiftRepositoryTest, WasteCloseWritesOffEveryOpenOrderAndQueuesIt)
 {
     insertShift({.shiftUuid = "shift_uuid_1", .rowKey = 3, .serverShiftId = 57});
@@ -645,10 +679,22 @@ TEST_F(LocalShiftRepositoryTest, WasteCloseWritesOffEveryOpenOrderAndQueuesIt)
                  .paymentStatus = "partially_refunded",
                  .shiftId = 57});
     insertOrder({.clientUuid = "refunded", .orderStatus = "open", .paymentStatus = "refunded", .shiftId = 57});
+    insertOrder({.clientUuid = "filed here by the back end",
+                 .orderStatus = "in_kitchen",
+                 .paymentStatus = "unpaid",
+                 .serverOrderId = 56,
+                 .serverShiftId = 57});
+    insertOrder({.clientUuid = "another terminal's",
+                 .orderStatus = "in_kitchen",
+                 .paymentStatus = "unpaid",
+                 .serverOrderId = 70,
+                 .serverShiftId = 70});
     insertOutboxRow(QStringLiteral("earlier"), QStringLiteral("order_create"));
     insertOutboxRow(QStringLiteral("known"), QStringLiteral("order_create"));
     insertOutboxRow(QStringLiteral("kitchen paid"), QStringLiteral("order_checkout"));
     insertOutboxRow(QStringLiteral("part refunded"), QStringLiteral("order_create"));
+    insertOrder({.clientUuid = "in flight", .orderStatus = "in_kitchen", .paymentStatus = "unpaid", .shiftId = 57});
+    insertOutboxRow(QStringLiteral("in flight"), QStringLiteral("order_create"), QStringLiteral("syncing"));
 
     QList<OrderKeys> writtenOff = test::await(
         _shifts->closeWasteLocally(true, QStringLiteral("482913"), QStringLiteral("End of Day Store Closeout"), 57));
@@ -656,6 +702,8 @@ TEST_F(LocalShiftRepositoryTest, WasteCloseWritesOffEveryOpenOrderAndQueuesIt)
     std::sort(writtenOff.begin(), writtenOff.end(),
               [](const OrderKeys& a, const OrderKeys& b) { return a.clientUuid < b.clientUuid; });
     const QList<OrderKeys> expectedWrittenOff{{std::nullopt, QStringLiteral("earlier")},
+                                              {56, QStringLiteral("filed here by the back end")},
+                                              {std::nullopt, QStringLiteral("in flight")},
                                               {std::nullopt, QStringLiteral("kitchen paid")},
                                               {55, QStringLiteral("known")}};
     EXPECT_TRUE(writtenOff == expectedWrittenOff);
@@ -670,11 +718,13 @@ TEST_F(LocalShiftRepositoryTest, WasteCloseWritesOffEveryOpenOrderAndQueuesIt)
     const QString waste = QStringLiteral("[WASTE: End of Day Store Closeout]");
     const OrderAfter expected[] = {
         {"earlier", "canceled", "voided", QStringLiteral("no onions ") + waste, "canceled"},
+        {"in flight", "canceled", "voided", waste, "syncing"},
         {"known", "canceled", "voided", waste, "pending"},
         {"kitchen paid", "canceled", "voided", waste, "canceled"},
         {"done", "completed", "paid", QStringLiteral("T4"), nullptr},
         {"part refunded", "in_kitchen", "partially_refunded", std::nullopt, "pending"},
         {"refunded", "open", "refunded", std::nullopt, nullptr},
+        {"another terminal's", "in_kitchen", "unpaid", std::nullopt, nullptr},
     };
     for (const OrderAfter& after : expected) {
         const QString key = QString::fromUtf8(after.clientUuid);
@@ -692,7 +742,17 @@ TEST_F(LocalShiftRepositoryTest, WasteCloseWritesOffEveryOpenOrderAndQueuesIt)
     }
     EXPECT_EQ(orderRow(QStringLiteral("earlier")).value("updated_at").toString(), nowText);
 
-    const SqlRow queued = outboxRows().last();
+    const QList<SqlRow> queuedRows = outboxRows();
+    ASSERT_GE(queuedRows.size(), 2);
+    const SqlRow voided = queuedRows.at(queuedRows.size() - 2);
+    EXPECT_EQ(voided.value("client_uuid").toString(), QStringLiteral("void_in flight"));
+    EXPECT_EQ(voided.value("action_type").toString(), QStringLiteral("order_void"));
+    EXPECT_EQ(voided.value("status").toString(), QStringLiteral("pending"));
+    const Json voidPayload{
+        {"order_client_uuid", "in flight"}, {"client_uuid", "in flight"}, {"reason_note", "End of Day Store Closeout"},
+        {"reason_code", "other"},           {"global_restock", false},    {"pin", "482913"}};
+    EXPECT_EQ(openedPayload(voided, {"pin"}).dump(), voidPayload.dump());
+    const SqlRow queued = queuedRows.last();
     EXPECT_EQ(queued.value("client_uuid").toString(), QStringLiteral("waste_%1").arg(epochMs()));
     EXPECT_EQ(queued.value("action_type").toString(), QStringLiteral("shift_close_waste"));
     const Json payload{{"shift_id", 57},
@@ -701,7 +761,7 @@ TEST_F(LocalShiftRepositoryTest, WasteCloseWritesOffEveryOpenOrderAndQueuesIt)
                        {"reason_note", "End of Day Store Closeout"},
                        {"manager_pin", "482913"},
                        {"timestamp", nowText.toStdString()},
-                       {"voided_count", 3}};
+                       {"voided_count", 5}};
     EXPECT_EQ(openedPayload(queued, {"manager_pin"}).dump(), payload.dump());
 
     const SqlRow shift = shiftRow(3);

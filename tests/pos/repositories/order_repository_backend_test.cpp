@@ -1,10 +1,11 @@
 // The order repository over the real HTTP client and the fake back end on
 // loopback: faults of every kind for every operation, retries under one
-// idempotency key, and PINs at rest.
+// idempotency key, PINs at rest, and the shift its requests name.
 #include "pos/repositories/order_repository.h"
 
 #include "core/api/api_exception.h"
 #include "core/api/network_api_client.h"
+#include "core/constants/outbox_actions.h"
 #include "core/utils/money.h"
 #include "dev_backend/replies.h"
 #include "pos/repositories/order_repository_fixture.h"
@@ -14,14 +15,18 @@
 #include "pos/services/outbox_retry_holds.h"
 #include "support/await.h"
 #include "support/fake_backend.h"
+#include "support/hang_timeout.h"
 #include "support/loopback.h"
 #include "support/qstring_printer.h"
 
 #include <QFile>
+#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -31,19 +36,47 @@ const QString orderKey = QStringLiteral("ord_1741497600000_5");
 const QString managerPin = QStringLiteral("482913");
 
 // Paired terminal 1 at location 1; its server is the fake back end.
-class OrderBackendTest : public test::OrderStoreFixture {
+class BackendFixture : public test::OrderStoreFixture {
 protected:
-    OrderBackendTest()
+    // The client waits `receiveTimeout` for an answer: past any honest wait
+    // unless a test means the wait to run out.
+    explicit BackendFixture(std::chrono::milliseconds receiveTimeout = test::hangTimeout)
+        : _api(*_config, ApiClientTimeouts{.connect = 2000ms, .receive = receiveTimeout})
     {
         pointAt(_backend.port());
         _orders = repositoryOver(_api);
-        openShift(41);
-        cacheCustomer(501, 1250);
     }
 
     void pointAt(quint16 port)
     {
         test::await(_preferences->setString(QStringLiteral("pos_server_url"), test::loopbackApiUrl(port)));
+    }
+
+    // Sends a queued row as the outbox drain does, its write-back included.
+    void drain(const OutboxItem& row)
+    {
+        QObject owner;
+        OutboxRetryHolds holds{_clock};
+        OutboxActionSender sender(owner, _outbox, _api, *_localOrders, *_shifts, _customers, *_sealer, holds);
+        const QList<OutboxItem> taken = test::await(sender.take({row}));
+        ASSERT_EQ(taken.size(), 1);
+        test::await(sender.processSingleItem(taken.first()));
+        EXPECT_EQ(outbox(row.clientUuid)->status, "synced");
+    }
+
+    test::FakeBackend _backend;
+    NetworkApiClient _api;
+    std::unique_ptr<OrderRepository> _orders;
+};
+
+// With a shift the back end numbered 41, and a house-credit customer.
+class OrderBackendTest : public BackendFixture {
+protected:
+    explicit OrderBackendTest(std::chrono::milliseconds receiveTimeout = test::hangTimeout)
+        : BackendFixture(receiveTimeout)
+    {
+        openShift(41);
+        cacheCustomer(501, 1250);
     }
 
     static OrderVoidPayload voidOf(qint64 orderId, const QString& pin)
@@ -66,10 +99,6 @@ protected:
 
     // Outbox rows still to be sent.
     QList<OutboxItem> pendingItems() { return test::await(_outbox.getPendingItems()); }
-
-    test::FakeBackend _backend;
-    NetworkApiClient _api{*_config, ApiClientTimeouts{.connect = 2000ms, .receive = 400ms}};
-    std::unique_ptr<OrderRepository> _orders;
 };
 
 // Faults × operations ---------------------------------------------------------
@@ -229,6 +258,12 @@ const std::vector<FaultCase> faults{
 
 class Faults : public OrderBackendTest, public ::testing::WithParamInterface<std::tuple<FaultCase, OperationCase>> {
 protected:
+    // Only the time-out waits less than its answer takes.
+    Faults()
+        : OrderBackendTest(std::get<FaultCase>(GetParam()).fault == Fault::timeout ? 400ms : test::hangTimeout)
+    {
+    }
+
     void arrange(const FaultCase& fault, const OperationCase& operation)
     {
         test::ScriptedReply reply;
@@ -416,11 +451,7 @@ protected:
     {
         const QList<OutboxItem> queued = pendingItems();
         ASSERT_EQ(queued.size(), 1);
-        QObject owner;
-        OutboxRetryHolds holds{_clock};
-        OutboxActionSender sender(owner, _outbox, _api, *_localOrders, *_shifts, _customers, *_sealer, holds);
-        test::await(sender.processSingleItem(queued.first()));
-        EXPECT_EQ(outbox(queued.first().clientUuid)->status, "synced");
+        drain(queued.first());
     }
 
     double backendRefunded(qint64 orderId)
@@ -468,6 +499,131 @@ INSTANTIATE_TEST_SUITE_P(
                       MergedRefundCase{"tab settled elsewhere on house credit offline", "khata", true, false},
                       MergedRefundCase{"tab settled elsewhere in cash offline", "cash", true, false}),
     test::paramCaseName<MergedRefundCase>);
+
+// A shift the back end numbered after it opened ----------------------------------
+
+// The shift opened while the back end was away; the drain then sent its
+// queued opening, the back end numbered it (41) and the local row took the
+// number. A caller may still hold the record read when it opened, whose id
+// is the row key.
+struct HeldRecordCase {
+    const char* name;
+    bool isReadSinceNumbering;
+};
+
+void PrintTo(const HeldRecordCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class NumberedShift;
+
+struct ShiftRequestCase {
+    const char* name;
+    // Makes the request with the shift id held; yields the shift id the back end heard.
+    Json (NumberedShift::*send)(qint64 heldShiftId);
+};
+
+void PrintTo(const ShiftRequestCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class NumberedShift : public BackendFixture,
+                      public ::testing::WithParamInterface<std::tuple<HeldRecordCase, ShiftRequestCase>> {
+protected:
+    NumberedShift()
+    {
+        const QString key = QStringLiteral("shift_uuid_1741510800000");
+        Json opening{{"user_id", 7}, {"user_name", "Bilal Ahmed"}, {"opening_float", 5000.0}, {"opened_at", openedAt}};
+        _opened =
+            test::await(_shifts->openShiftQueued(QString::fromLatin1(openedAt), key, 7, QStringLiteral("Bilal Ahmed"),
+                                                 5000, {OutboxActions::shiftOpen, key, std::move(opening)}));
+        drain(*outbox(key));
+        _numbered = *test::await(_shifts->getActiveShift());
+    }
+
+    qint64 heldShiftId() const
+    {
+        return std::get<HeldRecordCase>(GetParam()).isReadSinceNumbering ? _numbered.id : _opened.id;
+    }
+
+    static Json shiftIdOf(const test::RecordedRequest& request) { return request.json().value("shift_id", Json()); }
+
+    static constexpr const char* openedAt = "2025-03-09T09:00:00.000";
+    inline static const QString tabKey = QStringLiteral("ord_1741510900000_1");
+
+    ShiftSummary _opened;
+    ShiftSummary _numbered;
+
+public:
+    Json onlineSale(qint64 heldShiftId)
+    {
+        CreateOrderPayload request =
+            OrderStoreFixture::sale(QStringLiteral("cash"), {line(201, 350, 1)}, QStringLiteral("pos_sale_1"));
+        request.shiftId = heldShiftId;
+        EXPECT_FALSE(test::await(_orders->submitOrder(request)).isOffline);
+        return shiftIdOf(_backend.requestsTo(QStringLiteral("POST"), QStringLiteral("/orders")).last());
+    }
+
+    Json firstKitchenRound(qint64 heldShiftId)
+    {
+        const CheckoutResult tab = test::await(_orders->submitOrder(tabOf(heldShiftId)));
+        EXPECT_FALSE(tab.isOffline);
+        return shiftIdOf(_backend.requestsTo(QStringLiteral("POST"), QStringLiteral("/orders")).last());
+    }
+
+    Json settlement(qint64 heldShiftId)
+    {
+        const qint64 orderId = test::await(_orders->submitOrder(tabOf(heldShiftId))).orderId;
+        CreateOrderPayload payment = OrderStoreFixture::sale(QStringLiteral("cash"), {line(201, 350, 1, 1)}, tabKey);
+        payment.orderId = orderId;
+        payment.shiftId = heldShiftId;
+        EXPECT_FALSE(test::await(_orders->settleOrder(orderId, payment)).isOffline);
+        return shiftIdOf(
+            _backend.requestsTo(QStringLiteral("POST"), QStringLiteral("/orders/%1/settle").arg(orderId)).last());
+    }
+
+    Json hubList(qint64 heldShiftId)
+    {
+        test::await(_orders->getOrders(_numbered.openedAt, heldShiftId));
+        const QUrlQuery query(_backend.requestsTo(QStringLiteral("GET"), QStringLiteral("/orders")).last().query);
+        return Json(query.queryItemValue(QStringLiteral("shift_id")).toLongLong());
+    }
+
+private:
+    static CreateOrderPayload tabOf(qint64 heldShiftId)
+    {
+        CreateOrderPayload tab = OrderStoreFixture::sale(QStringLiteral("paylater"), {line(201, 350, 1, 1)}, tabKey);
+        tab.shiftId = heldShiftId;
+        return tab;
+    }
+};
+
+TEST_P(NumberedShift, RequestsNameTheIdTheLocalStoreHoldsWhicheverRecordTheCallerHolds)
+{
+    ASSERT_EQ(_numbered.serverShiftId, 41);
+    ASSERT_NE(_opened.id, 41);
+
+    const Json heard = (this->*std::get<ShiftRequestCase>(GetParam()).send)(heldShiftId());
+
+    EXPECT_EQ(heard, 41);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, NumberedShift,
+    ::testing::Combine(::testing::Values(HeldRecordCase{"record read when it opened", false},
+                                         HeldRecordCase{"record read since", true}),
+                       ::testing::Values(ShiftRequestCase{"online sale", &NumberedShift::onlineSale},
+                                         ShiftRequestCase{"first kitchen round", &NumberedShift::firstKitchenRound},
+                                         ShiftRequestCase{"settlement", &NumberedShift::settlement},
+                                         ShiftRequestCase{"hub list of the shift", &NumberedShift::hubList})),
+    [](const auto& testCase) {
+        std::string name = std::string(std::get<1>(testCase.param).name) + " with " + std::get<0>(testCase.param).name;
+        std::replace_if(
+            name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+        return name;
+    });
 
 // The road of one sale, online ------------------------------------------------
 

@@ -687,6 +687,25 @@ TEST_F(OrderRepositoryTest, RoundOfAnOrderTheBackEndHasNotSeenRewritesItsQueuedC
     EXPECT_FALSE(payload.contains("total_amount"));
 }
 
+// A tab fired while its shift had no back-end id waits in the outbox without
+// one; a later round rewrites its creation with the id the shift has since.
+TEST_F(OrderRepositoryTest, RoundOfAQueuedTabNamesTheIdItsShiftWasNumberedSince)
+{
+    const ShiftSummary localShift = openShift(std::nullopt);
+    CreateOrderPayload tab = sale(QStringLiteral("paylater"), {line(101, 100, 2, 1)}, QStringLiteral("ord_tab"));
+    tab.shiftId = localShift.id;
+    test::await(_orders->submitOrder(tab));
+    ASSERT_FALSE(outbox(QStringLiteral("ord_tab"))->payload.contains("shift_id"));
+    test::await(_shifts->reconcileServerShiftId(*localShift.shiftUuid, 77));
+
+    test::await(_orders->fireOrderBatch(0, {line(101, 100, 2, 1), line(402, 120, 2)}, QStringLiteral("ord_tab")));
+
+    EXPECT_EQ(outbox(QStringLiteral("ord_tab"))->payload.at("shift_id"), 77);
+    const LocalOrderModel row = *order(QStringLiteral("ord_tab"));
+    EXPECT_EQ(row.localShiftId, localShift.localRowId);
+    EXPECT_EQ(row.serverShiftId, 77);
+}
+
 TEST_F(OrderRepositoryTest, RoundWhileTheCreationIsBeingSentQueuesItOnItsOwn)
 {
     store(storedOrder(QStringLiteral("ord_1"), std::nullopt, QStringLiteral("paylater"), QStringLiteral("unpaid")));
@@ -1304,6 +1323,89 @@ INSTANTIATE_TEST_SUITE_P(
                       RefundReplyCase{"no status", Json::object(), "partially_refunded"}),
     test::paramCaseName<RefundReplyCase>);
 
+// Orders of the back end's lists, each in its shift -------------------------
+
+// This terminal's shift is row 1, numbered 41 by the back end; another
+// terminal's shift may be numbered anything, 1 among it. The back end lists
+// a cash sale of two teas (232) made at 09:30, after this shift opened.
+struct MergedShiftCase {
+    const char* name;
+    bool isStoredByAnOlderBuild; // its row was stored before, with `shift_id` alone
+    std::optional<qint64> storedShiftId;
+    std::optional<qint64> listedShiftId; // the shift the back end's list names
+    bool isThisShifts;
+};
+
+void PrintTo(const MergedShiftCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class MergedOrderShifts : public OrderRepositoryTest, public ::testing::WithParamInterface<MergedShiftCase> { };
+
+// Each report expects the cash its drawer holds, before and after a cash
+// refund of one tea (116), which this shift keeps apart when the sale is
+// another shift's.
+TEST_P(MergedOrderShifts, CountInTheirOwnShiftsReportsAndRefundsOfOthersAreKeptApart)
+{
+    const MergedShiftCase& merged = GetParam();
+    const ShiftSummary shift = openShift(41);
+    ASSERT_EQ(shift.localRowId, 1);
+    const QString key = QStringLiteral("pos_1741508200000_2");
+    if (merged.isStoredByAnOlderBuild) {
+        LocalOrderModel older = storedOrder(key, 1001);
+        older.itemsJson = QString::fromStdString(cartOf({line(101, 100, 2)}).dump());
+        older.subtotal = 200;
+        older.taxAmount = 32;
+        older.totalAmount = 232;
+        older.shiftId = merged.storedShiftId;
+        store(older);
+    }
+    if (merged.isThisShifts) {
+        test::await(_shifts->updateShiftCashDrawer(232));
+    }
+    Json listed{{"order_id", 1001},
+                {"client_uuid", key.toStdString()},
+                {"payment_status", "paid"},
+                {"payment_method", "cash"},
+                {"subtotal", 200.0},
+                {"tax_amount", 32.0},
+                {"total", 232.0},
+                {"created_at", "2025-03-09T09:30:00"},
+                {"items", cartOf({line(101, 100, 2)})}};
+    if (merged.listedShiftId) {
+        listed["shift_id"] = *merged.listedShiftId;
+    }
+    _api.reply(Json{{"success", true}, {"data", {{"orders", Json::array({listed})}}}});
+    test::await(_orders->getOrders());
+
+    const XReportData x = test::await(_shifts->getXReportLocally(*test::await(_shifts->getActiveShift())));
+    EXPECT_EQ(x.totalOrders, merged.isThisShifts ? 1 : 0);
+    EXPECT_DOUBLE_EQ(x.expectedCash, drawer());
+
+    test::await(_orders->refundOrder(refundOf(1001, Json::array({Json{{"line_index", 0}, {"quantity", 1}}})), key));
+    EXPECT_DOUBLE_EQ(cashRefundedForOtherShifts(), merged.isThisShifts ? 0 : 116);
+
+    const double counted = drawer();
+    const CloseShiftResult z =
+        test::await(_shifts->closeShiftLocally(QStringLiteral("2025-03-09T22:00:00.000"), Json::object(), counted));
+    ASSERT_TRUE(z.zReport.has_value());
+    EXPECT_DOUBLE_EQ(z.zReport->cashSales, merged.isThisShifts ? 116 : 0);
+    EXPECT_DOUBLE_EQ(z.zReport->expectedCash, counted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, MergedOrderShifts,
+    ::testing::Values(
+        MergedShiftCase{"another terminals shift numbered as this shifts row key", false, std::nullopt, 1, false},
+        MergedShiftCase{"this shift by its back end id", false, std::nullopt, 41, true},
+        MergedShiftCase{"an older builds untagged row of another terminals shift", true, std::nullopt, 7, false},
+        MergedShiftCase{"an older builds row of another terminals shift numbered as this row key", true, 1, 1, false},
+        MergedShiftCase{"an older builds untagged row of this shift", true, std::nullopt, 41, true},
+        MergedShiftCase{"an older builds row the list names no shift for keeps its reading", true, 41, std::nullopt,
+                        true}),
+    test::paramCaseName<MergedShiftCase>);
+
 // Lists, details, guest checks and coupons ----------------------------------
 
 TEST_F(OrderRepositoryTest, ListsComeFromTheLocalStoreWhenTheBackEndIsDown)
@@ -1353,25 +1455,26 @@ TEST_F(OrderRepositoryTest, ListQueryNamesOnlyAShiftTheBackEndKnows)
     EXPECT_EQ(_api.requests()[1].queryParameters, Json({{"status", "all"}, {"shift_id", 41}, {"include_items", 1}}));
 }
 
+// A sale stored before the back end numbered the shift and one stored after
+// are both the shift's, whichever of its ids the hub holds.
 TEST_F(OrderRepositoryTest, ShiftListKeepsOrdersStoredBeforeTheShiftWasNumbered)
 {
     const ShiftSummary localShift = openShift(std::nullopt);
-    LocalOrderModel beforeNumbering = storedOrder(QStringLiteral("ord_row_key"), std::nullopt);
-    beforeNumbering.shiftId = localShift.id;
-    store(beforeNumbering);
+    test::await(_orders->submitOrder(sale(QStringLiteral("cash"), {line(101, 100, 2)}, QStringLiteral("ord_row_key"))));
     test::await(_shifts->reconcileServerShiftId(*localShift.shiftUuid, 77));
-    LocalOrderModel afterNumbering = storedOrder(QStringLiteral("ord_server_id"), 1003);
-    afterNumbering.shiftId = 77;
-    store(afterNumbering);
+    test::await(
+        _orders->submitOrder(sale(QStringLiteral("cash"), {line(101, 100, 2)}, QStringLiteral("ord_server_id"))));
 
-    const OrderLists lists = test::await(_orders->getOrders(localShift.openedAt, 77));
-
-    QStringList keys;
-    for (const OrderSummary& order : lists.orders) {
-        keys.append(order.clientUuid.value_or(QString()));
+    for (const qint64 heldShiftId : {localShift.id, qint64(77)}) {
+        const OrderLists lists = test::await(_orders->getOrders(localShift.openedAt, heldShiftId));
+        QStringList keys;
+        for (const OrderSummary& order : lists.orders) {
+            keys.append(order.clientUuid.value_or(QString()));
+        }
+        keys.sort();
+        EXPECT_EQ(keys, QStringList({QStringLiteral("ord_row_key"), QStringLiteral("ord_server_id")}));
     }
-    keys.sort();
-    EXPECT_EQ(keys, QStringList({QStringLiteral("ord_row_key"), QStringLiteral("ord_server_id")}));
+    EXPECT_EQ(test::await(_shifts->getXReportLocally(*test::await(_shifts->getActiveShift()))).totalOrders, 2);
 }
 
 TEST_F(OrderRepositoryTest, DetailsOfAStoredOrderWithLinesNeedNoCall)

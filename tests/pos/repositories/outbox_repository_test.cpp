@@ -195,6 +195,42 @@ TEST_F(OutboxRepositoryTest, OnlyPendingAndFailedRowsAreWorkToSend)
     EXPECT_EQ(canceled->status, QStringLiteral("canceled"));
 }
 
+// A pass takes only what still waits, reads it as it marks it, and writes a
+// result only where it still holds the row: one withdrawn meanwhile stays so.
+TEST_F(OutboxRepositoryTest, APassTakesOnlyWaitingRowsAndWritesOnlyOnRowsItStillHolds)
+{
+    QList<RawRow> rows;
+    for (const char* status : {"pending", "syncing", "failed", "synced", "dead_letter", "canceled"}) {
+        rows.append(rawRow(QString::fromUtf8(status), "order_refund", status, R"({"order_id":55})"));
+    }
+    insertRows(rows);
+    const QStringList asked{QStringLiteral("failed"),  QStringLiteral("canceled"), QStringLiteral("pending"),
+                            QStringLiteral("syncing"), QStringLiteral("synced"),   QStringLiteral("dead_letter"),
+                            QStringLiteral("unknown")};
+
+    const QList<OutboxItem> taken = test::await(_outbox.take(asked));
+
+    EXPECT_EQ(keys(taken), (QStringList{QStringLiteral("failed"), QStringLiteral("pending")}));
+    for (const OutboxItem& row : taken) {
+        EXPECT_EQ(row.status, QStringLiteral("syncing"));
+        EXPECT_EQ(row.payload, (Json{{"order_id", 55}}));
+        EXPECT_EQ(storedRow(row.clientUuid).value("status").toString(), QStringLiteral("syncing"));
+    }
+    EXPECT_TRUE(test::await(_outbox.take(asked)).isEmpty()) << "a row is taken once";
+
+    test::await(_outbox.markStatus(QStringLiteral("pending"), QStringLiteral("canceled")));
+    test::await(_outbox.markTaken(asked, QStringLiteral("failed"), QStringLiteral("Service unavailable.")));
+
+    EXPECT_EQ(storedRow(QStringLiteral("pending")).value("status").toString(), QStringLiteral("canceled"));
+    const SqlRow failed = storedRow(QStringLiteral("failed"));
+    EXPECT_EQ(failed.value("status").toString(), QStringLiteral("failed"));
+    EXPECT_EQ(failed.value("retry_count").toInt(), 1);
+    EXPECT_EQ(failed.value("error_message").toString(), QStringLiteral("Service unavailable."));
+    for (const char* status : {"synced", "dead_letter", "canceled"}) {
+        EXPECT_EQ(storedRow(QString::fromUtf8(status)).value("status").toString(), QString::fromUtf8(status));
+    }
+}
+
 struct MarkStep {
     const char* status;
     const char* message; // nullptr: none given

@@ -207,19 +207,26 @@ struct QueuedWorkCase {
 
 class QueuedWork : public ServerOrderMergeTest, public ::testing::WithParamInterface<QueuedWorkCase> { };
 
-TEST_P(QueuedWork, KeepsLocalStatusesOnlyWhileWorkNamingTheOrderIsOnItsWay)
+// The lines too: a refund or round on its way is in the stored lines only,
+// and the back end's would lose it from the shift's offline figures.
+TEST_P(QueuedWork, KeepsLocalStatusesLinesAndShiftOnlyWhileWorkNamingTheOrderIsOnItsWay)
 {
     storeVoidedOrder();
     insertOutboxRow(QString::fromUtf8(GetParam().clientUuid), QStringLiteral("order_void"),
                     QString::fromUtf8(GetParam().payload), QString::fromUtf8(GetParam().status));
-
-    merge({paidSummary(55, QStringLiteral("ord_1_1"))});
+    const QString storedLines = column("ord_1_1", "items_json");
+    OrderSummary summary = paidSummary(55, QStringLiteral("ord_1_1"));
+    summary.itemsJson = QStringLiteral(R"([{"id":7,"order_menu_id":5001,"quantity":2,"refunded_qty":0}])");
+    summary.shiftId = 42;
+    merge({summary});
 
     const bool isProtected = GetParam().isProtected;
     EXPECT_EQ(column("ord_1_1", "order_status"),
               isProtected ? QStringLiteral("canceled") : QStringLiteral("completed"));
     EXPECT_EQ(column("ord_1_1", "payment_status"), isProtected ? QStringLiteral("voided") : QStringLiteral("paid"));
     EXPECT_EQ(column("ord_1_1", "sync_status"), isProtected ? QStringLiteral("pending") : QStringLiteral("synced"));
+    EXPECT_EQ(column("ord_1_1", "items_json"), isProtected ? storedLines : *summary.itemsJson);
+    EXPECT_EQ(column("ord_1_1", "server_shift_id"), isProtected ? QString() : QStringLiteral("42"));
     // Figures follow the back end either way.
     EXPECT_EQ(column("ord_1_1", "display_order_id"), QStringLiteral("#55"));
     EXPECT_EQ(column("ord_1_1", "customer_name"), QStringLiteral("Sana"));

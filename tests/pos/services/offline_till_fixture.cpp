@@ -4,10 +4,19 @@
 #include "core/models/checkout_result.h"
 #include "core/models/close_shift_payload.h"
 #include "core/models/create_order_payload.h"
+#include "core/models/order_refund_payload.h"
+#include "core/models/order_void_payload.h"
+#include "core/models/shift_summary.h"
 #include "support/await.h"
 #include "support/loopback.h"
 
 namespace test {
+
+namespace {
+
+const Json imran{{"id", 501}, {"name", "Imran Qureshi"}, {"telephone", "03001234567"}};
+
+} // namespace
 
 OfflineTillFixture::OfflineTillFixture()
     : _orders(*_api, *_config, _database, *_localOrders, *_localShifts, _settings, *_sealer, _clock)
@@ -85,6 +94,85 @@ Json OfflineTillFixture::backEndShiftOf(const QString& clientUuid)
     }
     const Json detail = await(_api->get(QStringLiteral("/orders/%1").arg(*order->serverOrderId)));
     return detail.at("data").value("shift_id", Json());
+}
+
+QString OfflineTillFixture::sellInOpenShift(const QString& tender)
+{
+    CreateOrderPayload sale;
+    sale.shiftId = activeShift().id;
+    sale.cart = cart(101, 100, 2);
+    sale.orderType = QStringLiteral("counter");
+    sale.paymentMethod = tender;
+    sale.amountTendered = tender == QLatin1String("cash") ? 300 : 0;
+    sale.customer = tender == QLatin1String("khata") ? imran : Json::object();
+    sale.clientUuid = nextKey(QStringLiteral("pos_"));
+    sale.staffId = 7;
+    await(_orders.submitOrder(sale));
+    return sale.clientUuid;
+}
+
+void OfflineTillFixture::refundOneUnit(const QString& clientUuid)
+{
+    _clock.advanceMs(60'000);
+    await(_orders.refundOrder({.orderId = serverIdOf(clientUuid),
+                               .items = Json::array({Json{{"line_index", 0}, {"quantity", 1}}}),
+                               .reasonNote = QStringLiteral("Food Quality"),
+                               .reasonCode = QStringLiteral("customer_complaint"),
+                               .pin = managerPin},
+                              clientUuid));
+}
+
+void OfflineTillFixture::voidOrder(const QString& clientUuid)
+{
+    _clock.advanceMs(60'000);
+    await(_orders.voidOrder({.orderId = serverIdOf(clientUuid),
+                             .reasonNote = QStringLiteral("Customer Walkout"),
+                             .reasonCode = QStringLiteral("walkout"),
+                             .globalRestock = false,
+                             .pin = managerPin},
+                            clientUuid));
+}
+
+qint64 OfflineTillFixture::serverIdOf(const QString& clientUuid)
+{
+    return await(_localOrders->getOrderByClientUuid(clientUuid))->serverOrderId.value_or(0);
+}
+
+Json OfflineTillFixture::backEndOrder(const QString& clientUuid)
+{
+    return await(_api->get(QStringLiteral("/orders/%1").arg(serverIdOf(clientUuid)))).at("data");
+}
+
+qint64 OfflineTillFixture::openShiftOnline(const QString& shiftUuid)
+{
+    _clock.advanceMs(60'000);
+    return openServerShift(shiftUuid);
+}
+
+void OfflineTillFixture::closeShiftOnline(qint64 shiftId)
+{
+    _clock.advanceMs(60'000);
+    const double counted = drawer();
+    await(_api->post(QStringLiteral("/shifts/%1/close").arg(shiftId), Json{{"counted_cash", counted}}));
+    await(_localShifts->closeShiftLocally(_clock.now().toString(Qt::ISODateWithMs), Json::object(), counted));
+}
+
+ShiftSummary OfflineTillFixture::activeShift()
+{
+    return *await(_localShifts->getActiveShift());
+}
+
+double OfflineTillFixture::drawer()
+{
+    return activeShift().expectedCash;
+}
+
+Json OfflineTillFixture::backEndXReport(qint64 shiftId)
+{
+    return await(_api->get(QStringLiteral("/shifts/%1/x-report").arg(shiftId),
+                           Json{{"manager_pin", managerPin.toStdString()}}))
+        .at("data")
+        .at("x_report");
 }
 
 } // namespace test

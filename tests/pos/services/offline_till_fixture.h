@@ -32,6 +32,26 @@ protected:
     // The back end's shift id of an order made here, null for none.
     Json backEndShiftOf(const QString& clientUuid);
 
+    // Two units of 100 paid at once in the open shift, as the register rings
+    // it up, with the back end answering or not: 232 in cash or on house
+    // credit (16 % tax), 210 by card (5 %). Yields the order's client key.
+    QString sellInOpenShift(const QString& tender);
+    // One unit of the order's first line given back, a minute later.
+    void refundOneUnit(const QString& clientUuid);
+    // The order voided for a walkout, a minute later.
+    void voidOrder(const QString& clientUuid);
+    qint64 serverIdOf(const QString& clientUuid);
+    // The order as the back end holds it.
+    Json backEndOrder(const QString& clientUuid);
+    // A shift opened while the back end answers; yields its back-end id.
+    qint64 openShiftOnline(const QString& shiftUuid);
+    // The open shift closed with the back end answering: its count is the drawer.
+    void closeShiftOnline(qint64 shiftId);
+    ShiftSummary activeShift();
+    double drawer();
+    // The shift's X-report as the back end gives it to the manager.
+    Json backEndXReport(qint64 shiftId);
+
     OrderRepository _orders;
 };
 

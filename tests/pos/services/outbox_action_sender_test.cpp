@@ -28,10 +28,16 @@ protected:
         for (const QString& clientUuid : clientUuids) {
             rows.append(item(clientUuid));
         }
-        await(_sender->processBatchOrders(rows));
+        await(_sender->processBatchOrders(await(_sender->take(rows))));
     }
 
-    void send(const QString& clientUuid) { await(_sender->processSingleItem(item(clientUuid))); }
+    // Taken as a pass takes it, then sent.
+    void send(const QString& clientUuid)
+    {
+        for (const OutboxItem& row : await(_sender->take({item(clientUuid)}))) {
+            await(_sender->processSingleItem(row));
+        }
+    }
 
     QList<test::RecordedRequest> batches() const
     {

@@ -5,9 +5,6 @@
 #include "pos/services/outbox_sync_service.h"
 
 #include "core/constants/outbox_actions.h"
-#include "core/models/create_order_payload.h"
-#include "core/models/order_refund_payload.h"
-#include "core/models/order_void_payload.h"
 #include "core/models/x_report_data.h"
 #include "core/models/z_report_data.h"
 #include "core/utils/money.h"
@@ -28,7 +25,6 @@ using test::await;
 // Every shift's float. A sale is two units of 100: 232 in cash or on house
 // credit (16 % tax), 210 by card (5 %).
 constexpr double floatCash = 5000;
-const Json imran{{"id", 501}, {"name", "Imran Qureshi"}, {"telephone", "03001234567"}};
 
 class OutboxRefundsAndVoidsTest : public test::OfflineTillFixture {
 protected:
@@ -41,84 +37,6 @@ protected:
         await(service->syncPendingOutbox());
         EXPECT_EQ(service->state().pendingCount, 0);
         EXPECT_EQ(service->state().deadLetterCount, 0);
-    }
-
-    // Two units of 100 paid at once in the open shift, as the register rings
-    // it up, with the back end answering or not. Yields the order's client key.
-    QString sellInOpenShift(const QString& tender)
-    {
-        CreateOrderPayload sale;
-        sale.shiftId = activeShift().id;
-        sale.cart = cart(101, 100, 2);
-        sale.orderType = QStringLiteral("counter");
-        sale.paymentMethod = tender;
-        sale.amountTendered = tender == QLatin1String("cash") ? 300 : 0;
-        sale.customer = tender == QLatin1String("khata") ? imran : Json::object();
-        sale.clientUuid = nextKey(QStringLiteral("pos_"));
-        sale.staffId = 7;
-        await(_orders.submitOrder(sale));
-        return sale.clientUuid;
-    }
-
-    void refundOneUnit(const QString& clientUuid)
-    {
-        _clock.advanceMs(60'000);
-        await(_orders.refundOrder({.orderId = serverIdOf(clientUuid),
-                                   .items = Json::array({Json{{"line_index", 0}, {"quantity", 1}}}),
-                                   .reasonNote = QStringLiteral("Food Quality"),
-                                   .reasonCode = QStringLiteral("customer_complaint"),
-                                   .pin = test::managerPin},
-                                  clientUuid));
-    }
-
-    void voidOrder(const QString& clientUuid)
-    {
-        _clock.advanceMs(60'000);
-        await(_orders.voidOrder({.orderId = serverIdOf(clientUuid),
-                                 .reasonNote = QStringLiteral("Customer Walkout"),
-                                 .reasonCode = QStringLiteral("walkout"),
-                                 .globalRestock = false,
-                                 .pin = test::managerPin},
-                                clientUuid));
-    }
-
-    qint64 serverIdOf(const QString& clientUuid)
-    {
-        return await(_localOrders->getOrderByClientUuid(clientUuid))->serverOrderId.value_or(0);
-    }
-
-    // The order as the back end holds it.
-    Json backEndOrder(const QString& clientUuid)
-    {
-        return await(_api->get(QStringLiteral("/orders/%1").arg(serverIdOf(clientUuid)))).at("data");
-    }
-
-    // A shift opened while the back end answers; yields its back-end id.
-    qint64 openShiftOnline(const QString& shiftUuid)
-    {
-        _clock.advanceMs(60'000);
-        return openServerShift(shiftUuid);
-    }
-
-    // The open shift closed with the back end answering: its count is the drawer.
-    void closeShiftOnline(qint64 shiftId)
-    {
-        _clock.advanceMs(60'000);
-        const double counted = drawer();
-        await(_api->post(QStringLiteral("/shifts/%1/close").arg(shiftId), Json{{"counted_cash", counted}}));
-        await(_localShifts->closeShiftLocally(_clock.now().toString(Qt::ISODateWithMs), Json::object(), counted));
-    }
-
-    ShiftSummary activeShift() { return *await(_localShifts->getActiveShift()); }
-    double drawer() { return activeShift().expectedCash; }
-
-    // The shift's X-report as the back end gives it to the manager.
-    Json backEndXReport(qint64 shiftId)
-    {
-        return await(_api->get(QStringLiteral("/shifts/%1/x-report").arg(shiftId),
-                               Json{{"manager_pin", test::managerPin.toStdString()}}))
-            .at("data")
-            .at("x_report");
     }
 };
 

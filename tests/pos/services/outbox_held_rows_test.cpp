@@ -1,0 +1,270 @@
+// Work the cashier changes while a drain pass holds the queue's rows (the pass
+// has taken them and waits on the back end), and orders the back end took
+// without naming their ids, through the real repositories and the back end in
+// process, drained pass after pass: a row is sent only while it still waits,
+// nothing the cashier withdrew reaches the back end, every order ends as the
+// cashier left it on both sides, and every shift's expected cash, here and
+// there, is what its drawer holds.
+#include "pos/services/outbox_sync_service.h"
+
+#include "core/constants/outbox_actions.h"
+#include "core/constants/outbox_statuses.h"
+#include "core/models/shift_summary.h"
+#include "core/utils/json_read.h"
+#include "dev_backend/replies.h"
+#include "pos/services/offline_till_fixture.h"
+#include "support/await.h"
+#include "support/qstring_printer.h"
+#include "support/wait_until.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+namespace {
+
+using test::await;
+
+const QString firstShift = QStringLiteral("shift_first");
+const QString nextShift = QStringLiteral("shift_next");
+constexpr int passesAtMost = 10;
+
+class HeldRows : public test::OfflineTillFixture {
+public:
+    // The stories: each works the till, lets a pass take rows, acts while the
+    // pass holds them, drains, and checks how the order and its shift end.
+
+    // A sale and a refund of it made offline, a pay-in queued before them; the
+    // batch meets a busy back end, so the sale's creation still waits when the
+    // pass takes the pay-in and the refund, and the sale is voided while the
+    // pay-in is on its way. Before, the withdrawn refund went back to waiting,
+    // was sent five times after the voided sale, refused each time, and ended
+    // a dead letter; a back end that took it would have paid it out twice.
+    void aVoidWithdrawsARefundThePassHolds()
+    {
+        openShiftOnline(firstShift);
+        goOffline();
+        await(_localShifts->recordCashDropQueued(
+            QStringLiteral("paid_in"), 200,
+            {OutboxActions::cashDrop, nextKey(QStringLiteral("cash_drop_")),
+             Json{{"type", "paid_in"}, {"amount", 200.0}, {"reason_notes", "Float top-up"}}}));
+        const QString sale = sellInOpenShift(QStringLiteral("cash"));
+        refundOneUnit(sale);
+        const QString refund = items().last().clientUuid;
+        comeBackOnline();
+        _backend.queueReply(QStringLiteral("POST"), QStringLiteral("/orders/sync"),
+                            replies::failure(503, "SERVICE_UNAVAILABLE", "The back end is restarting."));
+
+        whileAPassHolds("POST", "/shifts/*/cash-drops", [&] { voidOrder(sale); });
+        drainUntilNothingWaits();
+
+        EXPECT_EQ(item(refund).status, OutboxStatuses::canceled);
+        EXPECT_TRUE(_backend.requestsTo(QStringLiteral("POST"), QStringLiteral("/orders/*/refund")).isEmpty());
+        expectStatusBothSides(sale, "voided");
+        EXPECT_DOUBLE_EQ(drawer(), 5200);
+        expectTheShiftMeetsItsDrawer(firstShift);
+    }
+
+    // A cash sale made offline, voided while the pass has its creation in
+    // hand: the creation goes out as it was taken, and the void after it.
+    // Before, a void folded into a creation a pass had read went out as a
+    // paid sale: the back end expected 232 more than the drawer held.
+    void aVoidOfASaleWhoseCreationThePassHolds()
+    {
+        openShiftOnline(firstShift);
+        goOffline();
+        const QString sale = sellInOpenShift(QStringLiteral("cash"));
+        comeBackOnline();
+
+        whileAPassHolds("POST", "/orders/sync", [&] { voidOrder(sale); });
+        drainUntilNothingWaits();
+
+        EXPECT_EQ(_backend.requestsTo(QStringLiteral("POST"), QStringLiteral("/orders/*/void")).size(), 1);
+        expectStatusBothSides(sale, "voided");
+        EXPECT_DOUBLE_EQ(drawer(), 5000);
+        expectTheShiftMeetsItsDrawer(firstShift);
+    }
+
+    // Two tabs fired offline; the back end refuses their batch, and while the
+    // pass holds that answer (it has taken both creations, to send each alone
+    // next), the shift is closed as waste at the back end and here, and the
+    // next shift opened. Before, the waste close withdrew the creations, and
+    // the pass sent them all the same after the waste close: the back end kept
+    // both tabs live, unpaid, in a shift already closed.
+    void aWasteCloseOfTabsWhoseCreationsThePassHolds()
+    {
+        const qint64 wasted = openShiftOnline(firstShift);
+        goOffline();
+        const QStringList tabs{sellInOpenShift(QStringLiteral("paylater")),
+                               sellInOpenShift(QStringLiteral("paylater"))};
+        comeBackOnline();
+        _backend.queueReply(QStringLiteral("POST"), QStringLiteral("/orders/sync"),
+                            replies::failure(422, "ORDER_REJECTED", "Item 999 is not available."));
+
+        whileAPassHolds("POST", "/orders/sync", [&] {
+            const Json waste{{"reason_note", "End of Day Store Closeout"},
+                             {"manager_pin", test::managerPin.toStdString()}};
+            await(_api->post(QStringLiteral("/shifts/%1/close-waste").arg(wasted), waste));
+            await(_localShifts->closeWasteLocally(false, test::managerPin, QStringLiteral("End of Day Store Closeout"),
+                                                  activeShift().localRowId.value_or(0)));
+        });
+        openShiftOnline(nextShift);
+        drainUntilNothingWaits();
+
+        for (const QString& tab : tabs) {
+            expectStatusBothSides(tab, "voided");
+        }
+        expectTheShiftMeetsItsDrawer(firstShift);
+        expectTheShiftMeetsItsDrawer(nextShift);
+    }
+
+protected:
+    // A pass runs until the back end holds its request to `method` `path`: the
+    // pass has taken its rows by then. `action` runs, the answer goes, and the
+    // pass ends.
+    template <typename Action> void whileAPassHolds(const char* method, const char* path, Action action)
+    {
+        const auto hold = _backend.holdNext(QString::fromLatin1(method), QString::fromLatin1(path));
+        QCoro::Task<> pass = _service->syncPendingOutbox();
+        ASSERT_TRUE(test::waitUntil(hold.get(), &test::ReplyHold::requestHeld, [&hold] { return hold->isHolding(); }));
+        action();
+        hold->release();
+        await(std::move(pass));
+    }
+
+    // The back end is reachable again; the passes the register runs.
+    void comeBackOnline()
+    {
+        pointApiAt(_backend.port());
+        _service = makeService();
+    }
+
+    // Passes past every retry wait, until nothing waits.
+    void drainUntilNothingWaits()
+    {
+        for (int pass = 0; pass < passesAtMost && await(_outbox.getPendingCount()) > 0; ++pass) {
+            passRetryWait();
+            await(_service->syncPendingOutbox());
+        }
+        EXPECT_EQ(await(_outbox.getPendingCount()), 0);
+    }
+
+    // The shift keyed `shiftUuid`: what the back end expects in its drawer is
+    // what it expects here, and what the drawer holds.
+    void expectTheShiftMeetsItsDrawer(const QString& shiftUuid)
+    {
+        const std::optional<ShiftSummary> shift = await(_localShifts->getShiftByUuid(shiftUuid));
+        ASSERT_TRUE(shift && shift->serverShiftId) << shiftUuid.toStdString();
+        const double drawerHeld = shift->expectedCash;
+        EXPECT_DOUBLE_EQ(await(_localShifts->getXReportLocally(*shift)).expectedCash, drawerHeld)
+            << shiftUuid.toStdString();
+        const Json atBackEnd = backEndXReport(*shift->serverShiftId);
+        EXPECT_DOUBLE_EQ(atBackEnd.at("expected_cash").get<double>(), drawerHeld) << atBackEnd.dump();
+    }
+
+    // The order's payment status here and at the back end.
+    void expectStatusBothSides(const QString& clientUuid, const char* status)
+    {
+        const std::optional<LocalOrderModel> here = await(_localOrders->getOrderByClientUuid(clientUuid));
+        ASSERT_TRUE(here && here->serverOrderId) << clientUuid.toStdString() << " has its back-end id";
+        EXPECT_EQ(here->paymentStatus, QString::fromLatin1(status));
+        EXPECT_EQ(backEndOrder(clientUuid).at("payment_status"), status);
+    }
+
+    std::unique_ptr<OutboxSyncService> _service;
+};
+
+// What the cashier does while a pass holds rows, and how the order must end.
+struct HeldCase {
+    const char* name;
+    void (HeldRows::*story)();
+};
+
+void PrintTo(const HeldCase& held, std::ostream* out)
+{
+    *out << held.name;
+}
+
+class WhileAPassHoldsRows : public HeldRows, public ::testing::WithParamInterface<HeldCase> { };
+
+TEST_P(WhileAPassHoldsRows, TheOrderEndsAsTheCashierLeftItOnBothSides)
+{
+    (this->*GetParam().story)();
+    EXPECT_EQ(await(_outbox.getCounts()).deadLetter, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stories, WhileAPassHoldsRows,
+                         ::testing::Values(HeldCase{"void_withdraws_a_refund_the_pass_holds",
+                                                    &HeldRows::aVoidWithdrawsARefundThePassHolds},
+                                           HeldCase{"void_of_a_sale_whose_creation_the_pass_holds",
+                                                    &HeldRows::aVoidOfASaleWhoseCreationThePassHolds},
+                                           HeldCase{"waste_close_of_tabs_whose_creations_the_pass_holds",
+                                                    &HeldRows::aWasteCloseOfTabsWhoseCreationsThePassHolds}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// Whether the back end lists, in the shift's orders, the order it took
+// without naming its id.
+struct UnnumberedCase {
+    const char* name;
+    bool isListed;
+};
+
+void PrintTo(const UnnumberedCase& unnumbered, std::ostream* out)
+{
+    *out << unnumbered.name;
+}
+
+class UnnumberedOrders : public HeldRows, public ::testing::WithParamInterface<UnnumberedCase> { };
+
+// Fifty-one cash sales made offline, the first refunded in part, the shift
+// closed; the batch is done at the back end but its answer comes too late, and
+// sent again it is answered 409 naming no order, so every order is synced
+// without its id. Before, the first sale, older than the fifty the pull reads,
+// never got its id: its refund and the close behind it waited for ever.
+TEST_P(UnnumberedOrders, GetTheirIdsFromTheirShiftsListOrEndTheWorkThatNeedsThem)
+{
+    const qint64 shiftId = openShiftOnline(firstShift);
+    goOffline();
+    QStringList sales;
+    for (int sale = 0; sale < 51; ++sale) {
+        sales.append(sellInOpenShift(QStringLiteral("cash")));
+    }
+    refundOneUnit(sales.first());
+    const QString refund = items().last().clientUuid;
+    endShiftOffline(OutboxActions::shiftClose);
+    const QString close = items().last().clientUuid;
+    comeBackOnline();
+    _backend.queueReply(QStringLiteral("POST"), QStringLiteral("/orders/sync"), replies::late(1500));
+    _backend.setResentOrdersAnswer(test::ResentOrdersAnswer::conflict);
+    if (!GetParam().isListed) {
+        _backend.setReply(QStringLiteral("GET"), QStringLiteral("/orders"),
+                          test::jsonReply(200, Json{{"success", true}, {"data", {{"orders", Json::array()}}}}));
+    }
+
+    await(_service->syncPendingOutbox());
+    drainUntilNothingWaits();
+
+    EXPECT_EQ(item(close).status, OutboxStatuses::synced);
+    bool isShiftListRead = false;
+    for (const test::RecordedRequest& request : _backend.requestsTo(QStringLiteral("GET"), QStringLiteral("/orders"))) {
+        isShiftListRead = isShiftListRead || request.query.contains(QStringLiteral("shift_id=%1").arg(shiftId));
+    }
+    EXPECT_TRUE(isShiftListRead);
+    if (!GetParam().isListed) {
+        EXPECT_EQ(item(refund).status, OutboxStatuses::deadLetter);
+        EXPECT_EQ(item(refund).errorMessage, QStringLiteral("Its order's id never came back."));
+        return;
+    }
+    EXPECT_EQ(item(refund).status, OutboxStatuses::synced);
+    EXPECT_EQ(await(_outbox.getCounts()).deadLetter, 0);
+    expectStatusBothSides(sales.first(), "partially_refunded");
+    expectTheShiftMeetsItsDrawer(firstShift);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, UnnumberedOrders,
+                         ::testing::Values(UnnumberedCase{"listed_in_its_shift", true},
+                                           UnnumberedCase{"never_listed", false}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+} // namespace
