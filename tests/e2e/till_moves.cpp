@@ -114,9 +114,16 @@ void expectTheXReportToMeetTheDrawer(Day& day, const QString& pictureName)
     QList<std::pair<QString, double>> rows{{QStringLiteral("Starting Cash Float"), ledger.openingFloat()},
                                            {QStringLiteral("Cash Sales (+)"), ledger.takingsBy(Tender::cash)},
                                            {QStringLiteral("CURRENT EXPECTED CASH"), ledger.expectedCashInDrawer()}};
-    // The debts row shows only on a shift that took cash for debts.
+    // The debts row shows only on a shift that took cash for debts, the cash
+    // back row only on one that gave cash back for other shifts' sales.
     if (ledger.debtSettledInCash() > 0) {
         rows.append({QStringLiteral("Tab Settlements (Cash +)"), ledger.debtSettledInCash()});
+    }
+    const QString cashBack = QStringLiteral("Cash Back, Other Shifts (-)");
+    if (ledger.cashGivenBackForOtherSales() > 0) {
+        rows.append({cashBack, ledger.cashGivenBackForOtherSales()});
+    } else {
+        EXPECT_EQ(day.find(QStringLiteral("slipValue_") + cashBack), nullptr);
     }
     for (const auto& [label, amount] : rows) {
         EXPECT_EQ(slipValue(day, label), signedRupees(amount)) << label.toStdString();

@@ -874,9 +874,10 @@ class GivenBackInAnotherShift : public FakeBackendBooks, public ::testing::WithP
 
 // A refund or void is booked to the shift open on the terminal that sends it:
 // cash given back there for another shift's order comes off that shift's
-// expected cash, a pay-out after it too, and counts in its refunds, while the
-// order's own shift, still open on its terminal, keeps its sales. With no
-// shift open, no shift pays.
+// expected cash, a pay-out after it too, and its X and Z show it as cash back
+// for other shifts, in none of their refund and void rows, while the order's
+// own shift, still open on its terminal, keeps its sales. With no shift open,
+// no shift pays.
 TEST_P(GivenBackInAnotherShift, ComesOffTheDrawerThatPaidIt)
 {
     const BookedCase& booked = GetParam();
@@ -890,14 +891,21 @@ TEST_P(GivenBackInAnotherShift, ComesOffTheDrawerThatPaidIt)
     data("POST", ofOrder(sale, booked.action), body, "booked_1", booked.terminalId);
     post(QStringLiteral("/shifts/%1/cash-drops").arg(terminal1Shift), Json{{"type", "paid_out"}, {"amount", 100}});
 
+    const double drawer = 4900 - booked.givenBackInTerminal1sShift;
     const Json paying = xReportOf(terminal1Shift);
-    EXPECT_DOUBLE_EQ(paying.at("expected_cash").get<double>(), 4900 - booked.givenBackInTerminal1sShift)
-        << paying.dump();
-    EXPECT_DOUBLE_EQ(paying.at("refund_orders_amount").get<double>(), booked.givenBackInTerminal1sShift)
-        << paying.dump();
+    EXPECT_DOUBLE_EQ(paying.at("expected_cash").get<double>(), drawer) << paying.dump();
     EXPECT_DOUBLE_EQ(paying.at("cash_sales").get<double>(), 0) << paying.dump();
-    EXPECT_EQ(paying.at("refund_orders_count"), 0) << "no order of its own";
     EXPECT_EQ(xReportOf(_shiftId), ownBefore);
+    const Json closing =
+        post(QStringLiteral("/shifts/%1/close").arg(terminal1Shift), Json{{"counted_cash", drawer}}).at("z_report");
+    EXPECT_DOUBLE_EQ(closing.at("cash_variance").get<double>(), 0) << closing.dump();
+    for (const Json& report : {paying, closing}) {
+        EXPECT_DOUBLE_EQ(report.at("other_shifts_cash_back").get<double>(), booked.givenBackInTerminal1sShift)
+            << report.dump();
+        EXPECT_EQ(report.at("refund_orders_count"), 0) << "no order of its own";
+        EXPECT_DOUBLE_EQ(report.at("refund_orders_amount").get<double>(), 0) << report.dump();
+        EXPECT_EQ(report.at("void_orders_count"), 0) << report.dump();
+    }
 }
 
 // Two rotis: 92.80 in cash (16 % tax), 84 by card (5 %).

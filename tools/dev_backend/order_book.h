@@ -73,9 +73,9 @@ public:
     // "khata_sales"), and the orders placed, settled and still open
     // ("total_orders_count", "settled_orders_count", "unsettled_count",
     // "unsettled_total"). "report": what the X- and Z-reports add: "total_orders"
-    // and the counts and amounts of the voided, refunded and discounted orders.
-    // "cash_given_back_for_other_shifts": what the shift's drawer gave back for
-    // other shifts' cash orders, in its refund amount, not in its cash sales.
+    // and the counts and amounts of the shift's own voided, refunded and
+    // discounted orders, and "other_shifts_cash_back", what the shift's drawer
+    // gave back for other shifts' cash orders (in none of its sales or refunds).
     Json booksOf(qint64 shiftId) const;
     // A handover: the orders still open move to the incoming cashier's shift.
     void moveOpenOrders(qint64 fromShiftId, qint64 toShiftId);

@@ -96,8 +96,6 @@ Json OrderBook::booksOf(qint64 shiftId) const
         double& takings = tender == QLatin1String("cash") ? cash : tender == QLatin1String("khata") ? khata : digital;
         takings = round2(takings + total - refundedHere);
     }
-    // Paid out of this drawer, though no order of this shift's.
-    refunded.amount = round2(refunded.amount + cashGivenBackHere);
     const Json summary{{"cash_sales", cash},
                        {"digital_sales", digital},
                        {"khata_sales", khata},
@@ -111,8 +109,9 @@ Json OrderBook::booksOf(qint64 shiftId) const
                       {"refund_orders_count", refunded.count},
                       {"refund_orders_amount", refunded.amount},
                       {"discount_orders_count", discounted.count},
-                      {"discount_orders_amount", discounted.amount}};
-    return Json{{"summary", summary}, {"report", report}, {"cash_given_back_for_other_shifts", cashGivenBackHere}};
+                      {"discount_orders_amount", discounted.amount},
+                      {"other_shifts_cash_back", cashGivenBackHere}};
+    return Json{{"summary", summary}, {"report", report}};
 }
 
 void OrderBook::moveOpenOrders(qint64 fromShiftId, qint64 toShiftId)

@@ -505,7 +505,7 @@ void SeedRoutes::_tally(Json& shift)
     for (const auto& [figure, value] : books.at("summary").items()) {
         shift[figure] = value;
     }
-    recomputeExpectedCash(shift, books.at("cash_given_back_for_other_shifts").get<double>());
+    recomputeExpectedCash(shift, books.at("report").at("other_shifts_cash_back").get<double>());
     _reportCounts[id] = std::move(books.at("report"));
 }
 

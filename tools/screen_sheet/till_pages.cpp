@@ -24,8 +24,11 @@
 #include "ui/page_route.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 
@@ -139,6 +142,7 @@ ZReportData zReport(double variance)
     report.cashierName = QStringLiteral("Bilal Ahmed");
     report.closedByName = QStringLiteral("Sana Raza");
     report.businessDate = QStringLiteral("2025-03-09");
+    report.openedAt = QStringLiteral("2025-03-09T09:00:00");
     report.closedAt = QStringLiteral("2025-03-09T14:30:00");
     report.openingFloat = 5000;
     report.cashSales = 2610;
@@ -153,11 +157,43 @@ ZReportData zReport(double variance)
     return report;
 }
 
+// The longest figures a report shows: house credit, settled tabs and the cash
+// the drawer gave back for earlier shifts' sales, each with a row of its own.
+ZReportData zReportWithEveryRow()
+{
+    ZReportData report = zReport(0);
+    report.khataSales = 1250;
+    report.tabSettlementsCash = 800;
+    report.otherShiftsCashBack = 365.4;
+    report.expectedCash = 7110 + 800 - 365.4;
+    report.actualCash = report.expectedCash;
+    return report;
+}
+
 SheetPage zPage(QObject* sessions, const char* name, double variance)
 {
     return tillPage(sessions, name, false, [variance](Navigator& navigator, TillSession& session) {
         openCard(navigator, ZReportDialog::makeCard(zReport(variance), makeTillCollaborators(session.container())));
     });
+}
+
+// Shows the page offscreen and scrolls the report's body down to the slip's
+// first meta line, as far as it goes, which brings the cash back row and the
+// totals under it into view on the smaller window.
+void scrollToTheFigures(Navigator& navigator)
+{
+    navigator.setAttribute(Qt::WA_DontShowOnScreen);
+    navigator.show();
+    navigator.grab(); // lays the dialog out
+    for (int turn = 0; turn < 3; ++turn) {
+        QApplication::processEvents();
+    }
+    auto* firstLine = navigator.findChild<QWidget*>(QStringLiteral("slipMeta_Shift ID"));
+    for (QWidget* holder = firstLine->parentWidget(); holder != nullptr; holder = holder->parentWidget()) {
+        if (auto* body = qobject_cast<QScrollArea*>(holder)) {
+            body->verticalScrollBar()->setValue(firstLine->mapTo(body->widget(), QPoint()).y());
+        }
+    }
 }
 
 } // namespace
@@ -215,8 +251,20 @@ QList<SheetPage> SheetPages::till(QObject& sessions)
                               XReportDialog::makeCard(report.value_or(XReportData{}),
                                                       makeTillCollaborators(session.container())));
                  }),
+        tillPage(owner, "x_report_every_row", false,
+                 [](Navigator& navigator, TillSession& session) {
+                     const XReportData report{ShiftReportData(zReportWithEveryRow()), QStringLiteral("Sana Raza")};
+                     openCard(navigator, XReportDialog::makeCard(report, makeTillCollaborators(session.container())));
+                 }),
         zPage(owner, "z_report_perfect", 0),
         zPage(owner, "z_report_shortage", -25),
         zPage(owner, "z_report_overage", 40),
+        tillPage(owner, "z_report_every_row", false,
+                 [](Navigator& navigator, TillSession& session) {
+                     openCard(
+                         navigator,
+                         ZReportDialog::makeCard(zReportWithEveryRow(), makeTillCollaborators(session.container())));
+                     scrollToTheFigures(navigator);
+                 }),
     };
 }

@@ -15,6 +15,7 @@ static constexpr std::pair<const char*, double ShiftReportData::*> kMoney[] = {
     {"paid_in", &ShiftReportData::paidIn},
     {"paid_out", &ShiftReportData::paidOut},
     {"expected_cash", &ShiftReportData::expectedCash},
+    {"other_shifts_cash_back", &ShiftReportData::otherShiftsCashBack},
     {"void_orders_amount", &ShiftReportData::voidOrdersAmount},
     {"refund_orders_amount", &ShiftReportData::refundOrdersAmount},
     {"discount_orders_amount", &ShiftReportData::discountOrdersAmount},

@@ -22,6 +22,9 @@ struct ShiftReportData {
     double paidIn = 0;
     double paidOut = 0;
     double expectedCash = 0;
+    // Cash the drawer gave back for other shifts' orders: off expected cash,
+    // in none of the refund and void rows.
+    double otherShiftsCashBack = 0;
     std::optional<QList<ReportSection>> reportSections;
     std::optional<QString> storeName;
     std::optional<QString> branchName;

@@ -4,6 +4,7 @@
 #include "core/constants/tenders.h"
 #include "core/models/refund_pricing.h"
 #include "core/utils/json_read.h"
+#include "core/utils/money.h"
 
 namespace shift_report_figures {
 
@@ -118,8 +119,11 @@ void fillShiftFigures(ShiftReportData& report, const ShiftSummary& shift, const 
     report.cashSales = tenders.cash > 0 ? tenders.cash : shift.cashSales;
     report.digitalSales = tenders.digital > 0 ? tenders.digital : shift.digitalSales;
     report.khataSales = tenders.khata > 0 ? tenders.khata : shift.khataSales;
+    // To the paisa, as the drawer paid it: a sum taken back by an undone
+    // refund leaves no residue to show as a row of its own.
+    report.otherShiftsCashBack = money::round2(shift.cashRefundedForOtherShifts);
     const double expectedCash = shift.openingFloat + report.cashSales + shift.tabSettlementsCash + shift.paidIn
-        - shift.paidOut - shift.cashRefundedForOtherShifts;
+        - shift.paidOut - report.otherShiftsCashBack;
     report.expectedCash = expectedCash > 0 ? expectedCash : shift.expectedCash;
     report.isOffline = !shift.serverShiftId.has_value() || *shift.serverShiftId == 0;
 }
@@ -176,9 +180,6 @@ XReportData xReport(const ShiftSummary& shift, const QList<ReportOrder>& orders)
         }
         addTenders(order, refunded, tenders);
     }
-    // Cash given back here for other shifts' orders, whose refunds and voids
-    // those shifts' reports do not read.
-    report.refundOrdersAmount += shift.cashRefundedForOtherShifts;
     fillShiftFigures(report, shift, tenders);
     report.auditedByName = offlineAuditor;
     return report;

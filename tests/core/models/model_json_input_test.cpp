@@ -159,8 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
                  R"({"shift_id":null,"id":null,"cashier_name":null,"user_name":null,"audited_by_name":null,)"
                  R"("business_date":null,"opened_at":null,"opening_float":null,"cash_sales":null,)"
                  R"("digital_sales":null,"khata_sales":null,"tab_settlements_cash":null,"paid_in":null,)"
-                 R"("paid_out":null,"expected_cash":null,"report_sections":null,"store_name":null,)"
-                 R"("branch_name":null,"terminal_name":null,"terminal_id":null,"is_offline":null,)"
+                 R"("paid_out":null,"expected_cash":null,"other_shifts_cash_back":null,"report_sections":null,)"
+                 R"("store_name":null,"branch_name":null,"terminal_name":null,"terminal_id":null,"is_offline":null,)"
                  R"("total_orders":null,"void_orders_count":null,"void_orders_amount":null,)"
                  R"("refund_orders_count":null,"refund_orders_amount":null,"discount_orders_count":null,)"
                  R"("discount_orders_amount":null})"},

@@ -12,7 +12,8 @@ TEST(ShiftReportData, ReadsTheClosingReport)
         R"("closed_at":"2025-03-09T14:30:00+05:00","business_date":"2025-03-09",)"
         R"("opened_at":"2025-03-09T09:00:00+05:00",)"
         R"("opening_float":5000.0,"cash_sales":2610.0,"digital_sales":1417.5,"khata_sales":0.0,)"
-        R"("tab_settlements_cash":0.0,"paid_in":0.0,"paid_out":500.0,"expected_cash":7110.0,"actual_cash":7110.0,)"
+        R"("tab_settlements_cash":0.0,"paid_in":0.0,"paid_out":500.0,"expected_cash":6994.0,"actual_cash":6994.0,)"
+        R"("other_shifts_cash_back":116.0,)"
         R"("cash_variance":0.0,"store_name":"Karahi Corner","branch_name":"Gulberg Branch","terminal_id":1,)"
         R"("terminal_name":"Front Counter","is_offline":false,"total_orders":4,"void_orders_count":0,)"
         R"("void_orders_amount":0.0,"refund_orders_count":1,"refund_orders_amount":174.0,"discount_orders_count":0,)"
@@ -22,8 +23,9 @@ TEST(ShiftReportData, ReadsTheClosingReport)
     EXPECT_EQ(report.shiftId, 41);
     EXPECT_EQ(report.closedByName, QStringLiteral("Sana Raza"));
     EXPECT_EQ(report.closedAt, QStringLiteral("2025-03-09T14:30:00+05:00"));
-    EXPECT_EQ(report.expectedCash, 7110.0);
-    EXPECT_EQ(report.actualCash, 7110.0);
+    EXPECT_EQ(report.expectedCash, 6994.0);
+    EXPECT_EQ(report.actualCash, 6994.0);
+    EXPECT_EQ(report.otherShiftsCashBack, 116.0);
     EXPECT_EQ(report.refundOrdersAmount, 174.0);
     EXPECT_EQ(report.terminalId, QStringLiteral("1"));
     ASSERT_TRUE(report.reportSections.has_value());
@@ -43,6 +45,7 @@ TEST(ShiftReportData, DefaultsCountsAndIds)
     EXPECT_FALSE(empty.terminalId.has_value());
     EXPECT_FALSE(empty.auditedByName.has_value());
     EXPECT_FALSE(empty.isOffline);
+    EXPECT_EQ(empty.otherShiftsCashBack, 0.0);
 
     const XReportData x = XReportData::fromJson(Json::parse(
         R"({"id": 41, "user_name": "Bilal Ahmed", "audited_by_name": "Sana Raza", "terminal_id": "T-4",)"
@@ -68,6 +71,7 @@ TEST(ShiftReportData, ValuesOfTheWrongKindFailTheReport)
         R"({"report_sections": ["Tenders"]})",
         R"({"shift_id": 41.0})",
         R"({"cash_sales": "2610"})",
+        R"({"other_shifts_cash_back": "116"})",
         R"({"total_orders": "4"})",
         R"({"is_offline": 0})",
     };

@@ -247,6 +247,13 @@ TEST_F(LocalShiftRepositoryTest, MapsRowKeysCashSalesAndBusinessDates)
         EXPECT_EQ(shift->businessDate, QString::fromUtf8(mapping.businessDate)) << mapping.row.shiftUuid;
         EXPECT_EQ(shift->tabSettlementsCash, mapping.tabSettlementsCash) << mapping.row.shiftUuid;
         EXPECT_EQ(shift->expectedCash, mapping.row.currentCash) << mapping.row.shiftUuid;
+        // The X reads what the row keeps apart, though the record predates it.
+        ShiftSummary readBefore = *shift;
+        readBefore.cashRefundedForOtherShifts = 0;
+        const XReportData x = test::await(_shifts->getXReportLocally(readBefore));
+        EXPECT_EQ(x.otherShiftsCashBack, mapping.row.cashRefundedForOtherShifts) << mapping.row.shiftUuid;
+        EXPECT_EQ(x.refundOrdersAmount, 0) << mapping.row.shiftUuid;
+        EXPECT_EQ(x.expectedCash, mapping.row.currentCash) << mapping.row.shiftUuid;
     }
 }
 

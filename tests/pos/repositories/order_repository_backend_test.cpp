@@ -136,6 +136,10 @@ struct OperationCase {
     double drawerChange;       // after an unconfirmed operation
     double creditChange;       // after an unconfirmed operation
     double cashForOtherShifts; // kept apart by the open shift after an unconfirmed operation
+    // The rows of the open shift's offline X after an unconfirmed operation,
+    // which count its own orders only.
+    double refundRow = 0;
+    double voidRow = 0;
 };
 
 void PrintTo(const OperationCase& value, std::ostream* out)
@@ -232,11 +236,11 @@ const std::vector<OperationCase> operations{
     {"kitchen round", "POST", "/orders/*/fire", storedWith(QStringLiteral("paylater"), QStringLiteral("unpaid")),
      fireRound, "order_fire", "unpaid", 0, 0, 0},
     {"void cash sale", "POST", "/orders/*/void", storedWith(QStringLiteral("cash"), QStringLiteral("paid")), voidSale,
-     "order_void", "voided", -290, 0, 0},
+     "order_void", "voided", -290, 0, 0, 0, 290},
     {"void earlier shift's cash sale", "POST", "/orders/*/void", storedEarlierWith(QStringLiteral("cash")), voidSale,
      "order_void", "voided", -290, 0, 290},
     {"refund credit sale", "POST", "/orders/*/refund", storedWith(QStringLiteral("khata"), QStringLiteral("paid")),
-     refundSale, "order_refund", "partially_refunded", 0, -58, 0},
+     refundSale, "order_refund", "partially_refunded", 0, -58, 0, 58},
     {"refund earlier shift's cash sale", "POST", "/orders/*/refund", storedEarlierWith(QStringLiteral("cash")),
      refundSale, "order_refund", "partially_refunded", -58, 0, 58},
 };
@@ -319,6 +323,10 @@ TEST_P(Faults, LeaveExactlyWhatTheDecisionsSay)
     EXPECT_DOUBLE_EQ(drawer(), 5000 + operation.drawerChange);
     EXPECT_DOUBLE_EQ(balance(501), 1250 + operation.creditChange);
     EXPECT_DOUBLE_EQ(cashRefundedForOtherShifts(), operation.cashForOtherShifts);
+    const XReportData report = test::await(_shifts->getXReportLocally(*test::await(_shifts->getActiveShift())));
+    EXPECT_DOUBLE_EQ(report.otherShiftsCashBack, operation.cashForOtherShifts);
+    EXPECT_DOUBLE_EQ(report.refundOrdersAmount, operation.refundRow);
+    EXPECT_DOUBLE_EQ(report.voidOrdersAmount, operation.voidRow);
 }
 
 std::string faultCaseName(const ::testing::TestParamInfo<std::tuple<FaultCase, OperationCase>>& param)

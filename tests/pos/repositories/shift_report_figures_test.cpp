@@ -220,33 +220,41 @@ TEST(ShiftReportFigures, ExpectedCashAtOrBelowZeroFallsBackToTheShiftsFigure)
     EXPECT_EQ(shift_report_figures::xReport(shift, {order("cash", "paid", 500)}).expectedCash, 150.0);
 }
 
-// The drawer gave back 116 for an order another shift took: expected cash is
-// that much less, and the X counts it in the refund amount, as no order of its own.
-TEST(ShiftReportFigures, CashGivenBackForAnotherShiftsOrderComesOffExpectedCash)
+// The drawer gave back cash for orders other shifts took: expected cash is that
+// much less, and both reports carry it as a figure of its own, to the paisa,
+// while their refund rows count the shift's own orders only.
+TEST(ShiftReportFigures, CashGivenBackForOtherShiftsOrdersIsAFigureOfItsOwn)
 {
-    ShiftSummary shift = localShift();
-    shift.cashRefundedForOtherShifts = 116;
-    shift.expectedCash = 6284;
     struct GivenBack {
         const char* name;
+        double keptApart; // by the shift's row
         QList<ReportOrder> orders;
         double expectedCash;
+        double cashBack;
         qint64 refunds;
         double refundAmount;
     };
     const GivenBack cases[] = {
-        {"no orders of its own: the shift's own cash sales", {}, 6284, 0, 116},
+        {"no orders of its own: the shift's own cash sales", 116, {}, 6284, 116, 0, 0},
         {"a refund of its own too",
+         116,
          {withItems(order("cash", "partially_refunded", 1000), twoOfFourRefunded)},
          5584,
+         116,
          1,
-         616},
+         500},
+        // 58 and 46.40 given back, and both refunds undone after refusals.
+        {"given back and taken back again", 58 + 46.4 - 58 - 46.4, {}, 6400, 0, 0, 0},
     };
     for (const GivenBack& given : cases) {
+        ShiftSummary shift = localShift();
+        shift.cashRefundedForOtherShifts = given.keptApart;
         const XReportData x = shift_report_figures::xReport(shift, given.orders);
         const ZReportData z = shift_report_figures::zReport(shift, given.orders, {}, given.expectedCash);
         EXPECT_DOUBLE_EQ(x.expectedCash, given.expectedCash) << given.name;
         EXPECT_DOUBLE_EQ(z.expectedCash, given.expectedCash) << given.name;
+        EXPECT_EQ(x.otherShiftsCashBack, given.cashBack) << given.name;
+        EXPECT_EQ(z.otherShiftsCashBack, given.cashBack) << given.name;
         EXPECT_EQ(x.refundOrdersCount, given.refunds) << given.name;
         EXPECT_DOUBLE_EQ(x.refundOrdersAmount, given.refundAmount) << given.name;
         EXPECT_EQ(z.refundOrdersAmount, 0) << given.name;

@@ -5,6 +5,9 @@
 #include "pos/services/outbox_sync_service.h"
 
 #include "core/constants/outbox_actions.h"
+#include "core/models/x_report_data.h"
+#include "core/models/z_report_data.h"
+#include "core/utils/money.h"
 #include "pos/presentation/screens/orders/order_detail_presentation.h"
 #include "pos/services/offline_till_fixture.h"
 #include "support/await.h"
@@ -104,6 +107,9 @@ struct GivenBackCase {
     double intoDrawer;   // by the sale, in this shift
     double givenBack;    // by the drawer
     double earlierSales; // the earlier shift's takings in the sale's tender
+    double ownRefunded;  // in this shift's refund row, which counts its own orders only
+    double ownVoided;    // in its void row, likewise
+    double cashBack;     // the drawer gave back for another shift's order, a row of its own
 };
 
 void PrintTo(const GivenBackCase& given, std::ostream* out)
@@ -111,7 +117,43 @@ void PrintTo(const GivenBackCase& given, std::ostream* out)
     *out << given.name;
 }
 
-class GivenBack : public OutboxRefundsAndVoidsTest, public ::testing::WithParamInterface<GivenBackCase> { };
+// The rows of a report that say where money went back.
+struct GivenBackRows {
+    qint64 refunds = 0;
+    double refundAmount = 0;
+    qint64 voids = 0;
+    double voidAmount = 0;
+    double cashBack = 0;
+
+    bool operator==(const GivenBackRows&) const = default;
+};
+
+void PrintTo(const GivenBackRows& rows, std::ostream* out)
+{
+    *out << "refunds " << rows.refunds << " (" << rows.refundAmount << "), voids " << rows.voids << " ("
+         << rows.voidAmount << "), cash back for other shifts " << rows.cashBack;
+}
+
+GivenBackRows rowsOf(const ShiftReportData& report)
+{
+    return {report.refundOrdersCount, money::round2(report.refundOrdersAmount), report.voidOrdersCount,
+            money::round2(report.voidOrdersAmount), report.otherShiftsCashBack};
+}
+
+class GivenBack : public OutboxRefundsAndVoidsTest, public ::testing::WithParamInterface<GivenBackCase> {
+protected:
+    // The X and the back end's Z count the shift's own refunds and voids; the
+    // register's own Z counts none.
+    static GivenBackRows expectedRows(bool countsOrders)
+    {
+        const GivenBackCase& given = GetParam();
+        if (!countsOrders) {
+            return {.cashBack = given.cashBack};
+        }
+        return {given.ownRefunded > 0 ? 1 : 0, given.ownRefunded, given.ownVoided > 0 ? 1 : 0, given.ownVoided,
+                given.cashBack};
+    }
+};
 
 // Before, cash given back in this shift for an earlier shift's order was in no
 // report: this shift's expected cash stayed above its drawer by it.
@@ -147,18 +189,24 @@ TEST_P(GivenBack, LeavesEveryShiftExpectingWhatItsDrawerHolds)
     const ShiftSummary shift = activeShift();
     const double drawerNow = drawer();
     EXPECT_DOUBLE_EQ(drawerNow, floatCash + given.intoDrawer - given.givenBack);
-    EXPECT_DOUBLE_EQ(await(_localShifts->getXReportLocally(shift)).expectedCash, drawerNow);
+    const XReportData localX = await(_localShifts->getXReportLocally(shift));
+    EXPECT_DOUBLE_EQ(localX.expectedCash, drawerNow);
+    EXPECT_EQ(rowsOf(localX), expectedRows(true));
     const qint64 shiftId = shift.id;
     ASSERT_GE(shift.serverShiftId.value_or(0), 1) << "the back end knows the shift";
-    EXPECT_DOUBLE_EQ(backEndXReport(shiftId).at("expected_cash").get<double>(), drawerNow);
+    const XReportData backEndX = XReportData::fromJson(backEndXReport(shiftId));
+    EXPECT_DOUBLE_EQ(backEndX.expectedCash, drawerNow);
+    EXPECT_EQ(rowsOf(backEndX), expectedRows(true));
     const Json zReport =
         await(_api->post(QStringLiteral("/shifts/%1/close").arg(shiftId), Json{{"counted_cash", drawerNow}}))
             .at("data")
             .at("z_report");
     EXPECT_DOUBLE_EQ(zReport.at("expected_cash").get<double>(), drawerNow) << zReport.dump();
+    EXPECT_EQ(rowsOf(ZReportData::fromJson(zReport)), expectedRows(true)) << zReport.dump();
     const CloseShiftResult closed =
         await(_localShifts->closeShiftLocally(_clock.now().toString(Qt::ISODateWithMs), Json::object(), drawerNow));
     EXPECT_DOUBLE_EQ(closed.zReport->expectedCash, drawerNow);
+    EXPECT_EQ(rowsOf(*closed.zReport), expectedRows(false));
     if (given.soldIn == SoldIn::thisShift) {
         return;
     }
@@ -190,17 +238,19 @@ std::vector<GivenBackCase> givenBackCases()
                     const std::string name = std::string(isVoid ? "void" : "refund") + "_of_" + tender.name
                         + "_sold_in_" + (soldIn == SoldIn::thisShift ? "this" : "an_earlier") + "_shift_"
                         + (isOnline ? "online" : "offline");
-                    const double givenBack = isVoid ? tender.total : tender.total / 2;
+                    const double returned = isVoid ? tender.total : tender.total / 2;
                     const bool isThisShift = soldIn == SoldIn::thisShift;
+                    const double givenBack = tender.isCash ? returned : 0;
                     cases.push_back({name, isVoid, tender.name, soldIn, isOnline,
-                                     tender.isCash && isThisShift ? tender.total : 0, tender.isCash ? givenBack : 0,
-                                     tender.total});
+                                     tender.isCash && isThisShift ? tender.total : 0, givenBack, tender.total,
+                                     isThisShift && !isVoid ? returned : 0, isThisShift && isVoid ? returned : 0,
+                                     isThisShift ? 0 : givenBack});
                 }
             }
         }
     }
     cases.push_back({"void_of_cash_sold_in_an_earlier_shift_still_queued", true, "cash",
-                     SoldIn::earlierShiftStillQueued, false, 0, 232, 232});
+                     SoldIn::earlierShiftStillQueued, false, 0, 232, 232, 0, 0, 232});
     return cases;
 }
 

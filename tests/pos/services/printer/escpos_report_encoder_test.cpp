@@ -165,6 +165,106 @@ TEST_F(ReportEncoder, ZReportPrintsItsOwnSectionsAfterTheBuiltInBlocks)
                                  expected));
 }
 
+// A shift whose drawer gave back more for earlier shifts' orders than it took
+// in, as the back end sends it: the cash back prints as a row of its own, so
+// the rows add up to the expected cash (3,000 + 406 - 2,726 = 680).
+TEST_F(ReportEncoder, MidShiftReportShowsCashBackForOtherShiftsAfterThePaidOutRow)
+{
+    const XReportData report = XReportData::fromJson(Json::parse(
+        R"({"shift_id":44,"cashier_name":"Bilal Ahmed","audited_by_name":"Sana Raza","business_date":"2025-03-09",)"
+        R"("opening_float":3000.0,"cash_sales":406.0,"other_shifts_cash_back":2726.0,"expected_cash":680.0,)"
+        R"("total_orders":1})"));
+    const QByteArray expected = test::stream({
+        test::hex("1B 40 18 1C 2E 1B 4D 00 1B 20 00 1D 4C 00 00 1D 57 80 01 1B 32 1B 61 01 1B 45 01"),
+        test::line("KARAHI CORNER"),
+        test::hex("1B 45 00"),
+        test::line("Gulberg"),
+        test::line("Counter 1"),
+        test::line("================================"),
+        test::hex("1B 45 01"),
+        test::line("X-REPORT (MID-SHIFT)"),
+        test::line("NON-CLOSING DRAWER AUDIT"),
+        test::hex("1B 45 00"),
+        test::line("--------------------------------"),
+        test::hex("1B 61 00"),
+        test::line("Shift Number:                #44"),
+        test::line("Business Date:        2025-03-09"),
+        test::line("Audit Time:  05/03/2024 02:05 PM"),
+        test::line("Cashier:             Bilal Ahmed"),
+        test::line("Audited By:            Sana Raza"),
+        test::line("--------------------------------"),
+        test::hex("1B 45 01"),
+        test::line("DRAWER CASH RECONCILIATION:"),
+        test::hex("1B 45 00"),
+        test::line("Starting Float:     Rs. 3,000.00"),
+        test::line("Cash Sales (+):       Rs. 406.00"),
+        test::line("Digital / Card Sales:   Rs. 0.00"),
+        test::line("Paid In Deposits (+):   Rs. 0.00"),
+        test::line("Paid Out Expenses (-):  Rs. 0.00"),
+        test::line("Cash Back (-):      Rs. 2,726.00"),
+        test::line("================================"),
+        test::hex("1B 45 01"),
+        test::line("EXPECTED CASH:        Rs. 680.00"),
+        test::hex("1B 45 00"),
+        test::line("--------------------------------"),
+        test::hex("1B 45 01"),
+        test::line("ORDER & AUDIT BREAKDOWN:"),
+        test::hex("1B 45 00"),
+        test::line("Total Orders:                  1"),
+        test::line("Voids:              0 (Rs. 0.00)"),
+        test::line("Refunds:            0 (Rs. 0.00)"),
+        test::line("Discounts:          0 (Rs. 0.00)"),
+        test::line("--------------------------------"),
+        test::hex("1B 61 01"),
+        test::line("Interim mid-shift audit."),
+        test::line("Register remains active - Till not finalized."),
+        test::hex("1B 64 05 1D 56 01"),
+    });
+
+    EXPECT_TRUE(test::sameStream(encodeXReport(report, karahiCorner, QStringLiteral("Counter 1"), narrowSlip, now()),
+                                 expected));
+}
+
+// Both reports on both widths: the cash back is one row right after the
+// paid-out row, and everything else is byte for byte what a report without
+// any prints.
+TEST_F(ReportEncoder, CashBackForOtherShiftsIsOneRowAfterThePaidOutRowOnlyWhenThereWasAny)
+{
+    struct CashBackCase {
+        const char* name;
+        bool isDayEnd;
+        PrinterPaperWidth paperWidth;
+        const char* paidOutLine;
+        const char* cashBackLine;
+    };
+    const CashBackCase cases[] = {
+        {"X on 80 mm", false, wideSlip, "Paid Out Expenses (-):                              Rs. 2,500.00",
+         "Cash Back, Other Shifts (-):                          Rs. 116.40"},
+        {"X on 58 mm", false, narrowSlip, "Paid Out Expenses (-Rs. 2,500.00", "Cash Back (-):        Rs. 116.40"},
+        {"Z on 80 mm", true, wideSlip, "Paid Out:                                           Rs. 2,500.00",
+         "Cash Back, Other Shifts (-):                          Rs. 116.40"},
+        {"Z on 58 mm", true, narrowSlip, "Paid Out:           Rs. 2,500.00", "Cash Back (-):        Rs. 116.40"},
+    };
+    for (const CashBackCase& printed : cases) {
+        const auto encode = [&](double cashBack) {
+            ZReportData report = dayEnd();
+            report.otherShiftsCashBack = cashBack;
+            const std::optional<QString> terminal = QStringLiteral("Counter 1");
+            return printed.isDayEnd ? encodeZReport(report, karahiCorner, terminal, printed.paperWidth, now())
+                                    : encodeXReport(XReportData{ShiftReportData(report), QStringLiteral("Sana Raza")},
+                                                    karahiCorner, terminal, printed.paperWidth, now());
+        };
+        const QByteArray without = encode(0);
+        const QByteArray paidOut = QByteArray(printed.paidOutLine) + '\n';
+        ASSERT_EQ(without.count(paidOut), 1) << printed.name;
+        QByteArray expected = without;
+        expected.insert(without.indexOf(paidOut) + paidOut.size(), QByteArray(printed.cashBackLine) + '\n');
+
+        EXPECT_TRUE(test::sameStream(encode(116.4), expected)) << printed.name;
+        EXPECT_FALSE(without.contains("Cash Back")) << printed.name;
+    }
+}
+
 TEST_F(ReportEncoder, CashSettlementPulsesTheDrawerAfterItsLastLine)
 {
     const QByteArray expected = test::stream({

@@ -38,7 +38,7 @@ ThermalSlipRow row(const char* label, double amount, bool isBold = false,
     return {QString::fromUtf8(label), CurrencyFormatter::format(amount), isBold, colour};
 }
 
-// The figures both reports share, the two occasional ones only when above 0.
+// The figures both reports share, the occasional ones only when above 0.
 QList<ThermalSlipRow> movementRows(const ShiftReportData& report)
 {
     QList<ThermalSlipRow> rows = {row("Starting Cash Float", report.openingFloat),
@@ -52,6 +52,9 @@ QList<ThermalSlipRow> movementRows(const ShiftReportData& report)
     }
     rows.append(row("Paid In Deposits (+)", report.paidIn));
     rows.append(row("Paid Out Expenses (-)", report.paidOut));
+    if (report.otherShiftsCashBack > 0) {
+        rows.append(row("Cash Back, Other Shifts (-)", report.otherShiftsCashBack));
+    }
     return rows;
 }
 

@@ -171,6 +171,16 @@ void creditRows(EscPosDocument& doc, const ShiftReportData& report, const QStrin
     }
 }
 
+// Cash the drawer gave back for other shifts' orders, beside the paid-out row
+// it shares the drawer's sum with; only when there was any.
+void otherShiftsCashBackRow(EscPosDocument& doc, const ShiftReportData& report)
+{
+    if (report.otherShiftsCashBack > 0) {
+        doc.row(doc.isNarrow() ? QStringLiteral("Cash Back (-):") : QStringLiteral("Cash Back, Other Shifts (-):"),
+                money(report.otherShiftsCashBack));
+    }
+}
+
 // Floating-point residue is no variance: compared after rounding to the cent.
 QString varianceText(double variance)
 {
@@ -246,6 +256,7 @@ QByteArray encodeXReport(const XReportData& report, const StoreNames& names, con
     creditRows(doc, report, QStringLiteral("Khata Credit Sales:"));
     doc.row(QStringLiteral("Paid In Deposits (+):"), money(report.paidIn));
     doc.row(QStringLiteral("Paid Out Expenses (-):"), money(report.paidOut));
+    otherShiftsCashBackRow(doc, report);
     doc.rule(u'=');
     doc.boldRow(QStringLiteral("EXPECTED CASH:"), money(report.expectedCash));
 
@@ -283,6 +294,7 @@ QByteArray encodeZReport(const ZReportData& report, const StoreNames& names, con
     doc.row(QStringLiteral("Total Sales:"), money(report.cashSales + report.digitalSales + report.khataSales));
     doc.row(QStringLiteral("Paid In:"), money(report.paidIn));
     doc.row(QStringLiteral("Paid Out:"), money(report.paidOut));
+    otherShiftsCashBackRow(doc, report);
     doc.row(QStringLiteral("Expected Cash in Till:"), money(report.expectedCash));
     doc.row(QStringLiteral("Actual Counted Cash:"), money(report.actualCash));
     doc.rule(u'=');

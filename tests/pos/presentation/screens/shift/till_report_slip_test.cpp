@@ -143,3 +143,29 @@ TEST_F(TillReportSlip, TheHeadingTakesTheReportsNamesElseTheTerminals)
     EXPECT_EQ(slip.storeName, QStringLiteral("OSTRAVIN CHICKEN"));
     EXPECT_EQ(slip.terminal, QStringLiteral("#TERM-01 - "));
 }
+
+// The cash the drawer gave back for other shifts' orders is a row of its own,
+// right after the paid-out row on both slips, so the rows add up to the
+// expected cash; without any, the slips are as they were.
+TEST_F(TillReportSlip, CashBackForOtherShiftsFollowsThePaidOutRowOnlyWhenThereWasAny)
+{
+    ZReportData report = zReport(0);
+    report.otherShiftsCashBack = 365.4;
+    report.expectedCash = 7110 - 365.4;
+    const XReportData midShift{ShiftReportData(report), QStringLiteral("Sana Raza")};
+    for (const ThermalSlip& slip :
+         {till_report_slip::forXReport(midShift, *_config), till_report_slip::forZReport(report, *_config)}) {
+        const qsizetype paidOut = labelsOf(slip).indexOf(QStringLiteral("Paid Out Expenses (-)"));
+        ASSERT_GE(paidOut, 0) << slip.title.toStdString();
+        ASSERT_LT(paidOut + 1, slip.rows.size()) << slip.title.toStdString();
+        const ThermalSlipRow& cashBack = slip.rows.at(paidOut + 1);
+        EXPECT_EQ(cashBack.label, QStringLiteral("Cash Back, Other Shifts (-)")) << slip.title.toStdString();
+        EXPECT_EQ(cashBack.value, QStringLiteral("Rs. 365.40")) << slip.title.toStdString();
+        EXPECT_FALSE(cashBack.isBold) << slip.title.toStdString();
+        EXPECT_EQ(cashBack.colour, std::nullopt) << slip.title.toStdString();
+    }
+
+    report.otherShiftsCashBack = 0;
+    EXPECT_FALSE(labelsOf(till_report_slip::forZReport(report, *_config))
+                     .contains(QStringLiteral("Cash Back, Other Shifts (-)")));
+}
