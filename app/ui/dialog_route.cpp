@@ -14,6 +14,7 @@ DialogRoute::DialogRoute(QWidget* content, DialogOptions options)
     , _options(std::move(options))
 {
     setObjectName(QStringLiteral("dialogRoute"));
+    setDismissible(_options.barrierDismissible);
     _content->setParent(this);
     _content->installEventFilter(this);
 }
@@ -21,6 +22,11 @@ DialogRoute::DialogRoute(QWidget* content, DialogOptions options)
 bool DialogRoute::isOpaque() const
 {
     return false;
+}
+
+bool DialogRoute::isBarrierAt(QPoint position) const
+{
+    return !_content->geometry().contains(position);
 }
 
 bool DialogRoute::event(QEvent* event)
@@ -46,7 +52,7 @@ void DialogRoute::mousePressEvent(QMouseEvent* event)
     // Presses the card's own children ignore arrive here too; only one beside
     // the card is a tap on the barrier.
     event->accept();
-    if (_options.barrierDismissible && !_content->geometry().contains(event->position().toPoint())) {
+    if (isDismissible() && isBarrierAt(event->position().toPoint())) {
         complete();
     }
 }

@@ -30,6 +30,7 @@ public:
     explicit DialogRoute(QWidget* content, DialogOptions options = {});
 
     bool isOpaque() const override;
+    bool isBarrierAt(QPoint position) const override;
 
 protected:
     bool event(QEvent* event) override;

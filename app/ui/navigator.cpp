@@ -1,6 +1,8 @@
 #include "ui/navigator.h"
 
 #include <QApplication>
+#include <QMouseEvent>
+#include <QWindow>
 
 #include <stdexcept>
 #include <utility>
@@ -132,6 +134,25 @@ void Navigator::setOverlayColors(const OverlayColors& colors)
     update();
 }
 
+bool Navigator::eventFilter(QObject* watched, QEvent* event)
+{
+    // The window's own press comes here before the window looks for the
+    // widget under it.
+    QWindow* handle = window()->windowHandle();
+    if (event->type() == QEvent::MouseButtonPress && watched == handle) {
+        return _giveWayTo(*handle, *static_cast<QMouseEvent*>(event));
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Navigator::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (QWindow* handle = window()->windowHandle()) {
+        handle->installEventFilter(this);
+    }
+}
+
 void Navigator::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -168,6 +189,7 @@ void Navigator::_restack()
     for (qsizetype index = 0; index < _routes.size(); ++index) {
         _routes[index]->setVisible(index >= firstShown);
         _routes[index]->raise();
+        _routes[index]->_hasBeenCovered |= index + 1 < _routes.size();
     }
     for (QObject* child : children()) {
         auto* widget = qobject_cast<QWidget*>(child);
@@ -183,4 +205,34 @@ void Navigator::_restack()
         target->setFocus(Qt::OtherFocusReason);
     }
     emit stackChanged();
+}
+
+Route* Navigator::_uncoveredOverlayAt(QPoint position) const
+{
+    Route* top = topRoute();
+    const bool givesWay = top != nullptr && isVisible() && rect().contains(position) && !top->isOpaque()
+        && top->hasBeenCovered() && top->isDismissible() && top->isBarrierAt(top->mapFrom(this, position));
+    return givesWay ? top : nullptr;
+}
+
+bool Navigator::_giveWayTo(QWindow& window, const QMouseEvent& press)
+{
+    const QPoint position = mapFromGlobal(press.globalPosition().toPoint());
+    if (_uncoveredOverlayAt(position) == nullptr) {
+        return false;
+    }
+    // A route that closes under the pointer sends mouse events of its own,
+    // which in Qt 6.4 move the points of the press still on its way: the
+    // press is taken here and sent again, whole, once the overlays are gone.
+    const QPointF local = press.position();
+    const QPointF scene = press.scenePosition();
+    const QPointF global = press.globalPosition();
+    while (Route* overlay = _uncoveredOverlayAt(position)) {
+        removeRoute(overlay);
+    }
+    QMouseEvent again(QEvent::MouseButtonPress, local, scene, global, press.button(), press.buttons(),
+                      press.modifiers(), press.source(), press.pointingDevice());
+    again.setTimestamp(press.timestamp());
+    QCoreApplication::sendEvent(&window, &again);
+    return true;
 }

@@ -11,11 +11,19 @@
 #include <any>
 #include <optional>
 
+class QMouseEvent;
+class QWindow;
+
 // A stack of routes filling this widget: pages, and dialogs and sheets laid over
 // them. Only the top page and the overlays above it are shown. Every way a route
 // leaves the stack completes its awaiting callers, so clearing the stack also
 // answers every open dialog and sheet with none. Widgets of this navigator that
 // are not routes (notices) float above every route.
+//
+// A dialog or sheet that shows again when the one laid over it closes (the
+// till control centre under its X-report) is not what the cashier last opened:
+// their next tap is meant for the screen beneath. A tap on its barrier closes
+// it before the window routes the tap, which then reaches whatever lies there.
 class Navigator : public QWidget {
     Q_OBJECT
 
@@ -62,7 +70,9 @@ signals:
     void stackChanged();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     friend class Route;
@@ -72,6 +82,12 @@ private:
     // A route deleted while on the stack leaves it from its destructor.
     void _forget(Route* route);
     void _restack();
+    // The top route when it is a dialog or sheet that came back into view and
+    // a tap at `position` would close it; else null.
+    Route* _uncoveredOverlayAt(QPoint position) const;
+    // Closes the overlays that give way to `press` and sends it on to what
+    // lies beneath them; false when none does.
+    bool _giveWayTo(QWindow& window, const QMouseEvent& press);
 
     QList<Route*> _routes; // bottom first
     OverlayColors _overlayColors;

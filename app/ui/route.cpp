@@ -56,6 +56,27 @@ bool Route::isActive() const
     return _isActive;
 }
 
+bool Route::isDismissible() const
+{
+    return _isDismissible;
+}
+
+void Route::setDismissible(bool isDismissible)
+{
+    _isDismissible = isDismissible;
+}
+
+bool Route::isBarrierAt(QPoint position) const
+{
+    Q_UNUSED(position);
+    return false;
+}
+
+bool Route::hasBeenCovered() const
+{
+    return _hasBeenCovered;
+}
+
 void Route::complete(std::any result)
 {
     if (auto* navigator = qobject_cast<Navigator*>(parentWidget()); navigator != nullptr && _isActive) {

@@ -35,6 +35,18 @@ public:
     virtual bool isOpaque() const = 0;
     bool isActive() const;
 
+    // Whether a tap on the barrier beside the card closes the route. While work
+    // that must finish runs, the route is held open; its own controls still
+    // close it. Pages have no barrier.
+    bool isDismissible() const;
+    virtual void setDismissible(bool isDismissible);
+    // Whether `position` (in the route's coordinates) lies on the barrier,
+    // beside the card.
+    virtual bool isBarrierAt(QPoint position) const;
+    // Whether another route has lain over this one: the cashier has left it
+    // once and come back to it.
+    bool hasBeenCovered() const;
+
     // Closes this route wherever it sits on its navigator's stack. An empty
     // `result` means none; callers read it back with the same type.
     void complete(std::any result = {});
@@ -77,4 +89,6 @@ private:
 
     std::shared_ptr<RouteCompletion> _completion = std::make_shared<RouteCompletion>();
     bool _isActive = false;
+    bool _isDismissible = false;
+    bool _hasBeenCovered = false;
 };

@@ -19,6 +19,7 @@ SheetRoute::SheetRoute(QWidget* content, SheetOptions options)
     , _options(std::move(options))
 {
     setObjectName(QStringLiteral("sheetRoute"));
+    Route::setDismissible(_options.isDismissible);
     _panel->setObjectName(QStringLiteral("sheetPanel"));
     auto* layout = new QVBoxLayout(_panel);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -31,9 +32,14 @@ bool SheetRoute::isOpaque() const
     return false;
 }
 
+bool SheetRoute::isBarrierAt(QPoint position) const
+{
+    return !_panel->geometry().contains(position);
+}
+
 void SheetRoute::setDismissible(bool isDismissible)
 {
-    _options.isDismissible = isDismissible;
+    Route::setDismissible(isDismissible);
     if (!isDismissible) {
         _dragStart.reset();
         _dragOffset = 0;
@@ -54,13 +60,13 @@ void SheetRoute::mousePressEvent(QMouseEvent* event)
     // Presses the content ignores arrive here too: on the panel they start a
     // drag, beside it they are a tap on the barrier.
     event->accept();
-    if (!_panel->geometry().contains(event->position().toPoint())) {
-        if (_options.isDismissible) {
+    if (isBarrierAt(event->position().toPoint())) {
+        if (isDismissible()) {
             complete();
         }
         return;
     }
-    if (_options.enableDrag && _options.isDismissible) {
+    if (_options.enableDrag && isDismissible()) {
         _dragStart = event->position();
         _lastDragPosition = event->position();
         _lastDragTimestamp = event->timestamp();

@@ -31,10 +31,10 @@ public:
     explicit SheetRoute(QWidget* content, SheetOptions options = {});
 
     bool isOpaque() const override;
+    bool isBarrierAt(QPoint position) const override;
 
-    // While work that must finish runs, neither the barrier nor a drag closes
-    // the sheet; its own controls still can.
-    void setDismissible(bool isDismissible);
+    // Not dismissible, a drag does not close the sheet either.
+    void setDismissible(bool isDismissible) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QWidget>
+#include <QWindow>
+#include <QtTest/qtestmouse.h>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,27 @@ void tap(QWidget* widget)
     QApplication::sendEvent(widget, &press);
     QMouseEvent release(QEvent::MouseButtonRelease, point, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(widget, &release);
+}
+
+void tapOnScreen(QWidget* widget)
+{
+    tapOnScreen(widget, widget->rect().center());
+}
+
+void tapOnScreen(QWidget* widget, QPoint position)
+{
+    QWindow* window = widget->window()->windowHandle();
+    ASSERT_NE(window, nullptr) << "the widget's window is not shown";
+    // Each tap a second after the one before, so that no two make a double click.
+    static int timestampMs = 0;
+    timestampMs += 1000;
+    const QPointF global = widget->mapToGlobal(QPointF(position));
+    const QPointF local = window->mapFromGlobal(global);
+    // The window system's own way in, which the test library's clicks take too.
+    qt_handleMouseEvent(window, local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, Qt::NoModifier,
+                        timestampMs);
+    qt_handleMouseEvent(window, local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease, Qt::NoModifier,
+                        timestampMs);
 }
 
 void tapDigits(QWidget* keypad, const QString& digits)

@@ -1,7 +1,9 @@
 #include "ui/navigator.h"
 
+#include "pos/repositories/param_case_name.h"
 #include "support/await.h"
 #include "support/qstring_printer.h"
+#include "support/tap.h"
 #include "ui/dialog_route.h"
 #include "ui/page_route.h"
 #include "ui/sheet_route.h"
@@ -10,6 +12,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +35,19 @@ protected:
         page->setObjectName(name);
         return navigator->push(new PageRoute(page));
     }
+
+    // A page whose button in its top left corner counts its taps.
+    QPushButton* pushPageWithButton()
+    {
+        auto* page = new QWidget;
+        auto* button = new QPushButton(QStringLiteral("Orders"), page);
+        button->setGeometry(10, 10, 120, 40);
+        QObject::connect(button, &QPushButton::clicked, [this] { ++buttonTaps; });
+        navigator->push(new PageRoute(page));
+        return button;
+    }
+
+    int buttonTaps = 0;
 
     std::unique_ptr<Navigator> navigator = std::make_unique<Navigator>();
 };
@@ -288,4 +304,69 @@ TEST_F(NavigatorTest, OverlaysGoToTheRootNavigatorFromANestedOne)
     EXPECT_EQ(inner->depth(), 1);
     navigator->pop(false);
     EXPECT_EQ(test::await(std::move(answer)), false);
+}
+
+struct OverlayLeftOpen {
+    const char* name;
+    bool isSheet;
+    bool hasBeenCovered; // a dialog lay over it and closed
+    bool isDismissible;
+    bool isTapOnItsCard;
+    bool isClosed;
+    bool doesTheTapAct;
+};
+
+void PrintTo(const OverlayLeftOpen& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class OverlayLeftOpenTest : public NavigatorTest, public ::testing::WithParamInterface<OverlayLeftOpen> { };
+
+// A page's button beside an overlay, tapped through the window as a finger
+// would: an overlay the cashier came back to gives way to the tap meant for
+// the page; one just opened keeps the tap that closes it.
+TEST_P(OverlayLeftOpenTest, GivesWayToTheTapOnlyWhenItCameBackIntoView)
+{
+    const OverlayLeftOpen& overlay = GetParam();
+    QPushButton* button = pushPageWithButton();
+    auto* card = new QLabel(QStringLiteral("card"));
+    card->setMinimumSize(300, 200);
+    const QPointer<Route> route =
+        overlay.isSheet ? navigator->push(new SheetRoute(card)) : navigator->push(new DialogRoute(card));
+    if (overlay.hasBeenCovered) {
+        navigator->push(new DialogRoute(new QLabel(QStringLiteral("X-report"))))->complete();
+    }
+    route->setDismissible(overlay.isDismissible);
+    ASSERT_EQ(navigator->topRoute(), route.data());
+
+    test::tapOnScreen(overlay.isTapOnItsCard ? static_cast<QWidget*>(card) : button);
+
+    EXPECT_EQ(route.isNull() || !route->isActive(), overlay.isClosed);
+    EXPECT_EQ(buttonTaps, overlay.doesTheTapAct ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Overlays, OverlayLeftOpenTest,
+    ::testing::Values(OverlayLeftOpen{"a dialog come back into view", false, true, true, false, true, true},
+                      OverlayLeftOpen{"a sheet come back into view", true, true, true, false, true, true},
+                      OverlayLeftOpen{"a dialog just opened", false, false, true, false, true, false},
+                      OverlayLeftOpen{"a sheet just opened", true, false, true, false, true, false},
+                      OverlayLeftOpen{"a dialog held open", false, true, false, false, false, false},
+                      OverlayLeftOpen{"a tap on the card", false, true, true, true, false, false}),
+    test::paramCaseName<OverlayLeftOpen>);
+
+// Two overlays left open one over the other, and a tap beside both: each
+// gives way in turn and the tap reaches the page.
+TEST_F(NavigatorTest, ATapBesideOverlaysLeftOpenReachesThePageBeneathThemAll)
+{
+    QPushButton* button = pushPageWithButton();
+    navigator->push(new SheetRoute(new QLabel(QStringLiteral("till control centre"))));
+    navigator->push(new DialogRoute(new QLabel(QStringLiteral("cash drop"))));
+    navigator->push(new DialogRoute(new QLabel(QStringLiteral("manager PIN"))))->complete();
+
+    test::tapOnScreen(button);
+
+    EXPECT_EQ(navigator->depth(), 1);
+    EXPECT_EQ(buttonTaps, 1);
 }

@@ -121,6 +121,15 @@ void AuthNotifier::dispose()
 
 QCoro::Task<> AuthNotifier::loadStaff()
 {
+    try {
+        co_await reloadStaff();
+    } catch (const std::exception& error) {
+        logLine(QStringLiteral("live staff not loaded, the cached staff stays: %1").arg(errorText(error)));
+    }
+}
+
+QCoro::Task<> AuthNotifier::reloadStaff()
+{
     const quint64 call = _supersedeStaffLoads();
     co_await _applyCachedStaff(call);
     // An unpaired terminal has no tenant to ask: the request would only go to
@@ -150,31 +159,32 @@ QCoro::Task<> AuthNotifier::_applyCachedStaff(quint64 call)
     }
 }
 
-// A failure keeps what the cache gave. The cache is written only by a load
-// that is still the latest: an older station's bootstrap never replaces it.
+// A failed read passes on and keeps what the cache gave. The cache is written
+// only by a load that is still the latest: an older station's bootstrap never
+// replaces it.
 QCoro::Task<> AuthNotifier::_applyLiveStaff(quint64 call)
 {
     // The load clears the error it found; a PIN refused while it ran keeps its message.
     const std::optional<QString> errorAtStart = state().errorMessage;
     const int attemptsAtStart = state().failedAttempts;
+    const LoadedBootstrap loaded = loadedBootstrap(co_await whileAlive(this, _auth.getBootstrap()));
+    if (!_isLatestStaffLoad(call)) {
+        co_return;
+    }
+    AuthState next = state();
+    next.availableStaff = loaded.staff;
+    if (!loaded.staff.isEmpty()) {
+        next.selectedStaff = reselect(next.selectedStaff, loaded.staff);
+    }
+    applyBootstrap(next, loaded, true);
+    if (next.errorMessage == errorAtStart && next.failedAttempts == attemptsAtStart) {
+        next.errorMessage.reset();
+    }
+    setState(std::move(next));
     try {
-        const LoadedBootstrap loaded = loadedBootstrap(co_await whileAlive(this, _auth.getBootstrap()));
-        if (!_isLatestStaffLoad(call)) {
-            co_return;
-        }
-        AuthState next = state();
-        next.availableStaff = loaded.staff;
-        if (!loaded.staff.isEmpty()) {
-            next.selectedStaff = reselect(next.selectedStaff, loaded.staff);
-        }
-        applyBootstrap(next, loaded, true);
-        if (next.errorMessage == errorAtStart && next.failedAttempts == attemptsAtStart) {
-            next.errorMessage.reset();
-        }
-        setState(std::move(next));
         co_await whileAlive(this, _localSettings.cacheBootstrap(*loaded.bootstrap, _config.tenantId()));
     } catch (const std::exception& error) {
-        logLine(QStringLiteral("live staff not loaded, the cached staff stays: %1").arg(errorText(error)));
+        logLine(QStringLiteral("live bootstrap not cached: %1").arg(errorText(error)));
     }
 }
 

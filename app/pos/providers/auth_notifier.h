@@ -67,6 +67,9 @@ public:
 
     // Never fails. Asks the back end only once the terminal is paired.
     QCoro::Task<> loadStaff();
+    // As loadStaff, but a failed read from the back end passes to the caller;
+    // the cached staff and bootstrap stay in use.
+    QCoro::Task<> reloadStaff();
 
     void selectStaff(StaffUser member);
     void appendDigit(const QString& digit);

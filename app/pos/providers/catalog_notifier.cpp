@@ -22,7 +22,7 @@ const QString loadFailedText = QStringLiteral("Failed to load catalog. Tap to re
 
 // What the back end sent, sold-out marks laid over and sorted; or why not.
 struct LiveCatalog {
-    std::optional<QString> failure;
+    std::exception_ptr failure;
     QList<CategoryModel> categories;
     QList<MenuItem> menus;
     QMap<qint64, QList<Json>> affinities;
@@ -138,7 +138,7 @@ QCoro::Task<LiveCatalog> fetchLive(CatalogRepository& catalogRepository, LocalCa
         }
     }
     if (failure) {
-        live.failure = failureText(failure);
+        live.failure = failure;
         co_return live;
     }
     live.affinities = affinitiesOf(affinities);
@@ -203,6 +203,18 @@ CatalogNotifier::CatalogNotifier(CatalogRepository& catalog, LocalCatalogReposit
 
 QCoro::Task<> CatalogNotifier::loadCatalog()
 {
+    try {
+        co_await reloadCatalog();
+    } catch (const OwnerGone&) {
+        throw;
+    } catch (...) {
+        qDebug().noquote() << QStringLiteral("🍽️ [CatalogNotifier]: live catalogue not loaded: %1")
+                                  .arg(failureText(std::current_exception()));
+    }
+}
+
+QCoro::Task<> CatalogNotifier::reloadCatalog()
+{
     const quint64 load = ++_latestLoad;
     auto cacheRead = whileAlive(this, readCache(_localCatalog));
     const std::optional<CatalogState> cached = co_await std::move(cacheRead);
@@ -217,8 +229,8 @@ QCoro::Task<> CatalogNotifier::loadCatalog()
         co_return;
     }
     if (live.failure) {
-        _showFailure(*live.failure);
-        co_return;
+        _showFailure(failureText(live.failure));
+        std::rethrow_exception(live.failure);
     }
     CatalogState next = state();
     next.isLoading = false;

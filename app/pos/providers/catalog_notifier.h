@@ -50,6 +50,9 @@ public:
 
     // Never fails: failures end up in the state.
     QCoro::Task<> loadCatalog();
+    // As loadCatalog, and a failed read from the back end, once in the state,
+    // passes to the caller; the cached catalogue stays in use.
+    QCoro::Task<> reloadCatalog();
 
     void selectCategory(std::optional<qint64> categoryId);
     void selectRecommendedCategory();

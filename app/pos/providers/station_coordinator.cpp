@@ -49,12 +49,13 @@ QCoro::Task<> StationCoordinator::switchStationAndRefresh(AvailableLocation loca
     cart.clearCart();
     applyTaxOf(bootstrap, cart);
     _applyOrderTypeOfNewStation(cart);
-    co_await _reloadStationData();
+    co_await whileAlive(this, _container.read(catalogProvider).loadCatalog());
+    co_await _reloadShiftAndCustomers();
 }
 
 QCoro::Task<> StationCoordinator::refreshCurrentStation()
 {
-    co_await whileAlive(this, _container.read(authProvider).loadStaff());
+    co_await whileAlive(this, _container.read(authProvider).reloadStaff());
     if (const std::shared_ptr<const Json> bootstrap = _container.read(authProvider).state().bootstrapData) {
         PosSettingsNotifier& settings = _container.read(posSettingsProvider);
         settings.updateFromBootstrap(*bootstrap);
@@ -65,7 +66,8 @@ QCoro::Task<> StationCoordinator::refreshCurrentStation()
         }
         applyTaxOf(*bootstrap, cart);
     }
-    co_await _reloadStationData();
+    co_await whileAlive(this, _container.read(catalogProvider).reloadCatalog());
+    co_await _reloadShiftAndCustomers();
 }
 
 QCoro::Task<> StationCoordinator::_refuseWhileOutboxWaits()
@@ -90,9 +92,8 @@ void StationCoordinator::_applyOrderTypeOfNewStation(CartNotifier& cart)
     }
 }
 
-QCoro::Task<> StationCoordinator::_reloadStationData()
+QCoro::Task<> StationCoordinator::_reloadShiftAndCustomers()
 {
-    co_await whileAlive(this, _container.read(catalogProvider).loadCatalog());
     co_await whileAlive(this, _container.read(shiftProvider).checkCurrentShift());
     runDetached(_container.read(customerProvider).prefetchCustomers(), source);
 }

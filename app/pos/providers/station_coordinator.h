@@ -32,7 +32,9 @@ public:
     // failures.
     QCoro::Task<> switchStationAndRefresh(AvailableLocation location, AvailableTerminal terminal);
     // Reloads staff and bootstrap, settings, tax, catalogue, shift and
-    // customers; the ticket stays. Only applying the bootstrap can fail.
+    // customers; the ticket stays. A failed read of staff and bootstrap, or of
+    // the catalogue, from the back end ends the refresh there and passes on,
+    // as does a failure applying the bootstrap; the cached data stays in use.
     QCoro::Task<> refreshCurrentStation();
 
 private:
@@ -40,8 +42,8 @@ private:
     // The new branch's order type: its default, else takeaway where it has no
     // dine-in for a dine-in ticket.
     void _applyOrderTypeOfNewStation(CartNotifier& cart);
-    // Catalogue and shift awaited, customers started.
-    QCoro::Task<> _reloadStationData();
+    // Shift awaited, customers started.
+    QCoro::Task<> _reloadShiftAndCustomers();
 
     ProviderContainer& _container;
 };

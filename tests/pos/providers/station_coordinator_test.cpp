@@ -302,6 +302,53 @@ TEST_F(StationSwitch, RefreshKeepsTheTicketAndTakesTheNewSettingsAndTax)
     EXPECT_EQ(menuIdsOf(_catalog.state().menus), QList<qint64>{901});
 }
 
+struct RefreshFault {
+    const char* name;
+    const char* path; // the route that fails; none: every request
+    test::ScriptedReply reply;
+    const char* stepNotTaken; // the request of the next step, which the refresh never makes
+};
+
+void PrintTo(const RefreshFault& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class RefreshWithoutTheBackEnd : public StationSwitch, public ::testing::WithParamInterface<RefreshFault> { };
+
+// The register keeps selling from what it had; the caller hears of the failure.
+TEST_P(RefreshWithoutTheBackEnd, PassesTheFailureOnAndKeepsTheCachedStation)
+{
+    const RefreshFault& fault = GetParam();
+    if (fault.path == nullptr) {
+        _backend.limitRequests(100, fault.reply);
+    } else {
+        _backend.setReply(QStringLiteral("GET"), QString::fromUtf8(fault.path), fault.reply);
+    }
+    const Snapshot before = snapshot();
+
+    const ApiException error = test::failureOf(_coordinator.refreshCurrentStation());
+    _backend.limitRequests(0, {});
+
+    EXPECT_TRUE(error.isTransient()) << error.toString().toStdString();
+    EXPECT_THAT(takeRequestLog(), ::testing::Not(::testing::Contains(QString::fromUtf8(fault.stepNotTaken))));
+    const Snapshot after = snapshot();
+    EXPECT_EQ(*after.bootstrap, *before.bootstrap);
+    EXPECT_EQ(after.settings, before.settings);
+    EXPECT_EQ(after.cart, before.cart);
+    EXPECT_EQ(menuIdsOf(after.catalog.menus), menuIdsOf(before.catalog.menus));
+    EXPECT_EQ(after.catalog.errorMessage, std::nullopt);
+    EXPECT_EQ(after.shift, before.shift);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, RefreshWithoutTheBackEnd,
+    ::testing::Values(RefreshFault{"no answer at all", nullptr, {.dropConnection = true}, "GET /catalog"},
+                      RefreshFault{"bootstrap unavailable", "/bootstrap", {.status = 503}, "GET /catalog"},
+                      RefreshFault{
+                          "catalogue without answer", "/catalog", {.dropConnection = true}, "GET /shifts/current"}),
+    test::paramCaseName<RefreshFault>);
+
 TEST_F(StationSwitch, RefreshPassesOnABootstrapTheSettingsCannotRead)
 {
     _dhaBootstrap["settings"]["ui_scale"] = 3;

@@ -117,15 +117,15 @@ RefundPreview RefundOrderController::preview() const
         return preview;
     }
     preview.total = _order.refundPricing().refund(_order.refundedValue(), preview.subtotal);
-    // With a discount the last figure of the caption is what the total holds
-    // beyond the others, so the caption adds up to the total shown to the paisa.
+    // The last figure of the caption is what the total holds beyond the
+    // others, so the caption adds up to the total shown to the paisa.
     if (_isDiscounted() && _order.taxAmount() > 0) {
         preview.discount = money::round2(preview.subtotal * _order.discountAmount() / _order.subtotal());
         preview.tax = money::round2(preview.total - preview.subtotal + preview.discount);
     } else if (_isDiscounted()) {
         preview.discount = money::round2(preview.subtotal - preview.total);
     } else if (_order.effectiveTaxRate() > 0) {
-        preview.tax = preview.subtotal * _order.effectiveTaxRate() / 100;
+        preview.tax = std::max(0.0, money::round2(preview.total - preview.subtotal));
     }
     return preview;
 }

@@ -3,7 +3,6 @@
 #include "ui/route.h"
 
 #include <QAbstractButton>
-#include <QEvent>
 
 namespace {
 
@@ -23,6 +22,7 @@ void DismissLock::setHeld(bool isHeld)
     _isHeld = isHeld;
     _attach();
     if (_route) {
+        _route->setDismissible(_isOpenedDismissible && !isHeld);
         for (QAbstractButton* close : _route->findChildren<QAbstractButton*>(closeButtonName)) {
             close->setEnabled(!isHeld);
         }
@@ -34,15 +34,6 @@ bool DismissLock::isHeld() const
     return _isHeld;
 }
 
-bool DismissLock::eventFilter(QObject* watched, QEvent* event)
-{
-    const bool isPress = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease;
-    if (_isHeld && watched == _route && isPress) {
-        return true;
-    }
-    return QObject::eventFilter(watched, event);
-}
-
 void DismissLock::_attach()
 {
     Route* route = Route::of(_content);
@@ -50,5 +41,5 @@ void DismissLock::_attach()
         return;
     }
     _route = route;
-    route->installEventFilter(this);
+    _isOpenedDismissible = route->isDismissible();
 }

@@ -19,13 +19,11 @@ public:
     void setHeld(bool isHeld);
     bool isHeld() const;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void _attach();
 
     QWidget* _content;
     QPointer<Route> _route;
+    bool _isOpenedDismissible = false; // as the route was opened
     bool _isHeld = false;
 };

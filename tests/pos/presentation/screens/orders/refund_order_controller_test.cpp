@@ -123,7 +123,8 @@ TEST_P(RefundPreviews, ShowWhatTheUnitsWerePaid)
 // plus 5 % tax. Kebabs and raita: 199 less 10 % plus 16 % tax, one kebab
 // already refunded (34.45 back), so the next gives back 68.91 - 34.45. Three
 // kebabs of 33.33 less 10 % without tax: 89.99, the first back 30.00, the
-// second 59.99 - 30.00.
+// second 59.99 - 30.00. Three kebabs of 33.33 plus 16 % tax: 115.99, the
+// first back 38.66, the second 77.33 - 38.66, whose tax takes the paisa.
 INSTANTIATE_TEST_SUITE_P(
     Orders, RefundPreviews,
     ::testing::Values(
@@ -144,6 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
         PreviewCase{"a later unit of a discounted order without tax",
                     pricedOrder({line(301, 33.33, 3, 1)}, 99.99, 10, 0, 89.99), 1,
                     RefundPreview{1, 33.33, 3.34, 0, 29.99}, "Items: Rs. 33.33 \u2212 Discount: Rs. 3.34"},
+        PreviewCase{"a later unit of a taxed order", pricedOrder({line(301, 33.33, 3, 1)}, 99.99, 0, 16, 115.99), 1,
+                    RefundPreview{1, 33.33, 0, 5.34, 38.67}, "Items: Rs. 33.33 + Tax: Rs. 5.34"},
         PreviewCase{"a discount and tax too small to show",
                     pricedOrder({line(209, 0.02, 1), line(201, 350, 1)}, 350.02, 35, 50.4, 365.42), 1,
                     RefundPreview{1, 0.02, 0, 0, 0.02}, "Items: Rs. 0.02 \u2212 Discount: Rs. 0.00 + Tax: Rs. 0.00"}),

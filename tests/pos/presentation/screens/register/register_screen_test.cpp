@@ -29,6 +29,7 @@
 #include "pos/services/outbox_sync_service.h"
 #include "support/await.h"
 #include "support/capture_printer.h"
+#include "support/failure_of.h"
 #include "support/next_turn.h"
 #include "support/qstring_printer.h"
 #include "support/tap.h"
@@ -525,9 +526,10 @@ TEST_F(RegisterScreenTest, AVoidInTheOrdersHubIsExplainedOnceTheRegisterShowsAga
     EXPECT_EQ(notice->text(), QStringLiteral("Order %1 was voided, so its ticket was cleared.").arg(number));
 }
 
-// The refresh behind the button: a back end answering 500 leaves the cached
-// station data in place; a bootstrap that cannot be read is a failure.
-TEST_F(RegisterScreenTest, TheSettingsSyncButtonWorksAgainAfterEveryOutcome)
+// The refresh behind the button tells how it went, and the button works
+// again whatever the outcome. Without an answer from the back end, or with a
+// bootstrap the settings cannot read, the sync failed.
+TEST_F(RegisterScreenTest, TheSettingsSyncButtonTellsEachOutcomeAndWorksAgain)
 {
     openRegister({1280, 800});
     auto* sync = find<KestroChip>(QStringLiteral("registerSyncSettings"));
@@ -539,19 +541,25 @@ TEST_F(RegisterScreenTest, TheSettingsSyncButtonWorksAgainAfterEveryOutcome)
         EXPECT_TRUE(test::waitUntil(sync, &KestroChip::busyChanged, [sync] { return !sync->isBusy(); }));
         EXPECT_TRUE(sync->isEnabled());
         test::runPostedEvents();
+        const auto* notice = find<QLabel>(QStringLiteral("snackBarMessage"));
+        return notice != nullptr ? notice->text() : QString();
     };
+    const Json readable = test::await(read(authRepositoryProvider).getBootstrap());
+    const qsizetype menuSize = read(catalogProvider).state().menus.size();
 
-    Json unreadable = test::await(read(authRepositoryProvider).getBootstrap());
+    _backend.limitRequests(100, {.dropConnection = true});
+    const ApiException noAnswer = test::failureOf(read(authRepositoryProvider).getBootstrap());
+    EXPECT_EQ(syncOnce(), QStringLiteral("Failed to sync settings: ") + QString::fromUtf8(noAnswer.what()));
+    _backend.limitRequests(0, {});
+    EXPECT_EQ(read(catalogProvider).state().menus.size(), menuSize) << "the cached menu stays";
+
+    Json unreadable = readable;
     unreadable["settings"]["ui_scale"] = 3;
-    _backend.setReply(QStringLiteral("GET"), QStringLiteral("/bootstrap"), {.status = 500});
-    syncOnce();
-
     _backend.setReply(QStringLiteral("GET"), QStringLiteral("/bootstrap"),
                       {.status = 200, .body = Json{{"success", true}, {"data", unreadable}}});
-    syncOnce();
-    bool isFailureShown = false;
-    for (QLabel* label : _app->findChildren<QLabel*>()) {
-        isFailureShown |= label->isVisible() && label->text().startsWith(QStringLiteral("Failed to sync settings: "));
-    }
-    EXPECT_TRUE(isFailureShown);
+    EXPECT_TRUE(syncOnce().startsWith(QStringLiteral("Failed to sync settings: ")));
+
+    _backend.setReply(QStringLiteral("GET"), QStringLiteral("/bootstrap"),
+                      {.status = 200, .body = Json{{"success", true}, {"data", readable}}});
+    EXPECT_EQ(syncOnce(), QStringLiteral("Settings, menu catalog, and tax rates updated from server."));
 }

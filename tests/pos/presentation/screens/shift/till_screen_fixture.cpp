@@ -17,6 +17,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -34,7 +35,8 @@ QWidget* labelledPage(const char* objectName)
     return page;
 }
 
-// The register as the till sees it: a button in its top bar opens the control centre.
+// The register as the till sees it: buttons in its top bar open the control
+// centre and the orders hub.
 QWidget* registerPage(ProviderContainer& container)
 {
     auto* page = new QWidget();
@@ -44,8 +46,16 @@ QWidget* registerPage(ProviderContainer& container)
     QObject::connect(open, &QPushButton::clicked, page, [&container, open] {
         runDetached(container.read(shiftControlCenterSheetEntry).show(open), QStringLiteral("registerPage"));
     });
+    auto* orders = new QPushButton(QStringLiteral("Orders"), page);
+    orders->setObjectName(QStringLiteral("openOrdersButton"));
+    QObject::connect(orders, &QPushButton::clicked, page, [&container, orders] {
+        Navigator::of(orders)->push(new PageRoute(container.read(ordersScreenEntry).make(container)));
+    });
+    auto* topBar = new QHBoxLayout();
+    topBar->addWidget(open);
+    topBar->addWidget(orders);
     auto* column = new QVBoxLayout(page);
-    column->addWidget(open);
+    column->addLayout(topBar);
     column->addStretch(1);
     return page;
 }

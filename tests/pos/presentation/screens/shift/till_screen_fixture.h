@@ -16,8 +16,9 @@ namespace test {
 
 // The till's screens in an offscreen window over real parts: the PIN pad, the
 // real shift gate and till screens, a labelled register page whose
-// "openTillButton" opens the till control centre through its entry, a
-// labelled orders hub page, and behind the manager authorisation entry
+// "openTillButton" opens the till control centre through its entry and whose
+// "openOrdersButton" opens the orders hub, a labelled orders hub page, and
+// behind the manager authorisation entry
 // either a scripted manager or the real manager PIN dialog.
 class TillScreenFixture : public TillFixture {
 protected:
