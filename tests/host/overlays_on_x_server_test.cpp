@@ -129,4 +129,26 @@ TEST_F(OverlaysOnAnXServer, SheetsAndDialogsStandOnOpaquePanelsOverADimmedRegist
     }
 }
 
+// As reported from the counter: the X-report's "Return to Register" leaves
+// the till control centre beneath it, and the next tap, on "Orders", opens
+// the orders hub at once.
+TEST_F(OverlaysOnAnXServer, TheFirstTapAfterTheXReportOpensTheOrdersHub)
+{
+    ASSERT_NO_FATAL_FAILURE(_register.pairAndSignIn());
+    test::AccessibleTree& screen = _register.tree();
+    const std::optional<test::AccessibleElement> till =
+        screen.waitFor(test::buttonStartingWith(QStringLiteral("Till #")));
+    ASSERT_TRUE(till.has_value());
+    _register.tap(*till);
+    _register.tap(screen.waitFor(QStringLiteral("push button"), QStringLiteral("View Mid-Shift X-Report")));
+    screen.waitFor(QStringLiteral("label"), QStringLiteral("Manager Authorization"));
+    _register.display().type(QStringLiteral("482913"));
+    _register.tap(screen.waitFor(QStringLiteral("push button"), QStringLiteral("Return to Register")));
+    ASSERT_TRUE(screen.waitUntilGone(test::buttonStartingWith(QStringLiteral("Return to Register"))));
+
+    _register.tap(screen.waitFor(QStringLiteral("push button"), QStringLiteral("Orders")));
+
+    EXPECT_NO_THROW(screen.waitFor(QStringLiteral("label"), QStringLiteral("ORDERS HUB")));
+}
+
 } // namespace overlays_on_x_server
