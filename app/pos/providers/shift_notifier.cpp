@@ -450,7 +450,11 @@ QCoro::Task<bool> ShiftNotifier::_handoverShift(QString incomingPin, qint64 inco
     _setLoading();
     const QString key = _clientKey(QStringLiteral("handover_"));
     const std::optional<qint64> shiftId = co_await _backendShiftId(departing);
-    if (!shiftId) {
+    bool isQueuedBehindWork = !shiftId;
+    if (shiftId) {
+        isQueuedBehindWork = co_await _isWorkWaitingAfterDrain();
+    }
+    if (isQueuedBehindWork) {
         co_return co_await _handoverOffline(std::move(incomingPin), incomingStaffId, std::move(incomingStaffName),
                                             departing, key);
     }
@@ -508,8 +512,11 @@ QCoro::Task<bool> ShiftNotifier::_closeWaste(QString managerPin, QString reasonN
     _setLoading();
     const QString key = _clientKey(QStringLiteral("waste_"));
     const std::optional<qint64> shiftId = co_await _backendShiftId(active);
-    bool isQueued = true;
+    bool isQueued = !shiftId;
     if (shiftId) {
+        isQueued = co_await _isWorkWaitingAfterDrain();
+    }
+    if (!isQueued) {
         CloseWastePayload waste{reasonNote, managerPin};
         const Attempt<Json> online =
             co_await whileAlive(this, attempt(_shifts.closeWaste(*shiftId, std::move(waste), key)));

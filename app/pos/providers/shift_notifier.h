@@ -64,11 +64,12 @@ struct ShiftState {
 // the held record is read again from the local store, so the screens and
 // every later request name the shift as the back end knows it.
 //
-// A close reaches the back end after the work queued before it, as the
-// drawer saw them: the outbox is drained first, and while work still waits
-// there, the shift is closed here and its close queued behind that work; the
-// cashier gets the Z report made here. While a close of this terminal waits
-// in the outbox, the next opening is made here and queued behind it.
+// A close, a waste close or a handover reaches the back end after the work
+// queued before it, as the drawer saw them: the outbox is drained first, and
+// while work still waits there, the shift is closed (or handed over) here and
+// the operation queued behind that work; after a close the cashier gets the Z
+// report made here. While a close of this terminal waits in the outbox, the
+// next opening is made here and queued behind it.
 class ShiftNotifier : public Notifier<ShiftState> {
 public:
     // The live orders hub, looked up when a reload is due; null when none lives.

@@ -4,6 +4,8 @@
 #include "core/config/terminal_config_service.h"
 #include "core/models/create_order_payload.h"
 #include "core/storage/local_database_service.h"
+#include "pos/presentation/screens/register/register_top_bar_model.h"
+#include "pos/providers/auth_notifier.h"
 #include "pos/providers/cart_notifier.h"
 #include "pos/providers/connectivity_provider.h"
 #include "pos/providers/outbox_sync_provider.h"
@@ -14,6 +16,7 @@
 #include "pos/repositories/local_order_repository.h"
 #include "pos/repositories/order_repository.h"
 #include "pos/repositories/outbox_repository.h"
+#include "pos/repositories/param_case_name.h"
 #include "pos/repositories/reply_dropping_proxy.h"
 #include "pos/repositories/shift_repository.h"
 #include "pos/services/outbox_sync_service.h"
@@ -154,6 +157,39 @@ protected:
     {
         goOnline();
         return test::await(read(shiftRepositoryProvider).getCurrentShift()).shift;
+    }
+
+    // Two Garlic Naan paid in cash in the open shift: 348 with 16 % tax.
+    QString sellTwoNaan()
+    {
+        _clock.advanceMs(1000);
+        CreateOrderPayload sale;
+        sale.shiftId = shifts().state().activeShift->id;
+        sale.cart = Json::array({Json{{"line_id", "301_1741496650123456"},
+                                      {"menu_id", 301},
+                                      {"id", 301},
+                                      {"name", "Garlic Naan"},
+                                      {"price", 150.0},
+                                      {"quantity", 2}}});
+        sale.orderType = QStringLiteral("counter");
+        sale.paymentMethod = QStringLiteral("cash");
+        sale.amountTendered = 500;
+        sale.clientUuid = keyAt("pos_");
+        sale.staffId = 7;
+        test::await(read(orderRepositoryProvider).submitOrder(sale));
+        return sale.clientUuid;
+    }
+
+    // A dine-in tab at `table` rung up and sent to the kitchen, its first
+    // round creating the order at the back end. Yields the order's id there.
+    qint64 fireTab(const char* table)
+    {
+        CartNotifier& cart = read(cartProvider);
+        cart.addItem(test::karahi);
+        cart.setOrderType(QStringLiteral("dinein"));
+        cart.setTableNumber(QString::fromLatin1(table));
+        test::await(cart.fireDraftsToKitchen(7, read(orderRepositoryProvider), shifts().state().activeShift->id));
+        return cart.state().activeOrderId.value_or(0);
     }
 };
 
@@ -312,27 +348,20 @@ void PrintTo(const CloseBehindWorkCase& closing, std::ostream* out)
     *out << closing.name;
 }
 
-class ClosesBehindQueuedWork : public ShiftNotifierTest, public ::testing::WithParamInterface<CloseBehindWorkCase> {
+// A shift that sold two naan and gave one back while the back end was away.
+class ShiftWithAQueuedRefund : public ShiftNotifierTest {
 protected:
-    // Two Garlic Naan paid in cash in the open shift: 348 with 16 % tax.
-    QString sellTwoNaan()
+    // Opens the shift, sells, gives back with the link down and brings it
+    // back; the close drains only while the link is known to be up.
+    void sellAndRefundWhileTheBackEndIsAway()
     {
-        _clock.advanceMs(1000);
-        CreateOrderPayload sale;
-        sale.shiftId = shifts().state().activeShift->id;
-        sale.cart = Json::array({Json{{"line_id", "301_1741496650123456"},
-                                      {"menu_id", 301},
-                                      {"id", 301},
-                                      {"name", "Garlic Naan"},
-                                      {"price", 150.0},
-                                      {"quantity", 2}}});
-        sale.orderType = QStringLiteral("counter");
-        sale.paymentMethod = QStringLiteral("cash");
-        sale.amountTendered = 500;
-        sale.clientUuid = keyAt("pos_");
-        sale.staffId = 7;
-        test::await(read(orderRepositoryProvider).submitOrder(sale));
-        return sale.clientUuid;
+        openOnline();
+        const QString sale = sellTwoNaan();
+        goOffline();
+        refundOneNaan(sale);
+        goOnline();
+        ConnectivityStatusNotifier& link = read(connectivityStatusProvider);
+        ASSERT_TRUE(test::waitUntil(&link, &NotifierBase::changed, [&link] { return link.state().isKnownOnline(); }));
     }
 
     // One naan given back: 174 out of the drawer.
@@ -375,6 +404,9 @@ protected:
     }
 };
 
+class ClosesBehindQueuedWork : public ShiftWithAQueuedRefund,
+                               public ::testing::WithParamInterface<CloseBehindWorkCase> { };
+
 // A refund queued while the back end was away, then the shift closed with the
 // back end answering, the next opened and a sale made in it. Before, the close
 // went first and the refund reached the back end in the next shift: the closed
@@ -383,14 +415,7 @@ protected:
 TEST_P(ClosesBehindQueuedWork, EachShiftExpectsWhatItsDrawerHolds)
 {
     const CloseBehindWorkCase& closing = GetParam();
-    openOnline();
-    const QString sale = sellTwoNaan();
-    goOffline();
-    refundOneNaan(sale);
-    goOnline();
-    // The close drains only while the link is known to be up.
-    ConnectivityStatusNotifier& link = read(connectivityStatusProvider);
-    ASSERT_TRUE(test::waitUntil(&link, &NotifierBase::changed, [&link] { return link.state().isKnownOnline(); }));
+    ASSERT_NO_FATAL_FAILURE(sellAndRefundWhileTheBackEndIsAway());
     std::shared_ptr<test::ReplyHold> hold;
     if (closing.refund == QueuedRefund::answeredBusy) {
         _backend.queueReply("POST", "/orders/*/refund", failure(503, "Down for maintenance."));
@@ -432,6 +457,48 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CloseBehindWorkCase{"sent by the drain before the close", QueuedRefund::sentByTheDrain, false},
                       CloseBehindWorkCase{"answered 503 by the drain", QueuedRefund::answeredBusy, true},
                       CloseBehindWorkCase{"held by a pass already running", QueuedRefund::heldByARunningPass, true}));
+
+// The other ways a shift ends close it at the back end as well.
+enum class ShiftEnd { handover, wasteClose };
+
+struct ShiftEndCase {
+    const char* name;
+    ShiftEnd end;
+    const char* path;
+};
+
+void PrintTo(const ShiftEndCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class ShiftEndsBehindQueuedWork : public ShiftWithAQueuedRefund, public ::testing::WithParamInterface<ShiftEndCase> { };
+
+// The drain the shift's end runs first is answered 503: the end waits in the
+// outbox behind the refund, so the refund lands in the shift that paid it.
+TEST_P(ShiftEndsBehindQueuedWork, GoAfterTheRefundTheirDrawerPaid)
+{
+    ASSERT_NO_FATAL_FAILURE(sellAndRefundWhileTheBackEndIsAway());
+    _backend.queueReply("POST", "/orders/*/refund", failure(503, "Down for maintenance."));
+    const double leavingDrawer = drawerAt(0);
+
+    const bool isEnded = GetParam().end == ShiftEnd::handover
+        ? test::await(shifts().handoverShift(hinaPin, 8, QStringLiteral("Hina Tariq")))
+        : test::await(shifts().closeWaste(managerPin, QStringLiteral("Stale shift")));
+
+    ASSERT_TRUE(isEnded);
+    EXPECT_TRUE(_backend.requestsTo("POST", GetParam().path).isEmpty());
+    _clock.advanceMs(61'000);
+    drainOutbox();
+    const QString pattern = QString::fromLatin1(GetParam().path).replace(u'*', QStringLiteral("\\d+"));
+    EXPECT_LT(lastPostTo(QStringLiteral("/orders/\\d+/refund")), lastPostTo(pattern));
+    EXPECT_DOUBLE_EQ(backEndExpectedAt(0), leavingDrawer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, ShiftEndsBehindQueuedWork,
+                         ::testing::Values(ShiftEndCase{"handover", ShiftEnd::handover, "/shifts/*/handover"},
+                                           ShiftEndCase{"waste close", ShiftEnd::wasteClose, "/shifts/*/close-waste"}),
+                         test::paramCaseName<ShiftEndCase>);
 
 class CashDrops : public ShiftNotifierTest, public ::testing::WithParamInterface<Answer> { };
 
@@ -615,20 +682,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, WasteCloses,
                          ::testing::Values(Answer::accepted, Answer::refused, Answer::serverError,
                                            Answer::unreachable));
 
-class WasteClosesOfOpenTabs : public ShiftNotifierTest, public ::testing::WithParamInterface<Answer> {
-protected:
-    // A dine-in tab at `table` rung up and sent to the kitchen, its first
-    // round creating the order at the back end. Yields the order's id there.
-    qint64 fireTab(const char* table)
-    {
-        CartNotifier& cart = read(cartProvider);
-        cart.addItem(test::karahi);
-        cart.setOrderType(QStringLiteral("dinein"));
-        cart.setTableNumber(QString::fromLatin1(table));
-        test::await(cart.fireDraftsToKitchen(7, read(orderRepositoryProvider), shifts().state().activeShift->id));
-        return cart.state().activeOrderId.value_or(0);
-    }
-};
+class WasteClosesOfOpenTabs : public ShiftNotifierTest, public ::testing::WithParamInterface<Answer> { };
 
 // A tab left on the register or parked there could otherwise be settled
 // into an order the close wrote off, in a shift already closed.
@@ -776,22 +830,92 @@ TEST_F(ShiftNotifierTest, CachingTheBackEndsShiftNeverReopensARowClosedHere)
 
 // The drain numbers a shift opened offline: the held shift takes the number at
 // once, as the top bar and every later request read it.
-TEST_F(ShiftNotifierTest, TheDrainsNumberForAShiftOpenedOfflineReachesTheHeldShift)
+// How the shift this terminal holds came to wait in the queue for its number.
+enum class QueuedShift { openedOffline, openingMetByA503, handedOverOffline };
+
+struct QueuedShiftCase {
+    const char* name;
+    QueuedShift way;
+};
+
+void PrintTo(const QueuedShiftCase& value, std::ostream* out)
 {
-    const ShiftSummary opened = openOffline();
+    *out << value.name;
+}
+
+class ShiftsNumberedByTheDrain : public ShiftNotifierTest, public ::testing::WithParamInterface<QueuedShiftCase> {
+protected:
+    ShiftSummary queueTheShift()
+    {
+        switch (GetParam().way) {
+        case QueuedShift::openedOffline:
+            return openOffline();
+        case QueuedShift::openingMetByA503:
+            _backend.queueReply("POST", "/shifts", failure(503, "Down for maintenance."));
+            EXPECT_TRUE(test::await(shifts().openShift(5000)));
+            break;
+        case QueuedShift::handedOverOffline:
+            openOnline();
+            goOffline();
+            EXPECT_TRUE(test::await(shifts().handoverShift(hinaPin, 8, QStringLiteral("Hina Tariq"))));
+            goOnline();
+            break;
+        }
+        return shifts().state().activeShift.value_or(ShiftSummary{});
+    }
+
+    QString tillShownOnTheTopBar()
+    {
+        const RegisterTopBarSources sources{.auth = read(authProvider).state(),
+                                            .terminalName = {},
+                                            .terminalId = {},
+                                            .tenantHost = {},
+                                            .shift = shifts().state(),
+                                            .unpaidOrdersCount = 0,
+                                            .outbox = {},
+                                            .connectivity = read(connectivityStatusProvider).state()};
+        return RegisterTopBarModel::stateFor(sources, false).tillText;
+    }
+
+    static Json shiftIdSentBy(const test::RecordedRequest& request) { return request.json().value("shift_id", Json()); }
+};
+
+// Once the drain numbers the shift, the held shift, the top bar and every
+// request that names the shift carry the back end's number, never the row key.
+TEST_P(ShiftsNumberedByTheDrain, NameTheBackEndsNumberEverywhere)
+{
+    const ShiftSummary queuedShift = queueTheShift();
+    ASSERT_EQ(queuedShift.id, queuedShift.localRowId);
 
     drainOutbox();
 
     const qint64 serverId = backendShift()->id;
-    ASSERT_NE(serverId, opened.id);
-    EXPECT_TRUE(test::waitUntil(&shifts(), &NotifierBase::changed,
+    ASSERT_NE(serverId, queuedShift.localRowId);
+    ASSERT_TRUE(test::waitUntil(&shifts(), &NotifierBase::changed,
                                 [&] { return shifts().state().activeShift->id == serverId; }));
     const ShiftSummary& held = *shifts().state().activeShift;
     EXPECT_EQ(held.serverShiftId, serverId);
-    EXPECT_EQ(held.localRowId, opened.localRowId);
-    EXPECT_EQ(held.shiftUuid, opened.shiftUuid);
-    EXPECT_TRUE(shifts().state().hasActiveShift);
+    EXPECT_EQ(held.localRowId, queuedShift.localRowId);
+    EXPECT_EQ(held.shiftUuid, queuedShift.shiftUuid);
+    EXPECT_EQ(tillShownOnTheTopBar(), QStringLiteral("Till #%1").arg(serverId));
+
+    sellTwoNaan();
+    EXPECT_EQ(shiftIdSentBy(_backend.requestsTo("POST", "/orders").last()), serverId);
+    fireTab("T4");
+    EXPECT_EQ(shiftIdSentBy(_backend.requestsTo("POST", "/orders").last()), serverId);
+    ASSERT_TRUE(test::await(shifts().recordCashDrop(cashDrop("paid_in", 200))));
+    EXPECT_EQ(_backend.requestsTo("POST", "/shifts/*/cash-drops").last().path,
+              QStringLiteral("/api/pos/v1/shifts/%1/cash-drops").arg(serverId));
+    ASSERT_TRUE(test::await(shifts().getXReport(managerPin)).has_value());
+    EXPECT_EQ(_backend.requestsTo("GET", "/shifts/*/x-report").last().path,
+              QStringLiteral("/api/pos/v1/shifts/%1/x-report").arg(serverId));
 }
+
+INSTANTIATE_TEST_SUITE_P(Queues, ShiftsNumberedByTheDrain,
+                         ::testing::Values(QueuedShiftCase{"opened offline", QueuedShift::openedOffline},
+                                           QueuedShiftCase{"opening met by a 503", QueuedShift::openingMetByA503},
+                                           QueuedShiftCase{"handed over offline", QueuedShift::handedOverOffline}),
+                         test::paramCaseName<QueuedShiftCase>);
 
 TEST_F(ShiftNotifierTest, XReportsComeFromTheBackEndElseFromHere)
 {
