@@ -53,10 +53,10 @@ struct CheckoutDraft {
     QString actionType;         // "order_create" or "order_checkout"
     QString outboxClientUuid;   // also the idempotency key
     Json outboxPayload = Json::object();
-    QString path;                  // the back-end call
-    Json body = Json::object();    // its body
-    qint64 knownOrderId = 0;       // the server id when the reply names none
-    bool isShiftLocalOnly = false; // no call: the outbox delivers it once the shift has its id
+    QString path;               // the back-end call
+    Json body = Json::object(); // its body
+    qint64 knownOrderId = 0;    // the server id when the reply names none
+    bool isQueuedOnly = false;  // no call: the outbox delivers it once the shift, or the order, has its id
     TillEffects till;
 };
 
@@ -66,6 +66,7 @@ struct CheckoutBasis {
     std::optional<LocalOrderModel> stored; // the order the checkout continues
     std::optional<SqlRow> storedRow;       // that order's row as read, which the write replaces
     std::optional<ShiftRows::ActiveKeys> openShift;
+    bool isCreationHeld = false; // that order has no id yet, and a pass has its creation in hand or sent it
 };
 
 // What a checkout takes from the event loop's side: the time it happens at and

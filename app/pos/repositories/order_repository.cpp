@@ -59,6 +59,8 @@ CheckoutBasis readCheckoutBasis(Db& database, const QString& paymentMethod, cons
     }
     if (basis.storedRow) {
         basis.stored = LocalOrderModel::fromMap(*basis.storedRow);
+        basis.isCreationHeld = !settledOrderId && basis.stored->serverOrderId.value_or(0) < 1
+            && OutboxRows::isCreationHeld(database, basis.stored->clientUuid);
     }
     basis.openShift = ShiftRows::activeKeys(database);
     return basis;
@@ -309,17 +311,21 @@ CheckoutDraft OrderRepository::_draft(CreateOrderPayload request, std::optional<
     draft.drawsDailySeq = !stored;
     setCustomer(draft.row, customer);
     draft.till = checkoutTill(draft, customer, isSettlement, basis.openShift);
-    draft.isShiftLocalOnly = shift.isLocalOnly;
-    _setOutboxWork(draft, shift, settledOrderId, moment);
+    draft.isQueuedOnly = shift.isLocalOnly || basis.isCreationHeld;
+    _setOutboxWork(draft, shift, settledOrderId, basis.isCreationHeld, moment);
     return draft;
 }
 
 // The outbox row and the call: a creation under the order's own key, a
-// settlement under a key of its own, each press of "Settle" a new one.
+// settlement under a key of its own, each press of "Settle" a new one. An
+// order whose queued creation a pass has in hand is paid on a row of its own,
+// named by the order's client key until the creation brings its id: written
+// into the creation the pass already read, the payment would never go out.
 void OrderRepository::_setOutboxWork(CheckoutDraft& draft, const OrderShift& shift,
-                                     std::optional<qint64> settledOrderId, const CheckoutMoment& moment)
+                                     std::optional<qint64> settledOrderId, bool isCreationHeld,
+                                     const CheckoutMoment& moment)
 {
-    if (!settledOrderId) {
+    if (!settledOrderId && !isCreationHeld) {
         draft.actionType = OutboxActions::orderCreate;
         draft.outboxClientUuid = draft.row.clientUuid;
         draft.path = QStringLiteral("/orders");
@@ -327,9 +333,13 @@ void OrderRepository::_setOutboxWork(CheckoutDraft& draft, const OrderShift& shi
         draft.outboxPayload = creationPayload(draft, shift, moment);
         return;
     }
+    const QString orderReference = settledOrderId ? QString::number(*settledOrderId) : draft.row.clientUuid;
     draft.actionType = OutboxActions::orderCheckout;
-    draft.outboxClientUuid = QStringLiteral("settle_%1_%2").arg(*settledOrderId).arg(moment.now.toMSecsSinceEpoch());
-    draft.outboxPayload = checkoutPayload(draft, *settledOrderId, shift);
+    draft.outboxClientUuid = QStringLiteral("settle_%1_%2").arg(orderReference).arg(moment.now.toMSecsSinceEpoch());
+    draft.outboxPayload = checkoutPayload(draft, settledOrderId.value_or(0), shift);
+    if (!settledOrderId) {
+        return;
+    }
     draft.path = ApiEndpoints::orderSettle(*settledOrderId);
     draft.body = draft.outboxPayload;
     draft.knownOrderId = *settledOrderId;
@@ -415,8 +425,8 @@ QCoro::Task<CheckoutResult> OrderRepository::_checkout(CreateOrderPayload reques
     StoredCheckout stored = co_await _storeCheckout(std::move(request), settledOrderId);
     const CheckoutDraft& draft = stored.draft;
     const SavedOrder& saved = stored.saved;
-    if (draft.isShiftLocalOnly) {
-        // The shift has no back-end id yet: the outbox sends the order once it has.
+    if (draft.isQueuedOnly) {
+        // The shift or the order has no back-end id yet: the outbox sends the order once it has.
         co_return _offlineResult(draft);
     }
     auto outcome = co_await OrderCall::attempt(_sendCheckout(draft), "checkout");

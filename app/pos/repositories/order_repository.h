@@ -98,7 +98,7 @@ private:
     static CheckoutDraft _draft(CreateOrderPayload request, std::optional<qint64> settledOrderId,
                                 const CheckoutBasis& basis, const CheckoutMoment& moment);
     static void _setOutboxWork(CheckoutDraft& draft, const OrderShift& shift, std::optional<qint64> settledOrderId,
-                               const CheckoutMoment& moment);
+                               bool isCreationHeld, const CheckoutMoment& moment);
     static LocalOrderModel _checkoutRow(const CheckoutDraft& draft, const std::optional<LocalOrderModel>& stored,
                                         std::optional<qint64> settledOrderId, const OrderShift& shift,
                                         const CheckoutMoment& moment);

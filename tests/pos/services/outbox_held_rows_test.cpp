@@ -86,6 +86,25 @@ public:
         expectTheShiftMeetsItsDrawer(firstShift);
     }
 
+    // A tab fired offline and paid in cash while the pass has its creation in
+    // hand. Before, the payment was written into the creation the pass had
+    // read: the tab went out unpaid, the paid creation met the back end as a
+    // duplicate, and the back end kept the tab unpaid, 232 short of the drawer.
+    void aSettlementOfATabWhoseCreationThePassHolds()
+    {
+        openShiftOnline(firstShift);
+        goOffline();
+        const QString tab = sellInOpenShift(QStringLiteral("paylater"));
+        comeBackOnline();
+
+        whileAPassHolds("POST", "/orders/sync", [&] { payInCash(tab); });
+        drainUntilNothingWaits();
+
+        expectStatusBothSides(tab, "paid");
+        EXPECT_DOUBLE_EQ(drawer(), 5232);
+        expectTheShiftMeetsItsDrawer(firstShift);
+    }
+
     // Two tabs fired offline; the back end refuses their batch, and while the
     // pass holds that answer (it has taken both creations, to send each alone
     // next), the shift is closed as waste at the back end and here, and the
@@ -131,6 +150,22 @@ protected:
         action();
         hold->release();
         await(std::move(pass));
+    }
+
+    // The tab the register recalls, paid in cash a minute later: its order
+    // has no back-end id yet, so it goes under the tab's own key.
+    void payInCash(const QString& tabKey)
+    {
+        _clock.advanceMs(60'000);
+        CreateOrderPayload payment;
+        payment.shiftId = activeShift().id;
+        payment.cart = cart(101, 100, 2);
+        payment.orderType = QStringLiteral("counter");
+        payment.paymentMethod = QStringLiteral("cash");
+        payment.amountTendered = 300;
+        payment.clientUuid = tabKey;
+        payment.staffId = 7;
+        EXPECT_TRUE(await(_orders.submitOrder(payment)).isOffline);
     }
 
     // The back end is reachable again; the passes the register runs.
@@ -199,6 +234,8 @@ INSTANTIATE_TEST_SUITE_P(Stories, WhileAPassHoldsRows,
                                                     &HeldRows::aVoidWithdrawsARefundThePassHolds},
                                            HeldCase{"void_of_a_sale_whose_creation_the_pass_holds",
                                                     &HeldRows::aVoidOfASaleWhoseCreationThePassHolds},
+                                           HeldCase{"settlement_of_a_tab_whose_creation_the_pass_holds",
+                                                    &HeldRows::aSettlementOfATabWhoseCreationThePassHolds},
                                            HeldCase{"waste_close_of_tabs_whose_creations_the_pass_holds",
                                                     &HeldRows::aWasteCloseOfTabsWhoseCreationsThePassHolds}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
