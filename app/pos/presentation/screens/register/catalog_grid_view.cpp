@@ -76,33 +76,34 @@ CatalogGridView::CatalogGridView(CatalogGridController& controller, const Clock&
     loadingColumn->addWidget(new KestroSpinner(32, &KestroColorsExtension::accentStrong, loading), 0, Qt::AlignCenter);
     _area->addWidget(loading);
 
-    QAbstractButton* retry = nullptr;
+    KestroAsyncButton* retry = nullptr;
     ThemedLabel* ignoredHint = nullptr;
     _area->addWidget(_buildMessagePage(QStringLiteral("catalogError"), QStringLiteral("cloud_off"), _errorTitle,
                                        ignoredHint, retry));
     _tiles->setModel(_model);
     _tiles->setItemDelegate(_card);
     _area->addWidget(_tiles);
-    QAbstractButton* clearSearch = nullptr;
+    KestroAsyncButton* clearSearch = nullptr;
     ThemedLabel* noMatchHint = nullptr;
     _area->addWidget(_buildMessagePage(QStringLiteral("catalogNoMatch"), QStringLiteral("search_off"), _noMatchTitle,
                                        noMatchHint, clearSearch));
-    QAbstractButton* browseAll = nullptr;
+    KestroAsyncButton* browseAll = nullptr;
     ThemedLabel* noRecommendationsHint = nullptr;
     _area->addWidget(_buildMessagePage(QStringLiteral("catalogNoRecommendations"), QStringLiteral("auto_awesome"),
                                        _noRecommendationsTitle, noRecommendationsHint, browseAll));
-    QAbstractButton* noButton = nullptr;
+    KestroAsyncButton* noButton = nullptr;
     ThemedLabel* emptyHint = nullptr;
     _area->addWidget(_buildMessagePage(QStringLiteral("catalogEmpty"), QStringLiteral("restaurant_menu"), _emptyTitle,
                                        emptyHint, noButton));
 
     retry->setText(QStringLiteral("Retry"));
     retry->setObjectName(QStringLiteral("catalogRetry"));
-    connect(retry, &QAbstractButton::clicked, this, [this] { _controller.retry(); });
+    // The pill runs only what it is given to run; it emits no click without it.
+    retry->setOnTap([this] { _controller.retry(); });
     noMatchHint->setText(QStringLiteral("Check spelling or search by SKU, tag, or category name"));
     clearSearch->setText(QStringLiteral("Clear Search"));
     clearSearch->setObjectName(QStringLiteral("catalogClearSearch"));
-    connect(clearSearch, &QAbstractButton::clicked, this, [this] {
+    clearSearch->setOnTap([this] {
         const QSignalBlocker quiet(_search);
         _search->setText(QString());
         _controller.clearSearch();
@@ -111,7 +112,7 @@ CatalogGridView::CatalogGridView(CatalogGridController& controller, const Clock&
     noRecommendationsHint->setText(QStringLiteral("Add items to your ticket to unlock intelligent companion pairings"));
     browseAll->setText(QStringLiteral("Browse All Items"));
     browseAll->setObjectName(QStringLiteral("catalogBrowseAll"));
-    connect(browseAll, &QAbstractButton::clicked, this, [this] { _controller.browseAll(); });
+    browseAll->setOnTap([this] { _controller.browseAll(); });
     _emptyTitle->setText(QStringLiteral("No menu items found"));
     emptyHint->hide();
     noButton->hide();
@@ -191,7 +192,7 @@ QWidget* CatalogGridView::_buildRecommendedHeader()
 }
 
 QWidget* CatalogGridView::_buildMessagePage(const QString& objectName, const QString& icon, ThemedLabel*& title,
-                                            ThemedLabel*& hint, QAbstractButton*& button)
+                                            ThemedLabel*& hint, KestroAsyncButton*& button)
 {
     auto* page = new QWidget(_area);
     page->setObjectName(objectName);

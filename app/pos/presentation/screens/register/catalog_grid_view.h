@@ -9,11 +9,11 @@
 class CatalogTileModel;
 class CatalogTileView;
 class CategoryBar;
+class KestroAsyncButton;
 class Clock;
 class KestroTextField;
 class MenuItemCard;
 class MenuPictureCache;
-class QAbstractButton;
 class QLabel;
 class QStackedWidget;
 class ThemedLabel;
@@ -40,7 +40,7 @@ private:
     QWidget* _buildSearchRow();
     QWidget* _buildRecommendedHeader();
     QWidget* _buildMessagePage(const QString& objectName, const QString& icon, ThemedLabel*& title, ThemedLabel*& hint,
-                               QAbstractButton*& button);
+                               KestroAsyncButton*& button);
     void _render(const CatalogGridState& state);
     void _onTileTapped(int row);
 

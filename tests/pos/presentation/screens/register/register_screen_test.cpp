@@ -1,5 +1,6 @@
 #include "pos/presentation/screens/register/register_screen.h"
 
+#include "core/api/api_client.h"
 #include "core/controls/kestro_badge.h"
 #include "core/controls/kestro_chip.h"
 #include "core/controls/kestro_text_field.h"
@@ -15,6 +16,7 @@
 #include "pos/providers/auth_notifier.h"
 #include "pos/providers/cart_notifier.h"
 #include "pos/providers/catalog_notifier.h"
+#include "pos/providers/config_provider.h"
 #include "pos/providers/customer_notifier.h"
 #include "pos/providers/orders_notifier.h"
 #include "pos/providers/outbox_sync_provider.h"
@@ -106,8 +108,20 @@ protected:
                                       {"terminal_config", terminal}}}}});
     }
 
-    // Signs in on the PIN pad with a shift open, at `size`.
+    // Signs in on the PIN pad with a shift open, at `size`, and waits for the
+    // catalogue.
     void openRegister(QSize size)
+    {
+        ASSERT_NO_FATAL_FAILURE(showRegister(size));
+        CatalogNotifier& catalog = read(catalogProvider);
+        ASSERT_TRUE(test::waitUntil(&catalog, &NotifierBase::changed, [&catalog] {
+            return !catalog.state().menus.isEmpty() && !catalog.state().isLoading;
+        }));
+        test::runPostedEvents();
+    }
+
+    // Signs in on the PIN pad with a shift open, at `size`.
+    void showRegister(QSize size)
     {
         test::await(read(authProvider).loadStaff());
         signIn(cashierId, bilalPin);
@@ -123,11 +137,6 @@ protected:
         typeBilalsPin(pinPad);
         ASSERT_TRUE(test::waitUntil(&navigator(), &Navigator::stackChanged,
                                     [this] { return top("registerScreen") != nullptr; }));
-        CatalogNotifier& catalog = read(catalogProvider);
-        ASSERT_TRUE(test::waitUntil(&catalog, &NotifierBase::changed, [&catalog] {
-            return !catalog.state().menus.isEmpty() && !catalog.state().isLoading;
-        }));
-        test::runPostedEvents();
     }
 
     // Bilal's PIN typed on the PIN pad's keyboard.
@@ -529,6 +538,29 @@ TEST_F(RegisterScreenTest, AVoidInTheOrdersHubIsExplainedOnceTheRegisterShowsAga
 // The refresh behind the button tells how it went, and the button works
 // again whatever the outcome. Without an answer from the back end, or with a
 // bootstrap the settings cannot read, the sync failed.
+// A terminal that never got the catalogue, opened while the back end cannot
+// give it, shows why; "Retry" loads it once the back end answers.
+TEST_F(RegisterScreenTest, RetryLoadsTheCatalogueTheFirstLoadMissed)
+{
+    const Json catalogue = test::await(read(apiClientProvider).get(QStringLiteral("/catalog")));
+    _backend.setReply(QStringLiteral("GET"), QStringLiteral("/catalog"),
+                      {.status = 503, .body = Json{{"success", false}, {"message", "Down for maintenance."}}});
+    showRegister({1280, 800});
+    CatalogNotifier& catalog = read(catalogProvider);
+    ASSERT_TRUE(test::waitUntil(&catalog, &NotifierBase::changed, [&catalog] {
+        return catalog.state().errorMessage.has_value() && !catalog.state().isLoading;
+    }));
+    test::runPostedEvents();
+    auto* retry = find<QAbstractButton>(QStringLiteral("catalogRetry"));
+    ASSERT_NE(retry, nullptr);
+    _backend.setReply(QStringLiteral("GET"), QStringLiteral("/catalog"), {.status = 200, .body = catalogue});
+
+    test::tapOnScreen(retry);
+
+    EXPECT_TRUE(
+        test::waitUntil(&catalog, &NotifierBase::changed, [&catalog] { return !catalog.state().menus.isEmpty(); }));
+}
+
 TEST_F(RegisterScreenTest, TheSettingsSyncButtonTellsEachOutcomeAndWorksAgain)
 {
     openRegister({1280, 800});
