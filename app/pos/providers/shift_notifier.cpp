@@ -19,6 +19,7 @@
 #include "pos/repositories/local_shift_repository.h"
 #include "pos/repositories/outbox_repository.h"
 #include "pos/repositories/shift_repository.h"
+#include "pos/services/outbox_drain_plan.h"
 #include "pos/services/outbox_sync_service.h"
 
 #include <QDebug>
@@ -34,17 +35,13 @@ const QString xReportFailedMessage = QStringLiteral("Failed to load X-Report.");
 const QString invalidIncomingPinMessage = QStringLiteral("Invalid staff PIN for incoming cashier.");
 const QString invalidManagerPinMessage = QStringLiteral("Invalid manager PIN.");
 const QString defaultCashierName = QStringLiteral("Cashier");
-const QStringList shiftActions{OutboxActions::shiftOpen, OutboxActions::shiftClose, OutboxActions::shiftCloseWaste,
-                               OutboxActions::shiftHandover};
-const QStringList closingActions{OutboxActions::shiftClose, OutboxActions::shiftCloseWaste,
-                                 OutboxActions::shiftHandover};
-// Every kind of work the drain sends.
-const QStringList queuedWork{OutboxActions::shiftOpen,    OutboxActions::customerCreate, OutboxActions::customerUpdate,
-                             OutboxActions::orderCreate,  OutboxActions::orderFire,      OutboxActions::orderVoid,
-                             OutboxActions::orderRefund,  OutboxActions::orderCheckout,  OutboxActions::cashDrop,
-                             OutboxActions::khataSettle,  OutboxActions::shiftClose,     OutboxActions::shiftCloseWaste,
-                             OutboxActions::shiftHandover};
 constexpr qint64 defaultUserId = 1;
+
+// This terminal's work on its shifts: openings and the rows that end a shift.
+QStringList shiftActions()
+{
+    return QStringList{OutboxActions::shiftOpen} + OutboxDrainPlan::closingActionTypes();
+}
 
 void logLine(const QString& text)
 {
@@ -150,7 +147,7 @@ QCoro::Task<> ShiftNotifier::_runCheck(quint64 call)
     }
     bool isShiftWorkUnsent = false;
     if (reply) {
-        isShiftWorkUnsent = co_await _isUnsent(shiftActions);
+        isShiftWorkUnsent = co_await _isUnsent(shiftActions());
     }
     const bool isAnswerCurrent = reply && !isShiftWorkUnsent;
     if (isAnswerCurrent && reply->shift) {
@@ -200,10 +197,13 @@ QCoro::Task<bool> ShiftNotifier::_isUnsent(QStringList actionTypes)
 }
 
 // Work a pass has in hand, or could not send, is still waiting.
-QCoro::Task<bool> ShiftNotifier::_isWorkWaitingAfterDrain()
+QCoro::Task<bool> ShiftNotifier::_goesBehindQueuedWork(std::optional<qint64> shiftId)
 {
+    if (!shiftId) {
+        co_return true;
+    }
     co_await whileAlive(this, _drainOutbox());
-    co_return co_await _isUnsent(queuedWork);
+    co_return co_await _isUnsent(OutboxDrainPlan::sentActionTypes());
 }
 
 // The drain gave a shift opened here its back-end id. The held record names it
@@ -243,7 +243,7 @@ QCoro::Task<bool> ShiftNotifier::_openShift(double openingFloat, std::optional<Q
     const QString key = _clientKey(QStringLiteral("shift_uuid_"));
     // The back end still holds the shift whose close waits here open: the
     // opening goes behind that close.
-    const bool isCloseUnsent = co_await _isUnsent(closingActions);
+    const bool isCloseUnsent = co_await _isUnsent(OutboxDrainPlan::closingActionTypes());
     if (isCloseUnsent) {
         co_return co_await _openOffline(openingFloat, std::move(notes), userId, std::move(userName), key);
     }
@@ -300,10 +300,7 @@ QCoro::Task<std::optional<CloseShiftResult>> ShiftNotifier::_closeShift(CloseShi
     _setLoading();
     const QString key = _clientKey(QStringLiteral("shift_close_"));
     const std::optional<qint64> shiftId = co_await _backendShiftId(active);
-    bool isQueuedBehindWork = !shiftId;
-    if (shiftId) {
-        isQueuedBehindWork = co_await _isWorkWaitingAfterDrain();
-    }
+    const bool isQueuedBehindWork = co_await _goesBehindQueuedWork(shiftId);
     if (isQueuedBehindWork) {
         co_return co_await _closeOffline(std::move(payload), key);
     }
@@ -450,10 +447,7 @@ QCoro::Task<bool> ShiftNotifier::_handoverShift(QString incomingPin, qint64 inco
     _setLoading();
     const QString key = _clientKey(QStringLiteral("handover_"));
     const std::optional<qint64> shiftId = co_await _backendShiftId(departing);
-    bool isQueuedBehindWork = !shiftId;
-    if (shiftId) {
-        isQueuedBehindWork = co_await _isWorkWaitingAfterDrain();
-    }
+    const bool isQueuedBehindWork = co_await _goesBehindQueuedWork(shiftId);
     if (isQueuedBehindWork) {
         co_return co_await _handoverOffline(std::move(incomingPin), incomingStaffId, std::move(incomingStaffName),
                                             departing, key);
@@ -512,10 +506,7 @@ QCoro::Task<bool> ShiftNotifier::_closeWaste(QString managerPin, QString reasonN
     _setLoading();
     const QString key = _clientKey(QStringLiteral("waste_"));
     const std::optional<qint64> shiftId = co_await _backendShiftId(active);
-    bool isQueued = !shiftId;
-    if (shiftId) {
-        isQueued = co_await _isWorkWaitingAfterDrain();
-    }
+    bool isQueued = co_await _goesBehindQueuedWork(shiftId);
     if (!isQueued) {
         CloseWastePayload waste{reasonNote, managerPin};
         const Attempt<Json> online =

@@ -109,8 +109,10 @@ private:
     QCoro::Task<> _runCheck(quint64 call);
     // Whether queued rows of `actionTypes` have not gone through the outbox yet.
     QCoro::Task<bool> _isUnsent(QStringList actionTypes);
-    // Drains the outbox; whether work is still waiting there afterwards.
-    QCoro::Task<bool> _isWorkWaitingAfterDrain();
+    // Whether an operation on the shift goes the offline way without trying
+    // the back end: the back end has no id for the shift yet, or work queued
+    // before it still waits once the outbox has been drained.
+    QCoro::Task<bool> _goesBehindQueuedWork(std::optional<qint64> shiftId);
     QCoro::Task<> _rereadNumberedShift();
     QCoro::Task<bool> _openShift(double openingFloat, std::optional<QString> notes, std::optional<qint64> userId,
                                  std::optional<QString> userName);

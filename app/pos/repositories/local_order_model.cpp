@@ -319,6 +319,11 @@ bool LocalOrderModel::isVoidedOrCanceled() const
         || orderStatus == OrderStatuses::voided;
 }
 
+bool LocalOrderModel::hasServerId() const
+{
+    return serverOrderId.value_or(0) >= 1;
+}
+
 double LocalOrderModel::refundedAmount() const
 {
     try {

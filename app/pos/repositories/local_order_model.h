@@ -80,6 +80,8 @@ struct LocalOrderModel {
     // Voided, or canceled (a waste close): never paid, sent to the kitchen or
     // created again.
     bool isVoidedOrCanceled() const;
+    // The back end numbered the order (an id of 1 or more).
+    bool hasServerId() const;
     OrderSummary toOrderSummary() const;
     OrderDetail toOrderDetail() const;
 

@@ -59,7 +59,7 @@ CheckoutBasis readCheckoutBasis(Db& database, const QString& paymentMethod, cons
     }
     if (basis.storedRow) {
         basis.stored = LocalOrderModel::fromMap(*basis.storedRow);
-        basis.isCreationHeld = !settledOrderId && basis.stored->serverOrderId.value_or(0) < 1
+        basis.isCreationHeld = !settledOrderId && !basis.stored->hasServerId()
             && OutboxRows::isCreationHeld(database, basis.stored->clientUuid);
     }
     basis.openShift = ShiftRows::activeKeys(database);

@@ -40,11 +40,6 @@ QString fireKey(const QString& orderClientUuid, qint64 round)
     return QStringLiteral("fire_%1_%2").arg(orderClientUuid).arg(round);
 }
 
-bool hasServerId(const LocalOrderModel& order)
-{
-    return order.serverOrderId.value_or(0) >= 1;
-}
-
 bool hasCustomer(const LocalOrderModel& order)
 {
     return order.customerId.has_value() || order.customerClientUuid.has_value();
@@ -284,7 +279,7 @@ QCoro::Task<FireBatchResult> OrderRepository::_fireStoredOrder(LocalOrderModel o
                                                      .totalAmount = price.total,
                                                      .kitchenStatus = KitchenStatuses::sent,
                                                      .syncStatus = OrderSyncStatuses::pending});
-    if (!hasServerId(order)) {
+    if (!order.hasServerId()) {
         co_await _saveLocalRound(repriced, round, cart);
         co_return localRound(round, 0, marked);
     }
@@ -355,7 +350,7 @@ QCoro::Task<> OrderRepository::voidOrder(OrderVoidPayload payload, std::optional
         co_return;
     }
     const TillEffects till = voidTill(*order);
-    if (hasServerId(*order)) {
+    if (order->hasServerId()) {
         const TillEffects applied = co_await _writeVoid(*order, till, std::nullopt);
         co_await _sendVoid(*order, std::move(payload), applied);
     } else {
@@ -412,7 +407,7 @@ QCoro::Task<Json> OrderRepository::refundOrder(OrderRefundPayload payload, std::
     }
     const RefundOutcome outcome = OrderRefundRule::apply(*order, payload.items);
     const TillEffects till = moneyBack(*order, outcome.amount);
-    if (hasServerId(*order)) {
+    if (order->hasServerId()) {
         const TillEffects applied = co_await _writeRefund(*order, outcome, till, std::nullopt);
         co_return co_await _sendRefund(*order, std::move(payload), outcome, applied);
     }

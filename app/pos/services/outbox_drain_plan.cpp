@@ -17,8 +17,7 @@ constexpr int longestWaitSeconds = 60;
 
 bool isClosing(const OutboxItem& row)
 {
-    return row.actionType == OutboxActions::shiftClose || row.actionType == OutboxActions::shiftCloseWaste
-        || row.actionType == OutboxActions::shiftHandover;
+    return OutboxDrainPlan::closingActionTypes().contains(row.actionType);
 }
 
 bool isOpening(const OutboxItem& row)
@@ -103,8 +102,7 @@ const Tier& tierAt(int tier)
         {{OutboxActions::orderFire, OutboxActions::orderVoid, OutboxActions::orderRefund, OutboxActions::orderCheckout,
           OutboxActions::cashDrop, OutboxActions::khataSettle},
          {}},
-        {{OutboxActions::shiftClose, OutboxActions::shiftCloseWaste, OutboxActions::shiftHandover},
-         OutboxActions::shiftCloseWaste},
+        {OutboxDrainPlan::closingActionTypes(), OutboxActions::shiftCloseWaste},
     };
     return tiers[tier - OutboxDrainPlan::firstTier];
 }
@@ -123,6 +121,22 @@ std::optional<int> tierOf(const QString& actionType)
 } // namespace
 
 namespace OutboxDrainPlan {
+
+const QStringList& closingActionTypes()
+{
+    static const QStringList types{OutboxActions::shiftClose, OutboxActions::shiftCloseWaste,
+                                   OutboxActions::shiftHandover};
+    return types;
+}
+
+QStringList sentActionTypes()
+{
+    QStringList types;
+    for (int tier = firstTier; tier <= lastTier; ++tier) {
+        types += tierAt(tier).actionTypes;
+    }
+    return types;
+}
 
 bool hasRowsAfterTier(const QList<OutboxItem>& epoch, int tier)
 {

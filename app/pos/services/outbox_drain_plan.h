@@ -7,6 +7,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -21,6 +22,12 @@ constexpr int customersTier = 2;
 // go only under their shift.
 constexpr int newOrdersTier = 3;
 constexpr int lastTier = 5;
+
+// The kinds of row that end a shift: "shift_close", "shift_close_waste" and
+// "shift_handover".
+const QStringList& closingActionTypes();
+// Every kind of row a drain pass sends, tier by tier.
+QStringList sentActionTypes();
 
 // A row that never failed, or was never stamped, goes at once. A failed row
 // waits 4, 8, 16 and 32 s after its last attempt, then 60 s for as long as it

@@ -138,7 +138,7 @@ QCoro::Task<std::optional<qint64>> OutboxIdResolver::_resolveOrderId(Json& paylo
     const std::optional<QString> orderKey = OutboxPayload::orderKey(payload);
     if (id == 0 && orderKey) {
         const std::optional<LocalOrderModel> order = co_await whileAlive(_owner, _localOrders.getOrderByKey(*orderKey));
-        if (order && order->serverOrderId.value_or(0) >= 1) {
+        if (order && order->hasServerId()) {
             id = *order->serverOrderId;
             payload["order_id"] = id;
         }
@@ -155,7 +155,7 @@ QCoro::Task<std::optional<qint64>> OutboxIdResolver::_resolveRefundOrderId(Json&
         order = co_await whileAlive(_owner, _localOrders.getOrderByKey(*orderKey));
     }
     qint64 id = OutboxPayload::integer(payload, "order_id");
-    if (order && order->serverOrderId.value_or(0) >= 1) {
+    if (order && order->hasServerId()) {
         id = *order->serverOrderId;
         payload["order_id"] = id;
         const auto items = payload.find("items");
