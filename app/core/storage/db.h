@@ -27,6 +27,12 @@ using SqlRow = QVariantMap;
 // empty, as text, so NOT NULL text columns take it.
 QVariant sqlText(const QString& text);
 
+// A value that may be absent, bound as SQL NULL when it is.
+template <typename T> QVariant sqlNullable(const std::optional<T>& value)
+{
+    return value ? QVariant::fromValue(*value) : QVariant();
+}
+
 // The local database as a job on the database worker sees it: prepared
 // statements with bound `?` parameters, and transactions. It is only ever used
 // on the worker thread, inside a job given to LocalDatabaseService::run.

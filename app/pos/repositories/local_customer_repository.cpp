@@ -137,11 +137,6 @@ QVariantList cachedValues(const CustomerModel& customer, const QString& updatedA
             updatedAt};
 }
 
-QVariant nullable(const std::optional<QString>& text)
-{
-    return text ? QVariant(*text) : QVariant();
-}
-
 // A client key to look a row up by. An absent or empty key binds NULL, which
 // matches no row: no customer or order is found through an empty key.
 QString lookupKey(const std::optional<QString>& key)
@@ -350,7 +345,7 @@ void CustomerRows::save(Db& database, const CustomerModel& customer, bool synced
                         const std::optional<QString>& clientUuid, const QString& now)
 {
     QVariantList values = cachedValues(customer, now);
-    values << nullable(clientUuid ? clientUuid : customer.clientUuid) << (synced ? 1 : 0);
+    values << sqlNullable(clientUuid ? clientUuid : customer.clientUuid) << (synced ? 1 : 0);
     database.exec(insertLocalSql, values);
 }
 

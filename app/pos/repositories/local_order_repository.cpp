@@ -222,16 +222,11 @@ LinesToNumber linesToNumber(const QList<OrderBatchOutcome>& outcomes, StoredLine
     return lines;
 }
 
-QVariant nullable(const std::optional<qint64>& value)
-{
-    return value ? QVariant(*value) : QVariant();
-}
-
 // Without `openedAt` (null) no untagged row is the shift's.
 QVariantList shiftOrderValues(const ShiftKeys& shift, const QVariant& openedAt)
 {
-    const QVariant rowKey = nullable(shift.rowKey);
-    const QVariant serverId = nullable(shift.serverId);
+    const QVariant rowKey = sqlNullable(shift.rowKey);
+    const QVariant serverId = sqlNullable(shift.serverId);
     return {rowKey, serverId, rowKey, shift.serverId ? serverId : rowKey, openedAt};
 }
 
@@ -441,9 +436,9 @@ void OrderRows::markSynced(Db& database, const QString& clientUuid, qint64 serve
 void OrderRows::moveOpenOrders(Db& database, const ShiftKeys& to)
 {
     // `shift_id` as builds before the two keys read it.
-    const QVariant named = nullable(to.serverId ? to.serverId : to.rowKey);
+    const QVariant named = sqlNullable(to.serverId ? to.serverId : to.rowKey);
     database.exec(moveOpenOrdersSql,
-                  QVariantList{named, nullable(to.rowKey), nullable(to.serverId)} + openOrdersValues);
+                  QVariantList{named, sqlNullable(to.rowKey), sqlNullable(to.serverId)} + openOrdersValues);
 }
 
 void OrderRows::setShiftServerId(Db& database, qint64 shiftRowKey, qint64 serverShiftId)

@@ -127,11 +127,6 @@ QString now()
     return QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
 }
 
-QVariant nullable(const std::optional<QString>& text)
-{
-    return text ? QVariant(*text) : QVariant();
-}
-
 // `rows` is the bound value that picks the rows: a key or a list of keys.
 void mark(Db& database, const MarkStatements& statements, const QString& rows, const QString& status,
           const std::optional<QString>& errorMessage, const QString& time)
@@ -139,9 +134,9 @@ void mark(Db& database, const MarkStatements& statements, const QString& rows, c
     if (status == OutboxStatuses::synced) {
         database.exec(statements.synced, {status, time, time, rows});
     } else if (status == OutboxStatuses::failed) {
-        database.exec(statements.failed, {status, nullable(errorMessage), time, rows});
+        database.exec(statements.failed, {status, sqlNullable(errorMessage), time, rows});
     } else {
-        database.exec(statements.other, {status, nullable(errorMessage), time, rows});
+        database.exec(statements.other, {status, sqlNullable(errorMessage), time, rows});
     }
 }
 

@@ -47,11 +47,6 @@ const QString serverShiftIdColumn = QStringLiteral("server_shift_id");
 
 const QString emptyLines = QStringLiteral("[]");
 
-template <typename T> QVariant nullable(const std::optional<T>& value)
-{
-    return value ? QVariant::fromValue(*value) : QVariant();
-}
-
 QVariant valueOr(const std::optional<qint64>& value, const QVariant& fallback)
 {
     return value ? QVariant(*value) : fallback;
@@ -188,9 +183,9 @@ void insertRow(Db& database, const Merged& order, const QString& now)
     // An order sold on another terminal keeps the shift the back end names:
     // untagged, it would count in this terminal's shift open when it was made.
     // `shift_id` holds it too, as builds before the two keys read it.
-    values << order.figures() << order.lines().value_or(emptyLines) << nullable(summary.tableNumber)
-           << order.createdAt(now) << now << OrderSyncStatuses::synced << nullable(summary.shiftId)
-           << nullable(summary.shiftId);
+    values << order.figures() << order.lines().value_or(emptyLines) << sqlNullable(summary.tableNumber)
+           << order.createdAt(now) << now << OrderSyncStatuses::synced << sqlNullable(summary.shiftId)
+           << sqlNullable(summary.shiftId);
     database.execDirect(insertSql, values);
 }
 
