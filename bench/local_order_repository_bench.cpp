@@ -1,6 +1,9 @@
+#include "core/config/terminal_config_service.h"
 #include "core/storage/in_memory_credential_store.h"
+#include "core/storage/in_memory_preferences_backend.h"
 #include "core/storage/local_database_service.h"
 #include "core/storage/pin_sealer.h"
+#include "core/storage/preferences_store.h"
 #include "core/utils/clock.h"
 #include "pos/repositories/local_order_repository.h"
 #include "support/sample_report.h"
@@ -116,7 +119,9 @@ struct StoreFixture {
     {
         seed(database);
         sealer = QCoro::waitFor(PinSealer::fromCredentialStore(credentials));
-        repository = std::make_unique<LocalOrderRepository>(database, *sealer, clock);
+        preferences = QCoro::waitFor(PreferencesStore::open(preferencesBackend));
+        config = QCoro::waitFor(TerminalConfigService::create(*preferences, credentials));
+        repository = std::make_unique<LocalOrderRepository>(database, *sealer, clock, *config);
     }
 
     bench::ScratchFolder folder;
@@ -124,6 +129,9 @@ struct StoreFixture {
     InMemoryCredentialStore credentials;
     SystemClock clock;
     std::unique_ptr<PinSealer> sealer;
+    InMemoryPreferencesBackend preferencesBackend;
+    std::unique_ptr<PreferencesStore> preferences;
+    std::unique_ptr<TerminalConfigService> config;
     std::unique_ptr<LocalOrderRepository> repository;
 };
 

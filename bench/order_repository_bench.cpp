@@ -118,7 +118,7 @@ public:
         _preferences = test::await(PreferencesStore::open(_preferencesBackend));
         _config = test::await(TerminalConfigService::create(*_preferences, _credentials));
         _sealer = test::await(PinSealer::fromCredentialStore(_credentials));
-        _localOrders = std::make_unique<LocalOrderRepository>(_database, *_sealer, _clock);
+        _localOrders = std::make_unique<LocalOrderRepository>(_database, *_sealer, _clock, *_config);
         _shifts = std::make_unique<LocalShiftRepository>(_database, *_sealer, _clock);
         _api = std::make_unique<NetworkApiClient>(*_config);
         _orders = std::make_unique<OrderRepository>(*_api, *_config, _database, *_localOrders, *_shifts, _settings,

@@ -270,7 +270,7 @@ struct DrainFixture {
         config = test::await(TerminalConfigService::create(*preferences, credentials));
         test::await(preferences->setString(QStringLiteral("pos_server_url"), backend.apiBaseUrl()));
         sealer = test::await(PinSealer::fromCredentialStore(credentials));
-        localOrders = std::make_unique<LocalOrderRepository>(database, *sealer, clock);
+        localOrders = std::make_unique<LocalOrderRepository>(database, *sealer, clock, *config);
         localShifts = std::make_unique<LocalShiftRepository>(database, *sealer, clock);
         api = std::make_unique<NetworkApiClient>(*config);
         watchedApi = std::make_unique<PullWatchingApi>(*api);

@@ -1,5 +1,6 @@
 #include "pos/repositories/local_order_repository.h"
 
+#include "core/config/terminal_config_service.h"
 #include "core/constants/order_statuses.h"
 #include "core/constants/server_row_key.h"
 #include "core/constants/tenders.h"
@@ -73,12 +74,16 @@ const QString highestSequenceSql =
 const QString insertSequenceSql = QStringLiteral("INSERT INTO daily_sequences (seq_date, last_seq) VALUES (?, ?)");
 const QString updateSequenceSql = QStringLiteral("UPDATE daily_sequences SET last_seq = ? WHERE seq_date = ?");
 
+// Every reading of this terminal's shifts starts here: an order the back end
+// names another terminal for is none of theirs, whatever its shift columns
+// hold, unless one of them took it here.
+const QString notAnotherTerminals = QStringLiteral("(local_shift_id IS NOT NULL OR other_terminal_id IS NULL)");
 // Not an order of another terminal's shift: one this terminal's shift took,
 // or of a back-end shift that is one of this terminal's, or stored before
 // the two keys were kept apart.
-const QString ofTheTerminalsShifts =
-    QStringLiteral("(local_shift_id IS NOT NULL OR server_shift_id IS NULL OR server_shift_id IN "
-                   "(SELECT server_shift_id FROM local_shifts WHERE server_shift_id IS NOT NULL))");
+const QString ofTheTerminalsShifts = notAnotherTerminals
+    + QStringLiteral(" AND (local_shift_id IS NOT NULL OR server_shift_id IS NULL OR server_shift_id IN "
+                     "(SELECT server_shift_id FROM local_shifts WHERE server_shift_id IS NOT NULL))");
 const QString openOrdersCondition =
     QStringLiteral("(payment_status = ? OR order_status NOT IN (?, ?, ?)) AND payment_status NOT IN (?, ?, ?) AND ")
     + ofTheTerminalsShifts;
@@ -105,10 +110,10 @@ const QString unsettledSql =
 // this terminal's shift took is that shift's whatever back-end id it carries.
 // A row stored before the keys were kept apart names its shift in `shift_id`
 // by either key, or untagged belongs to the shift open when it was stored.
-const QString shiftOrderCondition =
-    QStringLiteral("(local_shift_id = ? OR (local_shift_id IS NULL AND server_shift_id = ?) "
-                   "OR (local_shift_id IS NULL AND server_shift_id IS NULL AND (shift_id = ? OR shift_id = ? "
-                   "OR ((shift_id IS NULL OR shift_id = '') AND created_at >= ?))))");
+const QString shiftOrderCondition = QStringLiteral("(") + notAnotherTerminals
+    + QStringLiteral(" AND (local_shift_id = ? OR (local_shift_id IS NULL AND server_shift_id = ?) "
+                     "OR (local_shift_id IS NULL AND server_shift_id IS NULL AND (shift_id = ? OR shift_id = ? "
+                     "OR ((shift_id IS NULL OR shift_id = '') AND created_at >= ?)))))");
 const QString shiftOrdersSql = QStringLiteral("SELECT * FROM local_orders WHERE ") + shiftOrderCondition
     + QStringLiteral(" ORDER BY created_at DESC LIMIT ?");
 const QString reportOrdersSql =
@@ -515,10 +520,12 @@ QList<SqlRow> OrderRows::creditSales(Db& database, qint64 customerId, const QStr
     return database.query(creditSalesSql, {Tenders::khata, customerId, customerClientUuid});
 }
 
-LocalOrderRepository::LocalOrderRepository(LocalDatabaseService& database, const PinSealer& sealer, const Clock& clock)
+LocalOrderRepository::LocalOrderRepository(LocalDatabaseService& database, const PinSealer& sealer, const Clock& clock,
+                                           const TerminalConfigService& config)
     : _database(database)
     , _sealer(sealer)
     , _clock(clock)
+    , _config(config)
 {
 }
 
@@ -682,8 +689,9 @@ QCoro::Task<> LocalOrderRepository::upsertRemoteOrders(QList<OrderSummary> order
         co_return;
     }
     const QString now = _now();
-    auto job = [orders, now](Db& database) {
-        database.transaction([&] { ServerOrderMerge::merge(database, orders, now); });
+    const std::optional<qint64> thisTerminal = JsonRead::parseDecimalInteger(_config.terminalId());
+    auto job = [orders, now, thisTerminal](Db& database) {
+        database.transaction([&] { ServerOrderMerge::merge(database, orders, now, thisTerminal); });
     };
     co_await _database.run(*this, std::move(job));
 }

@@ -1327,12 +1327,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 // This terminal's shift is row 1, numbered 41 by the back end; another
 // terminal's shift may be numbered anything, 1 among it. The back end lists
-// a cash sale of two teas (232) made at 09:30, after this shift opened.
+// a cash sale of two teas (232) made at 09:30, after this shift opened; the
+// order lists name the terminal that made a sale and may name no shift.
+enum class StoredBefore { nothing, byAnOlderBuild, byThisShift };
+
 struct MergedShiftCase {
     const char* name;
-    bool isStoredByAnOlderBuild; // its row was stored before, with `shift_id` alone
+    StoredBefore stored; // an older build's row names its shift in `shift_id` alone
     std::optional<qint64> storedShiftId;
-    std::optional<qint64> listedShiftId; // the shift the back end's list names
+    std::optional<qint64> listedShiftId;  // the shift the back end's list names
+    std::optional<qint64> listedTerminal; // the terminal it names; this one is 1
     bool isThisShifts;
 };
 
@@ -1341,7 +1345,54 @@ void PrintTo(const MergedShiftCase& value, std::ostream* out)
     *out << value.name;
 }
 
-class MergedOrderShifts : public OrderRepositoryTest, public ::testing::WithParamInterface<MergedShiftCase> { };
+class MergedOrderShifts : public OrderRepositoryTest, public ::testing::WithParamInterface<MergedShiftCase> {
+protected:
+    static inline const QString key = QStringLiteral("pos_1741508200000_2");
+
+    // Opens this terminal's shift, stores the sale as the case has it, and
+    // merges the back end's list; this shift's drawer holds the sale's cash
+    // when the sale is its own.
+    void mergeTheListedSale()
+    {
+        const MergedShiftCase& merged = GetParam();
+        test::await(_preferences->setString(QStringLiteral("pos_terminal_id"), QStringLiteral("1")));
+        const ShiftSummary shift = openShift(41);
+        ASSERT_EQ(shift.localRowId, 1);
+        if (merged.stored != StoredBefore::nothing) {
+            LocalOrderModel stored = storedOrder(key, 1001);
+            stored.itemsJson = QString::fromStdString(cartOf({line(101, 100, 2)}).dump());
+            stored.subtotal = 200;
+            stored.taxAmount = 32;
+            stored.totalAmount = 232;
+            stored.shiftId = merged.storedShiftId;
+            if (merged.stored == StoredBefore::byThisShift) {
+                stored.localShiftId = shift.localRowId;
+                stored.serverShiftId = 41;
+            }
+            store(stored);
+        }
+        if (merged.isThisShifts) {
+            test::await(_shifts->updateShiftCashDrawer(232));
+        }
+        Json listed{{"order_id", 1001},
+                    {"client_uuid", key.toStdString()},
+                    {"payment_status", "paid"},
+                    {"payment_method", "cash"},
+                    {"subtotal", 200.0},
+                    {"tax_amount", 32.0},
+                    {"total", 232.0},
+                    {"created_at", "2025-03-09T09:30:00"},
+                    {"items", cartOf({line(101, 100, 2)})}};
+        if (merged.listedShiftId) {
+            listed["shift_id"] = *merged.listedShiftId;
+        }
+        if (merged.listedTerminal) {
+            listed["terminal_id"] = *merged.listedTerminal;
+        }
+        _api.reply(Json{{"success", true}, {"data", {{"orders", Json::array({listed})}}}});
+        test::await(_orders->getOrders());
+    }
+};
 
 // Each report expects the cash its drawer holds, before and after a cash
 // refund of one tea (116), which this shift keeps apart when the sale is
@@ -1349,35 +1400,7 @@ class MergedOrderShifts : public OrderRepositoryTest, public ::testing::WithPara
 TEST_P(MergedOrderShifts, CountInTheirOwnShiftsReportsAndRefundsOfOthersAreKeptApart)
 {
     const MergedShiftCase& merged = GetParam();
-    const ShiftSummary shift = openShift(41);
-    ASSERT_EQ(shift.localRowId, 1);
-    const QString key = QStringLiteral("pos_1741508200000_2");
-    if (merged.isStoredByAnOlderBuild) {
-        LocalOrderModel older = storedOrder(key, 1001);
-        older.itemsJson = QString::fromStdString(cartOf({line(101, 100, 2)}).dump());
-        older.subtotal = 200;
-        older.taxAmount = 32;
-        older.totalAmount = 232;
-        older.shiftId = merged.storedShiftId;
-        store(older);
-    }
-    if (merged.isThisShifts) {
-        test::await(_shifts->updateShiftCashDrawer(232));
-    }
-    Json listed{{"order_id", 1001},
-                {"client_uuid", key.toStdString()},
-                {"payment_status", "paid"},
-                {"payment_method", "cash"},
-                {"subtotal", 200.0},
-                {"tax_amount", 32.0},
-                {"total", 232.0},
-                {"created_at", "2025-03-09T09:30:00"},
-                {"items", cartOf({line(101, 100, 2)})}};
-    if (merged.listedShiftId) {
-        listed["shift_id"] = *merged.listedShiftId;
-    }
-    _api.reply(Json{{"success", true}, {"data", {{"orders", Json::array({listed})}}}});
-    test::await(_orders->getOrders());
+    mergeTheListedSale();
 
     const XReportData x = test::await(_shifts->getXReportLocally(*test::await(_shifts->getActiveShift())));
     EXPECT_EQ(x.totalOrders, merged.isThisShifts ? 1 : 0);
@@ -1394,16 +1417,40 @@ TEST_P(MergedOrderShifts, CountInTheirOwnShiftsReportsAndRefundsOfOthersAreKeptA
     EXPECT_DOUBLE_EQ(z.zReport->expectedCash, counted);
 }
 
+// A void gives the whole sale back, and this shift keeps it apart just the same.
+TEST_P(MergedOrderShifts, VoidsOfOthersAreKeptApart)
+{
+    mergeTheListedSale();
+
+    test::await(_orders->voidOrder(voidOf(1001), key));
+
+    EXPECT_DOUBLE_EQ(cashRefundedForOtherShifts(), GetParam().isThisShifts ? 0 : 232);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Orders, MergedOrderShifts,
-    ::testing::Values(
-        MergedShiftCase{"another terminals shift numbered as this shifts row key", false, std::nullopt, 1, false},
-        MergedShiftCase{"this shift by its back end id", false, std::nullopt, 41, true},
-        MergedShiftCase{"an older builds untagged row of another terminals shift", true, std::nullopt, 7, false},
-        MergedShiftCase{"an older builds row of another terminals shift numbered as this row key", true, 1, 1, false},
-        MergedShiftCase{"an older builds untagged row of this shift", true, std::nullopt, 41, true},
-        MergedShiftCase{"an older builds row the list names no shift for keeps its reading", true, 41, std::nullopt,
-                        true}),
+    ::testing::Values(MergedShiftCase{"another terminals shift numbered as this shifts row key", StoredBefore::nothing,
+                                      std::nullopt, 1, std::nullopt, false},
+                      MergedShiftCase{"this shift by its back end id", StoredBefore::nothing, std::nullopt, 41,
+                                      std::nullopt, true},
+                      MergedShiftCase{"an older builds untagged row of another terminals shift",
+                                      StoredBefore::byAnOlderBuild, std::nullopt, 7, std::nullopt, false},
+                      MergedShiftCase{"an older builds row of another terminals shift numbered as this row key",
+                                      StoredBefore::byAnOlderBuild, 1, 1, std::nullopt, false},
+                      MergedShiftCase{"an older builds untagged row of this shift", StoredBefore::byAnOlderBuild,
+                                      std::nullopt, 41, std::nullopt, true},
+                      MergedShiftCase{"an older builds row the list names no shift for keeps its reading",
+                                      StoredBefore::byAnOlderBuild, 41, std::nullopt, std::nullopt, true},
+                      MergedShiftCase{"another terminals sale listed without a shift", StoredBefore::nothing,
+                                      std::nullopt, std::nullopt, 2, false},
+                      MergedShiftCase{"another terminals sale listed with this shifts row key", StoredBefore::nothing,
+                                      std::nullopt, 1, 2, false},
+                      MergedShiftCase{"an older builds untagged row listed for another terminal without a shift",
+                                      StoredBefore::byAnOlderBuild, std::nullopt, std::nullopt, 2, false},
+                      MergedShiftCase{"this shifts sale the back end names another terminal for",
+                                      StoredBefore::byThisShift, 41, std::nullopt, 2, true},
+                      MergedShiftCase{"a sale listed for this terminal without a shift keeps todays reading",
+                                      StoredBefore::nothing, std::nullopt, std::nullopt, 1, true}),
     test::paramCaseName<MergedShiftCase>);
 
 // Lists, details, guest checks and coupons ----------------------------------
