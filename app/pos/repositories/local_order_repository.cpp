@@ -10,6 +10,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/json_parse.h"
 #include "core/utils/json_read.h"
+#include "pos/repositories/queued_order_work.h"
 #include "pos/repositories/server_order_merge.h"
 #include "pos/repositories/stored_order_lines.h"
 
@@ -22,7 +23,6 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <stdexcept>
 #include <utility>
@@ -140,19 +140,8 @@ const QString deleteServerTwinsSql =
                    "AND server_order_id IN (SELECT server_order_id FROM local_orders "
                    "WHERE client_uuid NOT LIKE ? AND server_order_id IS NOT NULL)");
 
-// Keys a rewritten payload keeps from the queued one when it lacks them.
-constexpr std::array keptPayloadKeys = {
-    "customer", "coupon",  "manual_discount", "shift_id",           "local_shift_id", "shift_uuid",
-    "staff_id", "comment", "table_number",    "payment_partner_id", "payments"};
-
-const Json* presentMember(const Json& object, const char* key)
-{
-    const auto found = object.find(key);
-    return found == object.end() || found->is_null() ? nullptr : &*found;
-}
-
-// The new payload wins; kept keys it lacks (or holds as null) come from the
-// queued one. Keys only the queued one has are dropped.
+// The queued payload `queuedText` (stored text, null for none) gives the new
+// one the kept keys it lacks.
 Json withKeptKeys(Json payload, const QVariant& queuedText)
 {
     if (queuedText.isNull()) {
@@ -166,16 +155,7 @@ Json withKeptKeys(Json payload, const QVariant& queuedText)
             "⚠️ [LocalOrderRepository]: Ignoring a queued payload that does not decode");
         return payload;
     }
-    if (!queued.is_object()) {
-        return payload;
-    }
-    for (const char* key : keptPayloadKeys) {
-        const Json* old = presentMember(queued, key);
-        if (old != nullptr && presentMember(payload, key) == nullptr) {
-            payload[key] = *old;
-        }
-    }
-    return payload;
+    return QueuedOrderWork::withKeptKeys(std::move(payload), queued);
 }
 
 void noteLinesKept(const std::exception& error)

@@ -121,8 +121,9 @@ public:
     // Writes the row; with a payload also the outbox row of `actionType` under
     // `outboxClientUuid` (else the order's key), which replaces any row of that
     // key by a fresh "pending" one at the end of the queue. Kept keys (customer,
-    // coupon, discounts, shift, staff, table, tender details) that the new
-    // payload lacks are carried over from a queued row of the same type.
+    // coupon, discounts, shift, staff, table, tender details, creation time)
+    // that the new payload lacks are carried over from a queued row of the
+    // same type (QueuedOrderWork::withKeptKeys).
     // Throws on an empty client key or a payload that is not a JSON object.
     QCoro::Task<SavedOrder> saveOrder(LocalOrderModel order, std::optional<Json> outboxPayload = std::nullopt,
                                       QString actionType = OutboxActions::orderCreate,

@@ -914,35 +914,74 @@ TEST_F(OrderRepositoryTest, VoidAfterARefundGivesBackOnlyTheRest)
     EXPECT_DOUBLE_EQ(drawer(), 5000 - 232);
 }
 
-// The void gives back all its queued refunds did not: they are withdrawn with
-// it, another order's refund stays.
-TEST_F(OrderRepositoryTest, VoidOfAQueuedCreationTravelsInsideItAndWithdrawsItsQueuedRefunds)
+// The void gives back all its queued refunds did not, and a voided order is
+// neither paid nor cooked: its refunds, settlements and rounds are withdrawn
+// with it, another order's work stays. The creation first takes the order's
+// stored lines, every round, so the back end voids what was voided here.
+TEST_F(OrderRepositoryTest, VoidOfAQueuedCreationTravelsInsideItWithEveryLineAndWithdrawsTheOrdersQueuedWork)
 {
     openShift(41);
     store(storedOrder(QStringLiteral("ord_1"), std::nullopt));
-    queue(QStringLiteral("order_create"), QStringLiteral("ord_1"), Json{{"client_uuid", "ord_1"}},
+    queue(QStringLiteral("order_create"), QStringLiteral("ord_1"),
+          Json{{"client_uuid", "ord_1"},
+               {"cart", cartOf({line(101, 100, 2, 1)})},
+               {"staff_id", 7},
+               {"total_amount", 232},
+               {"created_at", "2025-03-09T09:30:00.000"}},
           QStringLiteral("failed"));
-    const Json refundOfOrder1{{"order_client_uuid", "ord_1"}, {"client_uuid", "ord_1"}};
-    queue(QStringLiteral("order_refund"), QStringLiteral("refund_ord_1_1"), refundOfOrder1, QStringLiteral("pending"));
-    queue(QStringLiteral("order_refund"), QStringLiteral("refund_ord_1_2"), refundOfOrder1, QStringLiteral("failed"));
-    queue(QStringLiteral("order_refund"), QStringLiteral("refund_ord_2_1"),
-          Json{{"order_client_uuid", "ord_2"}, {"client_uuid", "ord_2"}}, QStringLiteral("pending"));
+    const Json workOfOrder1{{"order_client_uuid", "ord_1"}, {"client_uuid", "ord_1"}};
+    queue(QStringLiteral("order_refund"), QStringLiteral("refund_ord_1_1"), workOfOrder1, QStringLiteral("pending"));
+    queue(QStringLiteral("order_refund"), QStringLiteral("refund_ord_1_2"), workOfOrder1, QStringLiteral("failed"));
+    queue(QStringLiteral("order_checkout"), QStringLiteral("settle_ord_1_1"), workOfOrder1, QStringLiteral("pending"));
+    queue(QStringLiteral("order_fire"), QStringLiteral("fire_ord_1_2"), workOfOrder1, QStringLiteral("failed"));
+    const Json workOfOrder2{{"order_client_uuid", "ord_2"}, {"client_uuid", "ord_2"}};
+    queue(QStringLiteral("order_refund"), QStringLiteral("refund_ord_2_1"), workOfOrder2, QStringLiteral("pending"));
+    queue(QStringLiteral("order_checkout"), QStringLiteral("settle_ord_2_1"), workOfOrder2, QStringLiteral("pending"));
 
     test::await(_orders->voidOrder(voidOf(0), QStringLiteral("ord_1")));
 
-    EXPECT_EQ(outbox(QStringLiteral("refund_ord_1_1"))->status, "canceled");
-    EXPECT_EQ(outbox(QStringLiteral("refund_ord_1_2"))->status, "canceled");
+    for (const char* withdrawn : {"refund_ord_1_1", "refund_ord_1_2", "settle_ord_1_1", "fire_ord_1_2"}) {
+        EXPECT_EQ(outbox(QString::fromLatin1(withdrawn))->status, "canceled") << withdrawn;
+    }
     EXPECT_EQ(outbox(QStringLiteral("refund_ord_2_1"))->status, "pending");
+    EXPECT_EQ(outbox(QStringLiteral("settle_ord_2_1"))->status, "pending");
     EXPECT_FALSE(outbox(QStringLiteral("void_ord_1")).has_value());
     const OutboxItem creation = *outbox(QStringLiteral("ord_1"));
     EXPECT_EQ(creation.status, "failed");
-    EXPECT_EQ(keysOf(creation.payload),
-              Json({"client_uuid", "order_status", "payment_status", "is_voided", "reason_note", "reason_code",
-                    "voided_at", "pin"}));
-    EXPECT_EQ(creation.payload.at("is_voided"), true);
-    EXPECT_EQ(creation.payload.at("voided_at"), "2025-03-09T10:05:00.000");
-    EXPECT_TRUE(creation.payload.at("pin").get<std::string>().starts_with("sealed:v1:"));
-    EXPECT_EQ(unsealedPin(creation.payload), voidPin);
+    const Json& payload = creation.payload;
+    EXPECT_EQ(payload.at("cart"), cartOf({line(101, 100, 2, 1), line(301, 50, 1, 1)}));
+    EXPECT_EQ(payload.at("payment_method"), "cash");
+    EXPECT_EQ(payload.at("table_number"), "5");
+    EXPECT_EQ(payload.at("staff_id"), 7);
+    EXPECT_EQ(payload.at("created_at"), "2025-03-09T09:30:00.000");
+    EXPECT_EQ(payload.at("total_amount"), 290);
+    EXPECT_EQ(payload.at("order_total"), 290);
+    EXPECT_EQ(payload.at("order_status"), "canceled");
+    EXPECT_EQ(payload.at("payment_status"), "voided");
+    EXPECT_EQ(payload.at("is_voided"), true);
+    EXPECT_EQ(payload.at("voided_at"), "2025-03-09T10:05:00.000");
+    EXPECT_TRUE(payload.at("pin").get<std::string>().starts_with("sealed:v1:"));
+    EXPECT_EQ(unsealedPin(payload), voidPin);
+}
+
+// Lines stored unreadable do not stop the void: it goes out with the lines
+// the creation was queued with.
+TEST_F(OrderRepositoryTest, VoidOfAQueuedCreationWhoseStoredLinesCannotBeReadKeepsItsQueuedLines)
+{
+    openShift(41);
+    LocalOrderModel stored = storedOrder(QStringLiteral("ord_1"), std::nullopt);
+    stored.itemsJson = QStringLiteral("[{\"menu_id\":");
+    store(stored);
+    const Json queuedLines = cartOf({line(101, 100, 2, 1)});
+    queue(QStringLiteral("order_create"), QStringLiteral("ord_1"),
+          Json{{"client_uuid", "ord_1"}, {"cart", queuedLines}}, QStringLiteral("pending"));
+
+    test::await(_orders->voidOrder(voidOf(0), QStringLiteral("ord_1")));
+
+    const Json payload = outbox(QStringLiteral("ord_1"))->payload;
+    EXPECT_EQ(payload.at("cart"), queuedLines);
+    EXPECT_EQ(payload.at("is_voided"), true);
+    EXPECT_EQ(order(QStringLiteral("ord_1"))->paymentStatus, "voided");
 }
 
 // Sold before this shift opened and still queued: the sale must land in its
@@ -969,21 +1008,61 @@ TEST_F(OrderRepositoryTest, VoidOfAnEarlierShiftsQueuedSaleIsQueuedOnItsOwnAndKe
     EXPECT_DOUBLE_EQ(cashRefundedForOtherShifts(), 290);
 }
 
-TEST_F(OrderRepositoryTest, VoidWhileTheCreationIsBeingSentQueuesItOnItsOwn)
+// A row of the order that a pass has taken ("syncing"), or the creation it
+// delivered ("synced"), and the creation's status.
+struct HeldWorkCase {
+    const char* name;
+    const char* creationStatus;
+    const char* heldAction; // none: the creation is what the pass holds
+    const char* heldKey;
+};
+
+void PrintTo(const HeldWorkCase& held, std::ostream* out)
 {
+    *out << held.name;
+}
+
+class VoidBehindHeldWork : public OrderRepositoryTest, public ::testing::WithParamInterface<HeldWorkCase> { };
+
+// What a pass took goes out as it was read: the void goes behind it on a row
+// of its own, and nothing queued on the order is rewritten or withdrawn.
+TEST_P(VoidBehindHeldWork, IsQueuedOnItsOwn)
+{
+    const HeldWorkCase& held = GetParam();
+    openShift(41);
     store(storedOrder(QStringLiteral("ord_1"), std::nullopt));
     const Json creation{{"client_uuid", "ord_1"}};
-    queue(QStringLiteral("order_create"), QStringLiteral("ord_1"), creation, QStringLiteral("synced"));
+    queue(QStringLiteral("order_create"), QStringLiteral("ord_1"), creation, QString::fromLatin1(held.creationStatus));
+    const Json workOfOrder1{{"order_client_uuid", "ord_1"}, {"client_uuid", "ord_1"}};
+    if (held.heldAction != nullptr) {
+        queue(QString::fromLatin1(held.heldAction), QString::fromLatin1(held.heldKey), workOfOrder1,
+              QStringLiteral("syncing"));
+    }
+    queue(QStringLiteral("order_checkout"), QStringLiteral("settle_ord_1_9"), workOfOrder1, QStringLiteral("pending"));
 
     test::await(_orders->voidOrder(voidOf(0), QStringLiteral("ord_1")));
 
     EXPECT_EQ(outbox(QStringLiteral("ord_1"))->payload, creation);
-    const OutboxItem voided = *outbox(QStringLiteral("void_ord_1"));
-    EXPECT_EQ(voided.actionType, "order_void");
-    EXPECT_EQ(keysOf(voided.payload),
+    EXPECT_EQ(outbox(QStringLiteral("ord_1"))->status, held.creationStatus);
+    if (held.heldAction != nullptr) {
+        EXPECT_EQ(outbox(QString::fromLatin1(held.heldKey))->status, "syncing");
+    }
+    EXPECT_EQ(outbox(QStringLiteral("settle_ord_1_9"))->status, "pending");
+    const std::optional<OutboxItem> voided = outbox(QStringLiteral("void_ord_1"));
+    ASSERT_TRUE(voided);
+    EXPECT_EQ(voided->actionType, "order_void");
+    EXPECT_EQ(keysOf(voided->payload),
               Json({"order_client_uuid", "client_uuid", "reason_note", "reason_code", "global_restock", "pin"}));
-    EXPECT_EQ(unsealedPin(voided.payload), voidPin);
+    EXPECT_EQ(unsealedPin(voided->payload), voidPin);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, VoidBehindHeldWork,
+                         ::testing::Values(HeldWorkCase{"creation being sent", "syncing", nullptr, nullptr},
+                                           HeldWorkCase{"creation sent", "synced", nullptr, nullptr},
+                                           HeldWorkCase{"settlement being sent", "failed", "order_checkout",
+                                                        "settle_ord_1_1"},
+                                           HeldWorkCase{"round being sent", "failed", "order_fire", "fire_ord_1_2"}),
+                         test::paramCaseName<HeldWorkCase>);
 
 TEST_F(OrderRepositoryTest, VoidWithAnEmptyClientKeyFindsTheOrderByItsId)
 {
