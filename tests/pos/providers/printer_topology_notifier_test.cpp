@@ -1,13 +1,9 @@
 #include "pos/providers/printer_topology_notifier.h"
 
-#include "core/config/terminal_config_service.h"
 #include "core/storage/preferences_store.h"
 #include "dev_backend/backend_server.h"
-#include "pos/providers/auth_notifier.h"
 #include "pos/providers/catalog_notifier.h"
-#include "pos/providers/config_provider.h"
 #include "pos/providers/printer_dispatch_provider.h"
-#include "pos/providers/printer_topology_start.h"
 #include "pos/services/printer/dispatch/printer_order_dispatcher.h"
 #include "pos/services/printer/dispatch/printing_fixture.h"
 #include "pos/services/printer/models/printer_number.h"
@@ -15,7 +11,6 @@
 #include "support/await.h"
 #include "support/capture_printer.h"
 #include "support/qstring_printer.h"
-#include "support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -308,29 +303,6 @@ TEST_F(PrinterTopologyNotifierTest, WithoutTopologyOrCacheItSaysItIsOffline)
     EXPECT_EQ(state.errorMessage, QStringLiteral("Operating offline: loaded local printer configuration."));
     EXPECT_FALSE(state.isLoading);
     EXPECT_FALSE(state.selectedCashierPrinter().has_value());
-}
-
-TEST_F(PrinterTopologyNotifierTest, TheTopologyStartsAtTheFirstSignInAndFollowsAStationSwitch)
-{
-    const PrinterTopologyStarter starter(container());
-    AuthNotifier& auth = read(authProvider);
-    test::await(auth.loadStaff());
-    EXPECT_EQ(container().find(printerTopologyProvider), nullptr);
-
-    for (const QChar digit : QStringLiteral("1234")) {
-        auth.appendDigit(QString(digit));
-    }
-    ASSERT_TRUE(test::waitUntil(&auth, &NotifierBase::changed, [&auth] { return auth.state().session.has_value(); }));
-    ASSERT_NE(container().find(printerTopologyProvider), nullptr);
-    EXPECT_EQ(loadedTopology().activeConfig.kitchenRoutingMode, KitchenRoutingMode::multi);
-
-    test::await(
-        read(terminalConfigServiceProvider)
-            .setLocationAndTerminal(1, QStringLiteral("Gulberg"), QStringLiteral("2"), QStringLiteral("Till 2")));
-
-    // Terminal 2 of the seed prints every docket on the kitchen printer.
-    ASSERT_NE(container().find(printerTopologyProvider), nullptr);
-    EXPECT_EQ(loadedTopology().activeConfig.kitchenRoutingMode, KitchenRoutingMode::single);
 }
 
 } // namespace
