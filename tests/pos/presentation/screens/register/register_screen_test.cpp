@@ -21,6 +21,7 @@
 #include "pos/providers/orders_notifier.h"
 #include "pos/providers/outbox_sync_provider.h"
 #include "pos/providers/pos_settings_notifier.h"
+#include "pos/providers/printer_topology_notifier.h"
 #include "pos/providers/printer_topology_start.h"
 #include "pos/providers/repository_providers.h"
 #include "pos/providers/shift_notifier.h"
@@ -58,6 +59,11 @@ namespace {
 constexpr qint64 plainItem = 302;  // Roti, no options
 constexpr qint64 pickerItem = 101; // Chicken Karahi: Size and Spice Level, both with defaults
 constexpr qint64 cashierId = 7;
+
+QCoro::Task<> topologyFirstLoad(PrinterTopologyNotifier& printers)
+{
+    co_await printers.firstLoad();
+}
 
 // The register as a cashier meets it: signed in on the real PIN pad, the
 // seed catalogue from the fake back end, an open shift, and a capture
@@ -319,6 +325,35 @@ TEST_F(RegisterScreenTest, ACashierRingsUpFiresARoundAndSettles)
     ASSERT_NE(waitFor(QStringLiteral("checkoutSuccessStage")), nullptr);
     EXPECT_EQ(_backend.requestsTo(QStringLiteral("POST"), QStringLiteral("/orders")).size(), 1);
     EXPECT_TRUE(read(cartProvider).state().isEmpty());
+}
+
+// The first sign-in met neither the back end nor a cached printer set-up;
+// once the back end answers, the next sign-in brings the printers and the
+// next round's docket prints, without a restart.
+TEST_F(RegisterScreenTest, PrintersMissedAtTheFirstSignInComeWithTheNextAndTheRoundPrints)
+{
+    cacheSeedBootstrap();
+    goOffline();
+    test::await(read(authProvider).loadStaff());
+    signIn(cashierId, bilalPin);
+    PrinterTopologyNotifier* printers = _container.find(printerTopologyProvider);
+    ASSERT_NE(printers, nullptr);
+    test::await(topologyFirstLoad(*printers));
+    ASSERT_FALSE(printers->state().topology.has_value());
+    read(authProvider).lockRegister();
+    goOnline();
+
+    openRegister({1280, 800});
+    ASSERT_TRUE(test::waitUntil(printers, &NotifierBase::changed, [printers] {
+        return printers->state().topology.has_value() && !printers->state().isLoading;
+    }));
+    tapNamed(QStringLiteral("orderType_dinein"));
+    pressTile(plainItem);
+    tapNamed(QStringLiteral("cartFire"));
+
+    const QByteArray docket = printedDocket();
+    EXPECT_TRUE(docket.contains("ROTI"));
+    EXPECT_TRUE(docket.contains("Round: #1"));
 }
 
 TEST_F(RegisterScreenTest, OnANarrowScreenTheTicketBarShowsWithLinesAndItsSheetClosesAfterTheSale)
