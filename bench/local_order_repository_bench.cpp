@@ -6,6 +6,7 @@
 #include "core/storage/preferences_store.h"
 #include "core/utils/clock.h"
 #include "pos/repositories/local_order_repository.h"
+#include "support/run_length.h"
 #include "support/sample_report.h"
 #include "support/scratch_folder.h"
 
@@ -158,7 +159,12 @@ void BM_SaveOrderWithOutboxRow(benchmark::State& state)
     }
     bench::reportSamples(state, std::move(samples), benchmark::kMicrosecond);
 }
-BENCHMARK(BM_SaveOrderWithOutboxRow)->Arg(0)->Arg(1)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveOrderWithOutboxRow)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(bench::iterations(2000))
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // The orders hub's local list for a shift of 500 orders among 10,000: the read
 // (at most 100 rows) and the conversion of each row to a summary.
@@ -184,6 +190,6 @@ void BM_ShiftOrderSummaries(benchmark::State& state)
     }
     bench::reportSamples(state, std::move(samples), benchmark::kMillisecond);
 }
-BENCHMARK(BM_ShiftOrderSummaries)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShiftOrderSummaries)->Iterations(bench::iterations(200))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "pos/repositories/order_repository.h"
 #include "support/await.h"
 #include "support/loopback.h"
+#include "support/run_length.h"
 #include "support/sample_report.h"
 #include "support/scratch_folder.h"
 
@@ -473,10 +474,13 @@ void BM_HubSearchChange(benchmark::State& loop)
     bench::reportSamples(loop, std::move(samples), benchmark::kMicrosecond);
 }
 
-BENCHMARK(BM_SubmitOrderOffline)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(500);
-BENCHMARK(BM_GetShiftOrdersOffline)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
-BENCHMARK(BM_GetShiftOrdersWithBackEnd)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
-BENCHMARK(BM_RefreshOrdersOffline)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
-BENCHMARK(BM_HubSearchChange)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(500);
+BENCHMARK(BM_SubmitOrderOffline)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench::iterations(500));
+BENCHMARK(BM_GetShiftOrdersOffline)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench::iterations(200));
+BENCHMARK(BM_GetShiftOrdersWithBackEnd)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(bench::iterations(200));
+BENCHMARK(BM_RefreshOrdersOffline)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench::iterations(200));
+BENCHMARK(BM_HubSearchChange)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(bench::iterations(500));
 
 } // namespace

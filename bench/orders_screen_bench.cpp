@@ -19,6 +19,7 @@
 #include "pos/providers/repository_providers.h"
 #include "pos/providers/startup_objects.h"
 #include "support/fixed_link.h"
+#include "support/run_length.h"
 #include "support/sample_report.h"
 #include "support/scratch_folder.h"
 #include "ui/navigator.h"
@@ -166,7 +167,7 @@ void BM_SearchQueryToRepaint(benchmark::State& loop)
                                       QString()};
     measure(loop, [](OrdersNotifier& hub, int round) { hub.setSearchQuery(queries[round % 4]); });
 }
-BENCHMARK(BM_SearchQueryToRepaint)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchQueryToRepaint)->Iterations(bench::iterations(1))->Unit(benchmark::kMillisecond);
 
 void BM_StatusChipToRepaint(benchmark::State& loop)
 {
@@ -174,7 +175,7 @@ void BM_StatusChipToRepaint(benchmark::State& loop)
                                        QStringLiteral("all")};
     measure(loop, [](OrdersNotifier& hub, int round) { hub.setStatusFilter(statuses[round % 4]); });
 }
-BENCHMARK(BM_StatusChipToRepaint)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatusChipToRepaint)->Iterations(bench::iterations(1))->Unit(benchmark::kMillisecond);
 
 void BM_TypeChipToRepaint(benchmark::State& loop)
 {
@@ -182,6 +183,6 @@ void BM_TypeChipToRepaint(benchmark::State& loop)
                                                    QStringLiteral("delivery"), std::nullopt};
     measure(loop, [](OrdersNotifier& hub, int round) { hub.setOrderTypeFilter(types[round % 4]); });
 }
-BENCHMARK(BM_TypeChipToRepaint)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypeChipToRepaint)->Iterations(bench::iterations(1))->Unit(benchmark::kMillisecond);
 
 } // namespace
