@@ -35,7 +35,7 @@ CheckoutResult CheckoutResult::offline(const QString& clientUuid, qint64 dailySe
                                        double discountAmount, double taxAmount, double total, Json cartLines)
 {
     CheckoutResult result;
-    result.orderNumber = QStringLiteral("OFFLINE-%1-%2").arg(terminalNumber).arg(dailySequence);
+    result.orderNumber = offlineOrderNumber(terminalNumber, dailySequence);
     result.subtotal = subtotal;
     result.discountAmount = discountAmount;
     result.taxAmount = taxAmount;
@@ -47,6 +47,11 @@ CheckoutResult CheckoutResult::offline(const QString& clientUuid, qint64 dailySe
     result.clientUuid = clientUuid;
     result.cartLines = std::move(cartLines);
     return result;
+}
+
+QString CheckoutResult::offlineOrderNumber(qint64 terminalNumber, qint64 dailySequence)
+{
+    return QStringLiteral("OFFLINE-%1-%2").arg(terminalNumber).arg(dailySequence);
 }
 
 QString CheckoutResult::displayOrderNumber() const

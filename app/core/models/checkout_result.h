@@ -45,6 +45,9 @@ struct CheckoutResult {
                                   qint64 terminalNumber, double amountTendered, double changeDue, double subtotal,
                                   double discountAmount, double taxAmount, double total, Json cartLines);
 
+    // What names an order the back end has not numbered yet, on every round.
+    static QString offlineOrderNumber(qint64 terminalNumber, qint64 dailySequence);
+
     QString displayOrderNumber() const;
 
     bool operator==(const CheckoutResult&) const = default;

@@ -7,6 +7,7 @@
 
 #include "core/api/api_client.h"
 #include "core/api/api_endpoints.h"
+#include "core/models/checkout_result.h"
 #include "core/storage/local_database_service.h"
 #include "core/storage/pin_sealer.h"
 #include "core/utils/clock.h"
@@ -313,7 +314,10 @@ QCoro::Task<FireBatchResult> OrderRepository::_fireStoredOrder(LocalOrderModel o
                                                      .syncStatus = OrderSyncStatuses::pending});
     if (!order.hasServerId()) {
         co_await _saveLocalRound(repriced, round, cart);
-        co_return localRound(round, 0, marked);
+        // Named as its first round was, so every docket of the tab shows one number.
+        FireBatchResult fired = localRound(round, 0, marked);
+        fired.orderNumber = CheckoutResult::offlineOrderNumber(_terminalNumber(), order.dailySeq);
+        co_return fired;
     }
     SavedOrder saved = co_await whileAlive(this, _localOrders.saveOrder(repriced));
     co_return co_await _sendRound(repriced, std::move(saved), round, marked);

@@ -706,6 +706,22 @@ TEST_F(OrderRepositoryTest, RoundOfAQueuedTabNamesTheIdItsShiftWasNumberedSince)
     EXPECT_EQ(row.serverShiftId, 77);
 }
 
+// A tab the back end has not numbered: its next round names it as the first
+// did, on screen and on the docket, not as a bare "OFFLINE".
+TEST_F(OrderRepositoryTest, LaterRoundOfAnUnnumberedTabCarriesTheNumberOfItsFirst)
+{
+    openShift(std::nullopt);
+    const CheckoutResult first = test::await(
+        _orders->submitOrder(sale(QStringLiteral("paylater"), {line(101, 100, 2, 1)}, QStringLiteral("ord_tab"))));
+    ASSERT_TRUE(first.isOffline);
+
+    const FireBatchResult next =
+        test::await(_orders->fireOrderBatch(0, {line(101, 100, 2, 1), line(402, 120, 2)}, QStringLiteral("ord_tab")));
+
+    EXPECT_TRUE(first.orderNumber.startsWith(QStringLiteral("OFFLINE-")));
+    EXPECT_EQ(next.effectiveOrderNumber(), first.orderNumber);
+}
+
 TEST_F(OrderRepositoryTest, RoundWhileTheCreationIsBeingSentQueuesItOnItsOwn)
 {
     store(storedOrder(QStringLiteral("ord_1"), std::nullopt, QStringLiteral("paylater"), QStringLiteral("unpaid")));
