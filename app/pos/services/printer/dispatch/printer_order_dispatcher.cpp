@@ -3,7 +3,7 @@
 #include "core/config/terminal_config_service.h"
 #include "core/utils/clock.h"
 #include "core/utils/detached_task.h"
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 #include "pos/services/printer/discovery/printer_discovery_service.h"
 #include "pos/services/printer/dispatch/print_environment.h"
 #include "pos/services/printer/dispatch/printer_failure_presenter.h"
