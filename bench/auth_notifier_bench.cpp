@@ -14,6 +14,7 @@
 #include "pos/repositories/outbox_repository.h"
 #include "support/await.h"
 #include "support/loopback.h"
+#include "support/run_length.h"
 #include "support/sample_report.h"
 #include "support/scratch_folder.h"
 #include "support/wait_until.h"
@@ -84,6 +85,6 @@ void BM_OfflinePinSignIn(benchmark::State& loop)
     bench::reportSamples(loop, std::move(samples), benchmark::kMillisecond);
 }
 
-BENCHMARK(BM_OfflinePinSignIn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
+BENCHMARK(BM_OfflinePinSignIn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench::iterations(200));
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "support/await.h"
 #include "support/capture_printer.h"
 #include "support/loop_gap_meter.h"
+#include "support/run_length.h"
 #include "support/wait_until.h"
 
 #include <benchmark/benchmark.h>
@@ -114,4 +115,4 @@ void BM_SettleWithAutomaticPrints(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_SettleWithAutomaticPrints)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_SettleWithAutomaticPrints)->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(20));

@@ -19,6 +19,7 @@
 #include "pos/providers/storage_provider.h"
 #include "support/customer_directory.h"
 #include "support/fixed_link.h"
+#include "support/run_length.h"
 #include "support/sample_report.h"
 
 #include <QElapsedTimer>
@@ -119,7 +120,7 @@ void BM_DirectorySearchToRepaint(benchmark::State& state)
 }
 BENCHMARK(BM_DirectorySearchToRepaint)
     ->DenseRange(0, static_cast<int>(queries.size()) - 1)
-    ->Iterations(100)
+    ->Iterations(bench::iterations(100))
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

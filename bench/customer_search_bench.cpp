@@ -1,4 +1,5 @@
 #include "support/customer_directory.h"
+#include "support/run_length.h"
 #include "support/sample_report.h"
 
 #include <QElapsedTimer>
@@ -44,7 +45,7 @@ void BM_SearchCachedCustomers(benchmark::State& state)
 }
 BENCHMARK(BM_SearchCachedCustomers)
     ->DenseRange(0, static_cast<int>(queries.size()) - 1)
-    ->Iterations(200)
+    ->Iterations(bench::iterations(200))
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -70,7 +71,12 @@ void BM_SearchAfterAWrite(benchmark::State& state)
     bench::reportSamples(state, std::move(samples), benchmark::kMillisecond);
     state.SetLabel(page.size() == 1 ? "after a credit sale" : "after a page of 50 was cached");
 }
-BENCHMARK(BM_SearchAfterAWrite)->Arg(1)->Arg(50)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchAfterAWrite)
+    ->Arg(1)
+    ->Arg(50)
+    ->Iterations(bench::iterations(200))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The first search of a register just opened, over the same directory: a
 // fresh store on the database reads the searched columns of every customer.
@@ -84,6 +90,6 @@ void BM_FirstSearchAfterStart(benchmark::State& state)
     }
     bench::reportSamples(state, std::move(samples), benchmark::kMillisecond);
 }
-BENCHMARK(BM_FirstSearchAfterStart)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstSearchAfterStart)->Iterations(bench::iterations(20))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

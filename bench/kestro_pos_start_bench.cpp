@@ -12,6 +12,7 @@
 // `dbus-run-session -- scripts/with-unlocked-keyring <folder> ...`.
 #include "support/await.h"
 #include "support/kestro_pos_process.h"
+#include "support/run_length.h"
 #include "support/sample_report.h"
 
 #include <QElapsedTimer>
@@ -102,7 +103,10 @@ void BM_ProgramColdStartToPinPad(benchmark::State& state)
     reportResident(state, resident, "resident_mb");
     bench::reportSamples(state, std::move(samples), benchmark::kMillisecond);
 }
-BENCHMARK(BM_ProgramColdStartToPinPad)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgramColdStartToPinPad)
+    ->Iterations(bench::iterations(15))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // One start of `program` in a fresh folder: the time to its first frame, and
 // its resident memory `residentAfterMs` after the start.
@@ -169,6 +173,9 @@ void BM_FirstFrameBesideBareWindow(benchmark::State& state)
     const double storeFrame = bench::reportSamples(state, std::move(storeFrames), benchmark::kMillisecond, "store_");
     state.counters["frame_ratio_over_store"] = storeFrame > 0 ? frame / storeFrame : 0;
 }
-BENCHMARK(BM_FirstFrameBesideBareWindow)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstFrameBesideBareWindow)
+    ->Iterations(bench::iterations(15))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "core/storage/local_database_service.h"
 #include "pos/repositories/local_catalog_repository.h"
+#include "support/run_length.h"
 #include "support/sample_report.h"
 #include "support/scratch_folder.h"
 
@@ -122,6 +123,9 @@ void BM_ReadCachedCatalogOffline(benchmark::State& state)
     }
     bench::reportSamples(state, std::move(samples), benchmark::kMillisecond);
 }
-BENCHMARK(BM_ReadCachedCatalogOffline)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadCachedCatalogOffline)
+    ->Iterations(bench::iterations(100))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

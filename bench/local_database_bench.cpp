@@ -1,6 +1,7 @@
 #include "core/storage/local_database_service.h"
 #include "pos/providers/storage_provider.h"
 #include "pos/repositories/outbox_repository.h"
+#include "support/run_length.h"
 #include "support/sample_report.h"
 #include "support/scratch_folder.h"
 
@@ -60,7 +61,7 @@ void BM_EnqueueOneRow(benchmark::State& state)
     }
     bench::reportSamples(state, std::move(samples), benchmark::kMicrosecond);
 }
-BENCHMARK(BM_EnqueueOneRow)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EnqueueOneRow)->Iterations(bench::iterations(2000))->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // A paid-out cash drop, the size of most non-order rows.
 Json cashDropPayload()
@@ -102,7 +103,7 @@ BENCHMARK(BM_GetPendingItems)
     ->Args({100'000, 0})
     ->Args({100'000, 1})
     ->Args({1'000, 1})
-    ->Repetitions(5)
+    ->Repetitions(bench::repetitions(5))
     ->ReportAggregatesOnly(true)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
@@ -119,8 +120,8 @@ void BM_OpenFreshDatabase(benchmark::State& state)
     }
 }
 BENCHMARK(BM_OpenFreshDatabase)
-    ->Iterations(20)
-    ->Repetitions(5)
+    ->Iterations(bench::iterations(20))
+    ->Repetitions(bench::repetitions(5))
     ->ReportAggregatesOnly(true)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

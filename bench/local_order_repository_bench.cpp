@@ -1,8 +1,12 @@
+#include "core/config/terminal_config_service.h"
 #include "core/storage/in_memory_credential_store.h"
+#include "core/storage/in_memory_preferences_backend.h"
 #include "core/storage/local_database_service.h"
 #include "core/storage/pin_sealer.h"
+#include "core/storage/preferences_store.h"
 #include "core/utils/clock.h"
 #include "pos/repositories/local_order_repository.h"
+#include "support/run_length.h"
 #include "support/sample_report.h"
 #include "support/scratch_folder.h"
 
@@ -116,7 +120,9 @@ struct StoreFixture {
     {
         seed(database);
         sealer = QCoro::waitFor(PinSealer::fromCredentialStore(credentials));
-        repository = std::make_unique<LocalOrderRepository>(database, *sealer, clock);
+        preferences = QCoro::waitFor(PreferencesStore::open(preferencesBackend));
+        config = QCoro::waitFor(TerminalConfigService::create(*preferences, credentials));
+        repository = std::make_unique<LocalOrderRepository>(database, *sealer, clock, *config);
     }
 
     bench::ScratchFolder folder;
@@ -124,6 +130,9 @@ struct StoreFixture {
     InMemoryCredentialStore credentials;
     SystemClock clock;
     std::unique_ptr<PinSealer> sealer;
+    InMemoryPreferencesBackend preferencesBackend;
+    std::unique_ptr<PreferencesStore> preferences;
+    std::unique_ptr<TerminalConfigService> config;
     std::unique_ptr<LocalOrderRepository> repository;
 };
 
@@ -150,7 +159,12 @@ void BM_SaveOrderWithOutboxRow(benchmark::State& state)
     }
     bench::reportSamples(state, std::move(samples), benchmark::kMicrosecond);
 }
-BENCHMARK(BM_SaveOrderWithOutboxRow)->Arg(0)->Arg(1)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveOrderWithOutboxRow)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(bench::iterations(2000))
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // The orders hub's local list for a shift of 500 orders among 10,000: the read
 // (at most 100 rows) and the conversion of each row to a summary.
@@ -176,6 +190,6 @@ void BM_ShiftOrderSummaries(benchmark::State& state)
     }
     bench::reportSamples(state, std::move(samples), benchmark::kMillisecond);
 }
-BENCHMARK(BM_ShiftOrderSummaries)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShiftOrderSummaries)->Iterations(bench::iterations(200))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -8,7 +8,6 @@
 #include "core/state/notifier.h"
 #include "core/storage/in_memory_credential_store.h"
 #include "core/storage/in_memory_preferences_backend.h"
-#include "core/storage/local_database_schema.h"
 #include "core/storage/local_database_service.h"
 #include "core/storage/pin_sealer.h"
 #include "core/storage/preferences_store.h"
@@ -21,6 +20,7 @@
 #include "pos/repositories/order_repository.h"
 #include "support/await.h"
 #include "support/loopback.h"
+#include "support/run_length.h"
 #include "support/sample_report.h"
 #include "support/scratch_folder.h"
 
@@ -119,7 +119,7 @@ public:
         _preferences = test::await(PreferencesStore::open(_preferencesBackend));
         _config = test::await(TerminalConfigService::create(*_preferences, _credentials));
         _sealer = test::await(PinSealer::fromCredentialStore(_credentials));
-        _localOrders = std::make_unique<LocalOrderRepository>(_database, *_sealer, _clock);
+        _localOrders = std::make_unique<LocalOrderRepository>(_database, *_sealer, _clock, *_config);
         _shifts = std::make_unique<LocalShiftRepository>(_database, *_sealer, _clock);
         _api = std::make_unique<NetworkApiClient>(*_config);
         _orders = std::make_unique<OrderRepository>(*_api, *_config, _database, *_localOrders, *_shifts, _settings,
@@ -160,10 +160,11 @@ private:
 // The floor under a stored sale: one transaction through SQLite's C API on a
 // file of the same schema and pragmas holding as many orders, writing an order
 // row and an outbox row copied from a real sale (so of the same sizes) under a
-// fresh key, with statements prepared once.
+// fresh key, with statements prepared once. The schema is the one the
+// register's file holds once opened, columns added at open included.
 class BareSqliteSale {
 public:
-    BareSqliteSale(const SqlRow& order, const SqlRow& outbox)
+    BareSqliteSale(const QStringList& schema, const SqlRow& order, const SqlRow& outbox)
     {
         const QByteArray path = _folder.filePath(QStringLiteral("floor.db")).toUtf8();
         _check(sqlite3_open(path.constData(), &_db));
@@ -171,7 +172,7 @@ public:
              {"PRAGMA journal_mode = WAL", "PRAGMA cache_size = -16384", "PRAGMA mmap_size = 268435456"}) {
             _exec(pragma);
         }
-        for (const QString& statement : LocalDatabaseSchema::createStatements()) {
+        for (const QString& statement : schema) {
             _exec(statement.toUtf8().constData());
         }
         _order = _prepared(QStringLiteral("local_orders"), order);
@@ -279,6 +280,21 @@ private:
     Insert _outbox;
 };
 
+// The statements that make the tables and indexes of the register's open
+// file, as SQLite keeps them (its own tables left out), in creation order.
+QStringList schemaOf(LocalDatabaseService& database)
+{
+    auto read = [](Db& db) {
+        QStringList statements;
+        for (const SqlRow& row : db.query(QStringLiteral("SELECT sql FROM sqlite_master WHERE sql IS NOT NULL "
+                                                         "AND name NOT LIKE 'sqlite_%' ORDER BY rowid"))) {
+            statements.append(row.value(QStringLiteral("sql")).toString());
+        }
+        return statements;
+    };
+    return test::await(database.run(database, std::move(read)));
+}
+
 // The rows a stored sale left: its order row and its outbox row.
 std::pair<SqlRow, SqlRow> rowsOfSale(LocalDatabaseService& database, const QString& clientUuid)
 {
@@ -335,7 +351,7 @@ void BM_SubmitOrderOffline(benchmark::State& loop)
     const CreateOrderPayload first = cashSale(-1);
     test::await(terminal.orders().submitOrder(first));
     const auto [orderRow, outboxRow] = rowsOfSale(terminal.database(), first.clientUuid);
-    BareSqliteSale floor(orderRow, outboxRow);
+    BareSqliteSale floor(schemaOf(terminal.database()), orderRow, outboxRow);
     int number = 0;
     // Each call is timed on its own so the median is the median of calls.
     std::vector<qint64> samples;
@@ -458,10 +474,13 @@ void BM_HubSearchChange(benchmark::State& loop)
     bench::reportSamples(loop, std::move(samples), benchmark::kMicrosecond);
 }
 
-BENCHMARK(BM_SubmitOrderOffline)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(500);
-BENCHMARK(BM_GetShiftOrdersOffline)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
-BENCHMARK(BM_GetShiftOrdersWithBackEnd)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
-BENCHMARK(BM_RefreshOrdersOffline)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
-BENCHMARK(BM_HubSearchChange)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(500);
+BENCHMARK(BM_SubmitOrderOffline)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench::iterations(500));
+BENCHMARK(BM_GetShiftOrdersOffline)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench::iterations(200));
+BENCHMARK(BM_GetShiftOrdersWithBackEnd)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(bench::iterations(200));
+BENCHMARK(BM_RefreshOrdersOffline)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench::iterations(200));
+BENCHMARK(BM_HubSearchChange)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(bench::iterations(500));
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "pos/providers/repository_providers.h"
 #include "pos/providers/startup_objects.h"
 #include "support/fixed_link.h"
+#include "support/run_length.h"
 #include "support/sample_report.h"
 #include "support/scratch_folder.h"
 #include "ui/navigator.h"
@@ -144,19 +145,15 @@ private:
     OrdersScreen* _screen = nullptr;
 };
 
-ShiftOf500& shift()
+// Each benchmark builds its own terminal: widgets must be gone before the
+// application is, which a terminal kept for the program's life would not be.
+void measure(benchmark::State& loop, const std::function<void(OrdersNotifier& hub, int round)>& apply)
 {
-    static ShiftOf500 instance;
-    return instance;
-}
-
-void measure(benchmark::State& loop, const std::function<void(int round)>& apply)
-{
-    ShiftOf500& orders = shift();
+    ShiftOf500 orders;
     std::vector<qint64> samples;
     for (auto _ : loop) {
         for (int round = 0; round < rounds; ++round) {
-            samples.push_back(orders.timeToRepaint([&apply, round] { apply(round); }));
+            samples.push_back(orders.timeToRepaint([&apply, &orders, round] { apply(orders.hub(), round); }));
             orders.settle();
         }
     }
@@ -168,24 +165,24 @@ void BM_SearchQueryToRepaint(benchmark::State& loop)
 {
     static const QString queries[] = {QStringLiteral("50"), QStringLiteral("guest 1"), QStringLiteral("0300"),
                                       QString()};
-    measure(loop, [](int round) { shift().hub().setSearchQuery(queries[round % 4]); });
+    measure(loop, [](OrdersNotifier& hub, int round) { hub.setSearchQuery(queries[round % 4]); });
 }
-BENCHMARK(BM_SearchQueryToRepaint)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchQueryToRepaint)->Iterations(bench::iterations(1))->Unit(benchmark::kMillisecond);
 
 void BM_StatusChipToRepaint(benchmark::State& loop)
 {
     static const QString statuses[] = {QStringLiteral("paid"), QStringLiteral("unpaid"), QStringLiteral("voided"),
                                        QStringLiteral("all")};
-    measure(loop, [](int round) { shift().hub().setStatusFilter(statuses[round % 4]); });
+    measure(loop, [](OrdersNotifier& hub, int round) { hub.setStatusFilter(statuses[round % 4]); });
 }
-BENCHMARK(BM_StatusChipToRepaint)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatusChipToRepaint)->Iterations(bench::iterations(1))->Unit(benchmark::kMillisecond);
 
 void BM_TypeChipToRepaint(benchmark::State& loop)
 {
     static const std::optional<QString> types[] = {QStringLiteral("dinein"), QStringLiteral("collection"),
                                                    QStringLiteral("delivery"), std::nullopt};
-    measure(loop, [](int round) { shift().hub().setOrderTypeFilter(types[round % 4]); });
+    measure(loop, [](OrdersNotifier& hub, int round) { hub.setOrderTypeFilter(types[round % 4]); });
 }
-BENCHMARK(BM_TypeChipToRepaint)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypeChipToRepaint)->Iterations(bench::iterations(1))->Unit(benchmark::kMillisecond);
 
 } // namespace

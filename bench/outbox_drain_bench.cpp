@@ -23,6 +23,7 @@
 #include "pos/services/outbox_sync_service.h"
 #include "support/await.h"
 #include "support/loop_gap_meter.h"
+#include "support/run_length.h"
 #include "support/sample_report.h"
 #include "support/scratch_folder.h"
 
@@ -270,7 +271,7 @@ struct DrainFixture {
         config = test::await(TerminalConfigService::create(*preferences, credentials));
         test::await(preferences->setString(QStringLiteral("pos_server_url"), backend.apiBaseUrl()));
         sealer = test::await(PinSealer::fromCredentialStore(credentials));
-        localOrders = std::make_unique<LocalOrderRepository>(database, *sealer, clock);
+        localOrders = std::make_unique<LocalOrderRepository>(database, *sealer, clock, *config);
         localShifts = std::make_unique<LocalShiftRepository>(database, *sealer, clock);
         api = std::make_unique<NetworkApiClient>(*config);
         watchedApi = std::make_unique<PullWatchingApi>(*api);
@@ -392,6 +393,9 @@ void BM_DrainThousandOfflineOrders(benchmark::State& state)
     state.counters["commits_per_order"] = static_cast<double>(commits) / queuedOrders;
     state.counters["orders"] = queuedOrders;
 }
-BENCHMARK(BM_DrainThousandOfflineOrders)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrainThousandOfflineOrders)
+    ->Iterations(bench::iterations(5))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

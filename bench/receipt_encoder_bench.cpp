@@ -2,6 +2,7 @@
 #include "pos/services/printer/encoders/escpos_receipt_encoder.h"
 #include "pos/services/printer/models/receipt_print_payload.h"
 #include "pos/services/printer/thermal_logo_service.h"
+#include "support/run_length.h"
 #include "support/sample_report.h"
 
 #include <QBuffer>
@@ -122,7 +123,7 @@ void BM_FirstLogoRasterisation(benchmark::State& state)
         benchmark::DoNotOptimize(QCoro::waitFor(fresh.getRasterLogoBytes(logo, 576)));
     });
 }
-BENCHMARK(BM_FirstLogoRasterisation)->Iterations(30)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FirstLogoRasterisation)->Iterations(bench::iterations(30))->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // Every later print: one map lookup, the image is not decoded again.
 void BM_CachedLogoLookup(benchmark::State& state)

@@ -24,6 +24,7 @@
 #include "pos/providers/storage_provider.h"
 #include "pos/providers/url_opener_provider.h"
 #include "support/loopback.h"
+#include "support/run_length.h"
 #include "support/sample_report.h"
 #include "support/scratch_folder.h"
 #include "ui/navigator.h"
@@ -122,6 +123,6 @@ void BM_TileTapToRepaintedTicket(benchmark::State& loop)
         container->read(localDatabaseServiceProvider).run(container->read(localDatabaseServiceProvider), [](Db&) {}));
 }
 
-BENCHMARK(BM_TileTapToRepaintedTicket)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_TileTapToRepaintedTicket)->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(60));
 
 } // namespace

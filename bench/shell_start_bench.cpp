@@ -22,6 +22,7 @@
 #include "pos/providers/storage_provider.h"
 #include "pos/providers/url_opener_provider.h"
 #include "support/loopback.h"
+#include "support/run_length.h"
 #include "support/sample_report.h"
 #include "support/scratch_folder.h"
 #include "ui/first_frame.h"
@@ -112,6 +113,6 @@ void BM_ColdStartToPinPad(benchmark::State& loop)
     bench::reportSamples(loop, std::move(samples), benchmark::kMillisecond);
 }
 
-BENCHMARK(BM_ColdStartToPinPad)->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_ColdStartToPinPad)->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(15));
 
 } // namespace

@@ -857,6 +857,54 @@ INSTANTIATE_TEST_SUITE_P(Tickets, VoidedOrderRefused,
                              return std::string(testCase.param.name);
                          });
 
+// A tab whose first two rounds were fired before the back end saw it, sold
+// online or synced from the queue: each round keeps its number and a batch of
+// its own, and the next round is the third.
+class RoundsOfANewTab : public FakeBackendBooks, public ::testing::WithParamInterface<bool> { };
+
+TEST_P(RoundsOfANewTab, KeepTheirNumbersAndBatches)
+{
+    const bool isSyncedFromTheQueue = GetParam();
+    const auto fired = [](const char* lineId, qint64 round) {
+        Json line{{"line_id", lineId}, {"menu_id", 302}, {"name", "Roti"},
+                  {"price", 40.0},     {"quantity", 1},  {"is_fired", true}};
+        if (round > 0) {
+            line["batch_number"] = round;
+        }
+        return line;
+    };
+    // The first round's line names no round: it reads as round 1.
+    const Json tab{{"cart", Json::array({fired("302_1", 0), fired("302_2", 2), fired("302_3", 1)})},
+                   {"order_type", "dinein"},
+                   {"payment_method", "paylater"},
+                   {"customer", Json::object()},
+                   {"client_uuid", "pos_tab_1"}};
+    qint64 orderId = 0;
+    if (isSyncedFromTheQueue) {
+        orderId = syncOrders(Json::array({test::books::offlineSale(tab)})).at(0).at("server_order_id");
+    } else {
+        orderId = sell(tab);
+    }
+
+    const Json cart = data("GET", QStringLiteral("/orders/%1").arg(orderId)).at("cart");
+    ASSERT_EQ(cart.size(), 3u) << cart.dump();
+    EXPECT_EQ(cart.at(0).at("batch_number"), 1);
+    EXPECT_EQ(cart.at(1).at("batch_number"), 2);
+    EXPECT_EQ(cart.at(2).at("batch_number"), 1);
+    EXPECT_EQ(cart.at(0).at("order_batch_id"), cart.at(2).at("order_batch_id"));
+    EXPECT_NE(cart.at(0).at("order_batch_id"), cart.at(1).at("order_batch_id"));
+    const Json next =
+        post(QStringLiteral("/orders/%1/fire").arg(orderId),
+             Json{{"cart",
+                   Json::array({Json{
+                       {"line_id", "302_4"}, {"menu_id", 302}, {"name", "Roti"}, {"price", 40.0}, {"quantity", 1}}})}});
+    EXPECT_EQ(next.at("batch_number"), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, RoundsOfANewTab, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& route) {
+    return route.param ? "SyncedFromTheQueue" : "SoldOnline";
+});
+
 struct BookedCase {
     const char* name;
     const char* action; // "refund" (one roti) or "void"

@@ -9,6 +9,7 @@
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <map>
 #include <utility>
 
 namespace dev_backend {
@@ -433,14 +434,21 @@ std::optional<ScriptedReply> OrderBook::_addNew(const Json& body)
     if (!cart.is_array() || cart.empty()) {
         return replies::failure(422, "ORDER_REJECTED", "The order has no items.");
     }
-    const bool hasFiredLines =
-        std::any_of(cart.begin(), cart.end(), [](const Json& line) { return member(line, "is_fired") == Json(true); });
-    const std::optional<qint64> batchId = hasFiredLines ? std::optional<qint64>(_nextBatchId++) : std::nullopt;
+    // A tab made offline arrives with its rounds already fired: each keeps
+    // its number and gets a batch of its own, so the next round follows them.
+    std::map<qint64, qint64> batchIdOfRound;
     Json items = Json::array();
     for (const Json& line : cart) {
-        const bool isFired = member(line, "is_fired") == Json(true);
-        items.push_back(
-            _storedLine(line, isFired ? batchId : std::nullopt, isFired ? std::optional<qint64>(1) : std::nullopt));
+        if (member(line, "is_fired") != Json(true)) {
+            items.push_back(_storedLine(line, std::nullopt, std::nullopt));
+            continue;
+        }
+        const qint64 round = integer(line, "batch_number").value_or(1);
+        const auto [known, isNewRound] = batchIdOfRound.try_emplace(round, _nextBatchId);
+        if (isNewRound) {
+            ++_nextBatchId;
+        }
+        items.push_back(_storedLine(line, known->second, round));
     }
     const Json& customer = memberRef(body, "customer");
     const QString tender = text(body, "payment_method");

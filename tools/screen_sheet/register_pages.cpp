@@ -243,6 +243,23 @@ void dineInWithCustomer(RegisterSession& session)
     cart.addItem(menu[6], {}, std::nullopt, 2);
 }
 
+// A tab whose round holds a custom item with a name too long for two lines, a
+// draft as long, and a note and a customer typed in Urdu.
+void longNamesAndUrdu(RegisterSession& session)
+{
+    CartNotifier& cart = session.read(cartProvider);
+    cart.loadFromOrderDetail(OrderDetail::fromJson(Json::parse(R"json({"order_id": 1003, "order_type": "dinein",
+        "customer": {"customer_id": 44, "name": "عائشہ ملک", "table_number": "7"}, "cart": [
+        {"id": 0, "line_id": "custom_1", "order_menu_id": 5006,
+         "name": "Special Birthday Family Platter with Chicken Karahi, Seekh Kebab, Malai Boti and Kheer (Serves 8)",
+         "price": 18500.0, "quantity": 1, "order_batch_id": 58, "batch_number": 1}]})json")));
+    const QList<MenuItem> menu = sheetMenu();
+    cart.addItem(menu[0], {SelectedOption{1004, QStringLiteral("Spice Level"), QStringLiteral("Medium"), 0, 1}},
+                 QStringLiteral("کم مرچ، زیادہ پیاز والے بچوں کے لیے"));
+    cart.addCustomItem(std::nullopt, QStringLiteral("Extra Large Mixed Grill Sharing Board with Three Dips and Salad"),
+                       1, 4200);
+}
+
 // A tab recalled to the register, then voided in the orders hub: the register
 // shows again with its ticket cleared and says why.
 void voidedTab(RegisterSession& session)
@@ -408,6 +425,9 @@ QList<SheetPage> SheetPages::registerPages(QObject& sessions)
         registerPage(&sessions, "register_rounds_narrow_spacious", narrow, UiScale::spacious, true, roundsAndDrafts),
         registerPage(&sessions, "register_dine_in_customer", std::nullopt, UiScale::normal, true, dineInWithCustomer),
         registerPage(&sessions, "register_voided_tab_notice", std::nullopt, UiScale::normal, true, voidedTab),
+        registerPage(&sessions, "register_long_names_urdu_wide", std::nullopt, UiScale::normal, true, longNamesAndUrdu),
+        registerPage(&sessions, "register_long_names_urdu_spacious", std::nullopt, UiScale::spacious, true,
+                     longNamesAndUrdu),
         registerPage(&sessions, "register_catalog_error", std::nullopt, UiScale::normal, false, nothing),
         registerPage(&sessions, "register_catalog_no_match", std::nullopt, UiScale::normal, true, searchedForNothing),
         registerPage(&sessions, "register_catalog_no_recommendations", std::nullopt, UiScale::normal, true,

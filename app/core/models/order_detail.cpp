@@ -49,6 +49,11 @@ QString OrderDetail::uniqueKey() const
     return OrderStatus::uniqueKey(clientUuid, orderId);
 }
 
+OrderKeys OrderDetail::keys() const
+{
+    return {orderId >= 1 ? std::optional(orderId) : std::nullopt, clientUuid.value_or(QString())};
+}
+
 QString OrderDetail::displayOrderNumber() const
 {
     return OrderStatus::displayOrderNumber(orderId, terminalId, dailySeq);

@@ -3,6 +3,7 @@
 #include "core/constants/order_statuses.h"
 #include "core/constants/tenders.h"
 #include "core/models/order_item_detail.h"
+#include "core/models/order_keys.h"
 #include "core/utils/json.h"
 
 #include <QDateTime>
@@ -43,6 +44,7 @@ struct OrderDetail {
     static OrderDetail fromJson(const Json& json);
 
     QString uniqueKey() const;
+    OrderKeys keys() const;
     QString displayOrderNumber() const;
 
     bool isVoided() const;

@@ -214,13 +214,15 @@ QList<AddedColumn> columnsAddedAtOpen()
     // An order's shift, each kind in a column of its own: the `local_shifts`
     // row of this terminal's shift that took it, and the back end's id of its
     // shift. Older rows have neither and name their shift in `shift_id`, by
-    // either kind.
+    // either kind. An order the back end names another terminal for keeps
+    // that terminal; older rows name none.
     return {{QStringLiteral("local_shifts"), QStringLiteral("tab_settlements_cash"),
              QStringLiteral("REAL NOT NULL DEFAULT 0.0")},
             {QStringLiteral("local_shifts"), QStringLiteral("cash_refunded_for_other_shifts"),
              QStringLiteral("REAL NOT NULL DEFAULT 0.0")},
             {localOrdersTable, QStringLiteral("local_shift_id"), QStringLiteral("INTEGER")},
-            {localOrdersTable, QStringLiteral("server_shift_id"), QStringLiteral("INTEGER")}};
+            {localOrdersTable, QStringLiteral("server_shift_id"), QStringLiteral("INTEGER")},
+            {localOrdersTable, QStringLiteral("other_terminal_id"), QStringLiteral("INTEGER")}};
 }
 
 } // namespace LocalDatabaseSchema

@@ -1,6 +1,7 @@
 #include "core/theme/bundled_fonts.h"
 
 #include <QDebug>
+#include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QResource>
@@ -14,6 +15,37 @@ const QStringList outfitFiles{
     QStringLiteral(":/fonts/Outfit-SemiBold.ttf"),  QStringLiteral(":/fonts/Outfit-Bold.ttf"),
     QStringLiteral(":/fonts/Outfit-ExtraBold.ttf"),
 };
+
+// Families that carry the whole Arabic script with Urdu's own letters, the
+// compact UI cuts first (their lines fit the height of Outfit's).
+const QStringList urduFamilies{
+    QStringLiteral("Noto Sans Arabic UI"),
+    QStringLiteral("Noto Naskh Arabic UI"),
+    QStringLiteral("Noto Sans Arabic"),
+    QStringLiteral("Noto Naskh Arabic"),
+};
+
+// Outfit draws Latin text only. Text a cashier types in the restaurant's own
+// script (an Urdu note or name) is drawn from a family that has all of that
+// script, named for Outfit ahead of the system's own fallbacks: those are
+// chosen glyph by glyph, so one word mixed two families and lost the joins
+// between its letters, and italic text took the system sans's oblique face,
+// which has no Arabic letters at all and drew boxes.
+void addScriptFallbacks(const QString& family)
+{
+    QStringList installed;
+    for (const QString& fallback : urduFamilies) {
+        if (QFontDatabase::hasFamily(fallback)) {
+            installed.append(fallback);
+        }
+    }
+    if (installed.isEmpty()) {
+        qWarning().noquote() << QStringLiteral(
+            "⚠️ [BundledFonts]: No font for Urdu is installed; text in Urdu may show as boxes.");
+        return;
+    }
+    QFont::insertSubstitutions(family, installed);
+}
 
 QString registerOutfit()
 {
@@ -41,7 +73,13 @@ QString BundledFonts::outfitFamily()
     if (QGuiApplication::instance() == nullptr) {
         return {};
     }
-    static const QString family = registerOutfit();
+    static const QString family = [] {
+        const QString registered = registerOutfit();
+        if (!registered.isEmpty()) {
+            addScriptFallbacks(registered);
+        }
+        return registered;
+    }();
     return family;
 }
 

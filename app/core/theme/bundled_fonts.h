@@ -7,7 +7,8 @@
 namespace BundledFonts {
 
 // The family name of the Outfit font in its regular style; empty when it could not
-// be registered.
+// be registered. Registered, it falls back to an installed family that has the
+// whole Arabic script, Urdu's letters included, for text it has no letters for.
 QString outfitFamily();
 
 // Registers the font compiled in at `resourcePath` and answers its id, -1 when it

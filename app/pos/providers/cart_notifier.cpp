@@ -323,6 +323,7 @@ bool CartNotifier::recallParkedTicket()
     const quint64 parkedTicketId = _parkedTicketId;
     _setParked(std::nullopt, 0);
     _ticketId = parkedTicketId;
+    ++_ticketGeneration;
     setState(parked);
     return true;
 }
@@ -400,6 +401,11 @@ void CartNotifier::setTaxConfig()
 bool CartNotifier::isCartEmpty() const
 {
     return state().isEmpty();
+}
+
+quint64 CartNotifier::ticketGeneration() const
+{
+    return _ticketGeneration;
 }
 
 void CartNotifier::loadFromOrderDetail(const OrderDetail& detail)
@@ -560,6 +566,7 @@ void CartNotifier::_setItems(QList<CartItem> items)
 void CartNotifier::_startNewTicket(CartState next)
 {
     _ticketId = ++_lastTicketId;
+    ++_ticketGeneration;
     setState(std::move(next));
 }
 

@@ -101,6 +101,11 @@ public:
     void setTaxConfig();
 
     bool isCartEmpty() const;
+    // Changes each time another ticket takes the screen: a clear, a load from
+    // an order, a recall from the park slot (even of the same order). Lines
+    // added, changed or fired keep it, so work begun on one ticket can tell
+    // whether that ticket is still the one on screen.
+    quint64 ticketGeneration() const;
     // Replaces the ticket with an existing order, which the ticket then
     // continues.
     void loadFromOrderDetail(const OrderDetail& detail);
@@ -146,6 +151,7 @@ private:
     quint64 _ticketId = 0;
     quint64 _parkedTicketId = 0;
     quint64 _lastTicketId = 0;
+    quint64 _ticketGeneration = 0;
     // What the followed holders published last; told apart by identity for
     // the tax map, by value for the order type.
     std::shared_ptr<const Json> _followedTaxConfig;

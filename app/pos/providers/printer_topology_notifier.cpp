@@ -56,6 +56,19 @@ PrinterTopologyNotifier::~PrinterTopologyNotifier()
     }
 }
 
+PrinterTopologyNotifier::SettingsOpen::SettingsOpen(PrinterTopologyNotifier& notifier)
+    : _notifier(&notifier)
+{
+    ++notifier._openSettings;
+}
+
+PrinterTopologyNotifier::SettingsOpen::~SettingsOpen()
+{
+    if (_notifier) {
+        --_notifier->_openSettings;
+    }
+}
+
 void PrinterTopologyNotifier::_update(const std::function<void(PrinterTopologyState&)>& change)
 {
     PrinterTopologyState next = state();
@@ -95,6 +108,15 @@ QCoro::Task<> PrinterTopologyNotifier::loadTopology()
         next.localSavedPrinters = saved;
     });
     _finishFirstLoad();
+}
+
+QCoro::Task<> PrinterTopologyNotifier::loadIfNoneHeld()
+{
+    const PrinterTopologyState& current = state();
+    if (current.topology || current.isLoading || current.isSaving || _openSettings > 0) {
+        co_return;
+    }
+    co_await loadTopology();
 }
 
 QCoro::Task<TerminalPrinterConfig> PrinterTopologyNotifier::_configInForce(TerminalPrinterConfig fetched,

@@ -7,6 +7,7 @@
 #include "pos/services/printer/printer_local_storage.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -43,6 +44,19 @@ public:
         PrinterTopologyNotifier& _notifier;
     };
 
+    // Held by the printer settings while they are open: a load they did not
+    // ask for would replace the roles being edited there.
+    class SettingsOpen {
+    public:
+        explicit SettingsOpen(PrinterTopologyNotifier& notifier);
+        ~SettingsOpen();
+        SettingsOpen(const SettingsOpen&) = delete;
+        SettingsOpen& operator=(const SettingsOpen&) = delete;
+
+    private:
+        QPointer<PrinterTopologyNotifier> _notifier;
+    };
+
     // The repository and the store behind `storage` must outlive the notifier.
     PrinterTopologyNotifier(PrinterRepository& repository, PrinterLocalStorage storage,
                             std::optional<qint64> terminalId, qint64 locationId, QObject* parent = nullptr);
@@ -52,6 +66,12 @@ public:
 
     // Never fails: without topology or cache the state says so.
     QCoro::Task<> loadTopology();
+    // Loads again only while no topology is held (the last load met neither
+    // the back end nor a cache), so a terminal that started without its
+    // printers gets them once the back end answers. Does nothing while a load
+    // or a save runs or the printer settings are open: the next occasion
+    // tries again.
+    QCoro::Task<> loadIfNoneHeld();
     // Registers the printer with the back end, or saves it locally when that fails.
     QCoro::Task<DiscoveredPrinter> registerDiscoveredPrinter(DiscoveredPrinter printer);
     QCoro::Task<> toggleUsbPrinterSharing(DiscoveredPrinter printer, bool isShared);
@@ -84,6 +104,7 @@ private:
     const std::optional<qint64> _terminalId;
     const qint64 _locationId;
     bool _hasLoaded = false;
+    int _openSettings = 0;
     QList<std::coroutine_handle<>> _firstLoadWaiters;
 };
 

@@ -2,53 +2,60 @@
 
 #include "core/config/terminal_config_service.h"
 #include "core/state/provider_container.h"
-#include "pos/providers/auth_notifier.h"
+#include "core/utils/detached_task.h"
 #include "pos/providers/config_provider.h"
+#include "pos/providers/connectivity_provider.h"
 #include "pos/providers/printer_topology_notifier.h"
 
 #include <QDebug>
 
 #include <exception>
 
+static const QString source = QStringLiteral("PrinterTopologyNotifier");
+
 PrinterTopologyStarter::PrinterTopologyStarter(ProviderContainer& container, QObject* parent)
     : QObject(parent)
     , _container(container)
 {
+    // Sign-ins are followed on the terminal's configuration, which every
+    // sign-in, online or offline, writes: it outlives the sign-in state,
+    // which is built afresh for a new pairing.
     TerminalConfigService& config = container.read(terminalConfigServiceProvider);
     connect(&config, &TerminalConfigService::changed, this, [this, &config](TerminalConfigService::Changes what) {
-        if (!what.testAnyFlags(TerminalConfigService::Change::tenant | TerminalConfigService::Change::station)) {
-            return;
+        if (what.testAnyFlags(TerminalConfigService::Change::tenant | TerminalConfigService::Change::station)) {
+            _container.invalidate(printerTopologyProvider);
+            if (_hasStarted && config.hasTenant()) {
+                _rebuild();
+            }
         }
-        _container.invalidate(printerTopologyProvider);
-        if (!config.hasTenant()) {
-            return;
-        }
-        if (_hasStarted) {
-            _rebuild();
-        } else if (!_signIn) {
-            _watchSignIn();
+        if (what.testFlag(TerminalConfigService::Change::staff) && config.staffId()) {
+            _onSignIn();
         }
     });
-    if (config.hasTenant()) {
-        _watchSignIn();
-    }
+    ConnectivityStatusNotifier& link = container.read(connectivityStatusProvider);
+    connect(&link, &NotifierBase::changed, this, [this, &link] {
+        if (!link.state().isKnownOnline()) {
+            return;
+        }
+        if (PrinterTopologyNotifier* topology = _container.find(printerTopologyProvider)) {
+            _loadIfNoneHeld(*topology);
+        }
+    });
 }
 
-void PrinterTopologyStarter::_watchSignIn()
+void PrinterTopologyStarter::_onSignIn()
 {
-    AuthNotifier& auth = _container.read(authProvider);
-    _signIn = connect(&auth, &NotifierBase::changed, this, [this, &auth] { _startOnSession(auth); });
-    _startOnSession(auth);
-}
-
-void PrinterTopologyStarter::_startOnSession(const AuthNotifier& auth)
-{
-    if (!auth.state().session) {
-        return;
-    }
-    disconnect(_signIn);
     _hasStarted = true;
-    _rebuild();
+    if (PrinterTopologyNotifier* topology = _container.find(printerTopologyProvider)) {
+        _loadIfNoneHeld(*topology);
+    } else {
+        _rebuild();
+    }
+}
+
+void PrinterTopologyStarter::_loadIfNoneHeld(PrinterTopologyNotifier& topology)
+{
+    runDetached(topology.loadIfNoneHeld(), source);
 }
 
 void PrinterTopologyStarter::_rebuild()

@@ -23,7 +23,8 @@ const Provider<OutboxRepository> outboxRepositoryProvider{"outboxRepositoryProvi
 const Provider<LocalOrderRepository> localOrderRepositoryProvider{
     "localOrderRepositoryProvider", [](ProviderContainer& container) {
         return std::make_unique<LocalOrderRepository>(container.read(localDatabaseServiceProvider),
-                                                      container.read(pinSealerProvider), container.read(clockProvider));
+                                                      container.read(pinSealerProvider), container.read(clockProvider),
+                                                      container.read(terminalConfigServiceProvider));
     }};
 
 const Provider<LocalShiftRepository> localShiftRepositoryProvider{

@@ -35,6 +35,7 @@ const QString xReportFailedMessage = QStringLiteral("Failed to load X-Report.");
 const QString invalidIncomingPinMessage = QStringLiteral("Invalid staff PIN for incoming cashier.");
 const QString invalidManagerPinMessage = QStringLiteral("Invalid manager PIN.");
 const QString defaultCashierName = QStringLiteral("Cashier");
+const QString openShiftStatus = QStringLiteral("open");
 constexpr qint64 defaultUserId = 1;
 
 // This terminal's work on its shifts: openings and the rows that end a shift.
@@ -133,9 +134,14 @@ QCoro::Task<> ShiftNotifier::checkCurrentShift()
     co_await _runCheck(_beginOperation());
 }
 
+// An answer the back end computed while shift work of this terminal had not
+// reached it is out of date, even when a pass sends that work before the
+// answer is read: so the queue is read before the question, and the local
+// shift after the answer, with the back-end id that pass wrote.
 QCoro::Task<> ShiftNotifier::_runCheck(quint64 call)
 {
     _setLoading();
+    const bool wasShiftWorkUnsent = co_await _isUnsent(shiftActions());
     std::optional<CurrentShiftResponse> reply;
     QString failureMessage = verifyFailedMessage;
     try {
@@ -145,16 +151,19 @@ QCoro::Task<> ShiftNotifier::_runCheck(quint64 call)
     } catch (const std::exception& error) {
         logLine(QStringLiteral("current shift not read: %1").arg(errorText(error)));
     }
-    bool isShiftWorkUnsent = false;
-    if (reply) {
-        isShiftWorkUnsent = co_await _isUnsent(shiftActions());
-    }
-    const bool isAnswerCurrent = reply && !isShiftWorkUnsent;
+    const bool isAnswerStale = reply && wasShiftWorkUnsent;
+    const bool isAnswerCurrent = reply && !wasShiftWorkUnsent;
+    bool isClosedHere = false;
     if (isAnswerCurrent && reply->shift) {
-        co_await whileAlive(this, _localShifts.cacheServerShift(*reply->shift));
+        const std::optional<ShiftSummary> cached =
+            co_await whileAlive(this, _localShifts.cacheServerShift(*reply->shift));
+        // The back end has not had this terminal's close (it was given up):
+        // for this terminal the back end holds no shift of its own.
+        isClosedHere = cached && cached->status != openShiftStatus;
     }
+    const bool isOpenAtBackEnd = isAnswerCurrent && reply->hasActiveShift && !isClosedHere;
     std::optional<ShiftSummary> localShift;
-    if (!(isAnswerCurrent && reply->hasActiveShift)) {
+    if (!isOpenAtBackEnd) {
         localShift = co_await whileAlive(this, _localShifts.getActiveShift());
     }
     if (call != _operationCall) {
@@ -164,10 +173,10 @@ QCoro::Task<> ShiftNotifier::_runCheck(quint64 call)
     next.isLoading = false;
     next.hasChecked = true;
     next.errorMessage.reset();
-    if (isShiftWorkUnsent) {
+    if (isAnswerStale) {
         next.hasActiveShift = localShift.has_value();
         next.activeShift = localShift;
-    } else if (isAnswerCurrent && reply->hasActiveShift) {
+    } else if (isOpenAtBackEnd) {
         next.hasActiveShift = true;
         if (reply->shift) {
             next.activeShift = reply->shift;

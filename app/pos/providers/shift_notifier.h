@@ -59,10 +59,13 @@ struct ShiftState {
 //
 // While shift work of this terminal (an opening, close, waste close or
 // handover) has not gone through the outbox, the back end's idea of the open
-// shift is out of date: the check keeps the local store's active shift and
-// caches nothing. Once the drain gives a shift opened here its back-end id,
-// the held record is read again from the local store, so the screens and
-// every later request name the shift as the back end knows it.
+// shift is out of date, and so is an answer asked for meanwhile, even when a
+// pass sends that work before it comes: the check keeps the local store's
+// active shift and caches nothing. A shift this terminal closed is never shown
+// open, whatever the back end still holds. Once the drain gives a shift
+// opened here its back-end id, the held record is read again from the local
+// store, so the screens and every later request name the shift as the back
+// end knows it.
 //
 // A close, a waste close or a handover reaches the back end after the work
 // queued before it, as the drawer saw them: the outbox is drained first, and

@@ -9,6 +9,7 @@
 #include "pos/providers/catalog_notifier.h"
 #include "pos/providers/customer_notifier.h"
 #include "pos/providers/pos_settings_notifier.h"
+#include "pos/providers/printer_topology_notifier.h"
 #include "pos/providers/repository_providers.h"
 #include "pos/providers/shift_notifier.h"
 #include "pos/repositories/outbox_repository.h"
@@ -68,6 +69,11 @@ QCoro::Task<> StationCoordinator::refreshCurrentStation()
     }
     co_await whileAlive(this, _container.read(catalogProvider).reloadCatalog());
     co_await _reloadShiftAndCustomers();
+    // The back end answered: a terminal that started without its printers
+    // gets them now.
+    if (PrinterTopologyNotifier* printers = _container.find(printerTopologyProvider)) {
+        runDetached(printers->loadIfNoneHeld(), source);
+    }
 }
 
 QCoro::Task<> StationCoordinator::_refuseWhileOutboxWaits()

@@ -32,7 +32,8 @@ public:
     // failures.
     QCoro::Task<> switchStationAndRefresh(AvailableLocation location, AvailableTerminal terminal);
     // Reloads staff and bootstrap, settings, tax, catalogue, shift and
-    // customers; the ticket stays. A failed read of staff and bootstrap, or of
+    // customers, then starts loading the printers when none are held; the
+    // ticket stays. A failed read of staff and bootstrap, or of
     // the catalogue, from the back end ends the refresh there and passes on,
     // as does a failure applying the bootstrap; the cached data stays in use.
     QCoro::Task<> refreshCurrentStation();

@@ -42,6 +42,7 @@ const QString syncStatusColumn = QStringLiteral("sync_status");
 const QString shiftIdColumn = QStringLiteral("shift_id");
 const QString localShiftIdColumn = QStringLiteral("local_shift_id");
 const QString serverShiftIdColumn = QStringLiteral("server_shift_id");
+const QString otherTerminalIdColumn = QStringLiteral("other_terminal_id");
 
 const QString offlinePrefix = QStringLiteral("#OFFLINE-");
 
@@ -252,6 +253,7 @@ LocalOrderModel LocalOrderModel::fromMap(const SqlRow& row)
     order.shiftId = optionalInteger(row, shiftIdColumn);
     order.localShiftId = optionalInteger(row, localShiftIdColumn);
     order.serverShiftId = optionalInteger(row, serverShiftIdColumn);
+    order.otherTerminalId = optionalInteger(row, otherTerminalIdColumn);
     return order;
 }
 
@@ -286,6 +288,7 @@ SqlRow LocalOrderModel::toMap() const
         {shiftIdColumn, nullable(shiftId)},
         {localShiftIdColumn, nullable(localShiftId)},
         {serverShiftIdColumn, nullable(serverShiftId)},
+        {otherTerminalIdColumn, nullable(otherTerminalId)},
     };
 }
 

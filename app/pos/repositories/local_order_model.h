@@ -62,11 +62,15 @@ struct LocalOrderModel {
     std::optional<qint64> shiftId;
     std::optional<qint64> localShiftId;
     std::optional<qint64> serverShiftId;
+    // The terminal the back end names for an order another terminal made:
+    // such an order is in none of this terminal's shifts, unless one of them
+    // took it here.
+    std::optional<qint64> otherTerminalId;
 
     // Missing values take the defaults above; money is rounded to 2 decimals.
     // Fails when `client_uuid`, `created_at` or `updated_at` is not text.
     static LocalOrderModel fromMap(const SqlRow& row);
-    // All 28 columns as held, absent values as NULL, nothing rounded.
+    // All 29 columns as held, absent values as NULL, nothing rounded.
     SqlRow toMap() const;
     LocalOrderModel copyWith(const LocalOrderChanges& changes) const;
 

@@ -1,5 +1,6 @@
 #include "pos/repositories/local_order_repository.h"
 
+#include "core/config/terminal_config_service.h"
 #include "core/constants/order_statuses.h"
 #include "core/constants/server_row_key.h"
 #include "core/constants/tenders.h"
@@ -9,6 +10,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/json_parse.h"
 #include "core/utils/json_read.h"
+#include "pos/repositories/queued_order_work.h"
 #include "pos/repositories/server_order_merge.h"
 #include "pos/repositories/stored_order_lines.h"
 
@@ -21,7 +23,6 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <stdexcept>
 #include <utility>
@@ -73,12 +74,16 @@ const QString highestSequenceSql =
 const QString insertSequenceSql = QStringLiteral("INSERT INTO daily_sequences (seq_date, last_seq) VALUES (?, ?)");
 const QString updateSequenceSql = QStringLiteral("UPDATE daily_sequences SET last_seq = ? WHERE seq_date = ?");
 
+// Every reading of this terminal's shifts starts here: an order the back end
+// names another terminal for is none of theirs, whatever its shift columns
+// hold, unless one of them took it here.
+const QString notAnotherTerminals = QStringLiteral("(local_shift_id IS NOT NULL OR other_terminal_id IS NULL)");
 // Not an order of another terminal's shift: one this terminal's shift took,
 // or of a back-end shift that is one of this terminal's, or stored before
 // the two keys were kept apart.
-const QString ofTheTerminalsShifts =
-    QStringLiteral("(local_shift_id IS NOT NULL OR server_shift_id IS NULL OR server_shift_id IN "
-                   "(SELECT server_shift_id FROM local_shifts WHERE server_shift_id IS NOT NULL))");
+const QString ofTheTerminalsShifts = notAnotherTerminals
+    + QStringLiteral(" AND (local_shift_id IS NOT NULL OR server_shift_id IS NULL OR server_shift_id IN "
+                     "(SELECT server_shift_id FROM local_shifts WHERE server_shift_id IS NOT NULL))");
 const QString openOrdersCondition =
     QStringLiteral("(payment_status = ? OR order_status NOT IN (?, ?, ?)) AND payment_status NOT IN (?, ?, ?) AND ")
     + ofTheTerminalsShifts;
@@ -105,10 +110,10 @@ const QString unsettledSql =
 // this terminal's shift took is that shift's whatever back-end id it carries.
 // A row stored before the keys were kept apart names its shift in `shift_id`
 // by either key, or untagged belongs to the shift open when it was stored.
-const QString shiftOrderCondition =
-    QStringLiteral("(local_shift_id = ? OR (local_shift_id IS NULL AND server_shift_id = ?) "
-                   "OR (local_shift_id IS NULL AND server_shift_id IS NULL AND (shift_id = ? OR shift_id = ? "
-                   "OR ((shift_id IS NULL OR shift_id = '') AND created_at >= ?))))");
+const QString shiftOrderCondition = QStringLiteral("(") + notAnotherTerminals
+    + QStringLiteral(" AND (local_shift_id = ? OR (local_shift_id IS NULL AND server_shift_id = ?) "
+                     "OR (local_shift_id IS NULL AND server_shift_id IS NULL AND (shift_id = ? OR shift_id = ? "
+                     "OR ((shift_id IS NULL OR shift_id = '') AND created_at >= ?)))))");
 const QString shiftOrdersSql = QStringLiteral("SELECT * FROM local_orders WHERE ") + shiftOrderCondition
     + QStringLiteral(" ORDER BY created_at DESC LIMIT ?");
 const QString reportOrdersSql =
@@ -135,19 +140,8 @@ const QString deleteServerTwinsSql =
                    "AND server_order_id IN (SELECT server_order_id FROM local_orders "
                    "WHERE client_uuid NOT LIKE ? AND server_order_id IS NOT NULL)");
 
-// Keys a rewritten payload keeps from the queued one when it lacks them.
-constexpr std::array keptPayloadKeys = {
-    "customer", "coupon",  "manual_discount", "shift_id",           "local_shift_id", "shift_uuid",
-    "staff_id", "comment", "table_number",    "payment_partner_id", "payments"};
-
-const Json* presentMember(const Json& object, const char* key)
-{
-    const auto found = object.find(key);
-    return found == object.end() || found->is_null() ? nullptr : &*found;
-}
-
-// The new payload wins; kept keys it lacks (or holds as null) come from the
-// queued one. Keys only the queued one has are dropped.
+// The queued payload `queuedText` (stored text, null for none) gives the new
+// one the kept keys it lacks.
 Json withKeptKeys(Json payload, const QVariant& queuedText)
 {
     if (queuedText.isNull()) {
@@ -161,16 +155,7 @@ Json withKeptKeys(Json payload, const QVariant& queuedText)
             "⚠️ [LocalOrderRepository]: Ignoring a queued payload that does not decode");
         return payload;
     }
-    if (!queued.is_object()) {
-        return payload;
-    }
-    for (const char* key : keptPayloadKeys) {
-        const Json* old = presentMember(queued, key);
-        if (old != nullptr && presentMember(payload, key) == nullptr) {
-            payload[key] = *old;
-        }
-    }
-    return payload;
+    return QueuedOrderWork::withKeptKeys(std::move(payload), queued);
 }
 
 void noteLinesKept(const std::exception& error)
@@ -515,10 +500,12 @@ QList<SqlRow> OrderRows::creditSales(Db& database, qint64 customerId, const QStr
     return database.query(creditSalesSql, {Tenders::khata, customerId, customerClientUuid});
 }
 
-LocalOrderRepository::LocalOrderRepository(LocalDatabaseService& database, const PinSealer& sealer, const Clock& clock)
+LocalOrderRepository::LocalOrderRepository(LocalDatabaseService& database, const PinSealer& sealer, const Clock& clock,
+                                           const TerminalConfigService& config)
     : _database(database)
     , _sealer(sealer)
     , _clock(clock)
+    , _config(config)
 {
 }
 
@@ -682,8 +669,9 @@ QCoro::Task<> LocalOrderRepository::upsertRemoteOrders(QList<OrderSummary> order
         co_return;
     }
     const QString now = _now();
-    auto job = [orders, now](Db& database) {
-        database.transaction([&] { ServerOrderMerge::merge(database, orders, now); });
+    const std::optional<qint64> thisTerminal = JsonRead::parseDecimalInteger(_config.terminalId());
+    auto job = [orders, now, thisTerminal](Db& database) {
+        database.transaction([&] { ServerOrderMerge::merge(database, orders, now, thisTerminal); });
     };
     co_await _database.run(*this, std::move(job));
 }

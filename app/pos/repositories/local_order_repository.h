@@ -25,6 +25,7 @@
 class Clock;
 class LocalDatabaseService;
 class PinSealer;
+class TerminalConfigService;
 
 // What the back end's answer to an order batch means for one queued row.
 struct OrderBatchOutcome {
@@ -112,14 +113,17 @@ public:
 class LocalOrderRepository : public QObject {
 public:
     // The sealer keeps PINs of outbox payloads out of the file in the clear;
-    // the clock gives "now" (local time) and the day of the numbering.
-    LocalOrderRepository(LocalDatabaseService& database, const PinSealer& sealer, const Clock& clock);
+    // the clock gives "now" (local time) and the day of the numbering; the
+    // configuration tells which terminal this is.
+    LocalOrderRepository(LocalDatabaseService& database, const PinSealer& sealer, const Clock& clock,
+                         const TerminalConfigService& config);
 
     // Writes the row; with a payload also the outbox row of `actionType` under
     // `outboxClientUuid` (else the order's key), which replaces any row of that
     // key by a fresh "pending" one at the end of the queue. Kept keys (customer,
-    // coupon, discounts, shift, staff, table, tender details) that the new
-    // payload lacks are carried over from a queued row of the same type.
+    // coupon, discounts, shift, staff, table, tender details, creation time)
+    // that the new payload lacks are carried over from a queued row of the
+    // same type (QueuedOrderWork::withKeptKeys).
     // Throws on an empty client key or a payload that is not a JSON object.
     QCoro::Task<SavedOrder> saveOrder(LocalOrderModel order, std::optional<Json> outboxPayload = std::nullopt,
                                       QString actionType = OutboxActions::orderCreate,
@@ -172,7 +176,9 @@ public:
     QCoro::Task<qint64> getNextDailySeq();
 
     // Merges the back end's order lists (in the order received) in one
-    // transaction; an empty list does not touch the database.
+    // transaction; an empty list does not touch the database. An order the
+    // back end names another terminal for is in none of this terminal's
+    // shifts, unless one of them took it here.
     QCoro::Task<> upsertRemoteOrders(QList<OrderSummary> orders);
 
 private:
@@ -181,4 +187,5 @@ private:
     LocalDatabaseService& _database;
     const PinSealer& _sealer;
     const Clock& _clock;
+    const TerminalConfigService& _config;
 };

@@ -346,18 +346,23 @@ QCoro::Task<std::optional<ShiftRows::ActiveKeys>> LocalShiftRepository::getActiv
     co_return co_await _database.run(*this, std::move(read));
 }
 
-QCoro::Task<> LocalShiftRepository::cacheServerShift(ShiftSummary shift)
+QCoro::Task<std::optional<ShiftSummary>> LocalShiftRepository::cacheServerShift(ShiftSummary shift)
 {
     if (shift.id < 1) {
         qWarning().noquote() << "⚠️ [LocalShiftRepository]: a back-end shift without an id is not cached";
-        co_return;
+        co_return std::nullopt;
     }
-    auto store = [shift](Db& database) { storeServerShift(database, shift); };
+    auto store = [shift](Db& database) -> std::optional<ShiftSummary> {
+        const auto row = database.queryFirst(shiftByIdSql, {storeServerShift(database, shift)});
+        return row ? std::optional<ShiftSummary>(_mapRowToShiftSummary(*row)) : std::nullopt;
+    };
+    std::optional<ShiftSummary> cached;
     try {
-        co_await _database.run(*this, std::move(store));
+        cached = co_await _database.run(*this, std::move(store));
     } catch (const std::exception& error) {
         warn("could not cache the back end's shift:", error);
     }
+    co_return cached;
 }
 
 QCoro::Task<ShiftSummary> LocalShiftRepository::openShiftLocally(QString openedAt, QString shiftUuid, qint64 userId,

@@ -79,8 +79,9 @@ public:
     QCoro::Task<std::optional<ShiftRows::ActiveKeys>> getActiveShiftKeys();
     // Stores a shift from the back end (keyed "server_shift_<id>") or updates
     // the drawer figures and status of the row that already carries its id.
-    // Never fails.
-    QCoro::Task<> cacheServerShift(ShiftSummary shift);
+    // Yields the shift as its row reads afterwards (a row closed here stays
+    // closed); never fails: a failure yields none.
+    QCoro::Task<std::optional<ShiftSummary>> cacheServerShift(ShiftSummary shift);
     QCoro::Task<ShiftSummary> openShiftLocally(QString openedAt, QString shiftUuid, qint64 userId, QString userName,
                                                double openingFloat);
 

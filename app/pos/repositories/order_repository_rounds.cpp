@@ -23,6 +23,9 @@
 #include "pos/repositories/order_refused.h"
 #include "pos/repositories/outbox_repository.h"
 #include "pos/repositories/queued_order_work.h"
+#include "pos/repositories/stored_order_lines.h"
+
+#include <QDebug>
 
 #include <algorithm>
 
@@ -219,20 +222,49 @@ TillEffects givenBackInOpenShift(TillEffects effects, const OpenShiftOfOrder& sh
     return effects;
 }
 
+// The lines a voided creation carries: the order's stored ones, else, where
+// they cannot be read, those the creation was queued with.
+Json linesToVoid(const LocalOrderModel& order, const Json& queued)
+{
+    try {
+        return StoredOrderLines::decode(order.itemsJson);
+    } catch (const std::exception& error) {
+        qWarning().noquote() << QStringLiteral("⚠️ [OrderRepository]: Voiding the lines queued, not the stored: %1")
+                                    .arg(QString::fromUtf8(error.what()));
+    }
+    return queued.value("cart", Json::array());
+}
+
+// The queued creation an order is voided in, rewritten as a round rewrites it,
+// with the order's stored lines and the total the register voided.
+Json creationToVoid(const LocalOrderModel& order, const Json& queued, std::optional<qint64> sentShiftId)
+{
+    Json creation =
+        QueuedOrderWork::withKeptKeys(rewrittenCreation(order, linesToVoid(order, queued), sentShiftId), queued);
+    creation["total_amount"] = order.totalAmount;
+    creation["order_total"] = order.totalAmount;
+    return creation;
+}
+
 // Worker side, for an order the back end has not seen. An order of the open
-// shift goes out voided in its queued creation, its queued refunds withdrawn
-// (the void gives back all they did not), unless a pass has already taken
-// that creation: read in the pass's own transaction, it would go out unvoided.
-// Another shift's order is sold in its shift and voided in this one: the void
-// is queued on its own, its refunds kept.
+// shift goes out voided in its queued creation, which first takes the order's
+// stored lines (every round, as a round rewrites a waiting creation), so the
+// back end voids what the register voided; the work queued on the order is
+// withdrawn: a voided order is neither paid nor cooked, and the void gives back
+// all its refunds did not. Not while a pass has taken that creation, or a
+// settlement or round of the order: what the pass read goes out as it was, so
+// the void is queued on its own behind it. Another shift's order is sold in its
+// shift and voided in this one: the void is queued on its own, its work kept.
 void queueLocalVoid(Db& database, const LocalOrderModel& order, const OrderVoidPayload& payload,
-                    const PinSealer& sealer, const QString& now, bool isOpenShiftsOwn)
+                    const PinSealer& sealer, const QString& now, bool isOpenShiftsOwn,
+                    std::optional<qint64> sentShiftId)
 {
     const std::optional<OutboxItem> queued = OutboxRows::item(database, order.clientUuid);
-    if (queued && isOpenShiftsOwn && !OutboxRows::isCreationHeld(database, order.clientUuid)) {
-        OutboxRows::updatePayload(database, order.clientUuid,
-                                  sealer.sealPins(voidedCreation(queued->payload, payload, now)));
-        OutboxRows::cancelQueuedRefunds(database, order.clientUuid);
+    if (queued && isOpenShiftsOwn && !OutboxRows::isCreationHeld(database, order.clientUuid)
+        && !OutboxRows::isOrderWorkHeld(database, order.clientUuid)) {
+        Json voided = voidedCreation(creationToVoid(order, queued->payload, sentShiftId), payload, now);
+        OutboxRows::updatePayload(database, order.clientUuid, sealer.sealPins(std::move(voided)));
+        OutboxRows::cancelQueuedOrderWork(database, order.clientUuid);
         return;
     }
     OutboxEntry entry = voidEntry(order, payload);
@@ -370,7 +402,8 @@ QCoro::Task<TillEffects> OrderRepository::_writeVoid(LocalOrderModel order, Till
                                     std::nullopt, now);
             applied.apply(database, now);
             if (queued) {
-                queueLocalVoid(database, order, *queued, *sealer, now, shift.tookTheOrder);
+                queueLocalVoid(database, order, *queued, *sealer, now, shift.tookTheOrder,
+                               _sentShiftOf(order, shift.keys));
             }
             return applied;
         });

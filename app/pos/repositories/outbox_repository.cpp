@@ -37,9 +37,12 @@ const QString replaceSql = QStringLiteral(
 const QString cancelSql = QStringLiteral("UPDATE pos_outbox SET status = ? WHERE id = ?");
 const QString cancelCreationSql = QStringLiteral(
     "UPDATE pos_outbox SET status = ? WHERE client_uuid = ? AND action_type IN (?, ?) AND status IN (?, ?)");
-const QString cancelRefundsSql =
-    QStringLiteral("UPDATE pos_outbox SET status = ? WHERE action_type = ? AND status IN (?, ?, ?) "
-                   "AND json_extract(payload_json, '$.order_client_uuid') = ?");
+const QString cancelOrderWorkSql =
+    QStringLiteral("UPDATE pos_outbox SET status = ? WHERE json_extract(payload_json, '$.order_client_uuid') = ? "
+                   "AND ((action_type = ? AND status IN (?, ?, ?)) OR (action_type IN (?, ?) AND status IN (?, ?)))");
+const QString heldOrderWorkSql =
+    QStringLiteral("SELECT 1 FROM pos_outbox WHERE json_extract(payload_json, '$.order_client_uuid') = ? "
+                   "AND action_type IN (?, ?) AND status = ? LIMIT 1");
 const QString heldCreationSql =
     QStringLiteral("SELECT 1 FROM pos_outbox WHERE client_uuid = ? AND action_type = ? AND status IN (?, ?) LIMIT 1");
 const QString settlementsSql = QStringLiteral("SELECT id, client_uuid, payload_json, created_at\n"
@@ -372,11 +375,21 @@ void OutboxRows::cancelOrderCreation(Db& database, const QString& orderClientUui
 
 // A refund a pass holds is withdrawn too: its order has no server id yet, so
 // the pass can only put it back, and it must not come back to life.
-void OutboxRows::cancelQueuedRefunds(Db& database, const QString& orderClientUuid)
+void OutboxRows::cancelQueuedOrderWork(Db& database, const QString& orderClientUuid)
 {
-    database.exec(cancelRefundsSql,
-                  {OutboxStatuses::canceled, OutboxActions::orderRefund, OutboxStatuses::pending,
-                   OutboxStatuses::failed, OutboxStatuses::syncing, orderClientUuid});
+    database.exec(cancelOrderWorkSql,
+                  {OutboxStatuses::canceled, orderClientUuid, OutboxActions::orderRefund, OutboxStatuses::pending,
+                   OutboxStatuses::failed, OutboxStatuses::syncing, OutboxActions::orderCheckout,
+                   OutboxActions::orderFire, OutboxStatuses::pending, OutboxStatuses::failed});
+}
+
+bool OutboxRows::isOrderWorkHeld(Db& database, const QString& orderClientUuid)
+{
+    return database
+        .queryFirstDirect(
+            heldOrderWorkSql,
+            {orderClientUuid, OutboxActions::orderCheckout, OutboxActions::orderFire, OutboxStatuses::syncing})
+        .has_value();
 }
 
 bool OutboxRows::isCreationHeld(Db& database, const QString& orderClientUuid)

@@ -55,9 +55,13 @@ public:
     // never saw, while it still waits ("pending", "failed"); one a pass has
     // taken or delivered is left as it is (isCreationHeld).
     static void cancelOrderCreation(Db& database, const QString& orderClientUuid);
-    // Withdraws the refunds not yet sent of an order the back end never saw
-    // (queued under its client key), those a pass holds included.
-    static void cancelQueuedRefunds(Db& database, const QString& orderClientUuid);
+    // Withdraws the work queued on an order the back end never saw (named by
+    // its client key): its refunds not yet sent, those a pass holds included,
+    // and its settlements and rounds that still wait ("pending", "failed").
+    static void cancelQueuedOrderWork(Db& database, const QString& orderClientUuid);
+    // Whether a pass has taken one of the settlements or rounds queued on an
+    // order the back end never saw (named by its client key).
+    static bool isOrderWorkHeld(Db& database, const QString& orderClientUuid);
     // Whether a pass has taken the order's queued creation ("syncing") or
     // delivered it ("synced"): it is no longer rewritten or withdrawn, and
     // what changes the order goes on a row of its own.

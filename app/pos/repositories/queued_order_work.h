@@ -16,6 +16,12 @@ namespace QueuedOrderWork {
 // its place and takes the new value.
 void appendMembers(Json& target, const Json& source);
 
+// A queued payload rewritten (a creation after a round or a void) keeps, from
+// the queued one, the keys it lacks or holds as null among the customer,
+// coupon, discounts, shift, staff, comment, table, tender details and creation
+// time; keys only the queued one has are dropped.
+Json withKeptKeys(Json rewritten, const Json& queued);
+
 // The order by its server id (1 or more); else by its client key, which the
 // drain turns into the server id once the order's queued creation has one.
 Json orderReference(const QString& orderClientUuid, std::optional<qint64> serverOrderId);

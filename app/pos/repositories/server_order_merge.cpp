@@ -17,7 +17,8 @@ namespace {
 
 // Only the columns the update keeps or weighs: each row read becomes a map.
 const QString mergedColumns = QStringLiteral(
-    "client_uuid, server_order_id, daily_seq, order_status, payment_status, items_json, notes, server_shift_id");
+    "client_uuid, server_order_id, daily_seq, order_status, payment_status, items_json, notes, server_shift_id, "
+    "other_terminal_id");
 const QString byServerIdSql =
     QStringLiteral("SELECT %1 FROM local_orders WHERE server_order_id = ? LIMIT 1").arg(mergedColumns);
 const QString byClientUuidSql =
@@ -27,14 +28,14 @@ const QString updateSql = QStringLiteral(
     "UPDATE local_orders SET server_order_id = ?, daily_seq = ?, display_order_id = ?, order_type = ?, "
     "payment_method = ?, customer_name = ?, customer_phone = ?, order_status = ?, payment_status = ?, subtotal = ?, "
     "tax_amount = ?, discount_amount = ?, total_amount = ?, amount_tendered = ?, change_due = ?, items_json = ?, "
-    "notes = ?, updated_at = ?, sync_status = ?, server_shift_id = ? WHERE client_uuid = ?");
+    "notes = ?, updated_at = ?, sync_status = ?, server_shift_id = ?, other_terminal_id = ? WHERE client_uuid = ?");
 const QString deleteTwinSql = QStringLiteral("DELETE FROM local_orders WHERE client_uuid = ?");
 const QString insertSql = QStringLiteral(
     "INSERT OR REPLACE INTO local_orders (client_uuid, server_order_id, daily_seq, display_order_id, order_type, "
     "order_status, payment_status, payment_method, customer_name, customer_phone, subtotal, tax_amount, "
     "discount_amount, total_amount, amount_tendered, change_due, items_json, notes, created_at, updated_at, "
-    "sync_status, shift_id, server_shift_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-    "?)");
+    "sync_status, shift_id, server_shift_id, other_terminal_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+    "?, ?, ?, ?, ?, ?, ?, ?, ?)");
 
 const QString clientUuidColumn = QStringLiteral("client_uuid");
 const QString serverOrderIdColumn = QStringLiteral("server_order_id");
@@ -44,6 +45,7 @@ const QString paymentStatusColumn = QStringLiteral("payment_status");
 const QString itemsJsonColumn = QStringLiteral("items_json");
 const QString notesColumn = QStringLiteral("notes");
 const QString serverShiftIdColumn = QStringLiteral("server_shift_id");
+const QString otherTerminalIdColumn = QStringLiteral("other_terminal_id");
 
 const QString emptyLines = QStringLiteral("[]");
 
@@ -60,8 +62,20 @@ QVariant valueOr(const std::optional<QString>& value, const QVariant& fallback)
 struct Merged {
     const OrderSummary& summary;
     qint64 serverId = 0;
+    std::optional<qint64> thisTerminal;
 
     bool hasServerId() const { return serverId >= 1; }
+
+    // The row's other terminal as the summary tells it: the terminal it names
+    // when that is not this one, none when it names this one, and what the
+    // row holds when it names none (or this terminal's number is unknown).
+    QVariant otherTerminal(const QVariant& stored) const
+    {
+        if (!summary.terminalId || !thisTerminal) {
+            return stored;
+        }
+        return *summary.terminalId == *thisTerminal ? QVariant() : QVariant(*summary.terminalId);
+    }
 
     QString localStatus() const
     {
@@ -157,7 +171,8 @@ void updateRow(Db& database, const SqlRow& row, const Merged& order, const Uncon
                         orderStatus,
                         paymentStatus};
     values << order.figures() << lines << valueOr(summary.tableNumber, row.value(notesColumn)) << now
-           << (isProtected ? OrderSyncStatuses::pending : OrderSyncStatuses::synced) << shiftId << key;
+           << (isProtected ? OrderSyncStatuses::pending : OrderSyncStatuses::synced) << shiftId
+           << order.otherTerminal(row.value(otherTerminalIdColumn)) << key;
     database.execDirect(updateSql, values);
 
     if (order.hasServerId() && key != ServerRowKey::of(order.serverId)) {
@@ -185,13 +200,14 @@ void insertRow(Db& database, const Merged& order, const QString& now)
     // `shift_id` holds it too, as builds before the two keys read it.
     values << order.figures() << order.lines().value_or(emptyLines) << sqlNullable(summary.tableNumber)
            << order.createdAt(now) << now << OrderSyncStatuses::synced << sqlNullable(summary.shiftId)
-           << sqlNullable(summary.shiftId);
+           << sqlNullable(summary.shiftId) << order.otherTerminal(QVariant());
     database.execDirect(insertSql, values);
 }
 
-void mergeOne(Db& database, const OrderSummary& summary, const UnconfirmedWork& waiting, const QString& now)
+void mergeOne(Db& database, const OrderSummary& summary, const UnconfirmedWork& waiting, const QString& now,
+              std::optional<qint64> thisTerminal)
 {
-    const Merged order{summary, summary.orderId};
+    const Merged order{summary, summary.orderId, thisTerminal};
     const bool hasClientUuid = summary.clientUuid && !summary.clientUuid->isEmpty();
     if (!order.hasServerId() && !hasClientUuid) {
         // Nothing could ever address such a row again.
@@ -210,12 +226,12 @@ void mergeOne(Db& database, const OrderSummary& summary, const UnconfirmedWork& 
 
 namespace ServerOrderMerge {
 
-void merge(Db& database, const QList<OrderSummary>& summaries, const QString& now)
+void merge(Db& database, const QList<OrderSummary>& summaries, const QString& now, std::optional<qint64> thisTerminal)
 {
     // The merge writes no outbox rows, so what waits is read once.
     const UnconfirmedWork waiting = UnconfirmedWork::read(database);
     for (const OrderSummary& summary : summaries) {
-        mergeOne(database, summary, waiting, now);
+        mergeOne(database, summary, waiting, now, thisTerminal);
     }
 }
 

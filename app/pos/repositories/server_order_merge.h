@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 class Db;
 
 // Brings the back end's order lists into `local_orders`. The back end is the
@@ -14,7 +16,10 @@ class Db;
 namespace ServerOrderMerge {
 
 // Merges the summaries in list order; runs on the database worker inside the
-// caller's transaction. `now` is the `updated_at` of every row written.
-void merge(Db& database, const QList<OrderSummary>& summaries, const QString& now);
+// caller's transaction. `now` is the `updated_at` of every row written;
+// `thisTerminal` is this terminal's number, none when it has none: an order
+// the back end names another terminal for is kept apart from this terminal's
+// shifts.
+void merge(Db& database, const QList<OrderSummary>& summaries, const QString& now, std::optional<qint64> thisTerminal);
 
 } // namespace ServerOrderMerge

@@ -255,7 +255,7 @@ TEST_P(UpgradeFromEveryVersion, ReachesTheCurrentShapeAndKeepsEveryRow)
 INSTANTIATE_TEST_SUITE_P(Versions, UpgradeFromEveryVersion, ::testing::Range(1, currentVersion + 1));
 
 // Its shifts read no cash kept apart, and its orders keep naming their shift
-// in `shift_id` alone.
+// in `shift_id` alone and name no other terminal.
 TEST_F(LocalDatabaseServiceTest, AnOlderFileOfTheCurrentVersionGainsTheColumnsAddedAtOpenAndItsRowsKeepTheirReading)
 {
     buildFile(_path, currentVersion);
@@ -266,9 +266,10 @@ TEST_F(LocalDatabaseServiceTest, AnOlderFileOfTheCurrentVersionGainsTheColumnsAd
         EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")), currentVersion);
         EXPECT_EQ(scalar(QStringLiteral("SELECT tab_settlements_cash FROM local_shifts")), QVariant(0.0));
         EXPECT_EQ(scalar(QStringLiteral("SELECT cash_refunded_for_other_shifts FROM local_shifts")), QVariant(0.0));
-        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM local_orders WHERE shift_id IS NOT NULL "
-                                        "AND local_shift_id IS NULL AND server_shift_id IS NULL")),
-                  QVariant(1));
+        EXPECT_EQ(
+            scalar(QStringLiteral("SELECT COUNT(*) FROM local_orders WHERE shift_id IS NOT NULL AND local_shift_id "
+                                  "IS NULL AND server_shift_id IS NULL AND other_terminal_id IS NULL")),
+            QVariant(1));
         test::await(_service.close());
     }
 }

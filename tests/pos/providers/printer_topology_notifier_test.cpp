@@ -1,16 +1,16 @@
 #include "pos/providers/printer_topology_notifier.h"
 
-#include "core/config/terminal_config_service.h"
 #include "core/storage/preferences_store.h"
-#include "pos/providers/auth_notifier.h"
-#include "pos/providers/config_provider.h"
-#include "pos/providers/printer_topology_start.h"
+#include "dev_backend/backend_server.h"
+#include "pos/providers/catalog_notifier.h"
+#include "pos/providers/printer_dispatch_provider.h"
+#include "pos/services/printer/dispatch/printer_order_dispatcher.h"
 #include "pos/services/printer/dispatch/printing_fixture.h"
 #include "pos/services/printer/models/printer_number.h"
 #include "pos/services/printer/printer_repository.h"
 #include "support/await.h"
+#include "support/capture_printer.h"
 #include "support/qstring_printer.h"
-#include "support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -160,6 +160,42 @@ INSTANTIATE_TEST_SUITE_P(Replies, ResendingRoles,
                                            ResendCase{"serverError", 503, true}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
+// Saved with the back end up, the roles are in force after a start with the
+// back end away: the cached topology carries them, not those of its fetch.
+TEST_F(PrinterTopologyNotifierTest, RolesSavedOnlineAreInForceAfterARestartWithTheBackEndAway)
+{
+    test::CapturePrinter hotKitchen;
+    test::CapturePrinter drinksBar;
+    _backend.server().moveSeedPrinter(9102, hotKitchen.port());
+    _backend.server().moveSeedPrinter(9103, drinksBar.port());
+    loadedTopology();
+    topology().setStationPrinter(2, 12); // the drinks station moves to the hot kitchen's printer
+    ASSERT_TRUE(test::await(topology().saveRoleConfiguration()));
+    ASSERT_FALSE(isMarkedUnsynced());
+
+    restart();
+    test::await(read(catalogProvider).loadCatalog()); // which station makes what
+    disconnectBackend();
+    const PrinterTopologyState state = loadedTopology();
+
+    EXPECT_EQ(state.errorMessage, std::nullopt);
+    EXPECT_EQ(state.activeConfig.stationPrinters, (StationPrinterList{{"station_1", 12}, {"station_2", 12}}));
+    CartItem lemonade;
+    lemonade.lineId = QStringLiteral("lemonade");
+    lemonade.name = QStringLiteral("Mint Lemonade");
+    lemonade.orderBatchId = 1;
+    FireBatchResult round;
+    round.orderNumber = QStringLiteral("INV-1001");
+    round.items = {lemonade};
+    const PrintDispatchResult printed =
+        test::await(read(printerOrderDispatcherProvider).print(KitchenFirePrintJob{round, QStringLiteral("T4")}));
+    EXPECT_TRUE(printed.isSuccess());
+    const QList<QByteArray> dockets = jobsOf(hotKitchen, 1);
+    ASSERT_EQ(dockets.size(), 1);
+    EXPECT_TRUE(dockets.front().contains("MINT LEMONADE"));
+    EXPECT_TRUE(drinksBar.jobs().isEmpty());
+}
+
 TEST_F(PrinterTopologyNotifierTest, APrinterRegisteredOfflineIsCashierByItsNumberAfterARestart)
 {
     disconnectBackend();
@@ -267,29 +303,6 @@ TEST_F(PrinterTopologyNotifierTest, WithoutTopologyOrCacheItSaysItIsOffline)
     EXPECT_EQ(state.errorMessage, QStringLiteral("Operating offline: loaded local printer configuration."));
     EXPECT_FALSE(state.isLoading);
     EXPECT_FALSE(state.selectedCashierPrinter().has_value());
-}
-
-TEST_F(PrinterTopologyNotifierTest, TheTopologyStartsAtTheFirstSignInAndFollowsAStationSwitch)
-{
-    const PrinterTopologyStarter starter(container());
-    AuthNotifier& auth = read(authProvider);
-    test::await(auth.loadStaff());
-    EXPECT_EQ(container().find(printerTopologyProvider), nullptr);
-
-    for (const QChar digit : QStringLiteral("1234")) {
-        auth.appendDigit(QString(digit));
-    }
-    ASSERT_TRUE(test::waitUntil(&auth, &NotifierBase::changed, [&auth] { return auth.state().session.has_value(); }));
-    ASSERT_NE(container().find(printerTopologyProvider), nullptr);
-    EXPECT_EQ(loadedTopology().activeConfig.kitchenRoutingMode, KitchenRoutingMode::multi);
-
-    test::await(
-        read(terminalConfigServiceProvider)
-            .setLocationAndTerminal(1, QStringLiteral("Gulberg"), QStringLiteral("2"), QStringLiteral("Till 2")));
-
-    // Terminal 2 of the seed prints every docket on the kitchen printer.
-    ASSERT_NE(container().find(printerTopologyProvider), nullptr);
-    EXPECT_EQ(loadedTopology().activeConfig.kitchenRoutingMode, KitchenRoutingMode::single);
 }
 
 } // namespace

@@ -816,22 +816,25 @@ INSTANTIATE_TEST_SUITE_P(Queues, ShiftChecksWithUnsentShiftWork,
                                            UnsentShiftWorkCase{"a close and the next opening queued", true}));
 
 // Nothing waits, yet the back end still holds open a shift closed here (its
-// close was given up): caching its answer does not reopen the row.
-TEST_F(ShiftNotifierTest, CachingTheBackEndsShiftNeverReopensARowClosedHere)
+// close was given up): caching its answer does not reopen the row, and the
+// shift is not shown as open.
+TEST_F(ShiftNotifierTest, ABackEndShiftClosedHereIsNeitherReopenedNorShown)
 {
-    const ShiftSummary open = openOnline();
+    openOnline();
     rows(QStringLiteral("UPDATE local_shifts SET status = 'closed'"));
 
     test::await(shifts().checkCurrentShift());
 
-    EXPECT_EQ(shifts().state().activeShift->id, open.id);
+    EXPECT_FALSE(shifts().state().hasActiveShift);
+    EXPECT_EQ(shifts().state().activeShift, std::nullopt);
+    EXPECT_EQ(shifts().state().errorMessage, std::nullopt);
     EXPECT_EQ(shiftRows().at(0).value("status").toString(), QStringLiteral("closed"));
 }
 
 // The drain numbers a shift opened offline: the held shift takes the number at
 // once, as the top bar and every later request read it.
 // How the shift this terminal holds came to wait in the queue for its number.
-enum class QueuedShift { openedOffline, openingMetByA503, handedOverOffline };
+enum class QueuedShift { openedOffline, openingMetByA503, handedOverOffline, closedAndReopenedOffline };
 
 struct QueuedShiftCase {
     const char* name;
@@ -858,6 +861,14 @@ protected:
             openOnline();
             goOffline();
             EXPECT_TRUE(test::await(shifts().handoverShift(hinaPin, 8, QStringLiteral("Hina Tariq"))));
+            goOnline();
+            break;
+        case QueuedShift::closedAndReopenedOffline:
+            openOnline();
+            goOffline();
+            EXPECT_TRUE(test::await(shifts().closeShift(countedCash(5000))));
+            _clock.advanceMs(1000);
+            EXPECT_TRUE(test::await(shifts().openShift(3000)));
             goOnline();
             break;
         }
@@ -914,6 +925,43 @@ TEST_P(ShiftsNumberedByTheDrain, NameTheBackEndsNumberEverywhere)
 INSTANTIATE_TEST_SUITE_P(Queues, ShiftsNumberedByTheDrain,
                          ::testing::Values(QueuedShiftCase{"opened offline", QueuedShift::openedOffline},
                                            QueuedShiftCase{"opening met by a 503", QueuedShift::openingMetByA503},
+                                           QueuedShiftCase{"handed over offline", QueuedShift::handedOverOffline}),
+                         test::paramCaseName<QueuedShiftCase>);
+
+// The back end answered the check before a pass sent this terminal's shift
+// work, and the answer is read after that pass: it is out of date. The check
+// keeps the shift the local store holds open, numbered by that pass, and the
+// next sale goes into it.
+class ChecksAnsweredBeforeAPass : public ShiftsNumberedByTheDrain { };
+
+TEST_P(ChecksAnsweredBeforeAPass, KeepTheShiftTheQueuedWorkOpened)
+{
+    const ShiftSummary queuedShift = queueTheShift();
+    const auto answer = _backend.holdNext("GET", "/shifts/current");
+    QCoro::Task<> check = shifts().checkCurrentShift();
+    ASSERT_TRUE(test::waitUntil(answer.get(), &test::ReplyHold::requestHeld, [&] { return answer->isHolding(); }));
+    drainOutbox();
+    answer->release();
+    test::await(std::move(check));
+
+    const std::optional<ShiftSummary> open = test::await(read(localShiftRepositoryProvider).getActiveShift());
+    ASSERT_TRUE(open.has_value());
+    ASSERT_EQ(open->localRowId, queuedShift.localRowId);
+    const qint64 serverId = backendShift()->id;
+    EXPECT_EQ(open->serverShiftId, serverId);
+    const ShiftState& state = shifts().state();
+    EXPECT_TRUE(state.hasActiveShift);
+    EXPECT_EQ(state.activeShift, open);
+    EXPECT_EQ(state.errorMessage, std::nullopt);
+    EXPECT_EQ(tillShownOnTheTopBar(), QStringLiteral("Till #%1").arg(serverId));
+    sellTwoNaan();
+    EXPECT_EQ(shiftIdSentBy(_backend.requestsTo("POST", "/orders").last()), serverId);
+}
+
+INSTANTIATE_TEST_SUITE_P(Queues, ChecksAnsweredBeforeAPass,
+                         ::testing::Values(QueuedShiftCase{"opened offline", QueuedShift::openedOffline},
+                                           QueuedShiftCase{"closed and the next opened offline",
+                                                           QueuedShift::closedAndReopenedOffline},
                                            QueuedShiftCase{"handed over offline", QueuedShift::handedOverOffline}),
                          test::paramCaseName<QueuedShiftCase>);
 

@@ -436,7 +436,7 @@ protected:
 
     void storeCashSale(const QString& clientUuid, qint64 shiftId, double total)
     {
-        LocalOrderRepository orders(_database, *_sealer, _clock);
+        LocalOrderRepository orders(_database, *_sealer, _clock, *_config);
         LocalOrderModel order;
         order.clientUuid = clientUuid;
         order.orderStatus = QStringLiteral("completed");

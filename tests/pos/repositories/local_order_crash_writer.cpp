@@ -73,7 +73,6 @@ public:
     Till()
     {
         _sealer = PinSealer::fromKeyFile();
-        _localOrders = std::make_unique<LocalOrderRepository>(_database, *_sealer, _clock);
         _shifts = std::make_unique<LocalShiftRepository>(_database, *_sealer, _clock);
     }
 
@@ -82,6 +81,7 @@ public:
     {
         _preferences = co_await PreferencesStore::open(_preferencesBackend);
         _config = co_await TerminalConfigService::create(*_preferences, _credentials);
+        _localOrders = std::make_unique<LocalOrderRepository>(_database, *_sealer, _clock, *_config);
         _orders = std::make_unique<OrderRepository>(_api, *_config, _database, *_localOrders, *_shifts, _settings,
                                                     *_sealer, _clock);
         _customerCalls = std::make_unique<CustomerRepository>(_api, _database, _customers, _clock);

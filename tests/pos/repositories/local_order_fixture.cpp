@@ -7,7 +7,9 @@ namespace test {
 void LocalOrderFixture::SetUp()
 {
     _sealer = await(PinSealer::fromCredentialStore(_credentials));
-    _repository.emplace(_database, *_sealer, _clock);
+    _preferences = await(PreferencesStore::open(_preferencesBackend));
+    _config = await(TerminalConfigService::create(*_preferences, _credentials));
+    _repository.emplace(_database, *_sealer, _clock, *_config);
 }
 
 QList<SqlRow> LocalOrderFixture::rows(const QString& sql, const QVariantList& values)

@@ -278,7 +278,7 @@ TEST(LocalOrderModel, ReadsARowWithDefaultsRoundedMoneyAndTruncatedIntegers)
     EXPECT_EQ(order.kitchenStatus, QStringLiteral("not_sent"));
     EXPECT_EQ(order.syncStatus, QStringLiteral("pending"));
     EXPECT_EQ(order.serverOrderId, std::nullopt);
-    EXPECT_EQ(order.toMap().size(), 28);
+    EXPECT_EQ(order.toMap().size(), 29);
 }
 
 TEST(LocalOrderModel, ARowWithoutTextKeysOrTimesCannotBeRead)

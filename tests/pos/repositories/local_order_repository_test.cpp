@@ -95,7 +95,7 @@ TEST_F(LocalOrderRepositoryTest, RewritingAQueuedCreationKeepsItsKeptKeysAndRequ
 {
     insertOutboxRow(QStringLiteral("ord_1_1"), QStringLiteral("order_create"),
                     QStringLiteral(R"({"customer":{"id":9},"table_number":"T4","coupon":{"code":"A"},"staff_id":null,)"
-                                   R"("total_amount":100,"order_date":"2024-03-05"})"),
+                                   R"("total_amount":100,"order_total":100,"order_date":"2024-03-05"})"),
                     QStringLiteral("failed"));
     exec(QStringLiteral("UPDATE pos_outbox SET retry_count = 3, error_message = 'HTTP 503', last_attempt_at = 'x'"));
     const qint64 oldId = outboxRow(QStringLiteral("ord_1_1"))->value("id").toLongLong();
@@ -107,7 +107,7 @@ TEST_F(LocalOrderRepositoryTest, RewritingAQueuedCreationKeepsItsKeptKeysAndRequ
     ASSERT_TRUE(queued);
     EXPECT_EQ(queued->value("payload_json").toString(),
               QStringLiteral(R"({"customer":{"id":9},"cart":[1],"staff_id":7,"total_amount":250,)"
-                             R"("coupon":{"code":"A"},"table_number":"T4"})"));
+                             R"("coupon":{"code":"A"},"table_number":"T4","order_date":"2024-03-05"})"));
     EXPECT_EQ(queued->value("status").toString(), QStringLiteral("pending"));
     EXPECT_EQ(queued->value("retry_count").toInt(), 0);
     EXPECT_TRUE(queued->value("error_message").isNull());

@@ -1,9 +1,12 @@
 #include "pos/repositories/local_shift_repository.h"
 
+#include "core/config/terminal_config_service.h"
 #include "core/storage/database_error.h"
 #include "core/storage/in_memory_credential_store.h"
+#include "core/storage/in_memory_preferences_backend.h"
 #include "core/storage/local_database_service.h"
 #include "core/storage/pin_sealer.h"
+#include "core/storage/preferences_store.h"
 #include "pos/repositories/local_order_repository.h"
 #include "pos/repositories/refused_queue.h"
 #include "support/await.h"
@@ -51,7 +54,16 @@ struct OrderRow {
     const char* createdAt = "2024-03-05T09:30:00.000";
     std::optional<qint64> localShiftId = std::nullopt;
     std::optional<qint64> serverShiftId = std::nullopt;
+    std::optional<qint64> otherTerminalId = std::nullopt; // as the merge keeps the terminal the back end names
 };
+
+// An open tab of terminal 2 as the order lists give it: its terminal, no
+// shift. It is in none of this terminal's shifts.
+const OrderRow terminalTwosTab{.clientUuid = "terminal 2's, listed without a shift",
+                               .orderStatus = "in_kitchen",
+                               .paymentStatus = "unpaid",
+                               .totalAmount = 580,
+                               .otherTerminalId = 2};
 
 QVariant nullable(const std::optional<qint64>& value)
 {
@@ -117,14 +129,15 @@ protected:
         exec(QStringLiteral("INSERT INTO local_orders (client_uuid, server_order_id, daily_seq, display_order_id, "
                             "order_type, order_status, payment_status, payment_method, subtotal, tax_amount, "
                             "discount_amount, total_amount, items_json, payments_json, kitchen_status, notes, "
-                            "created_at, updated_at, sync_status, shift_id, local_shift_id, server_shift_id) "
+                            "created_at, updated_at, sync_status, shift_id, local_shift_id, server_shift_id, "
+                            "other_terminal_id) "
                             "VALUES (?, ?, 101, '#OFFLINE-1-101', 'dinein', ?, ?, ?, ?, 0, 0, ?, '[]', '[]', 'sent', "
-                            "?, ?, ?, 'pending', ?, ?, ?)"),
+                            "?, ?, ?, 'pending', ?, ?, ?, ?)"),
              {QString::fromUtf8(order.clientUuid), nullable(order.serverOrderId), QString::fromUtf8(order.orderStatus),
               QString::fromUtf8(order.paymentStatus), QString::fromUtf8(order.paymentMethod), order.totalAmount,
               order.totalAmount, nullable(order.notes), QString::fromUtf8(order.createdAt),
               QString::fromUtf8(order.createdAt), nullable(order.shiftId), nullable(order.localShiftId),
-              nullable(order.serverShiftId)});
+              nullable(order.serverShiftId), nullable(order.otherTerminalId)});
     }
 
     void insertOutboxRow(const QString& clientUuid, const QString& actionType,
@@ -277,6 +290,7 @@ TEST_F(LocalShiftRepositoryTest, ActiveShiftIsTheNewestOpenRowWithTheTerminalsUn
                  .paymentStatus = "unpaid",
                  .totalAmount = 900,
                  .serverShiftId = 70});
+    insertOrder(terminalTwosTab);
 
     const auto active = test::await(_shifts->getActiveShift());
 
@@ -548,6 +562,12 @@ TEST_F(LocalShiftRepositoryTest, OfflineHandoverOpensTheIncomingShiftAndQueuesIt
                  .paymentStatus = "unpaid",
                  .shiftId = 70,
                  .serverShiftId = 70});
+    insertOrder(terminalTwosTab);
+    insertOrder({.clientUuid = "taken here, named for terminal 2",
+                 .orderStatus = "in_kitchen",
+                 .paymentStatus = "unpaid",
+                 .localShiftId = 3,
+                 .otherTerminalId = 2});
 
     const ShiftSummary incoming =
         test::await(_shifts->handoverShiftLocally(true, 8, QStringLiteral("Hina Tariq"), QStringLiteral("5678"), 99));
@@ -579,6 +599,8 @@ TEST_F(LocalShiftRepositoryTest, OfflineHandoverOpensTheIncomingShiftAndQueuesIt
     const std::pair<const char*, qint64> shiftOfOrder[] = {{"open earlier", incoming.id},
                                                            {"kitchen paid", incoming.id},
                                                            {"taken here", incoming.id},
+                                                           {"taken here, named for terminal 2", incoming.id},
+                                                           {"terminal 2's, listed without a shift", 0}, // none
                                                            {"done", 3},
                                                            {"refunded", 3},
                                                            {"part refunded", 3},
@@ -689,6 +711,7 @@ TEST_F(LocalShiftRepositoryTest, WasteCloseWritesOffEveryOpenOrderAndQueuesIt)
                  .paymentStatus = "unpaid",
                  .serverOrderId = 70,
                  .serverShiftId = 70});
+    insertOrder(terminalTwosTab);
     insertOutboxRow(QStringLiteral("earlier"), QStringLiteral("order_create"));
     insertOutboxRow(QStringLiteral("known"), QStringLiteral("order_create"));
     insertOutboxRow(QStringLiteral("kitchen paid"), QStringLiteral("order_checkout"));
@@ -725,6 +748,7 @@ TEST_F(LocalShiftRepositoryTest, WasteCloseWritesOffEveryOpenOrderAndQueuesIt)
         {"part refunded", "in_kitchen", "partially_refunded", std::nullopt, "pending"},
         {"refunded", "open", "refunded", std::nullopt, nullptr},
         {"another terminal's", "in_kitchen", "unpaid", std::nullopt, nullptr},
+        {"terminal 2's, listed without a shift", "in_kitchen", "unpaid", std::nullopt, nullptr},
     };
     for (const OrderAfter& after : expected) {
         const QString key = QString::fromUtf8(after.clientUuid);
@@ -880,7 +904,10 @@ TEST_F(LocalShiftRepositoryTest, ZCloseWithoutAnActiveShiftChangesNothing)
 //   Z            blind count 6850: variance -130
 TEST_F(LocalShiftRepositoryTest, AnOfflineTillDayReportsTheHandComputedFigures)
 {
-    LocalOrderRepository orders(_database, *_sealer, _clock);
+    InMemoryPreferencesBackend preferencesBackend;
+    const auto preferences = test::await(PreferencesStore::open(preferencesBackend));
+    const auto config = test::await(TerminalConfigService::create(*preferences, _credentials));
+    LocalOrderRepository orders(_database, *_sealer, _clock, *config);
     const ShiftSummary shift = test::await(_shifts->openShiftLocally(
         openedAtText, QStringLiteral("shift_uuid_%1").arg(epochMs()), 7, QStringLiteral("Bilal Ahmed"), 5000));
     const QString refundLines = QStringLiteral(R"([{"name":"Chicken Karahi","price":250,"quantity":4}])");

@@ -11,7 +11,7 @@ OrderStoreFixture::OrderStoreFixture()
     _preferences = await(PreferencesStore::open(_preferencesBackend));
     _config = await(TerminalConfigService::create(*_preferences, _credentials));
     _sealer = await(PinSealer::fromCredentialStore(_credentials));
-    _localOrders = std::make_unique<LocalOrderRepository>(_database, *_sealer, _clock);
+    _localOrders = std::make_unique<LocalOrderRepository>(_database, *_sealer, _clock, *_config);
     _shifts = std::make_unique<LocalShiftRepository>(_database, *_sealer, _clock);
     cacheTax(Json{{"is_tax_enabled", true}, {"cash_tax_rate", 16}, {"card_tax_rate", 5}});
 }

@@ -914,35 +914,74 @@ TEST_F(OrderRepositoryTest, VoidAfterARefundGivesBackOnlyTheRest)
     EXPECT_DOUBLE_EQ(drawer(), 5000 - 232);
 }
 
-// The void gives back all its queued refunds did not: they are withdrawn with
-// it, another order's refund stays.
-TEST_F(OrderRepositoryTest, VoidOfAQueuedCreationTravelsInsideItAndWithdrawsItsQueuedRefunds)
+// The void gives back all its queued refunds did not, and a voided order is
+// neither paid nor cooked: its refunds, settlements and rounds are withdrawn
+// with it, another order's work stays. The creation first takes the order's
+// stored lines, every round, so the back end voids what was voided here.
+TEST_F(OrderRepositoryTest, VoidOfAQueuedCreationTravelsInsideItWithEveryLineAndWithdrawsTheOrdersQueuedWork)
 {
     openShift(41);
     store(storedOrder(QStringLiteral("ord_1"), std::nullopt));
-    queue(QStringLiteral("order_create"), QStringLiteral("ord_1"), Json{{"client_uuid", "ord_1"}},
+    queue(QStringLiteral("order_create"), QStringLiteral("ord_1"),
+          Json{{"client_uuid", "ord_1"},
+               {"cart", cartOf({line(101, 100, 2, 1)})},
+               {"staff_id", 7},
+               {"total_amount", 232},
+               {"created_at", "2025-03-09T09:30:00.000"}},
           QStringLiteral("failed"));
-    const Json refundOfOrder1{{"order_client_uuid", "ord_1"}, {"client_uuid", "ord_1"}};
-    queue(QStringLiteral("order_refund"), QStringLiteral("refund_ord_1_1"), refundOfOrder1, QStringLiteral("pending"));
-    queue(QStringLiteral("order_refund"), QStringLiteral("refund_ord_1_2"), refundOfOrder1, QStringLiteral("failed"));
-    queue(QStringLiteral("order_refund"), QStringLiteral("refund_ord_2_1"),
-          Json{{"order_client_uuid", "ord_2"}, {"client_uuid", "ord_2"}}, QStringLiteral("pending"));
+    const Json workOfOrder1{{"order_client_uuid", "ord_1"}, {"client_uuid", "ord_1"}};
+    queue(QStringLiteral("order_refund"), QStringLiteral("refund_ord_1_1"), workOfOrder1, QStringLiteral("pending"));
+    queue(QStringLiteral("order_refund"), QStringLiteral("refund_ord_1_2"), workOfOrder1, QStringLiteral("failed"));
+    queue(QStringLiteral("order_checkout"), QStringLiteral("settle_ord_1_1"), workOfOrder1, QStringLiteral("pending"));
+    queue(QStringLiteral("order_fire"), QStringLiteral("fire_ord_1_2"), workOfOrder1, QStringLiteral("failed"));
+    const Json workOfOrder2{{"order_client_uuid", "ord_2"}, {"client_uuid", "ord_2"}};
+    queue(QStringLiteral("order_refund"), QStringLiteral("refund_ord_2_1"), workOfOrder2, QStringLiteral("pending"));
+    queue(QStringLiteral("order_checkout"), QStringLiteral("settle_ord_2_1"), workOfOrder2, QStringLiteral("pending"));
 
     test::await(_orders->voidOrder(voidOf(0), QStringLiteral("ord_1")));
 
-    EXPECT_EQ(outbox(QStringLiteral("refund_ord_1_1"))->status, "canceled");
-    EXPECT_EQ(outbox(QStringLiteral("refund_ord_1_2"))->status, "canceled");
+    for (const char* withdrawn : {"refund_ord_1_1", "refund_ord_1_2", "settle_ord_1_1", "fire_ord_1_2"}) {
+        EXPECT_EQ(outbox(QString::fromLatin1(withdrawn))->status, "canceled") << withdrawn;
+    }
     EXPECT_EQ(outbox(QStringLiteral("refund_ord_2_1"))->status, "pending");
+    EXPECT_EQ(outbox(QStringLiteral("settle_ord_2_1"))->status, "pending");
     EXPECT_FALSE(outbox(QStringLiteral("void_ord_1")).has_value());
     const OutboxItem creation = *outbox(QStringLiteral("ord_1"));
     EXPECT_EQ(creation.status, "failed");
-    EXPECT_EQ(keysOf(creation.payload),
-              Json({"client_uuid", "order_status", "payment_status", "is_voided", "reason_note", "reason_code",
-                    "voided_at", "pin"}));
-    EXPECT_EQ(creation.payload.at("is_voided"), true);
-    EXPECT_EQ(creation.payload.at("voided_at"), "2025-03-09T10:05:00.000");
-    EXPECT_TRUE(creation.payload.at("pin").get<std::string>().starts_with("sealed:v1:"));
-    EXPECT_EQ(unsealedPin(creation.payload), voidPin);
+    const Json& payload = creation.payload;
+    EXPECT_EQ(payload.at("cart"), cartOf({line(101, 100, 2, 1), line(301, 50, 1, 1)}));
+    EXPECT_EQ(payload.at("payment_method"), "cash");
+    EXPECT_EQ(payload.at("table_number"), "5");
+    EXPECT_EQ(payload.at("staff_id"), 7);
+    EXPECT_EQ(payload.at("created_at"), "2025-03-09T09:30:00.000");
+    EXPECT_EQ(payload.at("total_amount"), 290);
+    EXPECT_EQ(payload.at("order_total"), 290);
+    EXPECT_EQ(payload.at("order_status"), "canceled");
+    EXPECT_EQ(payload.at("payment_status"), "voided");
+    EXPECT_EQ(payload.at("is_voided"), true);
+    EXPECT_EQ(payload.at("voided_at"), "2025-03-09T10:05:00.000");
+    EXPECT_TRUE(payload.at("pin").get<std::string>().starts_with("sealed:v1:"));
+    EXPECT_EQ(unsealedPin(payload), voidPin);
+}
+
+// Lines stored unreadable do not stop the void: it goes out with the lines
+// the creation was queued with.
+TEST_F(OrderRepositoryTest, VoidOfAQueuedCreationWhoseStoredLinesCannotBeReadKeepsItsQueuedLines)
+{
+    openShift(41);
+    LocalOrderModel stored = storedOrder(QStringLiteral("ord_1"), std::nullopt);
+    stored.itemsJson = QStringLiteral("[{\"menu_id\":");
+    store(stored);
+    const Json queuedLines = cartOf({line(101, 100, 2, 1)});
+    queue(QStringLiteral("order_create"), QStringLiteral("ord_1"),
+          Json{{"client_uuid", "ord_1"}, {"cart", queuedLines}}, QStringLiteral("pending"));
+
+    test::await(_orders->voidOrder(voidOf(0), QStringLiteral("ord_1")));
+
+    const Json payload = outbox(QStringLiteral("ord_1"))->payload;
+    EXPECT_EQ(payload.at("cart"), queuedLines);
+    EXPECT_EQ(payload.at("is_voided"), true);
+    EXPECT_EQ(order(QStringLiteral("ord_1"))->paymentStatus, "voided");
 }
 
 // Sold before this shift opened and still queued: the sale must land in its
@@ -969,21 +1008,61 @@ TEST_F(OrderRepositoryTest, VoidOfAnEarlierShiftsQueuedSaleIsQueuedOnItsOwnAndKe
     EXPECT_DOUBLE_EQ(cashRefundedForOtherShifts(), 290);
 }
 
-TEST_F(OrderRepositoryTest, VoidWhileTheCreationIsBeingSentQueuesItOnItsOwn)
+// A row of the order that a pass has taken ("syncing"), or the creation it
+// delivered ("synced"), and the creation's status.
+struct HeldWorkCase {
+    const char* name;
+    const char* creationStatus;
+    const char* heldAction; // none: the creation is what the pass holds
+    const char* heldKey;
+};
+
+void PrintTo(const HeldWorkCase& held, std::ostream* out)
 {
+    *out << held.name;
+}
+
+class VoidBehindHeldWork : public OrderRepositoryTest, public ::testing::WithParamInterface<HeldWorkCase> { };
+
+// What a pass took goes out as it was read: the void goes behind it on a row
+// of its own, and nothing queued on the order is rewritten or withdrawn.
+TEST_P(VoidBehindHeldWork, IsQueuedOnItsOwn)
+{
+    const HeldWorkCase& held = GetParam();
+    openShift(41);
     store(storedOrder(QStringLiteral("ord_1"), std::nullopt));
     const Json creation{{"client_uuid", "ord_1"}};
-    queue(QStringLiteral("order_create"), QStringLiteral("ord_1"), creation, QStringLiteral("synced"));
+    queue(QStringLiteral("order_create"), QStringLiteral("ord_1"), creation, QString::fromLatin1(held.creationStatus));
+    const Json workOfOrder1{{"order_client_uuid", "ord_1"}, {"client_uuid", "ord_1"}};
+    if (held.heldAction != nullptr) {
+        queue(QString::fromLatin1(held.heldAction), QString::fromLatin1(held.heldKey), workOfOrder1,
+              QStringLiteral("syncing"));
+    }
+    queue(QStringLiteral("order_checkout"), QStringLiteral("settle_ord_1_9"), workOfOrder1, QStringLiteral("pending"));
 
     test::await(_orders->voidOrder(voidOf(0), QStringLiteral("ord_1")));
 
     EXPECT_EQ(outbox(QStringLiteral("ord_1"))->payload, creation);
-    const OutboxItem voided = *outbox(QStringLiteral("void_ord_1"));
-    EXPECT_EQ(voided.actionType, "order_void");
-    EXPECT_EQ(keysOf(voided.payload),
+    EXPECT_EQ(outbox(QStringLiteral("ord_1"))->status, held.creationStatus);
+    if (held.heldAction != nullptr) {
+        EXPECT_EQ(outbox(QString::fromLatin1(held.heldKey))->status, "syncing");
+    }
+    EXPECT_EQ(outbox(QStringLiteral("settle_ord_1_9"))->status, "pending");
+    const std::optional<OutboxItem> voided = outbox(QStringLiteral("void_ord_1"));
+    ASSERT_TRUE(voided);
+    EXPECT_EQ(voided->actionType, "order_void");
+    EXPECT_EQ(keysOf(voided->payload),
               Json({"order_client_uuid", "client_uuid", "reason_note", "reason_code", "global_restock", "pin"}));
-    EXPECT_EQ(unsealedPin(voided.payload), voidPin);
+    EXPECT_EQ(unsealedPin(voided->payload), voidPin);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, VoidBehindHeldWork,
+                         ::testing::Values(HeldWorkCase{"creation being sent", "syncing", nullptr, nullptr},
+                                           HeldWorkCase{"creation sent", "synced", nullptr, nullptr},
+                                           HeldWorkCase{"settlement being sent", "failed", "order_checkout",
+                                                        "settle_ord_1_1"},
+                                           HeldWorkCase{"round being sent", "failed", "order_fire", "fire_ord_1_2"}),
+                         test::paramCaseName<HeldWorkCase>);
 
 TEST_F(OrderRepositoryTest, VoidWithAnEmptyClientKeyFindsTheOrderByItsId)
 {
@@ -1327,12 +1406,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 // This terminal's shift is row 1, numbered 41 by the back end; another
 // terminal's shift may be numbered anything, 1 among it. The back end lists
-// a cash sale of two teas (232) made at 09:30, after this shift opened.
+// a cash sale of two teas (232) made at 09:30, after this shift opened; the
+// order lists name the terminal that made a sale and may name no shift.
+enum class StoredBefore { nothing, byAnOlderBuild, byThisShift };
+
 struct MergedShiftCase {
     const char* name;
-    bool isStoredByAnOlderBuild; // its row was stored before, with `shift_id` alone
+    StoredBefore stored; // an older build's row names its shift in `shift_id` alone
     std::optional<qint64> storedShiftId;
-    std::optional<qint64> listedShiftId; // the shift the back end's list names
+    std::optional<qint64> listedShiftId;  // the shift the back end's list names
+    std::optional<qint64> listedTerminal; // the terminal it names; this one is 1
     bool isThisShifts;
 };
 
@@ -1341,7 +1424,54 @@ void PrintTo(const MergedShiftCase& value, std::ostream* out)
     *out << value.name;
 }
 
-class MergedOrderShifts : public OrderRepositoryTest, public ::testing::WithParamInterface<MergedShiftCase> { };
+class MergedOrderShifts : public OrderRepositoryTest, public ::testing::WithParamInterface<MergedShiftCase> {
+protected:
+    static inline const QString key = QStringLiteral("pos_1741508200000_2");
+
+    // Opens this terminal's shift, stores the sale as the case has it, and
+    // merges the back end's list; this shift's drawer holds the sale's cash
+    // when the sale is its own.
+    void mergeTheListedSale()
+    {
+        const MergedShiftCase& merged = GetParam();
+        test::await(_preferences->setString(QStringLiteral("pos_terminal_id"), QStringLiteral("1")));
+        const ShiftSummary shift = openShift(41);
+        ASSERT_EQ(shift.localRowId, 1);
+        if (merged.stored != StoredBefore::nothing) {
+            LocalOrderModel stored = storedOrder(key, 1001);
+            stored.itemsJson = QString::fromStdString(cartOf({line(101, 100, 2)}).dump());
+            stored.subtotal = 200;
+            stored.taxAmount = 32;
+            stored.totalAmount = 232;
+            stored.shiftId = merged.storedShiftId;
+            if (merged.stored == StoredBefore::byThisShift) {
+                stored.localShiftId = shift.localRowId;
+                stored.serverShiftId = 41;
+            }
+            store(stored);
+        }
+        if (merged.isThisShifts) {
+            test::await(_shifts->updateShiftCashDrawer(232));
+        }
+        Json listed{{"order_id", 1001},
+                    {"client_uuid", key.toStdString()},
+                    {"payment_status", "paid"},
+                    {"payment_method", "cash"},
+                    {"subtotal", 200.0},
+                    {"tax_amount", 32.0},
+                    {"total", 232.0},
+                    {"created_at", "2025-03-09T09:30:00"},
+                    {"items", cartOf({line(101, 100, 2)})}};
+        if (merged.listedShiftId) {
+            listed["shift_id"] = *merged.listedShiftId;
+        }
+        if (merged.listedTerminal) {
+            listed["terminal_id"] = *merged.listedTerminal;
+        }
+        _api.reply(Json{{"success", true}, {"data", {{"orders", Json::array({listed})}}}});
+        test::await(_orders->getOrders());
+    }
+};
 
 // Each report expects the cash its drawer holds, before and after a cash
 // refund of one tea (116), which this shift keeps apart when the sale is
@@ -1349,35 +1479,7 @@ class MergedOrderShifts : public OrderRepositoryTest, public ::testing::WithPara
 TEST_P(MergedOrderShifts, CountInTheirOwnShiftsReportsAndRefundsOfOthersAreKeptApart)
 {
     const MergedShiftCase& merged = GetParam();
-    const ShiftSummary shift = openShift(41);
-    ASSERT_EQ(shift.localRowId, 1);
-    const QString key = QStringLiteral("pos_1741508200000_2");
-    if (merged.isStoredByAnOlderBuild) {
-        LocalOrderModel older = storedOrder(key, 1001);
-        older.itemsJson = QString::fromStdString(cartOf({line(101, 100, 2)}).dump());
-        older.subtotal = 200;
-        older.taxAmount = 32;
-        older.totalAmount = 232;
-        older.shiftId = merged.storedShiftId;
-        store(older);
-    }
-    if (merged.isThisShifts) {
-        test::await(_shifts->updateShiftCashDrawer(232));
-    }
-    Json listed{{"order_id", 1001},
-                {"client_uuid", key.toStdString()},
-                {"payment_status", "paid"},
-                {"payment_method", "cash"},
-                {"subtotal", 200.0},
-                {"tax_amount", 32.0},
-                {"total", 232.0},
-                {"created_at", "2025-03-09T09:30:00"},
-                {"items", cartOf({line(101, 100, 2)})}};
-    if (merged.listedShiftId) {
-        listed["shift_id"] = *merged.listedShiftId;
-    }
-    _api.reply(Json{{"success", true}, {"data", {{"orders", Json::array({listed})}}}});
-    test::await(_orders->getOrders());
+    mergeTheListedSale();
 
     const XReportData x = test::await(_shifts->getXReportLocally(*test::await(_shifts->getActiveShift())));
     EXPECT_EQ(x.totalOrders, merged.isThisShifts ? 1 : 0);
@@ -1394,16 +1496,40 @@ TEST_P(MergedOrderShifts, CountInTheirOwnShiftsReportsAndRefundsOfOthersAreKeptA
     EXPECT_DOUBLE_EQ(z.zReport->expectedCash, counted);
 }
 
+// A void gives the whole sale back, and this shift keeps it apart just the same.
+TEST_P(MergedOrderShifts, VoidsOfOthersAreKeptApart)
+{
+    mergeTheListedSale();
+
+    test::await(_orders->voidOrder(voidOf(1001), key));
+
+    EXPECT_DOUBLE_EQ(cashRefundedForOtherShifts(), GetParam().isThisShifts ? 0 : 232);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Orders, MergedOrderShifts,
-    ::testing::Values(
-        MergedShiftCase{"another terminals shift numbered as this shifts row key", false, std::nullopt, 1, false},
-        MergedShiftCase{"this shift by its back end id", false, std::nullopt, 41, true},
-        MergedShiftCase{"an older builds untagged row of another terminals shift", true, std::nullopt, 7, false},
-        MergedShiftCase{"an older builds row of another terminals shift numbered as this row key", true, 1, 1, false},
-        MergedShiftCase{"an older builds untagged row of this shift", true, std::nullopt, 41, true},
-        MergedShiftCase{"an older builds row the list names no shift for keeps its reading", true, 41, std::nullopt,
-                        true}),
+    ::testing::Values(MergedShiftCase{"another terminals shift numbered as this shifts row key", StoredBefore::nothing,
+                                      std::nullopt, 1, std::nullopt, false},
+                      MergedShiftCase{"this shift by its back end id", StoredBefore::nothing, std::nullopt, 41,
+                                      std::nullopt, true},
+                      MergedShiftCase{"an older builds untagged row of another terminals shift",
+                                      StoredBefore::byAnOlderBuild, std::nullopt, 7, std::nullopt, false},
+                      MergedShiftCase{"an older builds row of another terminals shift numbered as this row key",
+                                      StoredBefore::byAnOlderBuild, 1, 1, std::nullopt, false},
+                      MergedShiftCase{"an older builds untagged row of this shift", StoredBefore::byAnOlderBuild,
+                                      std::nullopt, 41, std::nullopt, true},
+                      MergedShiftCase{"an older builds row the list names no shift for keeps its reading",
+                                      StoredBefore::byAnOlderBuild, 41, std::nullopt, std::nullopt, true},
+                      MergedShiftCase{"another terminals sale listed without a shift", StoredBefore::nothing,
+                                      std::nullopt, std::nullopt, 2, false},
+                      MergedShiftCase{"another terminals sale listed with this shifts row key", StoredBefore::nothing,
+                                      std::nullopt, 1, 2, false},
+                      MergedShiftCase{"an older builds untagged row listed for another terminal without a shift",
+                                      StoredBefore::byAnOlderBuild, std::nullopt, std::nullopt, 2, false},
+                      MergedShiftCase{"this shifts sale the back end names another terminal for",
+                                      StoredBefore::byThisShift, 41, std::nullopt, 2, true},
+                      MergedShiftCase{"a sale listed for this terminal without a shift keeps todays reading",
+                                      StoredBefore::nothing, std::nullopt, std::nullopt, 1, true}),
     test::paramCaseName<MergedShiftCase>);
 
 // Lists, details, guest checks and coupons ----------------------------------

@@ -391,6 +391,45 @@ TEST_F(ServerOrderMergeTest, AnOrderOfAnotherTerminalsShiftStaysOutOfThisShiftsO
     EXPECT_EQ(report.cashSales, 232.0);
 }
 
+// The terminal the back end names for an order is kept when it is another
+// one; a later list that names none leaves the row as it was.
+struct MergedTerminalCase {
+    const char* name;
+    const char* thisTerminal;                    // the paired terminal's id
+    std::optional<qint64> earlierListedTerminal; // named by a list merged before, if any
+    std::optional<qint64> listedTerminal;
+    std::optional<qint64> expectedOtherTerminal;
+};
+
+class MergedTerminals : public ServerOrderMergeTest, public ::testing::WithParamInterface<MergedTerminalCase> { };
+
+TEST_P(MergedTerminals, KeepTheOtherTerminalTheBackEndNames)
+{
+    await(_preferences->setString(QStringLiteral("pos_terminal_id"), QString::fromUtf8(GetParam().thisTerminal)));
+    OrderSummary summary = paidSummary(57, QStringLiteral("ord_listed"));
+    if (const std::optional<qint64> earlier = GetParam().earlierListedTerminal) {
+        summary.terminalId = earlier;
+        merge({summary});
+    }
+    summary.terminalId = GetParam().listedTerminal;
+
+    merge({summary});
+
+    const QVariant stored = orderRow(QStringLiteral("ord_listed"))->value(QStringLiteral("other_terminal_id"));
+    EXPECT_EQ(stored.isNull() ? std::nullopt : std::optional<qint64>(stored.toLongLong()),
+              GetParam().expectedOtherTerminal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ServerOrderMerge, MergedTerminals,
+    ::testing::Values(MergedTerminalCase{"AnotherTerminal", "1", std::nullopt, 2, 2},
+                      MergedTerminalCase{"ThisTerminal", "1", std::nullopt, 1, std::nullopt},
+                      MergedTerminalCase{"NoTerminal", "1", std::nullopt, std::nullopt, std::nullopt},
+                      MergedTerminalCase{"NoTerminalKeepsTheEarlierOne", "1", 2, std::nullopt, 2},
+                      MergedTerminalCase{"ThisTerminalClearsTheEarlierOne", "1", 2, 1, std::nullopt},
+                      MergedTerminalCase{"ThisTerminalUnnumbered", "TERM-01", std::nullopt, 2, std::nullopt}),
+    [](const auto& testCase) { return testCase.param.name; });
+
 TEST_F(ServerOrderMergeTest, ASummaryWithNeitherServerIdNorClientKeyIsSkipped)
 {
     merge({paidSummary(0), paidSummary(56)});

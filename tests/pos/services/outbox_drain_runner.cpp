@@ -45,7 +45,7 @@ QCoro::Task<> drain(QString apiBaseUrl, ApiClientTimeouts timeouts)
     const auto config = co_await TerminalConfigService::create(*preferences, credentials);
     co_await preferences->setString(QStringLiteral("pos_server_url"), apiBaseUrl);
     OutboxRepository outbox(database);
-    LocalOrderRepository localOrders(database, *sealer, clock);
+    LocalOrderRepository localOrders(database, *sealer, clock, *config);
     LocalShiftRepository localShifts(database, *sealer, clock);
     LocalCustomerRepository localCustomers(database, clock);
     NetworkApiClient api(*config, timeouts);

@@ -15,7 +15,7 @@ OutboxFixture::OutboxFixture()
     _config = await(TerminalConfigService::create(*_preferences, _credentials));
     pointApiAt(_backend.port());
     _sealer = await(PinSealer::fromCredentialStore(_credentials));
-    _localOrders = std::make_unique<LocalOrderRepository>(_database, *_sealer, _clock);
+    _localOrders = std::make_unique<LocalOrderRepository>(_database, *_sealer, _clock, *_config);
     _localShifts = std::make_unique<LocalShiftRepository>(_database, *_sealer, _clock);
     _api = std::make_unique<NetworkApiClient>(
         *_config,

@@ -9,6 +9,7 @@
 
 #include "core/constants/outbox_actions.h"
 #include "core/constants/outbox_statuses.h"
+#include "core/models/cart_item.h"
 #include "core/models/shift_summary.h"
 #include "core/utils/json_read.h"
 #include "dev_backend/replies.h"
@@ -97,7 +98,7 @@ public:
         const QString tab = sellInOpenShift(QStringLiteral("paylater"));
         comeBackOnline();
 
-        whileAPassHolds("POST", "/orders/sync", [&] { payInCash(tab); });
+        whileAPassHolds("POST", "/orders/sync", [&] { payInCash(tab, cart(101, 100, 2), 300); });
         drainUntilNothingWaits();
 
         expectStatusBothSides(tab, "paid");
@@ -138,6 +139,37 @@ public:
         expectTheShiftMeetsItsDrawer(nextShift);
     }
 
+    // Work on a tab that goes on a row of its own while a pass has the tab's
+    // creation in hand; either way a drink (402, 120) joins the two units of
+    // 101 on the tab: 371.20 with 16 % tax.
+
+    // The tab settled in cash with the drink added at the till.
+    void settleWithADrink(const QString& tabKey)
+    {
+        Json lines = cart(101, 100, 2);
+        lines.push_back(cart(402, 120, 1).at(0));
+        payInCash(tabKey, lines, 400);
+    }
+
+    // The drink fired as the tab's second round.
+    void fireADrinkAsTheNextRound(const QString& tabKey)
+    {
+        _clock.advanceMs(60'000);
+        const CartItem firstRound = CartItem::fromJson(cart(101, 100, 2).at(0))
+                                        .copyWith({.isFired = true, .orderBatchId = 1, .batchNumber = 1});
+        const QList<CartItem> ticket{firstRound, CartItem::fromJson(cart(402, 120, 1).at(0))};
+        EXPECT_EQ(await(_orders.fireOrderBatch(0, ticket, tabKey)).orderId, 0);
+    }
+
+    // A pay-in of 200 queued with the back end away.
+    void queuePayIn()
+    {
+        await(_localShifts->recordCashDropQueued(
+            QStringLiteral("paid_in"), 200,
+            {OutboxActions::cashDrop, nextKey(QStringLiteral("cash_drop_")),
+             Json{{"type", "paid_in"}, {"amount", 200.0}, {"reason_notes", "Float top-up"}}}));
+    }
+
 protected:
     // A pass runs until the back end holds its request to `method` `path`: the
     // pass has taken its rows by then. `action` runs, the answer goes, and the
@@ -152,17 +184,18 @@ protected:
         await(std::move(pass));
     }
 
-    // The tab the register recalls, paid in cash a minute later: its order
-    // has no back-end id yet, so it goes under the tab's own key.
-    void payInCash(const QString& tabKey)
+    // The tab the register recalls, paid in cash a minute later with `lines`
+    // on its ticket: its order has no back-end id yet, so it goes under the
+    // tab's own key.
+    void payInCash(const QString& tabKey, const Json& lines, double tendered)
     {
         _clock.advanceMs(60'000);
         CreateOrderPayload payment;
         payment.shiftId = activeShift().id;
-        payment.cart = cart(101, 100, 2);
+        payment.cart = lines;
         payment.orderType = QStringLiteral("counter");
         payment.paymentMethod = QStringLiteral("cash");
-        payment.amountTendered = 300;
+        payment.amountTendered = tendered;
         payment.clientUuid = tabKey;
         payment.staffId = 7;
         EXPECT_TRUE(await(_orders.submitOrder(payment)).isOffline);
@@ -239,6 +272,96 @@ INSTANTIATE_TEST_SUITE_P(Stories, WhileAPassHoldsRows,
                                            HeldCase{"waste_close_of_tabs_whose_creations_the_pass_holds",
                                                     &HeldRows::aWasteCloseOfTabsWhoseCreationsThePassHolds}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// A settlement or a round of a tab, queued on a row of its own, and whether a
+// pass has that row in hand when the tab is voided.
+struct TabWorkCase {
+    const char* name;
+    void (HeldRows::*work)(const QString& tabKey);
+    const char* path; // where the work goes at the back end
+    bool isPaid;
+    bool isHeldAtTheVoid;
+};
+
+void PrintTo(const TabWorkCase& work, std::ostream* out)
+{
+    *out << work.name;
+}
+
+class AVoidOfATabWhoseCreationMetA503 : public HeldRows, public ::testing::WithParamInterface<TabWorkCase> { };
+
+// A tab fired offline, a pay-in queued before it; while a pass has the tab's
+// creation in hand, the tab is settled in cash or fired a second round, on a
+// row of its own; the batch meets a 503. Voided then, the void goes out in the
+// creation, which carries every line of the tab, and the settlement or round
+// is withdrawn. Before, it stayed queued: sent five times to the voided order,
+// refused, it ended a dead letter while the close waited for its retries, and
+// the voided order at the back end lacked the lines the register voided. When
+// a pass has that row in hand at the void, the void goes behind it on a row of
+// its own. The settlement's cash stays in the drawer and the void gives it
+// back, as for any void of a paid sale, and the close then goes in one pass.
+TEST_P(AVoidOfATabWhoseCreationMetA503, TakesTheTabsQueuedWorkWithItOrGoesBehindTheWorkAPassHolds)
+{
+    const TabWorkCase& work = GetParam();
+    openShiftOnline(firstShift);
+    goOffline();
+    queuePayIn();
+    const QString tab = sellInOpenShift(QStringLiteral("paylater"));
+    comeBackOnline();
+    const test::ScriptedReply busy = replies::failure(503, "SERVICE_UNAVAILABLE", "The back end is restarting.");
+    _backend.queueReply(QStringLiteral("POST"), QStringLiteral("/orders/sync"), busy);
+    if (work.isHeldAtTheVoid) {
+        _backend.queueReply(QStringLiteral("POST"), QStringLiteral("/shifts/*/cash-drops"), busy);
+    }
+    whileAPassHolds("POST", "/orders/sync", [&] { (this->*work.work)(tab); });
+    const OutboxItem queuedWork = items().last();
+    ASSERT_NE(queuedWork.clientUuid, tab);
+    const Json createdAt = item(tab).payload.at("created_at");
+    EXPECT_DOUBLE_EQ(drawer(), work.isPaid ? 5571.20 : 5200);
+
+    if (work.isHeldAtTheVoid) {
+        passRetryWait();
+        _backend.queueReply(QStringLiteral("POST"), QStringLiteral("/orders/sync"), busy);
+        whileAPassHolds("POST", "/shifts/*/cash-drops", [&] { voidOrder(tab); });
+        EXPECT_EQ(item(queuedWork.clientUuid).status, OutboxStatuses::pending);
+        EXPECT_EQ(item(QStringLiteral("void_") + tab).actionType, OutboxActions::orderVoid);
+        EXPECT_FALSE(item(tab).payload.contains("is_voided"));
+    } else {
+        voidOrder(tab);
+        EXPECT_EQ(item(queuedWork.clientUuid).status, OutboxStatuses::canceled);
+        const Json creation = item(tab).payload;
+        EXPECT_EQ(creation.at("is_voided"), true);
+        EXPECT_EQ(creation.at("cart").size(), 2) << creation.dump();
+        EXPECT_EQ(creation.value("created_at", Json()), createdAt);
+    }
+    EXPECT_DOUBLE_EQ(drawer(), 5200);
+    const double registersTotal = await(_localOrders->getOrderByClientUuid(tab))->totalAmount;
+    EXPECT_DOUBLE_EQ(registersTotal, 371.20);
+    endShiftOffline(OutboxActions::shiftClose);
+    const QString close = items().last().clientUuid;
+
+    passRetryWait();
+    await(_service->syncPendingOutbox());
+
+    EXPECT_EQ(item(close).status, OutboxStatuses::synced);
+    EXPECT_EQ(_backend.requestsTo(QStringLiteral("POST"), QString::fromLatin1(work.path)).size(),
+              work.isHeldAtTheVoid ? 1 : 0);
+    expectStatusBothSides(tab, "voided");
+    const Json atBackEnd = backEndOrder(tab);
+    EXPECT_EQ(atBackEnd.at("cart").size(), 2) << atBackEnd.dump();
+    EXPECT_DOUBLE_EQ(atBackEnd.at("total").get<double>(), registersTotal);
+    expectTheShiftMeetsItsDrawer(firstShift);
+    EXPECT_EQ(await(_outbox.getCounts()).deadLetter, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Work, AVoidOfATabWhoseCreationMetA503,
+    ::testing::Values(
+        TabWorkCase{"settlement", &HeldRows::settleWithADrink, "/orders/*/settle", true, false},
+        TabWorkCase{"round", &HeldRows::fireADrinkAsTheNextRound, "/orders/*/fire", false, false},
+        TabWorkCase{"settlement_a_pass_holds", &HeldRows::settleWithADrink, "/orders/*/settle", true, true},
+        TabWorkCase{"round_a_pass_holds", &HeldRows::fireADrinkAsTheNextRound, "/orders/*/fire", false, true}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // Whether the back end lists, in the shift's orders, the order it took
 // without naming its id.

@@ -100,7 +100,7 @@ QCoro::Task<TopologyFetch> PrinterRepository::fetchTopology(qint64 locationId, s
 }
 
 // The location's key when it is there (even empty), else the bare key.
-std::optional<PrinterTopologyResponse> PrinterRepository::_cachedTopology(qint64 locationId) const
+std::optional<QString> PrinterRepository::_cachedTopologyText(qint64 locationId) const
 {
     std::optional<QString> text = _preferences.getString(keyForLocation(topologyCacheKey, locationId));
     if (!text) {
@@ -109,12 +109,40 @@ std::optional<PrinterTopologyResponse> PrinterRepository::_cachedTopology(qint64
     if (!text || text->isEmpty()) {
         return std::nullopt;
     }
+    return text;
+}
+
+std::optional<PrinterTopologyResponse> PrinterRepository::_cachedTopology(qint64 locationId) const
+{
+    const std::optional<QString> text = _cachedTopologyText(locationId);
+    if (!text) {
+        return std::nullopt;
+    }
     try {
         return PrinterTopologyResponse::fromJson(Json::parse(text->toStdString()));
     } catch (const std::exception& error) {
         warn(QStringLiteral("the cached topology cannot be read: ") + QString::fromUtf8(error.what()));
         return std::nullopt;
     }
+}
+
+// An offline load takes the cached topology's roles, so they must be the ones
+// saved last, not those of the last fetch. A cache that cannot be read is left
+// as it is: the offline load says so.
+QCoro::Task<> PrinterRepository::_cacheInTopology(TerminalPrinterConfig config, qint64 locationId)
+{
+    const std::optional<QString> text = _cachedTopologyText(locationId);
+    if (!text) {
+        co_return;
+    }
+    Json topology = Json::parse(text->toStdString(), nullptr, false);
+    if (!topology.is_object()) {
+        co_return;
+    }
+    topology["terminal_config"] = config.toJson();
+    co_await whileAlive(
+        this,
+        _preferences.setString(keyForLocation(topologyCacheKey, locationId), QString::fromStdString(topology.dump())));
 }
 
 TerminalPrinterConfig PrinterRepository::getLocalTerminalConfig(qint64 locationId) const
@@ -137,6 +165,7 @@ QCoro::Task<TerminalConfigSave> PrinterRepository::saveTerminalConfig(TerminalPr
     co_await whileAlive(this,
                         _preferences.setString(keyForLocation(terminalConfigCacheKey, locationId),
                                                QString::fromStdString(config.toJson().dump())));
+    co_await _cacheInTopology(config, locationId);
     bool isAccepted = false;
     std::optional<TerminalPrinterConfig> answered;
     try {

@@ -30,8 +30,9 @@ struct TerminalConfigSave {
 };
 
 // The printer topology on the back end, and its two caches in the preferences:
-// the last topology fetched and the last role configuration saved, each per
-// location, so the register prints with the right printers while offline.
+// the last topology fetched, carrying the roles saved since, and the last role
+// configuration saved, each per location, so the register prints with the
+// right printers while offline.
 class PrinterRepository : public QObject {
 public:
     static const QString topologyCacheKey;
@@ -49,9 +50,10 @@ public:
     QCoro::Task<TopologyFetch> fetchTopology(qint64 locationId, std::optional<qint64> terminalId);
     // The cached configuration, else the default one. Never fails.
     TerminalPrinterConfig getLocalTerminalConfig(qint64 locationId) const;
-    // Caches first (a failed write is raised), then posts. A refusal (4xx) is
-    // raised; no answer or a 5xx answers with the configuration handed in,
-    // not accepted, and marks the cache unsynced.
+    // Caches first, into the location's cached topology too (a failed write
+    // is raised), then posts. A refusal (4xx) is raised; no answer or a 5xx
+    // answers with the configuration handed in, not accepted, and marks the
+    // cache unsynced.
     QCoro::Task<TerminalConfigSave> saveTerminalConfig(TerminalPrinterConfig config, qint64 locationId,
                                                        std::optional<qint64> terminalId);
     bool isTerminalConfigUnsynced(qint64 locationId) const;
@@ -66,7 +68,9 @@ public:
     QCoro::Task<PrepStationModel> updateStationRouting(qint64 stationId, QList<qint64> categoryIds);
 
 private:
+    std::optional<QString> _cachedTopologyText(qint64 locationId) const;
     std::optional<PrinterTopologyResponse> _cachedTopology(qint64 locationId) const;
+    QCoro::Task<> _cacheInTopology(TerminalPrinterConfig config, qint64 locationId);
     QCoro::Task<std::optional<TerminalPrinterConfig>> _postTerminalConfig(TerminalPrinterConfig config,
                                                                           std::optional<qint64> terminalId);
     QCoro::Task<> _markUnsynced(qint64 locationId, bool isUnsynced);

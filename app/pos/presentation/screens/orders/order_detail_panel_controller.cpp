@@ -48,7 +48,10 @@ QString OrderDetailPanelController::recallQuestion(qint64 itemCount, qint64 orde
 QCoro::Task<bool> OrderDetailPanelController::recall(OrderDetail order, AskRecallChoice ask)
 {
     CartNotifier& cart = _cart;
-    if (!cart.state().items.isEmpty()) {
+    // The tab already on the ticket with nothing unsent is only loaded afresh:
+    // parking it would keep a stale copy of the very order.
+    const bool holdsOnlyThisTab = cart.state().holdsOrder(order.keys()) && !cart.state().hasUnsentItems();
+    if (!cart.state().items.isEmpty() && !holdsOnlyThisTab) {
         const QString question = recallQuestion(cart.state().totalItemsCount(), order.orderId);
         const std::optional<RecallChoice> choice = co_await whileAlive(this, ask(question));
         if (!choice || *choice == RecallChoice::cancel) {

@@ -43,7 +43,8 @@ public:
     // "You currently have <n> items ... recalling Order #<id>?"
     static QString recallQuestion(qint64 itemCount, qint64 orderId);
 
-    // True once the order is in the cart (a held ticket parked or dropped first, as chosen).
+    // True once the order is in the cart (a held ticket parked or dropped first, as chosen;
+    // the order itself, with no unsent lines, is loaded without asking).
     QCoro::Task<bool> recall(OrderDetail order, AskRecallChoice ask);
     // The success notice; none when nothing printed (the dispatcher shows its
     // own failure over `context`) or the print is already running.

@@ -6,6 +6,7 @@
 PrinterSettingsController::PrinterSettingsController(PrinterTopologyNotifier& topology, QObject* parent)
     : Notifier<PrinterSettingsState>({}, parent)
     , _topology(topology)
+    , _open(topology)
 {
 }
 

@@ -2,12 +2,11 @@
 
 #include "core/state/notifier.h"
 #include "pos/providers/printer_discovery_notifier.h"
+#include "pos/providers/printer_topology_notifier.h"
 
 #include <QString>
 
 #include <optional>
-
-class PrinterTopologyNotifier;
 
 enum class PrinterSettingsTab { roles = 0, scanner = 1 };
 
@@ -40,7 +39,8 @@ struct ScannerListLayout {
 
 // The printer settings sheet without a window: which tab is open, and what
 // the banner and the scanner tab's lists show. Every opening starts on the
-// roles tab; the discovery and topology holders outlive it.
+// roles tab; the discovery and topology holders outlive it. While it lives the
+// topology is loaded only when the sheet asks, so roles being edited stay.
 class PrinterSettingsController : public Notifier<PrinterSettingsState> {
     Q_OBJECT
 
@@ -63,4 +63,5 @@ public:
 
 private:
     PrinterTopologyNotifier& _topology;
+    const PrinterTopologyNotifier::SettingsOpen _open;
 };

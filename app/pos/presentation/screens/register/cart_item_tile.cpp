@@ -1,5 +1,6 @@
 #include "pos/presentation/screens/register/cart_item_tile.h"
 
+#include "core/controls/elided_label.h"
 #include "core/controls/icon_view.h"
 #include "core/controls/kestro_stepper.h"
 #include "core/controls/themed_label.h"
@@ -39,13 +40,13 @@ CartItemTile::CartItemTile(const CartLineView& view, std::function<void(qint64 q
     top->addWidget(line.isSentToKitchen() ? _buildFiredQuantity(line) : _buildStepper(line), 0, Qt::AlignTop);
     auto* middle = new QVBoxLayout();
     middle->setSpacing(2);
-    auto* name = new ThemedLabel(line.name, AppTypography::labelLarge(), &KestroColorsExtension::textPrimary, this);
+    auto* name = new ElidedLabel(line.name, AppTypography::labelLarge(), &KestroColorsExtension::textPrimary, 2, this);
     name->setObjectName(QStringLiteral("cartLineName"));
-    name->setWordWrap(true);
-    name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 4);
     middle->addWidget(name);
-    middle->addWidget(new ThemedLabel(CurrencyFormatter::format(line.unitPrice()), AppTypography::bodySmall(),
-                                      &KestroColorsExtension::textSecondary, this));
+    auto* unitPrice = new ThemedLabel(CurrencyFormatter::format(line.unitPrice()), AppTypography::bodySmall(),
+                                      &KestroColorsExtension::textSecondary, this);
+    unitPrice->setObjectName(QStringLiteral("cartLineUnitPrice"));
+    middle->addWidget(unitPrice);
     if (line.isSentToKitchen()) {
         auto* round = new ThemedLabel(QStringLiteral("Round %1").arg(roundOf(view)), AppTypography::caption(),
                                       &KestroColorsExtension::success, this);

@@ -100,12 +100,15 @@ void CartPanelController::newOrderAfterSale()
 
 void CartPanelController::newOrderAfterRound()
 {
-    _sources.cart.clearCart();
+    const bool isRoundTicket = _sources.cart.ticketGeneration() == state().roundTicket;
+    if (isRoundTicket) {
+        _sources.cart.clearCart();
+    }
     CartPanelState next = state();
     next.lastRound.reset();
     next.stage = CartPanelStage::ticket;
     _setPanel(next);
-    if (_onOrderCompleted) {
+    if (isRoundTicket && _onOrderCompleted) {
         _onOrderCompleted();
     }
 }
@@ -186,6 +189,7 @@ QCoro::Task<std::optional<QString>> CartPanelController::fire()
     std::optional<QString> tableNumber = cart.state().tableNumber;
     QString orderType = cart.state().orderType;
     std::optional<qint64> ticketOrderId = cart.state().activeOrderId;
+    const quint64 ticket = cart.ticketGeneration();
     std::optional<FireBatchResult> result;
     try {
         const std::optional<qint64> staffId = _sources.staffId ? _sources.staffId() : std::nullopt;
@@ -199,7 +203,7 @@ QCoro::Task<std::optional<QString>> CartPanelController::fire()
         co_return CartPanelText::fireFailedPrefix + failureText(failure);
     }
     _startOrderRefresh(*result, ticketOrderId);
-    _keepRound(*result, tableNumber, orderType);
+    _keepRound(*result, tableNumber, orderType, ticket);
     if (_sources.settings.state().autoPrintKitchenDocket) {
         // Without a context: a printer failure never reaches the panel.
         const KitchenFirePrintJob job{*result, tableNumber, state().roundNumber, orderType};
@@ -257,7 +261,7 @@ void CartPanelController::_setPanel(CartPanelState next)
 }
 
 void CartPanelController::_keepRound(const FireBatchResult& result, std::optional<QString> tableNumber,
-                                     QString orderType)
+                                     QString orderType, quint64 ticket)
 {
     CartPanelState next = state();
     next.lastRound = result;
@@ -265,6 +269,7 @@ void CartPanelController::_keepRound(const FireBatchResult& result, std::optiona
     next.roundItemCount = result.itemsCount();
     next.roundTableNumber = std::move(tableNumber);
     next.roundOrderType = std::move(orderType);
+    next.roundTicket = ticket;
     next.stage = CartPanelStage::kitchenSuccess;
     _setPanel(next);
 }

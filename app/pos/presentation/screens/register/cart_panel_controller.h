@@ -32,7 +32,8 @@ struct CartPanelState {
     qint64 roundNumber = 0;
     qint64 roundItemCount = 0;
     std::optional<QString> roundTableNumber;
-    QString roundOrderType; // the ticket's when the round was fired
+    QString roundOrderType;  // the ticket's when the round was fired
+    quint64 roundTicket = 0; // the cart's ticket generation the round was fired from
     CartTicketView ticket;
     std::optional<int> autoClearDelaySeconds;
 
@@ -77,6 +78,9 @@ public:
     // Keeps the result, shows the success stage, then empties the ticket.
     void checkoutComplete(const CheckoutResult& result);
     void newOrderAfterSale();
+    // Leaves the kitchen stage. Empties the ticket, and runs `onOrderCompleted`,
+    // only while the ticket is still the one the round was fired from: one
+    // recalled or loaded meanwhile is the cashier's next work and stays in view.
     void newOrderAfterRound();
 
     void setOrderType(const QString& orderType);
@@ -106,7 +110,8 @@ public:
 private:
     void _refresh();
     void _setPanel(CartPanelState next);
-    void _keepRound(const FireBatchResult& result, std::optional<QString> tableNumber, QString orderType);
+    void _keepRound(const FireBatchResult& result, std::optional<QString> tableNumber, QString orderType,
+                    quint64 ticket);
     void _startOrderRefresh(const FireBatchResult& result, std::optional<qint64> ticketOrderId);
     std::optional<qint64> _shiftIdForFire() const;
 

@@ -23,6 +23,8 @@ OrderDetail unpaidTable()
     karahi.name = QStringLiteral("Chicken Karahi");
     karahi.price = 1200;
     karahi.quantity = 2;
+    karahi.orderBatchId = 56;
+    karahi.batchNumber = 1;
     order.cart = {karahi};
     return order;
 }
@@ -41,10 +43,14 @@ protected:
     std::unique_ptr<OrderDetailPanelController> _panel;
 };
 
+// What the cart holds when the order is recalled.
+enum class CartHolds { nothing, otherLines, thisTab, thisTabWithDraft };
+
 struct RecallCase {
     const char* name;
-    bool hasCart;
+    CartHolds cart;
     std::optional<RecallChoice> choice;
+    bool expectedAsked;
     bool expectedRecalled;
     bool expectedParked;
 };
@@ -63,12 +69,20 @@ QCoro::Task<std::optional<RecallChoice>> answer(QStringList* asked, std::optiona
     co_return choice;
 }
 
+// Over a cart holding other lines the cashier is asked first; the tab the
+// cart already holds, all sent, is loaded afresh without a question, as
+// parking it would keep a stale copy of the very order.
 TEST_P(Recall, AsksFirstOverAFullCartAndDoesWhatWasChosen)
 {
     const RecallCase& value = GetParam();
     CartNotifier& cart = read(cartProvider);
-    if (value.hasCart) {
+    if (value.cart == CartHolds::thisTab || value.cart == CartHolds::thisTabWithDraft) {
+        cart.loadFromOrderDetail(unpaidTable());
+    }
+    if (value.cart == CartHolds::otherLines || value.cart == CartHolds::thisTabWithDraft) {
         cart.addCustomItem(std::nullopt, QStringLiteral("Lassi"), 2, 250);
+    }
+    if (value.cart == CartHolds::otherLines) {
         cart.addCustomItem(std::nullopt, QStringLiteral("Raita"), 1, 120);
     }
     const CartState before = cart.state();
@@ -81,25 +95,33 @@ TEST_P(Recall, AsksFirstOverAFullCartAndDoesWhatWasChosen)
     const bool recalled = test::await(panel().recall(unpaidTable(), ask));
 
     EXPECT_EQ(recalled, value.expectedRecalled);
-    EXPECT_EQ(asked, value.hasCart ? QStringList{OrderDetailPanelController::recallQuestion(3, 1001)} : QStringList{});
+    EXPECT_EQ(asked,
+              value.expectedAsked
+                  ? QStringList{OrderDetailPanelController::recallQuestion(before.totalItemsCount(), 1001)}
+                  : QStringList{});
     if (value.expectedRecalled) {
         EXPECT_EQ(cart.state().activeOrderId, 1001);
         EXPECT_EQ(cart.state().totalItemsCount(), 2);
+        EXPECT_FALSE(cart.state().hasUnsentItems());
     } else {
         EXPECT_EQ(cart.state(), before);
     }
     EXPECT_EQ(cart.parkedTicket().has_value(), value.expectedParked);
     if (value.expectedParked) {
-        EXPECT_EQ(cart.parkedTicket()->totalItemsCount(), 3);
+        EXPECT_EQ(cart.parkedTicket(), before);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Choices, Recall,
-                         ::testing::Values(RecallCase{"empty cart", false, std::nullopt, true, false},
-                                           RecallCase{"dismissed", true, std::nullopt, false, false},
-                                           RecallCase{"cancel", true, RecallChoice::cancel, false, false},
-                                           RecallCase{"discard", true, RecallChoice::discard, true, false},
-                                           RecallCase{"park", true, RecallChoice::park, true, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Choices, Recall,
+    ::testing::Values(
+        RecallCase{"empty cart", CartHolds::nothing, std::nullopt, false, true, false},
+        RecallCase{"dismissed", CartHolds::otherLines, std::nullopt, true, false, false},
+        RecallCase{"cancel", CartHolds::otherLines, RecallChoice::cancel, true, false, false},
+        RecallCase{"discard", CartHolds::otherLines, RecallChoice::discard, true, true, false},
+        RecallCase{"park", CartHolds::otherLines, RecallChoice::park, true, true, true},
+        RecallCase{"the tab itself, all sent", CartHolds::thisTab, RecallChoice::park, false, true, false},
+        RecallCase{"the tab itself with a draft", CartHolds::thisTabWithDraft, RecallChoice::park, true, true, true}));
 
 TEST(OrderDetailPanelQuestion, NamesTheItemCountAndTheOrder)
 {

@@ -4,8 +4,12 @@
 #include "core/models/order_detail.h"
 #include "core/models/pos_settings_model.h"
 #include "core/services/log_capture.h"
+#include "pos/presentation/screens/checkout/kitchen_success_controller.h"
+#include "pos/presentation/screens/orders/order_detail_panel_controller.h"
 #include "pos/providers/cart_notifier.h"
+#include "pos/providers/orders_notifier.h"
 #include "pos/providers/pos_settings_notifier.h"
+#include "pos/providers/printer_dispatch_provider.h"
 #include "pos/providers/register_fixture.h"
 #include "pos/providers/repository_providers.h"
 #include "pos/providers/seed_menu_items.h"
@@ -15,6 +19,7 @@
 #include "support/await.h"
 #include "support/qstring_printer.h"
 
+#include <chrono>
 #include <stdexcept>
 
 #include <gmock/gmock.h>
@@ -393,6 +398,124 @@ INSTANTIATE_TEST_SUITE_P(
                           "⚠️ [CartPanelController]: automatic PrintOrderType.kitchenDocket not printed: printer "
                           "queue gone"}),
     test::paramCaseName<DocketFailureCase>);
+
+namespace {
+
+// What reaches the ticket while the kitchen stage counts down.
+enum class Meanwhile { nothing, theTabRecalled, anotherOrderRecalled };
+
+struct RoundClearCase {
+    const char* name;
+    Meanwhile meanwhile;
+    bool isTapped; // else the stage clears itself after its delay
+};
+
+class RoundClears : public CartPanel, public ::testing::WithParamInterface<RoundClearCase> {
+protected:
+    // Recalls `order` from the orders hub, as the cashier answers "Park &
+    // Recall" should the hub ask; the questions asked are kept.
+    void recall(const OrderDetail& order)
+    {
+        OrderDetailPanelController hub(cart(), read(ordersProvider), read(printerOrderDispatcherProvider));
+        QStringList* asked = &_asked;
+        OrderDetailPanelController::AskRecallChoice ask = [asked](QString question) {
+            asked->append(std::move(question));
+            return parkAndRecall();
+        };
+        ASSERT_TRUE(test::await(hub.recall(order, std::move(ask))));
+    }
+
+    static QCoro::Task<std::optional<RecallChoice>> parkAndRecall() { co_return RecallChoice::park; }
+
+    QStringList _asked;
+};
+
+// The tab as the orders hub shows it after its first round.
+OrderDetail hubDetailOf(const CartState& tab)
+{
+    Json lines = Json::array();
+    for (const CartItem& line : tab.items) {
+        lines.push_back(Json{{"id", line.menuId},
+                             {"line_id", line.lineId.toStdString()},
+                             {"name", line.name.toStdString()},
+                             {"price", line.unitPrice()},
+                             {"quantity", line.quantity},
+                             {"order_batch_id", line.orderBatchId.value_or(1)},
+                             {"batch_number", line.batchNumber.value_or(1)}});
+    }
+    Json order{
+        {"order_id", tab.activeOrderId.value_or(0)},
+        {"client_uuid", tab.offlineClientUuid.value_or(QString()).toStdString()},
+        {"order_type", tab.orderType.toStdString()},
+        {"customer", {{"first_name", "Walk-In"}, {"table_number", tab.tableNumber.value_or(QString()).toStdString()}}}};
+    order["cart"] = std::move(lines);
+    return OrderDetail::fromJson(order);
+}
+
+} // namespace
+
+// The kitchen stage's way back to a new ticket, tapped or after its 12 s,
+// empties only the ticket the round was fired from: a recall made in those
+// seconds, of the very tab too, stays on the ticket and in view.
+TEST_P(RoundClears, OnlyTheTicketTheRoundWasFiredFrom)
+{
+    const RoundClearCase& value = GetParam();
+    ringUpTable();
+    ASSERT_EQ(test::await(panel().fire()), std::nullopt);
+    ASSERT_EQ(panel().state().stage, CartPanelStage::kitchenSuccess);
+    const CartState tab = cart().state();
+    KitchenSuccessController stage(
+        panel().kitchenRound(), 12, _clock, [this] { return panel().reprint(&_printContext); },
+        [this] { panel().newOrderAfterRound(); });
+    stage.firstFrame();
+    _clock.advance(std::chrono::seconds(5));
+
+    const OrderDetail other = OrderDetail::fromJson(Json::parse(R"({"order_id": 1002, "order_type": "dinein",
+        "cart": [{"id": 201, "name": "Seekh Kebab", "price": 950.0, "order_batch_id": 56, "batch_number": 1}]})"));
+    if (value.meanwhile == Meanwhile::theTabRecalled) {
+        ASSERT_NO_FATAL_FAILURE(recall(hubDetailOf(tab)));
+    } else if (value.meanwhile == Meanwhile::anotherOrderRecalled) {
+        ASSERT_NO_FATAL_FAILURE(recall(other));
+    }
+    if (value.isTapped) {
+        stage.startNewOrder();
+    } else {
+        _clock.advance(std::chrono::seconds(7));
+    }
+
+    EXPECT_EQ(panel().state().stage, CartPanelStage::ticket);
+    const CartState& ticket = cart().state();
+    switch (value.meanwhile) {
+    case Meanwhile::nothing:
+        EXPECT_TRUE(ticket.isEmpty());
+        EXPECT_EQ(_completions, 1) << "the ticket drawer closes";
+        break;
+    case Meanwhile::theTabRecalled:
+        EXPECT_TRUE(_asked.isEmpty()) << "no question over the tab itself";
+        EXPECT_FALSE(cart().parkedTicket().has_value()) << "no copy of the tab parked";
+        EXPECT_TRUE(ticket.holdsOrder({tab.activeOrderId, tab.offlineClientUuid.value_or(QString())}));
+        EXPECT_EQ(ticket.totalItemsCount(), tab.totalItemsCount());
+        EXPECT_FALSE(ticket.hasUnsentItems());
+        EXPECT_EQ(panel().state().ticket.sections.size(), 1) << "the recalled tab is in view";
+        EXPECT_EQ(_completions, 0);
+        break;
+    case Meanwhile::anotherOrderRecalled:
+        EXPECT_EQ(ticket.activeOrderId, 1002);
+        EXPECT_EQ(ticket.totalItemsCount(), 1);
+        EXPECT_EQ(_completions, 0);
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KitchenStage, RoundClears,
+    ::testing::Values(RoundClearCase{"NothingTapped", Meanwhile::nothing, true},
+                      RoundClearCase{"NothingAutomatic", Meanwhile::nothing, false},
+                      RoundClearCase{"TheTabRecalledTapped", Meanwhile::theTabRecalled, true},
+                      RoundClearCase{"TheTabRecalledAutomatic", Meanwhile::theTabRecalled, false},
+                      RoundClearCase{"AnotherOrderRecalledTapped", Meanwhile::anotherOrderRecalled, true},
+                      RoundClearCase{"AnotherOrderRecalledAutomatic", Meanwhile::anotherOrderRecalled, false}),
+    test::paramCaseName<RoundClearCase>);
 
 TEST_F(CartPanel, FailedRoundsReadAsTheirFailureAndLeaveTheTicket)
 {

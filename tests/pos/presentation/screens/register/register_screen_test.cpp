@@ -20,6 +20,8 @@
 #include "pos/providers/customer_notifier.h"
 #include "pos/providers/orders_notifier.h"
 #include "pos/providers/outbox_sync_provider.h"
+#include "pos/providers/pos_settings_notifier.h"
+#include "pos/providers/printer_topology_notifier.h"
 #include "pos/providers/printer_topology_start.h"
 #include "pos/providers/repository_providers.h"
 #include "pos/providers/shift_notifier.h"
@@ -49,6 +51,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -56,6 +59,11 @@ namespace {
 constexpr qint64 plainItem = 302;  // Roti, no options
 constexpr qint64 pickerItem = 101; // Chicken Karahi: Size and Spice Level, both with defaults
 constexpr qint64 cashierId = 7;
+
+QCoro::Task<> topologyFirstLoad(PrinterTopologyNotifier& printers)
+{
+    co_await printers.firstLoad();
+}
 
 // The register as a cashier meets it: signed in on the real PIN pad, the
 // seed catalogue from the fake back end, an open shift, and a capture
@@ -149,6 +157,14 @@ protected:
     }
 
     Navigator& navigator() const { return _app->navigator(); }
+
+    // The top bar's way to the orders hub.
+    void openOrdersHub()
+    {
+        tapNamed(QStringLiteral("registerOrdersChip"));
+        ASSERT_TRUE(
+            test::waitUntil(&navigator(), &Navigator::stackChanged, [this] { return top("ordersScreen") != nullptr; }));
+    }
 
     QWidget* top(const char* name) const
     {
@@ -309,6 +325,35 @@ TEST_F(RegisterScreenTest, ACashierRingsUpFiresARoundAndSettles)
     ASSERT_NE(waitFor(QStringLiteral("checkoutSuccessStage")), nullptr);
     EXPECT_EQ(_backend.requestsTo(QStringLiteral("POST"), QStringLiteral("/orders")).size(), 1);
     EXPECT_TRUE(read(cartProvider).state().isEmpty());
+}
+
+// The first sign-in met neither the back end nor a cached printer set-up;
+// once the back end answers, the next sign-in brings the printers and the
+// next round's docket prints, without a restart.
+TEST_F(RegisterScreenTest, PrintersMissedAtTheFirstSignInComeWithTheNextAndTheRoundPrints)
+{
+    cacheSeedBootstrap();
+    goOffline();
+    test::await(read(authProvider).loadStaff());
+    signIn(cashierId, bilalPin);
+    PrinterTopologyNotifier* printers = _container.find(printerTopologyProvider);
+    ASSERT_NE(printers, nullptr);
+    test::await(topologyFirstLoad(*printers));
+    ASSERT_FALSE(printers->state().topology.has_value());
+    read(authProvider).lockRegister();
+    goOnline();
+
+    openRegister({1280, 800});
+    ASSERT_TRUE(test::waitUntil(printers, &NotifierBase::changed, [printers] {
+        return printers->state().topology.has_value() && !printers->state().isLoading;
+    }));
+    tapNamed(QStringLiteral("orderType_dinein"));
+    pressTile(plainItem);
+    tapNamed(QStringLiteral("cartFire"));
+
+    const QByteArray docket = printedDocket();
+    EXPECT_TRUE(docket.contains("ROTI"));
+    EXPECT_TRUE(docket.contains("Round: #1"));
 }
 
 TEST_F(RegisterScreenTest, OnANarrowScreenTheTicketBarShowsWithLinesAndItsSheetClosesAfterTheSale)
@@ -516,9 +561,7 @@ TEST_F(RegisterScreenTest, AVoidInTheOrdersHubIsExplainedOnceTheRegisterShowsAga
     const qint64 orderId = cart.state().activeOrderId.value_or(0);
     const std::optional<QString> clientUuid = cart.state().offlineClientUuid;
     ASSERT_GT(orderId, 0);
-    tapNamed(QStringLiteral("registerOrdersChip"));
-    ASSERT_TRUE(
-        test::waitUntil(&navigator(), &Navigator::stackChanged, [this] { return top("ordersScreen") != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(openOrdersHub());
 
     OrderVoidPayload walkout;
     walkout.orderId = orderId;
@@ -533,6 +576,43 @@ TEST_F(RegisterScreenTest, AVoidInTheOrdersHubIsExplainedOnceTheRegisterShowsAga
     auto* notice = waitFor<QLabel>(QStringLiteral("snackBarMessage"));
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(notice->text(), QStringLiteral("Order %1 was voided, so its ticket was cleared.").arg(number));
+}
+
+// A round fired, then the same tab recalled from the orders hub before the
+// kitchen stage clears: nothing asks about the ticket, nothing is parked, and
+// the tab is still on the ticket, in view, once the stage has cleared itself.
+TEST_F(RegisterScreenTest, RecallingTheTabJustFiredKeepsItOnTheTicketThroughTheRoundsClear)
+{
+    openRegister({1280, 800});
+    // The store clears the kitchen stage after 12 s.
+    Json bootstrap = *read(authProvider).state().bootstrapData;
+    bootstrap["settings"]["auto_clear_cart_delay"] = "12";
+    read(posSettingsProvider).updateFromBootstrap(bootstrap);
+    CartNotifier& cart = read(cartProvider);
+    pressTile(plainItem);
+    tapNamed(QStringLiteral("orderType_dinein"));
+    cart.setTableNumber(QStringLiteral("4"));
+    tapNamed(QStringLiteral("cartFire"));
+    ASSERT_NE(waitFor(QStringLiteral("kitchenRoundBadge")), nullptr);
+    const qint64 orderId = cart.state().activeOrderId.value_or(0);
+    const std::optional<QString> clientUuid = cart.state().offlineClientUuid;
+    ASSERT_GT(orderId, 0);
+
+    ASSERT_NO_FATAL_FAILURE(openOrdersHub());
+    test::await(read(ordersProvider).selectOrder(clientUuid.value_or(QString()), clientUuid, orderId));
+    tapNamed(QStringLiteral("orderActionRecall"));
+    ASSERT_TRUE(
+        test::waitUntil(&navigator(), &Navigator::stackChanged, [this] { return top("registerScreen") != nullptr; }));
+    EXPECT_EQ(find(QStringLiteral("recallParkButton")), nullptr) << "no \"Active Cart Has Items\" question";
+    EXPECT_FALSE(cart.parkedTicket().has_value());
+
+    _clock.advance(std::chrono::seconds(12));
+    test::runPostedEvents();
+    EXPECT_EQ(find(QStringLiteral("kitchenRoundBadge")), nullptr) << "the stage has cleared";
+    EXPECT_TRUE(cart.state().holdsOrder({orderId, clientUuid.value_or(QString())}));
+    EXPECT_EQ(cart.state().totalItemsCount(), 1);
+    EXPECT_NE(waitFor(QStringLiteral("cartLineName")), nullptr) << "the ticket is in view";
+    EXPECT_EQ(find(QStringLiteral("cartEmpty")), nullptr);
 }
 
 // The refresh behind the button tells how it went, and the button works
