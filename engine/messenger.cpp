@@ -1,6 +1,7 @@
 #include "engine/messenger.h"
 
 #include "engine/channel_error.h"
+#include "engine/while_alive.h"
 
 #include <exception>
 
@@ -23,7 +24,11 @@ QCoro::Task<Json> Messenger::invokeMethod(QString channel, QString method, Json 
     // A copy: the channel may be handed to another receiver while this call runs.
     const MethodHandler call = _handlers.value(channel).call;
     try {
-        co_return co_await call(std::move(method), std::move(arguments));
+        co_return co_await call(method, std::move(arguments));
+    } catch (const OwnerGone&) {
+        // The plug-in was destroyed while it answered and ended the call: for
+        // the caller, nothing answers the channel any more.
+        throw MissingPluginError(channel, method);
     } catch (const ChannelError&) {
         throw;
     } catch (const std::exception& error) {

@@ -3,6 +3,8 @@
 #include "engine/json.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QObject>
 
 #include <qcoro/qcorotask.h>
@@ -19,6 +21,9 @@ class PluginRegistrar;
 // held does nothing, disabling releases it and succeeds when none is held.
 // Requests run one after another, so two enables in flight still take one
 // inhibit. Where no such service runs, both requests are a quiet no-op.
+// Destroyed with a request under way, it ends that request at once (the
+// caller finds no plug-in), and an inhibit the service grants afterwards is
+// released as soon as it comes.
 class WakeLockPlugin : public QObject {
     Q_OBJECT
 
@@ -40,10 +45,14 @@ signals:
 private:
     QCoro::Task<> _enable();
     QCoro::Task<> _disable();
+    // The service's answer to `call`; fails with OwnerGone as soon as the
+    // plug-in is destroyed, whenever the answer comes.
+    QCoro::Task<QDBusMessage> _answerTo(QDBusPendingCall call);
     QDBusConnection& _connection();
 
     BusSource _busSource;
     std::optional<QDBusConnection> _bus;
     std::optional<uint> _cookie;
+    std::optional<QDBusPendingCall> _inhibiting; // asked for, not answered yet
     bool _isBusy = false;
 };

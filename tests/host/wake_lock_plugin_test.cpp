@@ -4,11 +4,16 @@
 
 #include "engine/messenger.h"
 
+#include "engine/channel_error.h"
+
 #include "support/await.h"
 #include "support/hang_timeout.h"
 #include "support/qstring_printer.h"
+#include "support/wait_until.h"
 
 #include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusMessage>
 #include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
@@ -16,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -61,14 +68,22 @@ private:
 };
 
 // The desktop's screen saver as the plug-in sees it on the bus: it hands out
-// cookies and counts the inhibits it holds.
-class FakeScreenSaver : public QObject {
+// cookies and counts the inhibits it holds. Told to, it grants an inhibit but
+// holds back its answer until the test lets it go, as a slow service does.
+class FakeScreenSaver : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
 
 public:
     QSet<uint> heldCookies;
     int inhibitCalls = 0;
+    bool holdsAnswers = false;
+
+    bool hasHeldAnswer() const { return _heldAnswer.has_value(); }
+    void answerHeldInhibit() { _heldAnswer->first.send(_heldAnswer->second); }
+
+signals:
+    void called();
 
 public slots:
     uint Inhibit(const QString& applicationName, const QString& reason)
@@ -77,13 +92,23 @@ public slots:
         Q_UNUSED(reason);
         ++inhibitCalls;
         heldCookies.insert(++_lastCookie);
+        if (holdsAnswers) {
+            setDelayedReply(true);
+            _heldAnswer.emplace(connection(), message().createReply(_lastCookie));
+        }
+        emit called();
         return _lastCookie;
     }
 
-    void UnInhibit(uint cookie) { heldCookies.remove(cookie); }
+    void UnInhibit(uint cookie)
+    {
+        heldCookies.remove(cookie);
+        emit called();
+    }
 
 private:
     uint _lastCookie = 40;
+    std::optional<std::pair<QDBusConnection, QDBusMessage>> _heldAnswer;
 };
 
 class WakeLockTest : public ::testing::Test {
@@ -152,6 +177,28 @@ TEST_F(WakeLockTest, WithoutAScreenSaverServiceBothRequestsQuietlySucceed)
     test::await(_client.enable());
     EXPECT_FALSE(test::await(_client.isEnabled()));
     test::await(_client.disable());
+}
+
+// The program brought down while the service still holds its answer to an
+// inhibit: the plug-in's requests end with it, as calls nobody answers, and
+// the inhibit the service grants afterwards is released at once.
+TEST_F(WakeLockTest, DestroyedWhileAnInhibitIsUnansweredEndsItsRequestsAndReleasesTheLateInhibit)
+{
+    startScreenSaver();
+    _screenSaver.holdsAnswers = true;
+    auto enabling = _client.enable();
+    auto queued = _client.disable();
+    ASSERT_TRUE(
+        test::waitUntil(&_screenSaver, &FakeScreenSaver::called, [this] { return _screenSaver.hasHeldAnswer(); }));
+
+    _plugin.reset();
+    EXPECT_THROW(test::await(std::move(enabling)), MissingPluginError);
+    EXPECT_THROW(test::await(std::move(queued)), MissingPluginError);
+
+    _screenSaver.answerHeldInhibit();
+    EXPECT_TRUE(test::waitUntil(&_screenSaver, &FakeScreenSaver::called,
+                                [this] { return _screenSaver.heldCookies.isEmpty(); }));
+    EXPECT_EQ(_screenSaver.inhibitCalls, 1);
 }
 
 #include "wake_lock_plugin_test.moc"

@@ -6,7 +6,7 @@
 #include "core/api/unfinished_replies.h"
 #include "core/utils/json_parse.h"
 #include "core/utils/off_loop.h"
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 
 #include <QDebug>
 #include <QNetworkReply>

@@ -5,7 +5,7 @@
 #include "core/storage/keychain_credential_store.h"
 #include "core/storage/preferences_store.h"
 #include "core/utils/detached_task.h"
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 
 #include <QDebug>
 #include <QUrl>

@@ -2,7 +2,7 @@
 
 #include "core/storage/database_integrity.h"
 #include "core/storage/db.h"
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 
 #include <QList>
 #include <QObject>
@@ -38,7 +38,7 @@
 // (a coroutine, a database job, a request, a timer, a print) never resumes
 // into it after it is gone. Every object that starts work is a QObject, the
 // work's owner; each of its coroutines awaits work it does not own through
-// whileAlive(this, work) (core/utils/while_alive.h) and database jobs through
+// whileAlive(this, work) (engine/while_alive.h) and database jobs through
 // run(*this, job). Here that rule is kept by the hand-back: whatever the worker
 // (or the quick check) did comes back to the main thread, and the waiting
 // coroutine is resumed with it only while its owner and this service both

@@ -3,7 +3,7 @@
 #include "core/storage/secret_prompt.h"
 #include "core/storage/secret_service_call.h"
 #include "core/storage/secret_transport.h"
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>

@@ -1,6 +1,6 @@
 #include "core/utils/clock.h"
 
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 
 #include <QTimer>
 

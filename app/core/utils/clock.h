@@ -55,7 +55,7 @@ public:
     Clock(const Clock&) = delete;
     Clock& operator=(const Clock&) = delete;
     // Ends every sleep still under way: a clock that is gone fires nothing,
-    // so each is unwound with OwnerGone (core/utils/while_alive.h) rather
+    // so each is unwound with OwnerGone (engine/while_alive.h) rather
     // than left waiting for ever.
     virtual ~Clock();
 

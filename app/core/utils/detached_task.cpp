@@ -1,7 +1,7 @@
 #include "core/utils/detached_task.h"
 
 #include "core/services/telemetry_service.h"
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 
 #include <QDebug>
 

@@ -9,7 +9,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/json_read.h"
 #include "core/utils/money.h"
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 #include "pos/providers/auth_notifier.h"
 #include "pos/providers/config_provider.h"
 #include "pos/providers/pos_settings_notifier.h"

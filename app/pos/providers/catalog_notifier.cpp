@@ -4,7 +4,7 @@
 #include "core/state/provider_container.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/json_read.h"
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 #include "pos/providers/repository_providers.h"
 #include "pos/repositories/catalog_repository.h"
 #include "pos/repositories/local_catalog_repository.h"

@@ -3,7 +3,7 @@
 #include "core/platform/connectivity_client.h"
 #include "core/state/provider_container.h"
 #include "core/utils/detached_task.h"
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 
 #include <QDebug>
 

@@ -6,7 +6,7 @@
 #include "core/state/provider_container.h"
 #include "core/utils/clock.h"
 #include "core/utils/detached_task.h"
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 #include "pos/providers/cart_notifier.h"
 #include "pos/providers/config_provider.h"
 #include "pos/providers/repository_providers.h"

@@ -2,7 +2,7 @@
 
 #include "core/config/terminal_config_service.h"
 #include "core/state/provider_container.h"
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 #include "pos/providers/catalog_notifier.h"
 #include "pos/providers/config_provider.h"
 #include "pos/providers/pos_settings_notifier.h"

@@ -5,7 +5,7 @@
 #include "core/state/provider_container.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/json_read.h"
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 #include "pos/providers/config_provider.h"
 #include "pos/services/printer/printer_repository.h"
 

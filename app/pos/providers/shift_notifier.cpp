@@ -9,7 +9,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/json_read.h"
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 #include "pos/providers/cart_notifier.h"
 #include "pos/providers/config_provider.h"
 #include "pos/providers/orders_notifier.h"

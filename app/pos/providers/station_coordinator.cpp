@@ -3,7 +3,7 @@
 #include "core/api/api_exception.h"
 #include "core/state/provider_container.h"
 #include "core/utils/detached_task.h"
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 #include "pos/providers/auth_notifier.h"
 #include "pos/providers/cart_notifier.h"
 #include "pos/providers/catalog_notifier.h"

@@ -8,7 +8,7 @@
 #include "core/storage/local_database_service.h"
 #include "core/utils/clock.h"
 #include "core/utils/json_read.h"
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 #include "pos/repositories/local_settings_repository.h"
 #include "pos/repositories/outbox_repository.h"
 

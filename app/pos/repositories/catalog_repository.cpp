@@ -2,7 +2,7 @@
 
 #include "core/api/api_client.h"
 #include "core/utils/json_read.h"
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 
 #include <QDebug>
 

@@ -12,7 +12,7 @@
 #include "core/utils/json_read.h"
 #include "core/utils/money.h"
 #include "core/utils/uuid_generator.h"
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 #include "pos/repositories/local_customer_repository.h"
 #include "pos/repositories/local_shift_repository.h"
 #include "pos/repositories/outbox_repository.h"

@@ -15,7 +15,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/json_read.h"
 #include "core/utils/money.h"
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 #include "pos/repositories/local_customer_repository.h"
 #include "pos/repositories/local_order_repository.h"
 #include "pos/repositories/local_settings_repository.h"

@@ -7,7 +7,7 @@
 #include "core/constants/server_row_key.h"
 #include "core/storage/local_database_service.h"
 #include "core/utils/json_read.h"
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 #include "pos/repositories/local_order_repository.h"
 #include "pos/repositories/local_shift_repository.h"
 #include "pos/repositories/outbox_repository.h"

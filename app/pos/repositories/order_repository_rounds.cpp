@@ -2,7 +2,7 @@
 #include "core/constants/order_statuses.h"
 #include "core/constants/outbox_actions.h"
 #include "core/constants/tenders.h"
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 #include "pos/repositories/order_repository.h"
 
 #include "core/api/api_client.h"

@@ -4,7 +4,7 @@
 #include "core/api/api_endpoints.h"
 #include "core/api/reply_id.h"
 #include "core/utils/json_read.h"
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 
 using namespace JsonRead;
 

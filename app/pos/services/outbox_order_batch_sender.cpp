@@ -7,7 +7,7 @@
 #include "core/storage/pin_sealer.h"
 #include "core/utils/json_read.h"
 #include "core/utils/off_loop.h"
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 #include "pos/repositories/local_order_repository.h"
 #include "pos/services/outbox_log.h"
 #include "pos/services/outbox_payload.h"

@@ -3,7 +3,7 @@
 #include "core/api/api_client.h"
 #include "core/api/reply_id.h"
 #include "core/utils/json_read.h"
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 #include "pos/repositories/local_order_repository.h"
 #include "pos/repositories/outbox_repository.h"
 #include "pos/services/outbox_log.h"

@@ -1,7 +1,7 @@
 #include "pos/services/outbox_row_marker.h"
 
 #include "core/constants/outbox_statuses.h"
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 #include "pos/repositories/outbox_repository.h"
 #include "pos/services/outbox_log.h"
 #include "pos/services/outbox_retry_holds.h"

@@ -7,7 +7,7 @@
 #include "core/constants/outbox_statuses.h"
 #include "core/storage/pin_sealer.h"
 #include "core/utils/json_read.h"
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 #include "pos/repositories/local_customer_repository.h"
 #include "pos/repositories/local_order_repository.h"
 #include "pos/repositories/local_shift_repository.h"

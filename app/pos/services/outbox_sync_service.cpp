@@ -9,7 +9,7 @@
 #include "core/utils/detached_task.h"
 #include "core/utils/json_read.h"
 #include "core/utils/off_loop.h"
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 #include "pos/repositories/local_order_repository.h"
 #include "pos/repositories/local_shift_repository.h"
 #include "pos/repositories/outbox_repository.h"

@@ -2,7 +2,7 @@
 
 #include "core/models/cart_state.h"
 #include "core/utils/detached_task.h"
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 #include "pos/services/automatic_print.h"
 #include "pos/services/printer/dispatch/printer_order_dispatcher.h"
 

@@ -36,7 +36,9 @@ public:
     bool hasMethodCallHandler(const QString& channel) const;
 
     // Completes with the handler's reply. Throws MissingPluginError when nothing
-    // answers the channel, and ChannelError for any failure of the handler.
+    // answers the channel, also when the receiver is destroyed during the call
+    // (its handler then ends with OwnerGone), and ChannelError for any failure
+    // of the handler.
     QCoro::Task<Json> invokeMethod(QString channel, QString method, Json arguments = Json::object());
 
     // Delivers one value to the listeners of an event channel.

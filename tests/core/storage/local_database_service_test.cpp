@@ -1,5 +1,5 @@
 #include "core/storage/local_database_service.h"
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 #include "pos/providers/storage_provider.h"
 
 #include "core/storage/database_error.h"

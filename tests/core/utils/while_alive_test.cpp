@@ -1,4 +1,4 @@
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 
 #include "support/await.h"
 #include "support/manual_clock.h"

@@ -4,7 +4,7 @@
 #include "core/models/cash_drop_result.h"
 #include "core/models/create_order_payload.h"
 #include "core/storage/local_database_service.h"
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 #include "pos/providers/catalog_notifier.h"
 #include "pos/providers/config_provider.h"
 #include "pos/providers/connectivity_provider.h"

@@ -1,5 +1,5 @@
 #include "pos/presentation/components/printer_failure_dialog_controller.h"
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 
 #include <exception>
 #include <utility>

@@ -5,7 +5,7 @@
 #include "core/api/api_exception.h"
 #include "core/storage/preferences_store.h"
 #include "core/utils/json_read.h"
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 
 #include <QDebug>
 

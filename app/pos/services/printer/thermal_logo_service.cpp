@@ -2,7 +2,7 @@
 
 #include "core/api/request_deadline.h"
 #include "core/api/unfinished_replies.h"
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 #include "pos/services/printer/encoders/escpos_document.h"
 
 #include <QBuffer>

@@ -1,7 +1,7 @@
 #include "pos/presentation/screens/auth/pin_pad_controller.h"
 
 #include "core/utils/detached_task.h"
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 #include "pos/providers/connectivity_provider.h"
 #include "pos/providers/shift_notifier.h"
 

@@ -3,7 +3,7 @@
 #include "core/api/api_exception.h"
 #include "core/config/terminal_config_service.h"
 #include "core/utils/detached_task.h"
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 #include "pos/providers/auth_notifier.h"
 #include "pos/providers/station_coordinator.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/platform/haptic_feedback.h"
 #include "core/utils/currency_formatter.h"
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 
 CheckoutSuccessController::CheckoutSuccessController(CheckoutResult result, std::optional<int> autoClearDelaySeconds,
                                                      const Clock& clock, Print print, std::function<void()> onNewOrder,

@@ -4,7 +4,7 @@
 #include "core/utils/currency_formatter.h"
 #include "core/utils/json_read.h"
 #include "core/utils/money.h"
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 #include "pos/presentation/screens/checkout/house_credit_account.h"
 #include "pos/providers/cart_notifier.h"
 #include "pos/repositories/order_repository.h"

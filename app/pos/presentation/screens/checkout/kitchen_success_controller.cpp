@@ -1,7 +1,7 @@
 #include "pos/presentation/screens/checkout/kitchen_success_controller.h"
 
 #include "core/platform/haptic_feedback.h"
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 
 KitchenSuccessController::KitchenSuccessController(KitchenRoundOutcome round, std::optional<int> autoClearDelaySeconds,
                                                    const Clock& clock, Reprint reprint,

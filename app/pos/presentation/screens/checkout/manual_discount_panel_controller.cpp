@@ -3,7 +3,7 @@
 #include "core/models/pos_settings_model.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/money.h"
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 #include "pos/providers/cart_notifier.h"
 #include "pos/providers/pos_settings_notifier.h"
 #include "pos/services/discount_policy_evaluator.h"

@@ -5,7 +5,7 @@
 #include "core/platform/haptic_feedback.h"
 #include "core/utils/clock.h"
 #include "core/utils/detached_task.h"
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 #include "pos/presentation/components/failure_text.h"
 #include "pos/presentation/screens/customers/typed_amount.h"
 #include "pos/presentation/screens/shift/till_closed.h"

@@ -4,7 +4,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/json_read.h"
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 #include "pos/presentation/components/failure_text.h"
 #include "pos/repositories/auth_repository.h"
 #include "pos/repositories/customer_repository.h"

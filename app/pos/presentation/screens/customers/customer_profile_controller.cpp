@@ -4,7 +4,7 @@
 #include "core/utils/json_read.h"
 #include "core/utils/money.h"
 #include "core/utils/phone_validator.h"
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 #include "pos/presentation/screens/customers/typed_amount.h"
 #include "pos/providers/cart_notifier.h"
 #include "pos/providers/customer_notifier.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/state/notifier.h"
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 #include "pos/presentation/screens/orders/order_change_outcome.h"
 #include "pos/providers/orders_notifier.h"
 

@@ -1,6 +1,6 @@
 #include "pos/presentation/screens/orders/order_detail_panel_controller.h"
 
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 #include "pos/providers/cart_notifier.h"
 #include "pos/providers/orders_notifier.h"
 #include "pos/services/printer/dispatch/printer_order_dispatcher.h"

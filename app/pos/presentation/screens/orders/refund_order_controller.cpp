@@ -3,7 +3,7 @@
 #include "core/models/order_refund_payload.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/money.h"
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 #include "pos/providers/orders_notifier.h"
 #include "pos/providers/pos_settings_notifier.h"
 #include "pos/repositories/order_repository.h"

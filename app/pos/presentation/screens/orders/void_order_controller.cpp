@@ -1,7 +1,7 @@
 #include "pos/presentation/screens/orders/void_order_controller.h"
 
 #include "core/models/order_void_payload.h"
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 #include "pos/providers/orders_notifier.h"
 #include "pos/services/manager_authoriser.h"
 

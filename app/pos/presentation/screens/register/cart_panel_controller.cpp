@@ -2,7 +2,7 @@
 
 #include "core/api/api_exception.h"
 #include "core/utils/detached_task.h"
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 #include "pos/presentation/screens/shift/till_closed.h"
 #include "pos/providers/cart_notifier.h"
 #include "pos/providers/pos_settings_notifier.h"

@@ -1,7 +1,7 @@
 #include "pos/presentation/screens/register/outbox_activity_controller.h"
 
 #include "core/utils/detached_task.h"
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 #include "pos/repositories/outbox_repository.h"
 #include "pos/services/outbox_sync_service.h"
 

@@ -1,7 +1,7 @@
 #include "pos/presentation/screens/register/register_top_bar_controller.h"
 
 #include "core/config/terminal_config_service.h"
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 #include "pos/providers/auth_notifier.h"
 #include "pos/providers/connectivity_provider.h"
 #include "pos/providers/orders_notifier.h"

@@ -7,7 +7,7 @@
 #include "core/services/update_requirement.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/guarded_call.h"
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 #include "pos/providers/auth_notifier.h"
 #include "pos/providers/cart_notifier.h"
 #include "pos/providers/database_health_notifier.h"

@@ -2,7 +2,7 @@
 
 #include "core/models/close_shift_payload.h"
 #include "core/utils/currency_formatter.h"
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 #include "pos/presentation/components/failure_text.h"
 #include "pos/providers/shift_notifier.h"
 #include "pos/services/manager_authoriser.h"

@@ -3,7 +3,7 @@
 #include "core/config/terminal_config_service.h"
 #include "core/models/cash_drop_payload.h"
 #include "core/utils/currency_formatter.h"
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 #include "pos/presentation/components/failure_text.h"
 #include "pos/providers/shift_notifier.h"
 #include "pos/services/manager_authoriser.h"

@@ -1,7 +1,7 @@
 #include "pos/presentation/screens/shift/shift_resolution_controller.h"
 
 #include "core/utils/currency_formatter.h"
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 #include "pos/presentation/components/failure_text.h"
 #include "pos/providers/auth_notifier.h"
 #include "pos/providers/shift_notifier.h"

@@ -1,6 +1,6 @@
 #include "pos/presentation/screens/update/force_update_barrier_controller.h"
 
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 #include "pos/presentation/screens/update/download_link.h"
 #include "pos/presentation/screens/update/release_notes.h"
 

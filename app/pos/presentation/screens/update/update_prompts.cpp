@@ -1,7 +1,7 @@
 #include "pos/presentation/screens/update/update_prompts.h"
 
 #include "core/utils/detached_task.h"
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 #include "pos/presentation/screens/update/force_update_barrier_screen.h"
 #include "pos/presentation/screens/update/update_available_dialog.h"
 #include "ui/navigator.h"

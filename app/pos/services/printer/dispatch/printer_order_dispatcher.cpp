@@ -3,7 +3,7 @@
 #include "core/config/terminal_config_service.h"
 #include "core/utils/clock.h"
 #include "core/utils/detached_task.h"
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 #include "pos/services/printer/discovery/printer_discovery_service.h"
 #include "pos/services/printer/dispatch/print_environment.h"
 #include "pos/services/printer/dispatch/printer_failure_presenter.h"
@@ -17,6 +17,7 @@
 
 #include <coroutine>
 #include <exception>
+#include <list>
 #include <utility>
 #include <variant>
 
@@ -66,6 +67,21 @@ private:
     std::coroutine_handle<> _waiting; // the next job; a chain has one
 };
 
+// The drivers of the sends under way, kept by the dispatcher rather than by
+// the sends' frames. A child, so that they go once the dispatcher's guards
+// have fallen: destroying a driver ends its send at once (OwnerGone), which
+// opens the queue behind it, whose jobs then end as well, however long a
+// printer that never answers would have held them.
+class PrinterOrderDispatcher::Drivers : public QObject {
+public:
+    explicit Drivers(QObject* dispatcher)
+        : QObject(dispatcher)
+    {
+    }
+
+    std::list<std::unique_ptr<PrinterTransportAdapter>> underWay;
+};
+
 // What tells a customer receipt from a guest check.
 struct PrinterOrderDispatcher::CustomerDocument {
     QString notConfiguredTitle;
@@ -108,6 +124,7 @@ PrinterOrderDispatcher::PrinterOrderDispatcher(PrinterDiscoveryService& discover
     , _logos(logos)
     , _environment(environment)
     , _clock(clock)
+    , _drivers(new Drivers(this))
 {
 }
 
@@ -391,18 +408,29 @@ QCoro::Task<PrintDispatchResult> PrinterOrderDispatcher::_sendBufferToPrinter(QB
     co_return co_await _enqueueJob(key, std::move(send));
 }
 
-// One connect–send–disconnect through a driver of its own. Never fails.
+// One connect–send–disconnect through a driver of its own. Never fails; ends
+// with OwnerGone only when the dispatcher is gone, having destroyed the driver.
 QCoro::Task<PrintDispatchResult> PrinterOrderDispatcher::_send(QByteArray bytes, std::optional<QString> title,
                                                                DiscoveredPrinter printer, PrinterRoleSlot slot)
 {
-    const std::unique_ptr<PrinterTransportAdapter> driver = _discovery.createDriver(printer.transport);
+    std::list<std::unique_ptr<PrinterTransportAdapter>>& underWay = _drivers->underWay;
+    const auto driver = underWay.insert(underWay.end(), _discovery.createDriver(printer.transport));
+    PrintDispatchResult result = co_await _sendThrough(**driver, std::move(bytes), std::move(title), printer, slot);
+    underWay.erase(driver);
+    co_return result;
+}
+
+QCoro::Task<PrintDispatchResult> PrinterOrderDispatcher::_sendThrough(PrinterTransportAdapter& driver, QByteArray bytes,
+                                                                      std::optional<QString> title,
+                                                                      DiscoveredPrinter printer, PrinterRoleSlot slot)
+{
     QString error = timedOutText(printer);
     try {
         const bool isConnected = co_await whileAlive(
-            this, driver->connect(printer.ipAddress, static_cast<int>(printer.port), connectTimeout));
+            this, driver.connect(printer.ipAddress, static_cast<int>(printer.port), connectTimeout));
         if (isConnected) {
-            co_await whileAlive(this, driver->sendBytes(bytes));
-            co_await whileAlive(this, driver->disconnect());
+            co_await whileAlive(this, driver.sendBytes(bytes));
+            co_await whileAlive(this, driver.disconnect());
             co_return PrintDispatchResult::success(title, printer, bytes, slot);
         }
     } catch (const PrinterTransportException& failure) {
@@ -415,7 +443,7 @@ QCoro::Task<PrintDispatchResult> PrinterOrderDispatcher::_send(QByteArray bytes,
         error = QString::fromUtf8(failure.what());
     }
     try {
-        co_await whileAlive(this, driver->disconnect());
+        co_await whileAlive(this, driver.disconnect());
     } catch (const std::exception&) {
         // The send has failed already; a failed disconnect adds nothing.
     }

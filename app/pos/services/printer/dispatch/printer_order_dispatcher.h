@@ -25,6 +25,7 @@
 class Clock;
 class PrintEnvironment;
 class PrinterDiscoveryService;
+class PrinterTransportAdapter;
 class ThermalLogoService;
 struct PrepStationModel;
 struct PrinterTopologyState;
@@ -51,6 +52,8 @@ struct KitchenDispatch {
 // one after another, each 250 ms after the one before it ended (the first
 // too), and a failed job never stops the jobs behind it; endpoints run side by
 // side. Every send uses a driver of its own, so jobs never share a connection.
+// Destroyed with prints under way, it ends them at once (OwnerGone): the one
+// on the wire and every one queued behind it.
 class PrinterOrderDispatcher : public QObject {
 public:
     static constexpr std::chrono::milliseconds queueDelay{250};
@@ -74,6 +77,7 @@ public:
 
 private:
     class QueueLink;
+    class Drivers;
     using QueuedJob = std::function<QCoro::Task<PrintDispatchResult>()>;
     struct CustomerDocument;
 
@@ -129,6 +133,9 @@ private:
                                                           DiscoveredPrinter printer, PrinterRoleSlot slot);
     QCoro::Task<PrintDispatchResult> _send(QByteArray bytes, std::optional<QString> title, DiscoveredPrinter printer,
                                            PrinterRoleSlot slot);
+    QCoro::Task<PrintDispatchResult> _sendThrough(PrinterTransportAdapter& driver, QByteArray bytes,
+                                                  std::optional<QString> title, DiscoveredPrinter printer,
+                                                  PrinterRoleSlot slot);
     QCoro::Task<PrintDispatchResult> _sendAndReport(PrintContext context, QByteArray bytes, QString title,
                                                     DiscoveredPrinter printer, PrinterRoleSlot slot);
     void _showFailureModal(PrintContext context, const PrintDispatchResult& result);
@@ -140,4 +147,5 @@ private:
     const Clock& _clock;
     // The last job queued per endpoint; entries are never removed.
     QHash<QString, std::shared_ptr<QueueLink>> _queueTails;
+    Drivers* _drivers; // a child
 };

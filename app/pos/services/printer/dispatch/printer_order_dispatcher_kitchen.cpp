@@ -3,7 +3,7 @@
 
 #include "core/models/menu_item.h"
 #include "core/utils/clock.h"
-#include "core/utils/while_alive.h"
+#include "engine/while_alive.h"
 #include "pos/services/printer/dispatch/print_environment.h"
 #include "pos/services/printer/encoders/escpos_receipt_encoder.h"
 #include "pos/services/printer/models/prep_station_model.h"

@@ -2,12 +2,15 @@
 
 #include <utility>
 
-ActivityWaiter::ActivityWaiter(QObject* watched)
+ActivityWaiter::ActivityWaiter(QObject* watched, const QObject* lifetime)
     : QObject(watched)
 {
     _timer.setSingleShot(true);
     _timer.setTimerType(Qt::PreciseTimer);
     connect(&_timer, &QTimer::timeout, this, &ActivityWaiter::_timeOut);
+    if (lifetime != nullptr) {
+        connect(lifetime, &QObject::destroyed, this, &ActivityWaiter::_end);
+    }
 }
 
 ActivityWaiter::Awaiter ActivityWaiter::next(std::chrono::milliseconds timeout)
@@ -32,6 +35,12 @@ void ActivityWaiter::_wake()
 void ActivityWaiter::_timeOut()
 {
     _resume(true);
+}
+
+void ActivityWaiter::_end()
+{
+    _isEnded = true;
+    _resume(false);
 }
 
 void ActivityWaiter::_resume(bool hasTimedOut)

@@ -10,9 +10,10 @@ static int exitCodeOf(const QProcess& process)
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
-ChildProcess::ChildProcess(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment)
+ChildProcess::ChildProcess(const QObject& lifetime, const QString& program, const QStringList& arguments,
+                           const QProcessEnvironment& environment)
     : _process(new QProcess)
-    , _activity(new ActivityWaiter(_process.get()))
+    , _activity(new ActivityWaiter(_process.get(), &lifetime))
 {
     _activity->watch(_process.get(), &QProcess::stateChanged);
     _activity->watch(_process.get(), &QProcess::errorOccurred);
@@ -27,8 +28,15 @@ ChildProcess::ChildProcess(const QString& program, const QStringList& arguments,
 
 ChildProcess::~ChildProcess()
 {
+    if (!_process) {
+        return;
+    }
+    // The process is deleted on the next turn of the loop and may still
+    // signal until then (one ended while starting reports its start as it
+    // goes): nothing of it may reach this object any more.
+    _process->disconnect(_activity);
     // A process nobody waits for any more must not outlive the register's interest in it.
-    if (_process && _process->state() != QProcess::NotRunning) {
+    if (_process->state() != QProcess::NotRunning) {
         _process->kill();
     }
 }

@@ -17,10 +17,11 @@ class ActivityWaiter;
 // One run of a print-service command, started from an argument list and never
 // through a shell. Its waits resume from the process's own signals, so the
 // process is deleted only on the next turn of the loop; the object must
-// outlive every wait started on it.
+// outlive every wait started on it. Once `lifetime` is destroyed, every wait
+// fails at once with OwnerGone (see ActivityWaiter).
 class ChildProcess {
 public:
-    ChildProcess(const QString& program, const QStringList& arguments,
+    ChildProcess(const QObject& lifetime, const QString& program, const QStringList& arguments,
                  const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;

@@ -90,7 +90,7 @@ void MacOSUsbPrinterAdapter::disconnect()
 
 QCoro::Task<std::optional<QString>> MacOSUsbPrinterAdapter::_runListing(QString program, QStringList arguments) const
 {
-    ChildProcess listing(program, arguments);
+    ChildProcess listing(_lifetime, program, arguments);
     const bool isStarted = co_await listing.start();
     if (!isStarted) {
         co_return std::nullopt;
@@ -109,7 +109,7 @@ QCoro::Task<std::optional<QString>> MacOSUsbPrinterAdapter::_runListing(QString 
 
 QCoro::Task<> MacOSUsbPrinterAdapter::_printToQueue(QByteArray payload, QString queueName) const
 {
-    ChildProcess lpr(_settings.lprProgram, {QStringLiteral("-P"), queueName, QStringLiteral("-l")});
+    ChildProcess lpr(_lifetime, _settings.lprProgram, {QStringLiteral("-P"), queueName, QStringLiteral("-l")});
     const bool isStarted = co_await lpr.start();
     if (!isStarted) {
         throw PrinterTransportException::generic(
@@ -132,7 +132,7 @@ QCoro::Task<> MacOSUsbPrinterAdapter::_printToDevice(QByteArray payload, QString
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DEVICE_URI"), deviceUri);
-    ChildProcess backend(_settings.usbBackendProgram, backendArguments, environment);
+    ChildProcess backend(_lifetime, _settings.usbBackendProgram, backendArguments, environment);
     const bool isStarted = co_await backend.start();
     if (!isStarted) {
         throw PrinterTransportException::generic(QStringLiteral("Direct USB backend error (%1 could not start: %2)")

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -12,7 +13,9 @@
 #include <optional>
 
 // Lists and prints through the platform's print service: `lpr` for a named
-// queue, or the USB backend run directly for a "usb://" device URI.
+// queue, or the USB backend run directly for a "usb://" device URI. Destroyed
+// while it waits on one of those programs, it ends that wait at once
+// (OwnerGone); the program is killed.
 class MacOSUsbPrinterAdapter {
 public:
     explicit MacOSUsbPrinterAdapter(UsbPrintSettings settings);
@@ -38,4 +41,6 @@ private:
     UsbPrintSettings _settings;
     std::optional<QString> _queueName;
     std::optional<QString> _deviceUri;
+    // Ends the waits on the programs run for it when it goes (ChildProcess).
+    const QObject _lifetime;
 };

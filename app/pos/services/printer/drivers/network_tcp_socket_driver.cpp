@@ -36,7 +36,7 @@ NetworkTcpSocketDriver::~NetworkTcpSocketDriver() = default;
 QCoro::Task<bool> NetworkTcpSocketDriver::connect(QString address, int port, std::chrono::milliseconds timeout)
 {
     co_await disconnect();
-    auto connection = std::make_shared<TcpConnection>(_deadline);
+    auto connection = std::make_shared<TcpConnection>(_deadline, &_lifetime);
     co_await connection->open(address, port, timeout);
     connection->discardIncoming();
     co_await connection->write(wakeSequence);

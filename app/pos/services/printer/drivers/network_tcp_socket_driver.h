@@ -4,6 +4,8 @@
 #include "pos/services/printer/drivers/network_job_deadline.h"
 #include "pos/services/printer/drivers/printer_transport_adapter.h"
 
+#include <QObject>
+
 #include <memory>
 
 class TcpConnection;
@@ -14,6 +16,8 @@ class TcpConnection;
 // the rest arrives. A send ends only once the printer has acknowledged every
 // byte, and each connection's job ends within `deadline`: a printer that stops
 // reading fails the job with a time-out ("timed out") instead of holding it.
+// Destroyed with an operation under way, it ends that operation at once
+// (OwnerGone) and resets its connection.
 class NetworkTcpSocketDriver : public PrinterTransportAdapter {
 public:
     // The pauses after the wake bytes and the head are timed by `pauseClock`.
@@ -40,4 +44,7 @@ private:
     // Shared with the operation under way, so that a disconnect running in
     // between cannot free the socket under a suspended write.
     std::shared_ptr<TcpConnection> _connection;
+    // Ends the waits on every connection made here when the driver goes,
+    // even on one an operation still holds (TcpConnection).
+    const QObject _lifetime;
 };

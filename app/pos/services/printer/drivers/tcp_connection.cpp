@@ -14,9 +14,9 @@ using namespace std::chrono_literals;
 // acknowledge: an acknowledgement raises no signal of its own.
 static constexpr auto acknowledgementPoll = 10ms;
 
-TcpConnection::TcpConnection(NetworkJobDeadline deadline)
+TcpConnection::TcpConnection(NetworkJobDeadline deadline, const QObject* lifetime)
     : _socket(new QTcpSocket)
-    , _activity(new ActivityWaiter(_socket.get()))
+    , _activity(new ActivityWaiter(_socket.get(), lifetime))
     , _deadline(deadline)
 {
     _activity->watch(_socket.get(), &QAbstractSocket::stateChanged);

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <memory>
 
+class QObject;
 class QTcpSocket;
 class ActivityWaiter;
 class PrinterTransportException;
@@ -24,10 +25,12 @@ class PrinterTransportException;
 // Everything from the start of `open` until the printer has acknowledged the
 // last byte must end within the job's deadline (`NetworkJobDeadline`); a wait
 // past it resets the connection and fails with a time-out that says "timed
-// out", so no operation waits on a printer for ever.
+// out", so no operation waits on a printer for ever. Once `lifetime`, when
+// given, is destroyed, every wait fails at once with OwnerGone (see
+// ActivityWaiter).
 class TcpConnection {
 public:
-    explicit TcpConnection(NetworkJobDeadline deadline = {});
+    explicit TcpConnection(NetworkJobDeadline deadline = {}, const QObject* lifetime = nullptr);
     ~TcpConnection();
     TcpConnection(const TcpConnection&) = delete;
     TcpConnection& operator=(const TcpConnection&) = delete;

@@ -1,6 +1,7 @@
 #include "pos/services/printer/dispatch/printer_order_dispatcher.h"
 
 #include "core/config/terminal_config_service.h"
+#include "engine/while_alive.h"
 #include "pos/providers/catalog_notifier.h"
 #include "pos/providers/config_provider.h"
 #include "pos/providers/pos_settings_notifier.h"
@@ -719,6 +720,50 @@ TEST_P(StalledPrinterQueue, FailsTheJobInTimeAndStartsThePrintersNextJob)
 
 INSTANTIATE_TEST_SUITE_P(Sizes, StalledPrinterQueue,
                          ::testing::Values(StallCase{"receipt", 1536}, StallCase{"largeJob", 144 * 1024}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// The register brought down (a restart, a new pairing) with a print under way
+// to a printer that never answers the connect, or to one that has the job's
+// first bytes: the print and the one queued behind it end with the
+// dispatcher, at once, instead of waiting on the printer with nothing left to
+// resume into.
+struct CutShortCase {
+    friend void PrintTo(const CutShortCase& example, std::ostream* out) { *out << example.name; }
+
+    const char* name;
+    bool answersTheConnect;
+};
+
+class PrintsCutShort : public PrinterOrderDispatcherTest, public ::testing::WithParamInterface<CutShortCase> { };
+
+TEST_P(PrintsCutShort, EndWithTheDispatcherAtOnceTheQueueBehindThemToo)
+{
+    test::ManualClock queueClock(QDateTime(QDate(2025, 3, 9), QTime(10, 5)));
+    auto dispatcher = std::make_unique<PrinterOrderDispatcher>(read(printerDiscoveryServiceProvider),
+                                                               read(thermalLogoServiceProvider),
+                                                               read(printEnvironmentProvider), queueClock);
+    test::FullBacklogListener silent;
+    const quint16 port = GetParam().answersTheConnect ? _cashier.port() : silent.port();
+    const DiscoveredPrinter counter = branchPrinter(11, "Counter", port);
+    auto underWay = queue(*dispatcher, counter, "first");
+    auto behind = queue(*dispatcher, counter, "second");
+    queueClock.advance(PrinterOrderDispatcher::queueDelay);
+    if (GetParam().answersTheConnect) {
+        ASSERT_TRUE(test::waitUntil(&_cashier, &test::CapturePrinter::bytesReceived,
+                                    [this] { return _cashier.receivedByteCount() > 0; }));
+    }
+
+    dispatcher.reset();
+
+    EXPECT_TRUE(underWay.isReady());
+    EXPECT_TRUE(behind.isReady());
+    EXPECT_THROW(test::await(std::move(underWay)), OwnerGone);
+    EXPECT_THROW(test::await(std::move(behind)), OwnerGone);
+}
+
+INSTANTIATE_TEST_SUITE_P(Printers, PrintsCutShort,
+                         ::testing::Values(CutShortCase{"connectUnanswered", false},
+                                           CutShortCase{"firstBytesTaken", true}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(PrinterOrderDispatcherTest, RetriesAndReroutesWithoutBytesAnswerAtOnce)

@@ -9,12 +9,14 @@
 #include "support/wait_until.h"
 
 #include "core/services/log_capture.h"
+#include "engine/while_alive.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 
 using namespace std::chrono_literals;
@@ -237,6 +239,23 @@ TEST(UsbPrinterDriver, ConnectsToAListedPrinterByNameAndSendsAgainAfterDisconnec
 
     EXPECT_EQ(service.argumentsOf("lpr"), (QStringList{"-P", "Kitchen_Printer", "-l"}));
     EXPECT_EQ(service.argumentsOf("usb"), QStringList{}) << "only listed, never printed to";
+}
+
+// The register brought down while the print service's program still runs:
+// the send ends with its driver at once, and the program with it, instead of
+// waiting for the program with nothing left to resume into.
+TEST(UsbPrinterDriver, DestroyedDuringASendEndsItAtOnce)
+{
+    test::FakePrintService service;
+    service.setUsbBackend({.hangs = true});
+    auto driver = std::make_unique<UsbPrinterDriver>(service.settings());
+    ASSERT_TRUE(test::await(driver->connect(deviceUri, 0)));
+    auto sending = driver->sendBytes(receipt);
+
+    driver.reset();
+
+    EXPECT_TRUE(sending.isReady());
+    EXPECT_THROW(test::await(std::move(sending)), OwnerGone);
 }
 
 TEST(UsbPrinterDriver, SendingWithNothingToReachIsAStateError)

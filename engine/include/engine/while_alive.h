@@ -17,6 +17,8 @@
 // job), whose hand-back makes the same check. When the work ends after the
 // owner is gone, the waiting frame is not continued: it is unwound by
 // OwnerGone, so no statement of the owner runs and every frame is freed.
+// It lives in the engine because the rule holds on both sides of the
+// messenger: in App, and in the host's plug-ins that answer it.
 
 // Thrown through a coroutine whose owner was destroyed while it waited:
 // nothing after the wait may touch the owner or what it was built on.
