@@ -19,21 +19,28 @@ using namespace std::chrono_literals;
 namespace {
 
 // Prints one job the way a network printer client does: connect, write, close.
-QCoro::Task<> printJob(quint16 port, QList<QByteArray> chunks,
-                       QHostAddress address = QHostAddress(QHostAddress::LocalHost),
+// A pause between chunks starts once the printer has read the chunk before it,
+// so the chunks arrive apart however late a busy machine lets the printer read.
+QCoro::Task<> printJob(test::CapturePrinter& printer, QList<QByteArray> chunks,
                        std::chrono::milliseconds pauseBetweenChunks = {})
 {
     const SystemClock clock;
+    const qsizetype alreadyReceived = printer.receivedByteCount();
     auto socket = std::make_unique<QTcpSocket>();
-    socket->connectToHost(address, port);
+    socket->connectToHost(printer.address(), printer.port());
     if (!co_await qCoro(socket.get()).waitForConnected(test::hangTimeout)) {
         throw std::runtime_error("could not connect to the capture printer");
     }
+    qsizetype written = 0;
     for (qsizetype index = 0; index < chunks.size(); ++index) {
         if (index > 0) {
+            while (printer.receivedByteCount() < alreadyReceived + written) {
+                co_await clock.sleep(1ms);
+            }
             co_await clock.sleep(pauseBetweenChunks); // precise: a coarse timer may end it early
         }
         socket->write(chunks[index]);
+        written += chunks[index].size();
         co_await qCoro(socket.get()).waitForBytesWritten(test::hangTimeout);
     }
     socket->disconnectFromHost();
@@ -59,8 +66,8 @@ TEST(CapturePrinter, RecordsTheExactBytesOfEachConnectionAsOneJob)
     test::CapturePrinter printer;
     const QByteArray binary("\x1b@\x00\xff\x1dV\x41\x03", 8);
 
-    test::await(printJob(printer.port(), {binary, QByteArray("Total 2,030.00\n")}));
-    test::await(printJob(printer.port(), {QByteArray("second")}));
+    test::await(printJob(printer, {binary, QByteArray("Total 2,030.00\n")}));
+    test::await(printJob(printer, {QByteArray("second")}));
 
     EXPECT_EQ(test::await(printer.nextJob()), binary + "Total 2,030.00\n");
     EXPECT_EQ(test::await(printer.nextJob()), QByteArray("second"));
@@ -73,7 +80,7 @@ TEST(CapturePrinter, ListensOnAnyLoopbackAddressAndTimesEachChunk)
     test::CapturePrinter printer(address);
     const auto before = test::CaptureClock::now();
 
-    test::await(printJob(printer.port(), {QByteArray("head"), QByteArray("rest")}, address, 150ms));
+    test::await(printJob(printer, {QByteArray("head"), QByteArray("rest")}, 150ms));
     const test::CapturedConnection connection = test::await(printer.nextConnection());
 
     EXPECT_EQ(printer.address(), address);
