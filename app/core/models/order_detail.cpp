@@ -51,7 +51,7 @@ QString OrderDetail::uniqueKey() const
 
 OrderKeys OrderDetail::keys() const
 {
-    return {orderId >= 1 ? std::optional(orderId) : std::nullopt, clientUuid.value_or(QString())};
+    return {orderId, clientUuid.value_or(QString())};
 }
 
 QString OrderDetail::displayOrderNumber() const

@@ -404,8 +404,7 @@ QCoro::Task<bool> OrdersNotifier::voidOrder(OrderVoidPayload payload, std::optio
 // into it. Cleared as soon as the void is taken, before the lists reload.
 QCoro::Task<> OrdersNotifier::_voidAndClearTickets(OrderVoidPayload payload, std::optional<QString> key, QString number)
 {
-    const OrderKeys order{payload.orderId >= 1 ? std::optional<qint64>(payload.orderId) : std::nullopt,
-                          key.value_or(QString())};
+    const OrderKeys order{payload.orderId, key.value_or(QString())};
     co_await whileAlive(this, _orders.voidOrder(std::move(payload), std::move(key)));
     if (CartNotifier* tickets = _tickets()) {
         tickets->clearTicketsOf({order}, voidedTicketNotice(number));
